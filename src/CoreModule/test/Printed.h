@@ -1,0 +1,17 @@
+#pragma once
+
+#include <tq/log/LogStream.h>
+
+#include <string>
+
+namespace qev::testing {
+
+/// The text a value writes into a log line (a line without a logger goes nowhere).
+template <typename T>
+std::string printed(const T& value) {
+    tq::log::LogStream stream(nullptr, tq::log::LogLevel::INFO);
+    stream << value;
+    return stream.str();
+}
+
+}  // namespace qev::testing
