@@ -35,14 +35,14 @@ protected:
         return stopped;
     }
 
-    tq::ThreadPoolImpl pool{1};
     Gate gate;
     Trace trace;
+    tq::ThreadPoolImpl pool{1};  // destroyed first: its workers use the gate and the trace
 };
 
 TEST(ThreadPool, RefusesTasksBeforeTheFirstStart) {
-    tq::ThreadPoolImpl pool(1);
     Trace trace;
+    tq::ThreadPoolImpl pool(1);
     EXPECT_FALSE(pool.enqueue([&] { trace.add("early"); }));
     ASSERT_TRUE(pool.start());
     EXPECT_FALSE(pool.start());
@@ -97,8 +97,8 @@ TEST_F(HeldPool, ResetActsOnlyWhenStoppedAndDropsTheQueue) {
 }
 
 TEST(ThreadPool, AThrowingOrEmptyTaskIsDroppedAndTheWorkerGoesOn) {
-    tq::ThreadPoolImpl pool(1);
     Trace trace;
+    tq::ThreadPoolImpl pool(1);
     ASSERT_TRUE(pool.start());
     ASSERT_TRUE(pool.enqueue([] { throw std::runtime_error("task failed"); }));
     ASSERT_TRUE(pool.enqueue(std::function<void()>()));

@@ -243,10 +243,10 @@ TEST(TimerLifetime, DestructionWaitsForACallbackRunningOnAWorker) {
 }
 
 TEST(TimerLifetime, ACallbackMayDestroyItsOwnTimer) {
+    Trace trace;
     auto pool = std::make_shared<tq::ThreadPoolImpl>(1);
     ASSERT_TRUE(pool->start());
     auto manager = std::make_shared<tq::TimerManagerImpl>(pool);
-    Trace trace;
     auto timer = std::make_unique<tq::Timer>(manager, false);
     timer->setTimerCallback([&](unsigned int) {
         timer.reset();
