@@ -1,0 +1,85 @@
+#include <tq/ThreadPoolImpl.h>
+
+namespace tq {
+
+ThreadPoolImpl::ThreadPoolImpl(unsigned char workerCount) : workerCount_(workerCount) {}
+
+ThreadPoolImpl::~ThreadPoolImpl() { stop(); }
+
+bool ThreadPoolImpl::start() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stopped_) {
+            return false;
+        }
+        stopped_ = false;
+    }
+    workers_.reserve(workerCount_);
+    for (unsigned int i = 0; i < workerCount_; ++i) {
+        workers_.emplace_back([this] { work(); });
+    }
+    return true;
+}
+
+bool ThreadPoolImpl::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopped_) {
+            return false;
+        }
+        stopped_ = true;
+    }
+    wakeUp_.notify_all();
+    for (auto& worker : workers_) {
+        worker.join();
+    }
+    workers_.clear();
+    return true;
+}
+
+bool ThreadPoolImpl::reset() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stopped_) {
+            return false;
+        }
+        dropped.swap(tasks_);
+    }
+    // The tasks' captures are released outside the lock: their destructors may take locks.
+    return true;
+}
+
+bool ThreadPoolImpl::enqueue(std::function<void()> task) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopped_) {
+            return false;
+        }
+        tasks_.push_back(std::move(task));
+    }
+    wakeUp_.notify_one();
+    return true;
+}
+
+void ThreadPoolImpl::work() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wakeUp_.wait(lock, [this] { return stopped_ || !tasks_.empty(); });
+            if (stopped_) {
+                return;
+            }
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        try {
+            task();
+        } catch (...) {
+            // No task of the system throws; one that does must not end the process.
+        }
+    }
+}
+
+}  // namespace tq

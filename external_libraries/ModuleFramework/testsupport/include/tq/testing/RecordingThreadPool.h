@@ -1,0 +1,58 @@
+#pragma once
+
+// A thread pool that runs nothing by itself: it keeps the tasks until the test runs them,
+// so that a test can act while a timer's expiry is queued.
+
+#include <tq/ThreadPoolBase.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace tq::testing {
+
+/// Any thread enqueues; the test thread waits for and runs the tasks. One mutex guards the
+/// queue; tasks run without it.
+class RecordingThreadPool final : public ThreadPoolBase {
+public:
+    bool start() override { return true; }
+    bool stop() override { return true; }
+    bool reset() override {
+        std::deque<std::function<void()>> dropped;
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped.swap(tasks_);
+        return true;
+    }
+    bool enqueue(std::function<void()> task) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+        changed_.notify_all();
+        return true;
+    }
+
+    /// Waits until at least `count` tasks are kept; false at the deadline.
+    bool waitForTasks(std::size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, deadline, [&] { return tasks_.size() >= count; });
+    }
+    /// Runs the kept tasks in the order enqueued, on the calling thread; returns how many ran.
+    std::size_t runAll() {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks.swap(tasks_);
+        }
+        for (auto& task : tasks) {
+            task();
+        }
+        return tasks.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace tq::testing
