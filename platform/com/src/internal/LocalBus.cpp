@@ -81,9 +81,10 @@ void LocalBus::stopFindService(std::uint64_t searchId) {
         if (found == searches_.end()) {
             return;
         }
-        search = std::move(found->second.search);
-        searches_.erase(found);
+        search = found->second.search;
     }
+    // The search stays registered until its handler is done, so that a second stop of it
+    // waits as well.
     search->stop([this](bool waiting) {
         {
             std::lock_guard<std::mutex> lock(stopsMutex_);
@@ -91,6 +92,8 @@ void LocalBus::stopFindService(std::uint64_t searchId) {
         }
         stopsChanged_.notify_all();
     });
+    std::lock_guard<std::mutex> lock(mutex_);
+    searches_.erase(searchId);
 }
 
 bool LocalBus::waitForStopsWaitingForHandler(std::size_t count, std::chrono::milliseconds deadline) {

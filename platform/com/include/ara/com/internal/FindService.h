@@ -12,7 +12,8 @@
 namespace ara::com::internal {
 
 /// Searches the current bus for instances of Proxy's service; the handler gets the proxy's
-/// handles on the find-service thread (see LocalBus::startFindService).
+/// handles on the find-service thread (see LocalBus::startFindService). The search runs until
+/// StopFindService: dropping the handle does not end it.
 template <class Proxy>
 FindServiceHandle startFindService(FindServiceHandler<typename Proxy::HandleType> handler, InstanceIdentifier instance) {
     using Handle = typename Proxy::HandleType;
