@@ -156,6 +156,8 @@ Logger& CreateLogger(std::string contextId, std::string contextDescription) {
     return *slot;
 }
 
+Logger& DefaultLogger() { return CreateLogger("DFLT", "default context"); }
+
 Logger::Logger(std::string contextId, std::string contextDescription)
     : contextId_(std::move(contextId)), contextDescription_(std::move(contextDescription)) {}
 

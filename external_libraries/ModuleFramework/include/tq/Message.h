@@ -6,9 +6,18 @@
 
 #include <tq/MessageCommon.h>
 
+#include <cstddef>
 #include <type_traits>
 
 namespace tq {
+
+/// The name of a message type from a table indexed by value; nullptr past its end or for an
+/// empty slot, so that the value prints as its number.
+template <typename T, std::size_t N>
+const char* messageTypeNameFromTable(const char* const (&names)[N], T type) {
+    const auto index = static_cast<std::size_t>(type);
+    return index < N ? names[index] : nullptr;
+}
 
 template <typename T>
 class Message : public MessageCommon {

@@ -64,6 +64,7 @@ protected:
     /// Makes a message current outside the loop (work done on a thread where no message is
     /// processed); pass nullptr to clear it.
     void setCurrentMessage(MessagePtr message);
+    Message<T>* currentMessage() const { return currentMessage_.get(); }
     void setStatus(ModuleStatus status) { status_ = status; }
     bool isStopRequested() const { return stopRequest_.load(); }
     void requestStop() { stopRequest_.store(true); }

@@ -21,4 +21,7 @@ void InitLogging(std::string appId, std::string appDescription, LogLevel appDefa
 /// The logger of a context id; the same context id always yields the same logger.
 Logger& CreateLogger(std::string contextId, std::string contextDescription);
 
+/// The platform's default context ("DFLT"), for lines of a process that has no logger of its own.
+Logger& DefaultLogger();
+
 }  // namespace ara::log

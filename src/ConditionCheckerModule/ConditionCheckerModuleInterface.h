@@ -1,0 +1,30 @@
+#pragma once
+
+#include <tq/BasicModule.h>
+#include <tq/TransactionId.h>
+
+#include <memory>
+
+namespace tq {
+class TimerManagerBase;
+}
+
+namespace qev {
+
+class ConditionCheckerServiceFactoryBase;
+class ConditionMessageInterface;
+class ServiceConfigurationInterface;
+class ServiceStatusInterface;
+
+/// The condition checker module as the start-up sees it. Wired once, before `initialize`.
+class ConditionCheckerModuleInterface : public tq::BasicModule {
+public:
+    virtual void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator> generator) = 0;
+    virtual void setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) = 0;
+    virtual void setServiceFactory(std::shared_ptr<ConditionCheckerServiceFactoryBase> factory) = 0;
+    virtual void setServiceConfigurationInterface(std::weak_ptr<ServiceConfigurationInterface> configuration) = 0;
+    virtual void setConditionMessageInterface(std::weak_ptr<ConditionMessageInterface> core) = 0;
+    virtual void setServiceStatusInterface(std::weak_ptr<ServiceStatusInterface> diagnosis) = 0;
+};
+
+}  // namespace qev

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <tq/BasicModule.h>
+#include <tq/TransactionId.h>
+
+#include <memory>
+
+namespace tq {
+class TimerManagerBase;
+}
+
+namespace qev {
+
+class ConditionMessageInterface;
+class ServiceConfigurationInterface;
+class ServiceStatusInterface;
+
+namespace diag {
+class DiagnosisServiceFactoryBase;
+}
+
+/// The diagnosis module as the start-up sees it. Wired once, before `initialize`.
+class DiagnosisModuleInterface : public tq::BasicModule {
+public:
+    virtual void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator> generator) = 0;
+    virtual void setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) = 0;
+    virtual void setDiagnosisServiceFactory(std::shared_ptr<diag::DiagnosisServiceFactoryBase> factory) = 0;
+    virtual void setConditionMessageInterface(std::weak_ptr<ConditionMessageInterface> core) = 0;
+    virtual void setServiceConfigurationInterface(std::weak_ptr<ServiceConfigurationInterface> configuration) = 0;
+    virtual std::weak_ptr<ServiceStatusInterface> getServiceStatusInterface() = 0;
+};
+
+}  // namespace qev

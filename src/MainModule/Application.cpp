@@ -1,0 +1,109 @@
+#include "MainModule/Application.h"
+
+#include "MainModule/MainModuleInterface.h"
+#include "MainModule/ModuleFactory.h"
+#include "MainModule/QevLoggerFactory.h"
+
+#include <tq/Signal.h>
+#include <tq/debug/StackTrace.h>
+
+#include <csignal>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace qev {
+namespace {
+
+// Written by runApplication on the main thread, read by the signal thread.
+std::mutex g_mutex;
+std::shared_ptr<tq::log::LoggerBase> g_logger;
+std::weak_ptr<SignalInterface> g_signalInterface;
+
+void setProcessObjects(std::shared_ptr<tq::log::LoggerBase> logger, std::weak_ptr<SignalInterface> signalInterface) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_logger = std::move(logger);
+    g_signalInterface = std::move(signalInterface);
+}
+
+std::string signalText(int signal) { return std::string(tq::getSignalName(signal)) + " (" + std::to_string(signal) + ")"; }
+
+int runMainModule() {
+    tq::log::LoggerBase::initLogging("QEV", "QEV", tq::log::LogLevel::INFO);
+    auto moduleFactory = std::make_shared<ModuleFactory>();
+    auto loggerFactory = std::make_shared<QevLoggerFactory>();
+    setProcessObjects(loggerFactory->getLogger("QEV"), {});
+    std::shared_ptr<MainModuleInterface> mainModule = moduleFactory->createMainModule();
+    setProcessObjects(processLogger(), mainModule->getSignalInterface());
+    mainModule->setModuleFactory(std::move(moduleFactory));
+    mainModule->setLogger(loggerFactory->getLogger("MAIN"));
+    mainModule->setLoggerFactory(std::move(loggerFactory));
+    int result = 0;
+    if (!mainModule->runQEV()) {
+        if (auto log = processLogger()) {
+            log->error("Error while running the application!");
+        }
+        result = 1;
+    }
+    mainModule.reset();  // ends the modules and with them both factories
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<tq::log::LoggerBase> processLogger() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_logger;
+}
+
+std::weak_ptr<SignalInterface> processSignalInterface() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_signalInterface;
+}
+
+int runApplication() {
+    try {
+        const int result = runMainModule();
+        if (auto logger = processLogger()) {
+            logger->info("Exit mainQEV exitcode=" + std::to_string(result));
+        }
+        return result;
+    } catch (const std::system_error& e) {
+        if (auto logger = processLogger()) {
+            logger->fatal(std::string("mainQEV Caught system_error: ") + e.what() + " exitcode=1");
+        }
+    } catch (const std::exception& e) {
+        if (auto logger = processLogger()) {
+            logger->fatal(std::string("mainQEV Caught exception: ") + e.what() + " exitcode=1");
+        }
+    } catch (...) {
+        if (auto logger = processLogger()) {
+            logger->fatal("mainQEV Caught unknown error exitcode=1");
+        }
+    }
+    return 1;
+}
+
+void receivedSignal(int signal) {
+    const auto logger = processLogger();
+    if (logger) {
+        logger->info("Signal received: " + signalText(signal));
+    }
+    if (auto mainModule = processSignalInterface().lock()) {
+        mainModule->receivedSignal(tq::TransactionId(), signal);
+    } else if (logger) {
+        logger->warning("Cannot process received signal: " + signalText(signal));
+    }
+    if (signal == SIGSEGV || signal == SIGABRT || signal == SIGBUS) {
+        if (logger) {
+            tq::debug::printStackTrace(signal, *logger);
+        }
+    }
+    if (signal == SIGSEGV) {
+        // Other threads still run: end at once, without static destructors.
+        ::_exit(1);
+    }
+}
+
+}  // namespace qev

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <tq/BasicModule.h>
+#include <tq/TransactionId.h>
+
+#include <memory>
+
+namespace tq {
+class TimerManagerBase;
+}
+
+namespace qev {
+
+class ConditionMessageInterface;
+class NotificationMapInterface;
+class NotificationTriggerResultInterface;
+
+/// The trigger-notification module as the start-up sees it. Wired once, before `initialize`.
+class TriggerNotificationModuleInterface : public tq::BasicModule {
+public:
+    virtual void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator> generator) = 0;
+    virtual void setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) = 0;
+    virtual std::weak_ptr<NotificationTriggerResultInterface> getNotificationTriggerResultInterface() = 0;
+    virtual void setNotificationMapInterface(std::weak_ptr<NotificationMapInterface> triggerKeys) = 0;
+    virtual void setConditionMessageInterface(std::weak_ptr<ConditionMessageInterface> core) = 0;
+};
+
+}  // namespace qev
