@@ -35,10 +35,11 @@ public:
     /// Runs the step while the chain holds and writes "<word><tag> <µs> microseconds <0|1>".
     void step(const char* word, const char* tag, const std::function<bool()>& moduleStep) {
         tq::TimeMonitor stopwatch;
+        stopwatch.start();
         if (result_) {
             result_ = moduleStep();
         }
-        const auto microseconds = stopwatch.getElapsedMicroseconds();
+        const auto microseconds = stopwatch.elapsed();
         if (owner_.LogEnabled(LogLevel::INFO)) {
             owner_.LogInfo() << word << tag << " " << microseconds << " microseconds " << (result_ ? 1 : 0);
         }
@@ -106,13 +107,14 @@ void MainModuleImpl::logTotal(const char* text, std::int64_t microseconds) {
 
 bool MainModuleImpl::initialize() {
     tq::TimeMonitor total;
+    total.start();
     if (getStatus() != tq::ModuleStatus::CREATED && getStatus() != tq::ModuleStatus::SHUTDOWN) {
         return false;
     }
     const bool collaborators = moduleFactory_ && (healthManager_ = moduleFactory_->createHealthManager()) &&
                                loggerFactory_;
     if (!collaborators) {
-        logTotal("Time needed to initialize: ", total.getElapsedMicroseconds());
+        logTotal("Time needed to initialize: ", total.elapsed());
         return false;
     }
     if (LogEnabled(LogLevel::INFO)) {
@@ -165,7 +167,7 @@ bool MainModuleImpl::initialize() {
     if (result) {
         setStatus(tq::ModuleStatus::INITIALIZED);
     }
-    logTotal("Time needed to initialize: ", total.getElapsedMicroseconds());
+    logTotal("Time needed to initialize: ", total.elapsed());
     return result;
 }
 
@@ -230,6 +232,7 @@ void MainModuleImpl::createAndWireModules() {
 
 bool MainModuleImpl::start() {
     tq::TimeMonitor total;
+    total.start();
     if (getStatus() != tq::ModuleStatus::INITIALIZED && getStatus() != tq::ModuleStatus::STOPPED) {
         return false;
     }
@@ -261,12 +264,13 @@ bool MainModuleImpl::start() {
             LogError() << "Setting application state to 'RUNNING' failed";
         }
     }
-    logTotal("Time needed to start: ", total.getElapsedMicroseconds());
+    logTotal("Time needed to start: ", total.elapsed());
     return result;
 }
 
 bool MainModuleImpl::stop() {
     tq::TimeMonitor total;
+    total.start();
     if (getStatus() != tq::ModuleStatus::RUNNING) {
         return false;
     }
@@ -280,12 +284,13 @@ bool MainModuleImpl::stop() {
     if (chain.result()) {
         setStatus(tq::ModuleStatus::STOPPED);
     }
-    logTotal("Time needed to stop: ", total.getElapsedMicroseconds());
+    logTotal("Time needed to stop: ", total.elapsed());
     return chain.result();
 }
 
 bool MainModuleImpl::reinitialize() {
     tq::TimeMonitor total;
+    total.start();
     if (getStatus() != tq::ModuleStatus::INITIALIZED && getStatus() != tq::ModuleStatus::STOPPED) {
         return false;
     }
@@ -300,12 +305,13 @@ bool MainModuleImpl::reinitialize() {
     if (chain.result()) {
         setStatus(tq::ModuleStatus::INITIALIZED);
     }
-    logTotal("Time needed to reinitialize: ", total.getElapsedMicroseconds());
+    logTotal("Time needed to reinitialize: ", total.elapsed());
     return chain.result();
 }
 
 bool MainModuleImpl::shutdown() {
     tq::TimeMonitor total;
+    total.start();
     if (getStatus() != tq::ModuleStatus::INITIALIZED && getStatus() != tq::ModuleStatus::STOPPED) {
         return false;
     }
@@ -327,7 +333,7 @@ bool MainModuleImpl::shutdown() {
     if (chain.result()) {
         setStatus(tq::ModuleStatus::SHUTDOWN);
     }
-    logTotal("Time needed to shut down: ", total.getElapsedMicroseconds());
+    logTotal("Time needed to shut down: ", total.elapsed());
     return chain.result();
 }
 

@@ -1,0 +1,128 @@
+#include "EngineProcess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qev::testing {
+
+EngineProcess::EngineProcess(const std::string& binary, const std::map<std::string, std::string>& environment) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        for (const auto& [name, value] : environment) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    reader_ = std::thread([this, fd = fds[0]] { readOutput(fd); });
+}
+
+EngineProcess::~EngineProcess() {
+    if (!exited_) {
+        ::kill(pid_, SIGKILL);
+        waitForExit(std::chrono::seconds(30));
+    }
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+}
+
+void EngineProcess::sendSignal(int signal) const { ::kill(pid_, signal); }
+
+void EngineProcess::readOutput(int fd) {
+    std::string pending;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        std::size_t end;
+        std::lock_guard<std::mutex> lock(mutex_);
+        while ((end = pending.find('\n')) != std::string::npos) {
+            lines_.push_back(pending.substr(0, end));
+            pending.erase(0, end + 1);
+        }
+        changed_.notify_all();
+    }
+    ::close(fd);
+    std::lock_guard<std::mutex> lock(mutex_);
+    outputClosed_ = true;
+    changed_.notify_all();
+}
+
+bool EngineProcess::waitForLine(const std::string& text, std::chrono::milliseconds deadline) {
+    return waitForLine([&](const std::string& line) { return line.find(text) != std::string::npos; }, deadline);
+}
+
+bool EngineProcess::waitForLine(const std::function<bool(const std::string&)>& predicate,
+                                std::chrono::milliseconds deadline) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, deadline, [&] {
+        return std::any_of(lines_.begin(), lines_.end(), predicate) || outputClosed_;
+    }) && std::any_of(lines_.begin(), lines_.end(), predicate);
+}
+
+int EngineProcess::waitForExit(std::chrono::milliseconds deadline) {
+    if (exited_) {
+        return exitCode_;
+    }
+    {
+        // The child's end closes its output; only then is a blocking wait sure to return.
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!changed_.wait_for(lock, deadline, [this] { return outputClosed_; })) {
+            return -1;
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    exited_ = true;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    reader_.join();
+    return exitCode_;
+}
+
+std::vector<std::string> EngineProcess::lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+}
+
+std::vector<std::string> EngineProcess::texts(const std::string& context) const {
+    std::vector<std::string> result;
+    for (const std::string& line : lines()) {
+        // "<date> <time> <app> <context> <level> <text>"
+        std::istringstream in(line);
+        std::string date, time, app, ctx, level;
+        if (!(in >> date >> time >> app >> ctx >> level) || ctx != context) {
+            continue;
+        }
+        const auto head = line.find(level, line.find(ctx, line.find(app) + app.size()) + ctx.size());
+        result.push_back(line.substr(head + level.size() + 1));
+    }
+    return result;
+}
+
+}  // namespace qev::testing

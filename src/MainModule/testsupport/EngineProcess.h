@@ -1,0 +1,57 @@
+#pragma once
+
+// Runs the engine binary as a child process for end-to-end tests: its standard output is
+// read line by line on a thread of its own, tests wait for lines with deadlines, send
+// signals by pid and collect the exit code.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include <sys/types.h>
+
+namespace qev::testing {
+
+class EngineProcess final {
+public:
+    /// Starts `binary` with the current environment plus `environment`.
+    explicit EngineProcess(const std::string& binary, const std::map<std::string, std::string>& environment = {});
+    /// Kills the child (SIGKILL) if it still runs.
+    ~EngineProcess();
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void sendSignal(int signal) const;
+
+    /// Waits for a line that contains `text`; false at the deadline.
+    bool waitForLine(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    bool waitForLine(const std::function<bool(const std::string&)>& predicate,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    /// Waits for the child to end; its exit code, 128 + signal when a signal ended it, or -1
+    /// at the deadline.
+    int waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(60));
+
+    std::vector<std::string> lines() const;
+    /// The text after the "<date> <time> <app> <context> <level> " head of each line of a
+    /// context, in order.
+    std::vector<std::string> texts(const std::string& context) const;
+
+private:
+    void readOutput(int fd);
+
+    pid_t pid_ = -1;
+    int exitCode_ = -1;
+    bool exited_ = false;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+    bool outputClosed_ = false;
+};
+
+}  // namespace qev::testing
