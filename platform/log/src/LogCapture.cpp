@@ -58,6 +58,14 @@ bool LogCapture::waitFor(const std::function<bool(const LogRecord&)>& predicate,
                              [&] { return std::any_of(records_.begin(), records_.end(), predicate); });
 }
 
+bool LogCapture::waitForCount(const std::function<bool(const LogRecord&)>& predicate, std::size_t count,
+                              std::chrono::milliseconds deadline) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, deadline, [&] {
+        return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(), predicate)) >= count;
+    });
+}
+
 bool LogCapture::waitForText(const std::string& text, const std::string& context,
                              std::chrono::milliseconds deadline) const {
     return waitFor([&](const LogRecord& r) { return r.text == text && (context.empty() || r.context == context); },

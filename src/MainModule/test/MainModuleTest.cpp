@@ -121,15 +121,9 @@ protected:
     }
 
     bool waitForMain(const std::string& prefix, std::size_t occurrence = 1) {
-        return capture.waitFor(
-            [&, seen = std::size_t{0}](const ara::log::LogRecord&) mutable {
-                seen = 0;
-                for (const auto& text : capture.texts("MAIN")) {
-                    seen += text.rfind(prefix, 0) == 0 ? 1 : 0;
-                }
-                return seen >= occurrence;
-            },
-            std::chrono::seconds(20));
+        return capture.waitForCount(
+            [&](const ara::log::LogRecord& r) { return r.context == "MAIN" && r.text.rfind(prefix, 0) == 0; },
+            occurrence, std::chrono::seconds(20));
     }
 
     /// The module step lines of MAIN, without their times: "Init PERS 1".
@@ -280,7 +274,7 @@ TEST_F(System, UnhandledSignalsAreReportedAsNotProcessed) {
     signal(SIGABRT);
     ASSERT_TRUE(capture.waitFor([](const ara::log::LogRecord& r) {
         return std::regex_match(r.text,
-                                std::regex("Cannot process Message\\(type=SIGNAL_RECEIVED id=\\d+ signal=SIGABRT \\(6\\)\\)\\)"));
+                                std::regex("Cannot process Message\\(type=SIGNAL_RECEIVED id=\\d+ signal=SIGABRT \\(6\\)\\)"));
     }));
     signal(SIGTERM);
     EXPECT_TRUE(finish());

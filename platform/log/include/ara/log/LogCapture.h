@@ -37,6 +37,9 @@ public:
     /// Waits until a recorded message satisfies the predicate; false at the deadline.
     bool waitFor(const std::function<bool(const LogRecord&)>& predicate,
                  std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+    /// Waits until `count` recorded messages satisfy the predicate; false at the deadline.
+    bool waitForCount(const std::function<bool(const LogRecord&)>& predicate, std::size_t count,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
     /// Waits until a message with exactly this text (of the context, if given) was sent.
     bool waitForText(const std::string& text, const std::string& context = {},
                      std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
