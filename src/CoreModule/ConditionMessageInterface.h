@@ -6,7 +6,7 @@
 
 namespace qev {
 
-class Parameter;
+struct Parameter;
 
 /// Switch-on and switch-off requests towards the core. Safe from any thread: every operation
 /// only queues a message and returns the transaction id under which it was queued.

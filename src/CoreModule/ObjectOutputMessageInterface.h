@@ -11,7 +11,7 @@ namespace qev {
 class Channel;
 class ChannelType;
 class Notification;
-class Parameter;
+struct Parameter;
 class VehicleStatusNotificationElement;
 
 /// Every change of the model, towards the outputs. Called on the core thread with the id of

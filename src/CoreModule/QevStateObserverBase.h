@@ -10,7 +10,7 @@ namespace qev {
 class Channel;
 class ChannelType;
 class Notification;
-class Parameter;
+struct Parameter;
 class VehicleStatusNotificationElement;
 
 /// How the arbitration state reports to its owner, on the core thread. The first thirteen

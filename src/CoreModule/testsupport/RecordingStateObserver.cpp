@@ -1,0 +1,194 @@
+#include "CoreModule/testsupport/RecordingStateObserver.h"
+
+#include "CoreModule/Channel.h"
+#include "CoreModule/ChannelType.h"
+#include "CoreModule/Notification.h"
+#include "CoreModule/Parameter.h"
+#include "CoreModule/VehicleStatusNotificationElement.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace qev::testing {
+
+namespace {
+
+std::string shows(const Channel& channel) {
+    const auto shown = channel.getActiveNotification();
+    return channel.getName() + " shows " + (shown ? RecordingStateObserver::label(*shown) : std::string("none"));
+}
+
+std::string withElement(std::string line, const std::shared_ptr<VehicleStatusNotificationElement>& element) {
+    return element ? line + " vehicleStatusElement" : line;
+}
+
+}  // namespace
+
+std::string RecordingStateObserver::label(unsigned int notificationId) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", notificationId);
+    return text;
+}
+
+std::string RecordingStateObserver::label(const Notification& notification) { return label(notification.getId()); }
+
+void RecordingStateObserver::notificationCreated(std::shared_ptr<Notification> notification,
+                                                 std::shared_ptr<VehicleStatusNotificationElement> element) {
+    learn(*notification);
+    record(withElement("notificationCreated " + label(*notification), element));
+}
+
+void RecordingStateObserver::notificationDeleted(const std::string& notificationUuid,
+                                                 std::shared_ptr<VehicleStatusNotificationElement> element) {
+    record(withElement("notificationDeleted " + notificationLabel(notificationUuid), element));
+}
+
+void RecordingStateObserver::notificationUpdated(std::shared_ptr<Notification> notification) {
+    learn(*notification);
+    record("notificationUpdated " + label(*notification) +
+           " show=" + std::to_string(static_cast<unsigned>(notification->getShowState())) +
+           " presentation=" + std::to_string(static_cast<unsigned>(notification->getPresentationState())));
+}
+
+void RecordingStateObserver::parameterCreated(std::shared_ptr<Parameter> parameter) {
+    record("parameterCreated " + parameter->id + " " + parameter->name);
+}
+
+void RecordingStateObserver::parameterDeleted(const std::string& parameterUuid) {
+    record("parameterDeleted " + parameterUuid);
+}
+
+void RecordingStateObserver::parameterUpdated(std::shared_ptr<Parameter> parameter) {
+    record("parameterUpdated " + parameter->id + " " + parameter->name);
+}
+
+void RecordingStateObserver::channelCreated(std::shared_ptr<Channel> channel) {
+    record("channelCreated " + channel->getName());
+}
+
+void RecordingStateObserver::channelDeleted(const std::string& channelUuid) { record("channelDeleted " + channelUuid); }
+
+void RecordingStateObserver::channelUpdated(std::shared_ptr<Channel> channel) {
+    record("channelUpdated " + shows(*channel));
+}
+
+void RecordingStateObserver::channelTypeCreated(std::shared_ptr<ChannelType> channelType) {
+    record("channelTypeCreated " + channelType->getName());
+}
+
+void RecordingStateObserver::channelTypeDeleted(std::shared_ptr<ChannelType> channelType) {
+    record("channelTypeDeleted " + channelType->getName());
+}
+
+void RecordingStateObserver::activeNotificationChanged(std::vector<std::shared_ptr<Channel>> channels) {
+    std::string line = "activeNotificationChanged";
+    const char* separator = " ";
+    for (const auto& channel : channels) {
+        line += separator + shows(*channel);
+        separator = ", ";
+    }
+    record(line);
+}
+
+void RecordingStateObserver::vehicleStatusNotificationElementCreated(
+    std::shared_ptr<VehicleStatusNotificationElement> element) {
+    record("vehicleStatusNotificationElementCreated " + element->getName() + " lists " +
+           std::to_string(element->getVehicleStatusNotifications()->size()));
+}
+
+void RecordingStateObserver::startMinimalShowtimeTimer(unsigned int milliseconds, unsigned int notificationId) {
+    record("startMinimalShowtimeTimer " + label(notificationId) + " " + std::to_string(milliseconds) + " ms");
+}
+
+void RecordingStateObserver::startShortenedShowtimeTimer(unsigned int milliseconds, unsigned int notificationId) {
+    record("startShortenedShowtimeTimer " + label(notificationId) + " " + std::to_string(milliseconds) + " ms");
+}
+
+void RecordingStateObserver::startNormalShowtimeTimer(unsigned int milliseconds, unsigned int notificationId) {
+    record("startNormalShowtimeTimer " + label(notificationId) + " " + std::to_string(milliseconds) + " ms");
+}
+
+void RecordingStateObserver::startRetriggerTimer(unsigned int milliseconds, unsigned int notificationId,
+                                                 std::uint8_t retriggerRequestId) {
+    record("startRetriggerTimer " + label(notificationId) + " " + std::to_string(milliseconds) + " ms request " +
+           std::to_string(static_cast<unsigned>(retriggerRequestId)));
+}
+
+void RecordingStateObserver::stopShowtimeTimers(unsigned int notificationId) {
+    record("stopShowtimeTimers " + label(notificationId));
+}
+
+void RecordingStateObserver::notifyThatPresentationInitialized(unsigned int notificationId) {
+    record("notifyThatPresentationInitialized " + label(notificationId));
+}
+
+void RecordingStateObserver::notifyThatPresentationStarted(unsigned int notificationId) {
+    record("notifyThatPresentationStarted " + label(notificationId));
+}
+
+void RecordingStateObserver::notifyThatMinimalPresentationShowtimeReached(unsigned int notificationId) {
+    record("notifyThatMinimalPresentationShowtimeReached " + label(notificationId));
+}
+
+void RecordingStateObserver::notifyThatShortenedPresentationShowtimeReached(unsigned int notificationId) {
+    record("notifyThatShortenedPresentationShowtimeReached " + label(notificationId));
+}
+
+void RecordingStateObserver::notifyThatNormalPresentationShowtimeReached(unsigned int notificationId) {
+    record("notifyThatNormalPresentationShowtimeReached " + label(notificationId));
+}
+
+void RecordingStateObserver::notifyThatNotificationWasConfirmed(unsigned int notificationId) {
+    record("notifyThatNotificationWasConfirmed " + label(notificationId));
+}
+
+void RecordingStateObserver::notifyThatPresentationFinished(unsigned int notificationId) {
+    record("notifyThatPresentationFinished " + label(notificationId));
+}
+
+void RecordingStateObserver::notifyThatPresentationPostponed(unsigned int notificationId) {
+    record("notifyThatPresentationPostponed " + label(notificationId));
+}
+
+void RecordingStateObserver::notifyThatNotificationIsInvalid(unsigned int notificationId) {
+    record("notifyThatNotificationIsInvalid " + label(notificationId));
+}
+
+void RecordingStateObserver::mark(const std::string& line) { record(line); }
+
+std::vector<std::string> RecordingStateObserver::lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+}
+
+void RecordingStateObserver::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+}
+
+bool RecordingStateObserver::waitForLine(const std::string& line, std::chrono::milliseconds deadline) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return recorded_.wait_for(lock, deadline,
+                              [&] { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); });
+}
+
+void RecordingStateObserver::record(std::string line) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(std::move(line));
+    }
+    recorded_.notify_all();
+}
+
+std::string RecordingStateObserver::notificationLabel(const std::string& uuid) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = labels_.find(uuid);
+    return found == labels_.end() ? uuid : found->second;
+}
+
+void RecordingStateObserver::learn(const Notification& notification) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    labels_[notification.getUuid()] = label(notification);
+}
+
+}  // namespace qev::testing
