@@ -20,10 +20,6 @@ auto findFirst(const Container& container, Predicate predicate) -> typename Cont
 
 }  // namespace
 
-void QevState::HexId::print(tq::log::LogStream& stream) const {
-    stream << std::uppercase << std::hex << value << std::nouppercase << std::dec;
-}
-
 QevState::QevState() : QevState([] { return std::chrono::steady_clock::now(); }) {}
 
 QevState::QevState(Clock clock)

@@ -3,6 +3,7 @@
 #include "CoreModule/Channel.h"
 #include "CoreModule/ChannelType.h"
 #include "CoreModule/Notification.h"
+#include "CoreModule/HexId.h"
 #include "CoreModule/Parameter.h"
 #include "CoreModule/QevStateObserverBase.h"
 #include "CoreModule/VehicleStatusNotificationElement.h"
@@ -153,13 +154,6 @@ public:
     bool updateParameterByNewParameterData(std::shared_ptr<Parameter> target, const Parameter& data);
 
 private:
-    // Writes a notification id (or request id) in upper-case hexadecimal and leaves the
-    // log stream in decimal.
-    struct HexId {
-        std::uint32_t value;
-        void print(tq::log::LogStream& stream) const;
-    };
-
     std::shared_ptr<QevStateObserverBase> observer() const { return observer_.lock(); }
 
     // Registries and publication.

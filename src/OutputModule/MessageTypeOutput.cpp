@@ -28,4 +28,11 @@ const char* messageTypeName(MessageTypeOutput type) {
     return tq::messageTypeNameFromTable(names, type);
 }
 
+tq::log::LogStream& operator<<(tq::log::LogStream& stream, MessageTypeOutput type) {
+    if (const char* name = messageTypeName(type)) {
+        return stream << name;
+    }
+    return stream << static_cast<unsigned>(type);
+}
+
 }  // namespace qev

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tq/Message.h>
+#include <tq/log/LogStream.h>
 
 #include <cstdint>
 
@@ -33,5 +34,8 @@ enum class MessageTypeOutput : std::uint8_t {
 };
 
 const char* messageTypeName(MessageTypeOutput type);
+
+/// Writes the type's name, or its decimal number for a value outside the enumeration.
+tq::log::LogStream& operator<<(tq::log::LogStream& stream, MessageTypeOutput type);
 
 }  // namespace qev

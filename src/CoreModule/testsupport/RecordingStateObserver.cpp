@@ -1,5 +1,7 @@
 #include "CoreModule/testsupport/RecordingStateObserver.h"
 
+#include "CoreModule/testsupport/TraceText.h"
+
 #include "CoreModule/Channel.h"
 #include "CoreModule/ChannelType.h"
 #include "CoreModule/Notification.h"
@@ -7,28 +9,13 @@
 #include "CoreModule/VehicleStatusNotificationElement.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qev::testing {
 
-namespace {
+using trace::shows;
+using trace::withElement;
 
-std::string shows(const Channel& channel) {
-    const auto shown = channel.getActiveNotification();
-    return channel.getName() + " shows " + (shown ? RecordingStateObserver::label(*shown) : std::string("none"));
-}
-
-std::string withElement(std::string line, const std::shared_ptr<VehicleStatusNotificationElement>& element) {
-    return element ? line + " vehicleStatusElement" : line;
-}
-
-}  // namespace
-
-std::string RecordingStateObserver::label(unsigned int notificationId) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", notificationId);
-    return text;
-}
+std::string RecordingStateObserver::label(unsigned int notificationId) { return trace::label(notificationId); }
 
 std::string RecordingStateObserver::label(const Notification& notification) { return label(notification.getId()); }
 
@@ -45,9 +32,7 @@ void RecordingStateObserver::notificationDeleted(const std::string& notification
 
 void RecordingStateObserver::notificationUpdated(std::shared_ptr<Notification> notification) {
     learn(*notification);
-    record("notificationUpdated " + label(*notification) +
-           " show=" + std::to_string(static_cast<unsigned>(notification->getShowState())) +
-           " presentation=" + std::to_string(static_cast<unsigned>(notification->getPresentationState())));
+    record("notificationUpdated " + label(*notification) + trace::states(*notification));
 }
 
 void RecordingStateObserver::parameterCreated(std::shared_ptr<Parameter> parameter) {
@@ -81,19 +66,13 @@ void RecordingStateObserver::channelTypeDeleted(std::shared_ptr<ChannelType> cha
 }
 
 void RecordingStateObserver::activeNotificationChanged(std::vector<std::shared_ptr<Channel>> channels) {
-    std::string line = "activeNotificationChanged";
-    const char* separator = " ";
-    for (const auto& channel : channels) {
-        line += separator + shows(*channel);
-        separator = ", ";
-    }
-    record(line);
+    record(channels.empty() ? std::string("activeNotificationChanged")
+                            : "activeNotificationChanged " + shows(channels));
 }
 
 void RecordingStateObserver::vehicleStatusNotificationElementCreated(
     std::shared_ptr<VehicleStatusNotificationElement> element) {
-    record("vehicleStatusNotificationElementCreated " + element->getName() + " lists " +
-           std::to_string(element->getVehicleStatusNotifications()->size()));
+    record("vehicleStatusNotificationElementCreated " + trace::listing(*element));
 }
 
 void RecordingStateObserver::startMinimalShowtimeTimer(unsigned int milliseconds, unsigned int notificationId) {

@@ -1,25 +1,79 @@
 #pragma once
 
+#include "CoreModule/ObjectOutputMessageInterface.h"
+#include "OutputModule/DiagnosticNotification/DiagnosticNotificationNotifications.h"
 #include "OutputModule/DiagnosticNotification/DiagnosticNotificationOutputModuleInterface.h"
 #include "OutputModule/MessageTypeOutput.h"
 
 #include <tq/RunnableModule.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace qev::dino {
 
-/// The diagnostic-notification output module. It runs its thread and queue; the
-/// DiagnosticNotification service is not offered yet.
+/// The diagnostic-notification output module (log context "DINO"). Of the core's reports it
+/// acts on two: a notification becoming active on a channel and a notification being
+/// deleted. On the core thread it copies what it needs into a message on its own queue; its
+/// own thread keeps the active, filtered and history lists up to date.
+///
+/// The DiagnosticNotification service is not offered yet: the lists are kept but not
+/// published.
+///
+/// Threads: the `ObjectOutputMessageInterface` operations run on the core thread and touch
+/// only the core's objects (read during the call) and the queue. The lists are used only on
+/// the module thread; read them from elsewhere only while it does not run.
 class DiagnosticNotificationOutputModuleImpl final
-    : public tq::RunnableModule<DiagnosticNotificationOutputModuleInterface, MessageTypeOutput>,
-      public std::enable_shared_from_this<DiagnosticNotificationOutputModuleImpl> {
+    : public std::enable_shared_from_this<DiagnosticNotificationOutputModuleImpl>,
+      public tq::RunnableModule<DiagnosticNotificationOutputModuleInterface, MessageTypeOutput>,
+      public ObjectOutputMessageInterface {
 public:
-    ~DiagnosticNotificationOutputModuleImpl() override { stopThread(); }
+    DiagnosticNotificationOutputModuleImpl() = default;
+    ~DiagnosticNotificationOutputModuleImpl() override;
 
-    std::weak_ptr<ObjectOutputMessageInterface> getObjectOutputMessageInterface() override { return {}; }
-    void setDiagnosticNotificationServiceFactory(std::shared_ptr<DiagnosticNotificationServiceFactory>) override {}
+    /// Throws std::bad_weak_ptr when no shared pointer owns the module.
+    std::weak_ptr<ObjectOutputMessageInterface> getObjectOutputMessageInterface() override;
+    void setDiagnosticNotificationServiceFactory(std::shared_ptr<DiagnosticNotificationServiceFactory> factory) override;
+
+    // ObjectOutputMessageInterface, on the core thread.
+    /// Queues NOTIFICATION_DELETED with the uuid (no element view).
+    tq::TransactionId notificationDeleted(tq::TransactionId id, std::string notificationUuid,
+                                          std::shared_ptr<VehicleStatusNotificationElement> element) override;
+    /// Queues ACTIVE_NOTIFICATION_CHANGED with a copy of the notification that the first
+    /// channel showing one shows; nothing when no channel shows one.
+    tq::TransactionId activeNotificationChanged(tq::TransactionId id,
+                                                std::vector<std::shared_ptr<Channel>> channels) override;
+    // The other reports are of no concern here: each returns the given id.
+    tq::TransactionId notificationCreated(tq::TransactionId id, std::shared_ptr<Notification>,
+                                          std::shared_ptr<VehicleStatusNotificationElement>) override {
+        return id;
+    }
+    tq::TransactionId notificationUpdated(tq::TransactionId id, std::shared_ptr<Notification>) override { return id; }
+    tq::TransactionId parameterCreated(tq::TransactionId id, const std::shared_ptr<Parameter>&) override { return id; }
+    tq::TransactionId parameterDeleted(tq::TransactionId id, const std::string&) override { return id; }
+    tq::TransactionId parameterUpdated(tq::TransactionId id, const std::shared_ptr<Parameter>&) override { return id; }
+    tq::TransactionId channelCreated(tq::TransactionId id, std::shared_ptr<Channel>) override { return id; }
+    tq::TransactionId channelUpdated(tq::TransactionId id, std::shared_ptr<Channel>) override { return id; }
+    tq::TransactionId channelDeleted(tq::TransactionId id, const std::string&) override { return id; }
+    tq::TransactionId channelTypeCreated(tq::TransactionId id, std::shared_ptr<ChannelType>) override { return id; }
+    tq::TransactionId channelTypeDeleted(tq::TransactionId id, const std::string&) override { return id; }
+    tq::TransactionId vehicleStatusNotificationElementCreated(tq::TransactionId id,
+                                                              std::shared_ptr<VehicleStatusNotificationElement>) override {
+        return id;
+    }
+    tq::TransactionId provideService(tq::TransactionId id) override { return id; }
+
+    /// The lists (module thread, or while it does not run).
+    const DiagnosticNotificationNotifications& getDiagnosticNotification() const { return notifications_; }
 
 protected:
     bool checkRequiredInterfaces() override { return true; }
+    bool processMessage(tq::Message<MessageTypeOutput>& message) override;
+
+private:
+    std::shared_ptr<DiagnosticNotificationServiceFactory> serviceFactory_;
+    DiagnosticNotificationNotifications notifications_;
 };
 
 }  // namespace qev::dino
