@@ -3,7 +3,7 @@
 #include "CoreModule/Notification.h"
 #include "CoreModule/VehicleStatusNotificationElement.h"
 
-#include "Printed.h"
+#include "CoreModule/testsupport/Printed.h"
 
 #include <gtest/gtest.h>
 

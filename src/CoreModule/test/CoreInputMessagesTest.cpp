@@ -4,7 +4,7 @@
 #include "CoreModule/TimerDurationExpiredMessage.h"
 #include "CoreModule/ZunoInputMessage.h"
 
-#include "Printed.h"
+#include "CoreModule/testsupport/Printed.h"
 
 #include <gtest/gtest.h>
 

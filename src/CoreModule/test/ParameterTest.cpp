@@ -1,6 +1,6 @@
 #include "CoreModule/Parameter.h"
 
-#include "Printed.h"
+#include "CoreModule/testsupport/Printed.h"
 
 #include <gtest/gtest.h>
 

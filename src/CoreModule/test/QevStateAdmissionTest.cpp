@@ -3,7 +3,7 @@
 // notification leaves when it is shown again.
 
 #include "ArbitrationDriver.h"
-#include "Printed.h"
+#include "CoreModule/testsupport/Printed.h"
 
 #include "CoreModule/testsupport/CatalogueEntries.h"
 

@@ -2,7 +2,7 @@
 // updates in place, and removal with the notification.
 
 #include "ArbitrationDriver.h"
-#include "Printed.h"
+#include "CoreModule/testsupport/Printed.h"
 
 #include "CoreModule/testsupport/CatalogueEntries.h"
 

@@ -2,7 +2,7 @@
 // and the order of channel types in a publication.
 
 #include "ArbitrationDriver.h"
-#include "Printed.h"
+#include "CoreModule/testsupport/Printed.h"
 
 #include "CoreModule/testsupport/CatalogueEntries.h"
 #include "CoreModule/testsupport/RecordingStateObserver.h"

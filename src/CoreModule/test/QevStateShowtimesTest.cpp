@@ -2,7 +2,7 @@
 // scenario table: timer durations after a late report, expiries out of order, refusals.
 
 #include "ArbitrationDriver.h"
-#include "Printed.h"
+#include "CoreModule/testsupport/Printed.h"
 
 #include <gtest/gtest.h>
 

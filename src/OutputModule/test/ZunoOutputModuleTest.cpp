@@ -1,0 +1,283 @@
+// The web-interface output module as the core's output: the views it copies from the core's
+// model, the messages it queues and reads on its own thread, and the channel types it makes
+// at start.
+
+#include "CoreModule/Channel.h"
+#include "CoreModule/ChannelType.h"
+#include "CoreModule/Notification.h"
+#include "CoreModule/Parameter.h"
+#include "CoreModule/VehicleStatusNotificationElement.h"
+#include "CoreModule/testsupport/Printed.h"
+#include "OutputModule/zuno/ZunoOutputModuleImpl.h"
+#include "PersistencyModule/PersistencyModuleImpl.h"
+
+#include <ara/log/LogCapture.h>
+#include <tq/testing/TestLogging.h>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+using qev::NotificationOutputObject;
+using qev::testing::printed;
+
+class ZunoOutputModuleTest : public ::testing::Test {
+protected:
+    ZunoOutputModuleTest() {
+        zuno->setLogger(tq::testing::makeLogger("ZUNO"));
+        zuno->setTransactionIdGenerator(ids);
+    }
+    ~ZunoOutputModuleTest() override { zuno->stop(); }
+
+    // Starts the module with the compiled-in configuration, so that it has its channel types.
+    void startConfigured() {
+        configuration->setLogger(tq::testing::makeLogger("PERS"));
+        ASSERT_TRUE(configuration->initialize());
+        zuno->setQevConfiguationInterface(configuration->getQevNotificationConfigurationInterface());
+        ASSERT_TRUE(zuno->initialize());
+        ASSERT_TRUE(zuno->start());
+    }
+
+    bool processed(const std::string& line) { return capture.waitForText("Process " + line, "ZUNO"); }
+
+    ara::log::LogCapture capture;
+    std::shared_ptr<tq::TransactionIdGenerator> ids = std::make_shared<tq::TransactionIdGenerator>();
+    std::shared_ptr<qev::PersistencyModuleImpl> configuration = std::make_shared<qev::PersistencyModuleImpl>();
+    std::shared_ptr<qev::ZunoOutputModuleImpl> zuno = std::make_shared<qev::ZunoOutputModuleImpl>();
+};
+
+// ---- Views -------------------------------------------------------------------------------
+
+TEST(NotificationOutputObject, DefaultsToOptionalConfirmationInitialPresentationAndNoGroup) {
+    const NotificationOutputObject view;
+    EXPECT_EQ("ConfirmationOptional", view.getUserConfirmationRequired());
+    EXPECT_EQ("presentation_initialized", view.getPresentationState());
+    EXPECT_EQ(-1, view.getGroup());
+}
+
+struct ConfirmationCase {
+    qev::Notification::ConfirmationNecessity model;
+    const char* text;
+};
+
+class ZunoConfirmationText : public ZunoOutputModuleTest, public ::testing::WithParamInterface<ConfirmationCase> {};
+
+TEST_P(ZunoConfirmationText, IsTheServicesTextOfTheModelsNecessity) {
+    qev::Notification notification;
+    notification.setUserConfirmationRequired(GetParam().model);
+    EXPECT_EQ(GetParam().text, zuno->copyNotificationObject(notification)->getUserConfirmationRequired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Zuno, ZunoConfirmationText,
+                         ::testing::Values(ConfirmationCase{qev::Notification::ConfirmationNecessity::REQUIRED,
+                                                            "ConfirmationRequired"},
+                                           ConfirmationCase{qev::Notification::ConfirmationNecessity::NOT_REQUIRED,
+                                                            "ConfirmationNotRequired"},
+                                           ConfirmationCase{qev::Notification::ConfirmationNecessity::OPTIONAL,
+                                                            "ConfirmationOptional"}));
+
+TEST_F(ZunoOutputModuleTest, NotificationViewCopiesTheModelAndItsParameters) {
+    qev::Notification notification;
+    notification.setName("Fuel low");
+    notification.setId(0xA05A);
+    notification.setPriority(5);
+    notification.setShowAt(1200);
+    notification.setGroup(179);
+    notification.setMasterChannelType("PrimaryDisplay");
+    notification.setChannelTypes({"PrimaryDisplay", "Audio"});
+    notification.setPresentationState(qev::Notification::PresentationState::SHORTENED_DURATION_REACHED);
+    auto parameter = std::make_shared<qev::Parameter>();
+    parameter->id = "p1";
+    notification.setParameters({parameter});
+
+    const auto view = zuno->copyNotificationObject(notification);
+
+    EXPECT_EQ(notification.getUuid(), view->getUuid());
+    EXPECT_EQ("/Veldran/notifications/" + notification.getUuid(), view->getUri());
+    EXPECT_EQ("Fuel low", view->getName());
+    EXPECT_EQ(0xA05Au, view->getNotificationId());
+    EXPECT_EQ(5u, view->getPriority());
+    EXPECT_EQ(1200u, view->getShowAt());
+    EXPECT_EQ(179, view->getGroup());
+    EXPECT_EQ("PrimaryDisplay", view->getMasterChannelType());
+    EXPECT_EQ((std::vector<std::string>{"PrimaryDisplay", "Audio"}), view->getChannelTypes());
+    EXPECT_EQ("reached_reduced_presentation_duration", view->getPresentationState());
+    EXPECT_EQ(NotificationOutputObject::PresentationState::SHORTENED_DURATION_REACHED,
+              view->getPresentationStateEnum());
+    ASSERT_EQ(1u, view->getParameters().size());
+    EXPECT_EQ("/Veldran/parameters/p1", view->getParameters().front()->getUri());
+}
+
+TEST_F(ZunoOutputModuleTest, NotificationValuesOutsideTheModelKeepTheDefaultsWithAWarning) {
+    qev::Notification notification;
+    notification.setId(0xA05A);
+    notification.setUserConfirmationRequired(static_cast<qev::Notification::ConfirmationNecessity>(7));
+    notification.setPresentationState(static_cast<qev::Notification::PresentationState>(9));
+
+    const auto view = zuno->copyNotificationObject(notification);
+
+    EXPECT_EQ("ConfirmationOptional", view->getUserConfirmationRequired());
+    EXPECT_EQ("presentation_initialized", view->getPresentationState());
+    EXPECT_EQ((std::vector<std::string>{"No confirmation necessity set for notification=A05A",
+                                        "No presentation state set for notification=A05A"}),
+              capture.texts("ZUNO"));
+}
+
+TEST_F(ZunoOutputModuleTest, ParameterUnitsBecomeTheirTextsAndAnUnknownCodeIsLeftOutWithAnError) {
+    qev::Parameter parameter;
+    parameter.id = "p1";
+    parameter.name = "speed";
+    parameter.notificationId = 0xA05A;
+    parameter.position = 1;
+    parameter.speedValue = 13.5f;
+    parameter.speedUnit = qev::Parameter::SpeedUnit::METER_PER_SECOND;
+    parameter.distanceValue = 120;
+    parameter.distanceUnit = static_cast<qev::Parameter::DistanceUnit>(5);
+
+    const auto view = zuno->copyParameterObject(parameter);
+
+    EXPECT_EQ("meterPerSecond", view->speedUnit);
+    EXPECT_EQ(13.5f, view->speedValue);
+    EXPECT_EQ(120u, view->distanceValue);
+    EXPECT_FALSE(view->distanceUnit);
+    EXPECT_EQ((std::vector<std::string>{"Invalid distance unit set for parameter output object=speed"}),
+              capture.texts("ZUNO"));
+}
+
+TEST_F(ZunoOutputModuleTest, ParameterWithoutValuesGivesOnlyItsIdentity) {
+    qev::Parameter parameter;
+    parameter.id = "p1";
+    parameter.name = "empty";
+    parameter.notificationId = 0xA05A;
+    parameter.position = 2;
+
+    const auto view = zuno->copyParameterObject(parameter);
+
+    EXPECT_EQ("p1", view->getUuid());
+    EXPECT_EQ("empty", view->getName());
+    EXPECT_EQ("/Veldran/parameters/p1", view->getUri());
+    EXPECT_EQ(0xA05Au, view->notificationId);
+    EXPECT_EQ(2u, view->position);
+    EXPECT_FALSE(view->distanceValue || view->distanceUnit || view->timeValue || view->timeUnit ||
+                 view->temperatureValue || view->temperatureUnit || view->speedValue || view->speedUnit ||
+                 view->textValue || view->numberValue);
+}
+
+TEST_F(ZunoOutputModuleTest, VehicleStatusViewListsNameUuidAndUriOfEachNotification) {
+    qev::VehicleStatusNotificationElement element("VehicleStatusObject");
+    auto first = std::make_shared<qev::Notification>();
+    first->setName("first");
+    first->setId(0xA064);
+    first->setGroup(3);
+    auto second = std::make_shared<qev::Notification>();
+    element.addVehicleStatusnotification(first);
+    element.addVehicleStatusnotification(second);
+
+    const auto view = zuno->copyVehicleStatusNotificationElementObject(element);
+
+    EXPECT_EQ(element.getUuid(), view->getUuid());
+    EXPECT_EQ("/Veldran/vehicleStatusNotifications/" + element.getUuid(), view->getUri());
+    const auto list = view->getVehicleStatusNotifications();
+    ASSERT_EQ(2u, list->size());
+    EXPECT_EQ("first", (*list)[0]->getName());
+    EXPECT_EQ(first->getUri(), (*list)[0]->getUri());
+    EXPECT_EQ(0u, (*list)[0]->getNotificationId());
+    EXPECT_EQ(-1, (*list)[0]->getGroup());
+    EXPECT_EQ(second->getUuid(), (*list)[1]->getUuid());
+}
+
+TEST_F(ZunoOutputModuleTest, ChannelViewSharesTheModulesChannelTypeViewOfItsUuid) {
+    startConfigured();
+    const auto channelTypes = zuno->getChannelTypes();
+    ASSERT_EQ(4u, channelTypes.size());
+    qev::Channel channel;
+    channel.setUuid("c1");
+    channel.setName("primary");
+    channel.setActive(true);
+    channel.setBusyPrio(4);
+    auto shown = std::make_shared<qev::Notification>();
+    shown->setName("Fuel low");
+    channel.setActiveNotification(shown);
+
+    channel.setChannelTypeUuid(channelTypes[2]->getUuid());
+    const auto typed = zuno->copyChannelObject(channel);
+    channel.setChannelTypeUuid("unknown");
+    const auto unknownType = zuno->copyChannelObject(channel);
+    channel.setChannelTypeUuid("");
+    channel.setActiveNotification(nullptr);
+    const auto untyped = zuno->copyChannelObject(channel);
+
+    EXPECT_EQ(channelTypes[2], typed->getChannelType());
+    EXPECT_EQ("Fuel low", typed->getActiveNotification()->getName());
+    EXPECT_EQ("/Veldran/channels/c1", typed->getUri());
+    EXPECT_FALSE(unknownType->getChannelType());
+    EXPECT_EQ("(uuid=c1 name=primary active=1 busyPrio=4 activeNotification=null channelType=null)",
+              printed(*untyped));
+}
+
+// ---- Queueing and the module thread ------------------------------------------------------
+
+TEST_F(ZunoOutputModuleTest, StartMakesTheConfiguredChannelTypesInTheirOrderWithFreshUuids) {
+    startConfigured();
+    const auto channelTypes = zuno->getChannelTypes();
+    ASSERT_EQ(4u, channelTypes.size());
+    const char* names[] = {"PrimaryDisplay", "SecondaryDisplay", "Audio", "HUD"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(names[i], channelTypes[i]->getName());
+        EXPECT_EQ("/Veldran/channeltypes/" + channelTypes[i]->getUuid(), channelTypes[i]->getUri());
+        EXPECT_EQ(36u, channelTypes[i]->getUuid().size());
+    }
+    EXPECT_NE(channelTypes[0]->getUuid(), channelTypes[1]->getUuid());
+
+    ASSERT_TRUE(zuno->stop());
+    ASSERT_TRUE(zuno->reinitialize());
+    ASSERT_TRUE(zuno->start());
+    const auto twice = zuno->getChannelTypes();
+    ASSERT_EQ(8u, twice.size());
+    EXPECT_EQ(channelTypes[0], twice[0]);
+    EXPECT_NE(channelTypes[0]->getUuid(), twice[4]->getUuid());
+}
+
+TEST_F(ZunoOutputModuleTest, ReportsAreQueuedUnderTheCoresTransactionIdAndReadOnTheModuleThread) {
+    startConfigured();
+    auto notification = std::make_shared<qev::Notification>();
+    notification->setName("Fuel low");
+    notification->setId(0xA05A);
+    auto channel = std::make_shared<qev::Channel>();
+    channel->setUuid("c1");
+    channel->setName("primary");
+    channel->setChannelTypeUuid(zuno->getChannelTypes()[0]->getUuid());
+    channel->setActiveNotification(notification);
+
+    EXPECT_EQ(21u, zuno->notificationUpdated(21, notification).getValue());
+    EXPECT_EQ(22u, zuno->activeNotificationChanged(22, {channel}).getValue());
+    EXPECT_EQ(23u, zuno->channelDeleted(23, "c1").getValue());
+    EXPECT_EQ(24u, zuno->channelTypeDeleted(24, "t1").getValue());
+    EXPECT_EQ(25u, zuno->provideService(25).getValue());
+    const auto fresh = zuno->parameterDeleted(tq::TransactionId(), "p1");
+    ASSERT_TRUE(fresh.isValid());
+
+    ASSERT_TRUE(processed("Message(type=PARAMETER_DELETED id=" + std::to_string(fresh.getValue()) + " uuid=p1)"));
+    EXPECT_TRUE(capture.contains("Process Message(type=NOTIFICATION_UPDATED id=21 notification=(uuid=" +
+                                 notification->getUuid() +
+                                 " name=Fuel low id=0xA05A presentationState=presentation_initialized))"));
+    EXPECT_TRUE(capture.contains("Process Message(type=ACTIVE_NOTIFICATION_CHANGED id=22 channel=null "
+                                 "channelsToUpdate={ { 0:(uuid=c1 name=primary active=0 busyPrio=0 "
+                                 "activeNotification=Fuel low channelType=" +
+                                 zuno->getChannelTypes()[0]->getUuid() + ") }})"));
+    EXPECT_TRUE(capture.contains("Process Message(type=CHANNEL_DELETED id=23 channel=null channelsToUpdate={ { }})"));
+    EXPECT_TRUE(capture.contains("Process Message(type=PROVIDE_ZUNO_SERVICE id=25)"));
+    for (const auto& text : capture.texts("ZUNO")) {
+        EXPECT_EQ(std::string::npos, text.find("Cannot process")) << text;
+        EXPECT_EQ(std::string::npos, text.find("id=24")) << text;
+    }
+}
+
+TEST_F(ZunoOutputModuleTest, EmptyListOfChangedChannelsIsStillOneMessage) {
+    startConfigured();
+    zuno->activeNotificationChanged(8, {});
+    EXPECT_TRUE(processed("Message(type=ACTIVE_NOTIFICATION_CHANGED id=8 channel=null channelsToUpdate={ { }})"));
+}
+
+}  // namespace
