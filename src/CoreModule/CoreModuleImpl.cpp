@@ -446,15 +446,17 @@ void CoreModuleImpl::activeNotificationChanged(std::vector<std::shared_ptr<Chann
     forEachOutput([&](ObjectOutputMessageInterface& output) { output.activeNotificationChanged(id, channels); });
 }
 
-void CoreModuleImpl::vehicleStatusNotificationElementCreated(std::shared_ptr<VehicleStatusNotificationElement> element) {
+void CoreModuleImpl::vehicleStatusNotificationElementCreated(
+    std::shared_ptr<VehicleStatusNotificationElement> element) {
     const auto id = getCurrentlyProcessedTransactionId();
-    forEachOutput([&](ObjectOutputMessageInterface& output) { output.vehicleStatusNotificationElementCreated(id, element); });
+    forEachOutput(
+        [&](ObjectOutputMessageInterface& output) { output.vehicleStatusNotificationElementCreated(id, element); });
 }
 
-#define QEV_CORE_FORWARD_PRESENTATION_STEP(observerOperation, receiverOperation)                         \
-    void CoreModuleImpl::observerOperation(unsigned int notificationId) {                                \
-        const auto id = getCurrentlyProcessedTransactionId();                                            \
-        forEachTriggerResultReceiver(                                                                    \
+#define QEV_CORE_FORWARD_PRESENTATION_STEP(observerOperation, receiverOperation)                                    \
+    void CoreModuleImpl::observerOperation(unsigned int notificationId) {                                           \
+        const auto id = getCurrentlyProcessedTransactionId();                                                       \
+        forEachTriggerResultReceiver(                                                                               \
             [&](NotificationTriggerResultInterface& receiver) { receiver.receiverOperation(id, notificationId); }); \
     }
 
@@ -492,8 +494,8 @@ std::shared_ptr<ShowtimeTimersGroup> CoreModuleImpl::createShowtimeTimer() {
             core->timerExpired(timerId, notificationId);
         }
     };
-    for (auto* timer : {&group->getMinimalShowtimeTimer(), &group->getShortenedShowtimeTimer(),
-                        &group->getNormalShowtimeTimer()}) {
+    for (auto* timer :
+         {&group->getMinimalShowtimeTimer(), &group->getShortenedShowtimeTimer(), &group->getNormalShowtimeTimer()}) {
         timer->setTimerManager(timerManager_);
         timer->setTimerCallback(expired);
     }
@@ -537,9 +539,15 @@ void CoreModuleImpl::startShowtimeTimer(QevState::ShowtimeType type, unsigned in
     }
     tq::DataTimer<unsigned int>* timer = nullptr;
     switch (type) {
-        case QevState::ShowtimeType::MINIMAL: timer = &group->getMinimalShowtimeTimer(); break;
-        case QevState::ShowtimeType::SHORTENED: timer = &group->getShortenedShowtimeTimer(); break;
-        case QevState::ShowtimeType::NORMAL: timer = &group->getNormalShowtimeTimer(); break;
+        case QevState::ShowtimeType::MINIMAL:
+            timer = &group->getMinimalShowtimeTimer();
+            break;
+        case QevState::ShowtimeType::SHORTENED:
+            timer = &group->getShortenedShowtimeTimer();
+            break;
+        case QevState::ShowtimeType::NORMAL:
+            timer = &group->getNormalShowtimeTimer();
+            break;
     }
     if (timer == nullptr) {
         if (LogEnabled(LogLevel::ERROR)) {
@@ -562,8 +570,8 @@ void CoreModuleImpl::stopShowtimeTimers(unsigned int notificationId) {
         return;
     }
     group->setInvolvedNotificationId(ShowtimeTimersGroup::FREE);
-    for (auto* timer : {&group->getMinimalShowtimeTimer(), &group->getShortenedShowtimeTimer(),
-                        &group->getNormalShowtimeTimer()}) {
+    for (auto* timer :
+         {&group->getMinimalShowtimeTimer(), &group->getShortenedShowtimeTimer(), &group->getNormalShowtimeTimer()}) {
         timer->stop();
         timer->setData(ShowtimeTimersGroup::FREE);
     }
@@ -601,17 +609,17 @@ void CoreModuleImpl::timerExpired(unsigned int timerId, unsigned int notificatio
 void CoreModuleImpl::startRetriggerTimer(unsigned int milliseconds, unsigned int notificationId,
                                          std::uint8_t retriggerRequestId) {
     const auto id = getCurrentlyProcessedTransactionId();
-    retriggerTimer_.start(std::chrono::milliseconds(milliseconds),
-                          [self = weak_from_this(), notificationId, retriggerRequestId, id] {
-                              const auto core = self.lock();
-                              if (!core) {
-                                  return;
-                              }
-                              auto expired = std::make_unique<TimerDurationExpiredMessage>(
-                                  MessageTypeCore::RETRIGGER_TIMER_DURATION_EXPIRED, notificationId, retriggerRequestId);
-                              expired->setTransactionId(id);
-                              core->enqueue(std::move(expired));
-                          });
+    retriggerTimer_.start(
+        std::chrono::milliseconds(milliseconds), [self = weak_from_this(), notificationId, retriggerRequestId, id] {
+            const auto core = self.lock();
+            if (!core) {
+                return;
+            }
+            auto expired = std::make_unique<TimerDurationExpiredMessage>(
+                MessageTypeCore::RETRIGGER_TIMER_DURATION_EXPIRED, notificationId, retriggerRequestId);
+            expired->setTransactionId(id);
+            core->enqueue(std::move(expired));
+        });
 }
 
 }  // namespace qev

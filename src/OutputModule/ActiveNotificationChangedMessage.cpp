@@ -3,7 +3,8 @@
 namespace qev {
 
 ActiveNotificationChangedMessage::ActiveNotificationChangedMessage(const Notification& notification)
-    : tq::Message<MessageTypeOutput>(MessageTypeOutput::ACTIVE_NOTIFICATION_CHANGED), activeNotification_(notification) {
+    : tq::Message<MessageTypeOutput>(MessageTypeOutput::ACTIVE_NOTIFICATION_CHANGED),
+      activeNotification_(notification) {
     for (auto& parameter : activeNotification_.getParameters()) {
         if (parameter) {
             parameter = std::make_shared<Parameter>(*parameter);

@@ -4,22 +4,32 @@ namespace qev {
 
 const char* NotificationOutputObject::getConfirmationNecessityText(ConfirmationNecessity necessity) {
     switch (necessity) {
-        case ConfirmationNecessity::REQUIRED: return CONFIRMATION_REQUIRED_TEXT;
-        case ConfirmationNecessity::NOT_REQUIRED: return CONFIRMATION_NOT_REQUIRED_TEXT;
-        case ConfirmationNecessity::OPTIONAL: return CONFIRMATION_OPTIONAL_TEXT;
+        case ConfirmationNecessity::REQUIRED:
+            return CONFIRMATION_REQUIRED_TEXT;
+        case ConfirmationNecessity::NOT_REQUIRED:
+            return CONFIRMATION_NOT_REQUIRED_TEXT;
+        case ConfirmationNecessity::OPTIONAL:
+            return CONFIRMATION_OPTIONAL_TEXT;
     }
     return "";
 }
 
 const char* NotificationOutputObject::getPresentationStateText(PresentationState state) {
     switch (state) {
-        case PresentationState::INITIALIZED: return PRESENTATION_INITIALIZED_TEXT;
-        case PresentationState::STARTED: return PRESENTATION_STARTED_TEXT;
-        case PresentationState::MINIMAL_DURATION_REACHED: return REACHED_MINIMAL_PRESENTATION_DURATION_TEXT;
-        case PresentationState::SHORTENED_DURATION_REACHED: return REACHED_SHORTENED_PRESENTATION_DURATION_TEXT;
-        case PresentationState::NORMAL_DURATION_REACHED: return REACHED_NORMAL_PRESENTATION_DURATION_TEXT;
-        case PresentationState::FINISHED: return PRESENTATION_FINISHED_TEXT;
-        case PresentationState::POSTPONED: return PRESENTATION_POSTPONED_TEXT;
+        case PresentationState::INITIALIZED:
+            return PRESENTATION_INITIALIZED_TEXT;
+        case PresentationState::STARTED:
+            return PRESENTATION_STARTED_TEXT;
+        case PresentationState::MINIMAL_DURATION_REACHED:
+            return REACHED_MINIMAL_PRESENTATION_DURATION_TEXT;
+        case PresentationState::SHORTENED_DURATION_REACHED:
+            return REACHED_SHORTENED_PRESENTATION_DURATION_TEXT;
+        case PresentationState::NORMAL_DURATION_REACHED:
+            return REACHED_NORMAL_PRESENTATION_DURATION_TEXT;
+        case PresentationState::FINISHED:
+            return PRESENTATION_FINISHED_TEXT;
+        case PresentationState::POSTPONED:
+            return PRESENTATION_POSTPONED_TEXT;
     }
     return "";
 }

@@ -57,15 +57,22 @@ public:
         count(updated_);
         return id;
     }
-    tq::TransactionId parameterCreated(tq::TransactionId id, const std::shared_ptr<qev::Parameter>&) override { return id; }
+    tq::TransactionId parameterCreated(tq::TransactionId id, const std::shared_ptr<qev::Parameter>&) override {
+        return id;
+    }
     tq::TransactionId parameterDeleted(tq::TransactionId id, const std::string&) override { return id; }
-    tq::TransactionId parameterUpdated(tq::TransactionId id, const std::shared_ptr<qev::Parameter>&) override { return id; }
+    tq::TransactionId parameterUpdated(tq::TransactionId id, const std::shared_ptr<qev::Parameter>&) override {
+        return id;
+    }
     tq::TransactionId channelCreated(tq::TransactionId id, std::shared_ptr<qev::Channel>) override { return id; }
     tq::TransactionId channelUpdated(tq::TransactionId id, std::shared_ptr<qev::Channel>) override { return id; }
     tq::TransactionId channelDeleted(tq::TransactionId id, const std::string&) override { return id; }
-    tq::TransactionId channelTypeCreated(tq::TransactionId id, std::shared_ptr<qev::ChannelType>) override { return id; }
+    tq::TransactionId channelTypeCreated(tq::TransactionId id, std::shared_ptr<qev::ChannelType>) override {
+        return id;
+    }
     tq::TransactionId channelTypeDeleted(tq::TransactionId id, const std::string&) override { return id; }
-    tq::TransactionId activeNotificationChanged(tq::TransactionId id, std::vector<std::shared_ptr<qev::Channel>>) override {
+    tq::TransactionId activeNotificationChanged(tq::TransactionId id,
+                                                std::vector<std::shared_ptr<qev::Channel>>) override {
         count(changed_);
         return id;
     }

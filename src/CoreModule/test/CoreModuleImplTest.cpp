@@ -103,15 +103,14 @@ protected:
     void settle() {
         core->provideZunoService();
         ASSERT_TRUE(receiver->waitForCount(
-            [](const std::string& line) { return line.find("out provideService") != std::string::npos; },
-            ++settled));
+            [](const std::string& line) { return line.find("out provideService") != std::string::npos; }, ++settled));
     }
 
     void displays() {
-        core->createChanneltypes(tq::TransactionId(), {qev::ChannelType("primary-type", "PrimaryDisplay"),
-                                                      qev::ChannelType("secondary-type", "SecondaryDisplay"),
-                                                      qev::ChannelType("audio-type", "Audio"),
-                                                      qev::ChannelType("hud-type", "HUD")});
+        core->createChanneltypes(
+            tq::TransactionId(),
+            {qev::ChannelType("primary-type", "PrimaryDisplay"), qev::ChannelType("secondary-type", "SecondaryDisplay"),
+             qev::ChannelType("audio-type", "Audio"), qev::ChannelType("hud-type", "HUD")});
         for (const auto& [name, type] : {std::pair{"primary", "primary-type"}, std::pair{"audio", "audio-type"}}) {
             auto channel = std::make_shared<qev::Channel>();
             channel->setUuid(std::string(name) + "-uuid");
@@ -122,13 +121,20 @@ protected:
         }
     }
 
+    // Switch-on (transaction 1) and presentation start (2) of a notification the displays show.
+    void showAndStart(unsigned id) {
+        core->validateNotification(1, id);
+        settle();  // a presentation start would overtake the switch-on
+        core->presentationStarted(2, id, clock->now());
+        settle();
+    }
+
     // Lines of the receiver without the settling requests.
     std::vector<std::string> trace() const {
         auto lines = receiver->lines();
-        lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [](const std::string& line) {
-                                       return line.find("out provideService") != std::string::npos;
-                                   }),
+        lines.erase(std::remove_if(
+                        lines.begin(), lines.end(),
+                        [](const std::string& line) { return line.find("out provideService") != std::string::npos; }),
                     lines.end());
         return lines;
     }
@@ -379,10 +385,7 @@ TEST_F(CoreModuleTest, ExpiryOfAnUnknownTimerIdIsLoggedAndQueuesNothing) {
 TEST_F(CoreModuleTest, ShowtimeExpiryOfANotificationThatWasDisplacedMeanwhileIsIgnored) {
     startWithReceiver();
     displays();
-    core->validateNotification(1, A064);
-    settle();  // a presentation start would overtake the switch-on
-    core->presentationStarted(2, A064, clock->now());
-    settle();
+    showAndStart(A064);
     ASSERT_EQ(3u, clock->pendingCount());
     core->validateNotification(3, A011);  // displaces it at once, its timers are stopped
     settle();
@@ -399,10 +402,7 @@ TEST_F(CoreModuleTest, ShowtimeExpiryOfANotificationThatWasDisplacedMeanwhileIsI
 TEST_F(CoreModuleTest, StopFreesEveryGroupAndReinitialisationEmptiesThePool) {
     startWithReceiver();
     displays();
-    core->validateNotification(1, A064);
-    settle();  // a presentation start would overtake the switch-on
-    core->presentationStarted(2, A064, clock->now());
-    settle();
+    showAndStart(A064);
     ASSERT_EQ(3u, clock->pendingCount());
 
     ASSERT_TRUE(core->stop());
@@ -417,10 +417,7 @@ TEST_F(CoreModuleTest, StopFreesEveryGroupAndReinitialisationEmptiesThePool) {
 TEST_F(CoreModuleTest, LateExpiriesAfterTheCoreIsGoneDoNothing) {
     startWithReceiver();
     displays();
-    core->validateNotification(1, A43B);
-    settle();
-    core->presentationStarted(2, A43B, clock->now());
-    settle();
+    showAndStart(A43B);
     clock->advance(1000ms);
     settle();
     core->invalidateNotification(3, A43B);  // a retrigger notification: waits 1300 ms

@@ -22,7 +22,9 @@ constexpr auto ANSWER_DEADLINE = std::chrono::seconds(10);
 // Ids the core's queue draws itself (timer expiries) start here, apart from the line numbers.
 constexpr std::uint32_t FIRST_DRAWN_ID = 1000;
 
-unsigned int number(const std::string& text) { return static_cast<unsigned int>(std::stoul(text, nullptr, 0)); }
+unsigned int number(const std::string& text) {
+    return static_cast<unsigned int>(std::stoul(text, nullptr, 0));
+}
 
 std::vector<std::string> split(const std::string& line) {
     std::istringstream words(line);
@@ -78,7 +80,8 @@ private:
 // The compiled-in configuration, with the permanent deactivations a script adds.
 class CoreReplay::Configuration : public QevConfigurationInterface {
 public:
-    explicit Configuration(std::shared_ptr<QevConfigurationInterface> compiledIn) : compiledIn_(std::move(compiledIn)) {}
+    explicit Configuration(std::shared_ptr<QevConfigurationInterface> compiledIn)
+        : compiledIn_(std::move(compiledIn)) {}
 
     bool checkIfNotificationIsPermanentlyDeactivated(unsigned id) override {
         {
@@ -175,7 +178,9 @@ CoreReplay::CoreReplay()
     }
 }
 
-CoreReplay::~CoreReplay() { core_->stop(); }
+CoreReplay::~CoreReplay() {
+    core_->stop();
+}
 
 std::string CoreReplay::now() const {
     return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - origin_).count());
@@ -190,12 +195,15 @@ void CoreReplay::settle() {
     for (; logsSeen_ < records.size(); ++logsSeen_) {
         const auto& record = records[logsSeen_];
         if (record.context == "CORE") {
-            receiver_->mark(std::string("  ") + ara::log::levelWord(record.level) + ": " + receiver_->withLabels(record.text));
+            receiver_->mark(std::string("  ") + ara::log::levelWord(record.level) + ": " +
+                            receiver_->withLabels(record.text));
         }
     }
 }
 
-std::vector<std::string> CoreReplay::trace() const { return receiver_->lines(); }
+std::vector<std::string> CoreReplay::trace() const {
+    return receiver_->lines();
+}
 
 std::vector<std::string> CoreReplay::run(const std::string& script) {
     const auto before = receiver_->lines().size();

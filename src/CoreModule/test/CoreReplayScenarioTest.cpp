@@ -200,14 +200,20 @@ invalidate 0xA001)",
   error: Notification 0xA001 can not be invalidated because it is not existing in the map
 )"},
 
-    {"RetriggerWithin1300MsKeepsTheNotificationAndItsFirstWaitExpiresStale",
+    {"RetriggerWithin1300MsKeepsTheNotificationAndAWaitOf1300MsEndsIt",
      R"(validate 0xA43B
 started 0xA43B
 advance 2000
 invalidate 0xA43B
 advance 1000
 validate 0xA43B
-advance 5000)",
+advance 1000
+invalidate 0xA43B
+advance 1300
+validate 0xA43B)",
+     // The switch-on at 3000 ms comes within the wait: the wait that expires at 3300 ms is
+     // stale. The wait begun at 4000 ms runs out; its expiry ends the notification under the
+     // switch-off's transaction id.
      R"(
 > [1] @0 ms validate 0xA43B
 [1] out notificationCreated 0xA43B vehicleStatusElement
@@ -225,48 +231,25 @@ advance 5000)",
 > [6] @3000 ms validate 0xA43B
 [6] out notificationUpdated 0xA43B show=2 presentation=1
 [6] trig presentationStarted 0xA43B
-> [7] @3000 ms advance 5000
+> [7] @3000 ms advance 1000
 > @3300 ms timer
 > @4000 ms timer
 [1012] out notificationUpdated 0xA43B show=2 presentation=2
 [1012] trig minimalPresentationShowtimeReached 0xA43B
-> @7000 ms timer
-[1014] out notificationUpdated 0xA43B show=3 presentation=3
-[1014] trig shortenedPresentationShowtimeReached 0xA43B
-)"},
-
-    {"RetriggerWaitExpiringAfter1300MsEndsTheNotificationUnderTheSwitchOffsTransaction",
-     R"(validate 0xA43B
-started 0xA43B
-advance 2000
-invalidate 0xA43B
-advance 1300
-validate 0xA43B)",
-     R"(
-> [1] @0 ms validate 0xA43B
-[1] out notificationCreated 0xA43B vehicleStatusElement
-[1] trig presentationInitialized 0xA43B
-[1] trig presentationStarted 0xA43B
-[1] out activeNotificationChanged primary shows 0xA43B, audio shows 0xA43B
-> [2] @0 ms started 0xA43B
-> [3] @0 ms advance 2000
-> @1000 ms timer
-[1005] out notificationUpdated 0xA43B show=2 presentation=2
-[1005] trig minimalPresentationShowtimeReached 0xA43B
-> [4] @2000 ms invalidate 0xA43B
-[4] trig notificationInvalidated 0xA43B
-> [5] @2000 ms advance 1300
-> @3300 ms timer
-[4] trig notificationInvalidated 0xA43B
-[4] out notificationUpdated 0xA43B show=4 presentation=5
-[4] trig presentationFinished 0xA43B
-[4] out activeNotificationChanged primary shows none, audio shows none
-[4] out notificationDeleted 0xA43B vehicleStatusElement
-> [6] @3300 ms validate 0xA43B
-[6] out notificationCreated 0xA43B vehicleStatusElement
-[6] trig presentationInitialized 0xA43B
-[6] trig presentationStarted 0xA43B
-[6] out activeNotificationChanged primary shows 0xA43B, audio shows 0xA43B
+> [8] @4000 ms invalidate 0xA43B
+[8] trig notificationInvalidated 0xA43B
+> [9] @4000 ms advance 1300
+> @5300 ms timer
+[8] trig notificationInvalidated 0xA43B
+[8] out notificationUpdated 0xA43B show=4 presentation=5
+[8] trig presentationFinished 0xA43B
+[8] out activeNotificationChanged primary shows none, audio shows none
+[8] out notificationDeleted 0xA43B vehicleStatusElement
+> [10] @5300 ms validate 0xA43B
+[10] out notificationCreated 0xA43B vehicleStatusElement
+[10] trig presentationInitialized 0xA43B
+[10] trig presentationStarted 0xA43B
+[10] out activeNotificationChanged primary shows 0xA43B, audio shows 0xA43B
 )"},
 };
 

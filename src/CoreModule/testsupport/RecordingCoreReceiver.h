@@ -2,14 +2,9 @@
 
 #include "CoreModule/NotificationTriggerResultInterface.h"
 #include "CoreModule/ObjectOutputMessageInterface.h"
+#include "CoreModule/testsupport/TraceRecorder.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace qev::testing {
 
@@ -28,9 +23,11 @@ namespace qev::testing {
 /// channels and parameters by uuid. Values are read at the moment of the call, since the
 /// core goes on changing its objects.
 ///
-/// Thread-safe: the core thread records while a test thread reads and waits. Derived doubles
-/// may override an operation and call the base to keep the recording.
-class RecordingCoreReceiver : public ObjectOutputMessageInterface, public NotificationTriggerResultInterface {
+/// Thread-safe (see TraceRecorder): the core thread records while a test thread reads and
+/// waits. Derived doubles may override an operation and call the base to keep the recording.
+class RecordingCoreReceiver : public ObjectOutputMessageInterface,
+                              public NotificationTriggerResultInterface,
+                              public TraceRecorder {
 public:
     tq::TransactionId notificationCreated(tq::TransactionId id, std::shared_ptr<Notification> notification,
                                           std::shared_ptr<VehicleStatusNotificationElement> element) override;
@@ -61,32 +58,9 @@ public:
     tq::TransactionId notificationConfirmed(tq::TransactionId id, unsigned int notificationId) override;
     tq::TransactionId notificationInvalidated(tq::TransactionId id, unsigned int notificationId) override;
 
-    /// Adds a line of the test's own at this point of the trace.
-    void mark(const std::string& line);
-    std::vector<std::string> lines() const;
-    void clear();
-    /// Waits until `count` recorded lines satisfy the predicate; false at the deadline.
-    bool waitForCount(const std::function<bool(const std::string&)>& predicate, std::size_t count,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
-    /// The uuid of the latest notification of this id that was reported; empty when none.
-    std::string uuidOf(unsigned int notificationId) const;
-    /// The text with every notification uuid reported so far replaced by its label, so that
-    /// texts that name records (log lines) compare across runs.
-    std::string withLabels(std::string text) const;
-
 protected:
     /// Records "[<id>] <text>".
-    void record(tq::TransactionId id, const std::string& text);
-
-private:
-    std::string notificationLabel(const std::string& uuid) const;
-    void learn(const Notification& notification);
-
-    mutable std::mutex mutex_;
-    mutable std::condition_variable recorded_;
-    std::vector<std::string> lines_;
-    std::map<std::string, std::string> labels_;
-    std::map<unsigned int, std::string> uuids_;
+    void recordCall(tq::TransactionId id, const std::string& text);
 };
 
 }  // namespace qev::testing

@@ -8,8 +8,6 @@
 #include "CoreModule/Parameter.h"
 #include "CoreModule/VehicleStatusNotificationElement.h"
 
-#include <algorithm>
-
 namespace qev::testing {
 
 using trace::shows;
@@ -131,43 +129,6 @@ void RecordingStateObserver::notifyThatPresentationPostponed(unsigned int notifi
 
 void RecordingStateObserver::notifyThatNotificationIsInvalid(unsigned int notificationId) {
     record("notifyThatNotificationIsInvalid " + label(notificationId));
-}
-
-void RecordingStateObserver::mark(const std::string& line) { record(line); }
-
-std::vector<std::string> RecordingStateObserver::lines() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-}
-
-void RecordingStateObserver::clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
-}
-
-bool RecordingStateObserver::waitForLine(const std::string& line, std::chrono::milliseconds deadline) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return recorded_.wait_for(lock, deadline,
-                              [&] { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); });
-}
-
-void RecordingStateObserver::record(std::string line) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.push_back(std::move(line));
-    }
-    recorded_.notify_all();
-}
-
-std::string RecordingStateObserver::notificationLabel(const std::string& uuid) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = labels_.find(uuid);
-    return found == labels_.end() ? uuid : found->second;
-}
-
-void RecordingStateObserver::learn(const Notification& notification) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    labels_[notification.getUuid()] = label(notification);
 }
 
 }  // namespace qev::testing

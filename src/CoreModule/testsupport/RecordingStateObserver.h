@@ -1,13 +1,10 @@
 #pragma once
 
 #include "CoreModule/QevStateObserverBase.h"
+#include "CoreModule/testsupport/TraceRecorder.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,9 +30,9 @@ namespace qev::testing {
 /// appear by name, deleted channels by uuid. The state values are read at the moment of
 /// the call, since the state goes on changing the shared objects.
 ///
-/// Thread-safe: the recording thread and a test thread may use it at the same time.
+/// Thread-safe (see TraceRecorder).
 /// Derived doubles may override an operation and call the base to keep the recording.
-class RecordingStateObserver : public QevStateObserverBase {
+class RecordingStateObserver : public QevStateObserverBase, public TraceRecorder {
 public:
     /// "0x" and the notification's id in upper-case hexadecimal.
     static std::string label(const Notification& notification);
@@ -71,25 +68,6 @@ public:
     void notifyThatPresentationFinished(unsigned int notificationId) override;
     void notifyThatPresentationPostponed(unsigned int notificationId) override;
     void notifyThatNotificationIsInvalid(unsigned int notificationId) override;
-
-    /// Adds a line of the test's own (such as a step marker) at this point of the trace.
-    void mark(const std::string& line);
-    /// The lines recorded so far, in order.
-    std::vector<std::string> lines() const;
-    void clear();
-    /// Waits until the line was recorded; false at the deadline.
-    bool waitForLine(const std::string& line, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
-
-private:
-    void record(std::string line);
-    std::string notificationLabel(const std::string& uuid) const;
-    void learn(const Notification& notification);
-
-    mutable std::mutex mutex_;
-    mutable std::condition_variable recorded_;
-    std::vector<std::string> lines_;
-    // Notification uuid to label, learnt from the reports that carry the notification.
-    std::map<std::string, std::string> labels_;
 };
 
 }  // namespace qev::testing

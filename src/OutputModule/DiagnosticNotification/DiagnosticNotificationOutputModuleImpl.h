@@ -34,7 +34,8 @@ public:
 
     /// Throws std::bad_weak_ptr when no shared pointer owns the module.
     std::weak_ptr<ObjectOutputMessageInterface> getObjectOutputMessageInterface() override;
-    void setDiagnosticNotificationServiceFactory(std::shared_ptr<DiagnosticNotificationServiceFactory> factory) override;
+    void setDiagnosticNotificationServiceFactory(
+        std::shared_ptr<DiagnosticNotificationServiceFactory> factory) override;
 
     // ObjectOutputMessageInterface, on the core thread.
     /// Queues NOTIFICATION_DELETED with the uuid (no element view).
@@ -58,8 +59,8 @@ public:
     tq::TransactionId channelDeleted(tq::TransactionId id, const std::string&) override { return id; }
     tq::TransactionId channelTypeCreated(tq::TransactionId id, std::shared_ptr<ChannelType>) override { return id; }
     tq::TransactionId channelTypeDeleted(tq::TransactionId id, const std::string&) override { return id; }
-    tq::TransactionId vehicleStatusNotificationElementCreated(tq::TransactionId id,
-                                                              std::shared_ptr<VehicleStatusNotificationElement>) override {
+    tq::TransactionId vehicleStatusNotificationElementCreated(
+        tq::TransactionId id, std::shared_ptr<VehicleStatusNotificationElement>) override {
         return id;
     }
     tq::TransactionId provideService(tq::TransactionId id) override { return id; }

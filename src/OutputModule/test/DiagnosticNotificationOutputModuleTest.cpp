@@ -54,8 +54,10 @@ TEST(DiagnosticNotificationNotifications, ListsAreOrderedByPriorityWithTheLatest
     EXPECT_TRUE(store.addActivatedNotification(shown(0xA003, 20, ACTIVE | FILTERED)));
     EXPECT_TRUE(store.addActivatedNotification(shown(0xA004, 30, FILTERED)));
 
-    EXPECT_EQ((std::vector<unsigned>{0xA002, 0xA003, 0xA001}), ids(store, DiagnosticNotificationNotifications::ACTIVE_LIST));
-    EXPECT_EQ((std::vector<unsigned>{0xA003, 0xA001, 0xA004}), ids(store, DiagnosticNotificationNotifications::FILTERED_LIST));
+    EXPECT_EQ((std::vector<unsigned>{0xA002, 0xA003, 0xA001}),
+              ids(store, DiagnosticNotificationNotifications::ACTIVE_LIST));
+    EXPECT_EQ((std::vector<unsigned>{0xA003, 0xA001, 0xA004}),
+              ids(store, DiagnosticNotificationNotifications::FILTERED_LIST));
     EXPECT_TRUE(ids(store, DiagnosticNotificationNotifications::HISTORY_LIST).empty());
 }
 
@@ -121,7 +123,8 @@ TEST_F(DiagnosticNotificationOutputModuleTest, TheFirstChannelShowingANotificati
     auto notification = std::make_shared<Notification>(shown(0xA05A, 5, ACTIVE | HISTORY));
     auto other = std::make_shared<Notification>(shown(0xA011, 4, ACTIVE));
 
-    EXPECT_EQ(3u, dino->activeNotificationChanged(3, {channel(nullptr), channel(notification), channel(other)}).getValue());
+    EXPECT_EQ(3u,
+              dino->activeNotificationChanged(3, {channel(nullptr), channel(notification), channel(other)}).getValue());
     EXPECT_EQ(4u, dino->activeNotificationChanged(4, {channel(nullptr)}).getValue());
     dino->notificationDeleted(5, "unknown-uuid", nullptr);
     ASSERT_TRUE(capture.waitFor([](const ara::log::LogRecord& r) {
@@ -129,10 +132,12 @@ TEST_F(DiagnosticNotificationOutputModuleTest, TheFirstChannelShowingANotificati
     }));
     ASSERT_TRUE(dino->stop());
 
-    EXPECT_TRUE(capture.contains("Process Message(type=ACTIVE_NOTIFICATION_CHANGED id=3 activeNotification=(uuid=" +
-                                 notification->getUuid() + " name=n41050 id=0xA05A priority=5 isValid=0 isVehicleStatus=0))"));
     EXPECT_TRUE(capture.contains(
-        "Process Message(type=NOTIFICATION_DELETED id=5 notificationUuid=unknown-uuid vehicleStatusNotifications=null)"));
+        "Process Message(type=ACTIVE_NOTIFICATION_CHANGED id=3 activeNotification=(uuid=" + notification->getUuid() +
+        " name=n41050 id=0xA05A priority=5 isValid=0 isVehicleStatus=0))"));
+    EXPECT_TRUE(
+        capture.contains("Process Message(type=NOTIFICATION_DELETED id=5 notificationUuid=unknown-uuid "
+                         "vehicleStatusNotifications=null)"));
     for (const auto& text : capture.texts("DINO")) {
         EXPECT_EQ(std::string::npos, text.find("id=4")) << text;
         EXPECT_EQ(std::string::npos, text.find("Cannot process")) << text;

@@ -71,9 +71,8 @@ const PrintCase PRINT_CASES[] = {
      "Message(type=CHANNEL_DELETED id=7 channel=null channelsToUpdate={ { }})"},
     {"ChangedChannelsListTheirViewsAndEmptyEntries",
      [] {
-         return stamped<ChannelEvent>(
-             ChannelEvent::ChannelList{channelView("primary", notificationView("n1", "Fuel low", 0xA05A), TYPE),
-                                       nullptr});
+         return stamped<ChannelEvent>(ChannelEvent::ChannelList{
+             channelView("primary", notificationView("n1", "Fuel low", 0xA05A), TYPE), nullptr});
      },
      "Message(type=ACTIVE_NOTIFICATION_CHANGED id=7 channel=null channelsToUpdate={ { 0:(uuid=primary-uuid "
      "name=primary active=1 busyPrio=3 activeNotification=Fuel low channelType=type-uuid) 1:null }})"},
@@ -156,7 +155,9 @@ const PrintCase PRINT_CASES[] = {
 
 class OutputMessagePrint : public ::testing::TestWithParam<PrintCase> {};
 
-TEST_P(OutputMessagePrint, WritesItsLogForm) { EXPECT_EQ(GetParam().line, printed(*GetParam().make())); }
+TEST_P(OutputMessagePrint, WritesItsLogForm) {
+    EXPECT_EQ(GetParam().line, printed(*GetParam().make()));
+}
 
 INSTANTIATE_TEST_SUITE_P(Output, OutputMessagePrint, ::testing::ValuesIn(PRINT_CASES),
                          [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
@@ -170,7 +171,8 @@ TEST(OutputMessages, VehicleStatusElementNumbersItsEntriesInDecimal) {
 TEST(OutputMessages, TypesPrintTheirNamesAndUnknownOnesTheirNumber) {
     EXPECT_EQ("PARAMETER_DELETED", printed(MessageTypeOutput::PARAMETER_DELETED));
     EXPECT_EQ("22", printed(static_cast<MessageTypeOutput>(22)));
-    EXPECT_EQ("Message(type=22 id=INVALID_ID)", printed(tq::Message<MessageTypeOutput>(static_cast<MessageTypeOutput>(22))));
+    EXPECT_EQ("Message(type=22 id=INVALID_ID)",
+              printed(tq::Message<MessageTypeOutput>(static_cast<MessageTypeOutput>(22))));
 }
 
 TEST(ActiveNotificationChangedMessage, HoldsACopyWithParametersOfItsOwn) {

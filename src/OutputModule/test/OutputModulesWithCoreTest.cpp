@@ -58,9 +58,8 @@ protected:
 
     bool processed(const std::string& context, const std::string& pattern) {
         const std::regex expected("Process " + pattern);
-        return capture.waitFor([&](const ara::log::LogRecord& r) {
-            return r.context == context && std::regex_match(r.text, expected);
-        });
+        return capture.waitFor(
+            [&](const ara::log::LogRecord& r) { return r.context == context && std::regex_match(r.text, expected); });
     }
 
     std::vector<unsigned> listed(std::size_t list) const {
@@ -92,8 +91,9 @@ TEST_F(OutputModulesWithCore, ChannelTypesOfTheWebOutputReachTheCoreWithoutTrans
                                       types[0]->getUuid() + " name=PrimaryDisplay\\) 1:\\(uuid=" + types[1]->getUuid() +
                                       " name=SecondaryDisplay\\) 2:\\(uuid=" + types[2]->getUuid() +
                                       " name=Audio\\) 3:\\(uuid=" + types[3]->getUuid() + " name=HUD\\) \\}\\}\\)"));
-    EXPECT_TRUE(processed("ZUNO", "Message\\(type=VEHICLE_STATUS_NOTIFICATION_ELEMENT_CREATED id=\\d+ "
-                                  "vehicleStatusNotifications=\\(vehicleStatusNotification=\\{ \\}\\)\\)"));
+    EXPECT_TRUE(processed("ZUNO",
+                          "Message\\(type=VEHICLE_STATUS_NOTIFICATION_ELEMENT_CREATED id=\\d+ "
+                          "vehicleStatusNotifications=\\(vehicleStatusNotification=\\{ \\}\\)\\)"));
 }
 
 TEST_F(OutputModulesWithCore, SwitchOnAndOffReachBothOutputsUnderTheCoresTransactionIds) {
@@ -112,14 +112,15 @@ TEST_F(OutputModulesWithCore, SwitchOnAndOffReachBothOutputsUnderTheCoresTransac
 
     ASSERT_TRUE(processed("ZUNO", "Message\\(type=NOTIFICATION_CREATED id=60 notification=\\(uuid=" + UUID +
                                       " name=[^)]* id=0xA15B presentationState=presentation_initialized\\) "
-                                      "vehicleStatusNotifications=\\(vehicleStatusNotification=\\{ 0:\\(uuid=" + UUID +
-                                      " id=0x0\\) \\}\\)\\)"));
-    ASSERT_TRUE(processed("ZUNO", "Message\\(type=ACTIVE_NOTIFICATION_CHANGED id=60 channel=null channelsToUpdate=\\{ "
-                                  "\\{ 0:\\(uuid=c1 name=primary active=1 busyPrio=0 activeNotification=[^)]+ "
-                                  "channelType=" +
-                                      primary->getUuid() + "\\) \\}\\}\\)"));
-    ASSERT_TRUE(processed("DINO", "Message\\(type=ACTIVE_NOTIFICATION_CHANGED id=60 activeNotification=\\(uuid=" + UUID +
-                                      " name=[^)]* id=0xA15B .*\\)\\)"));
+                                      "vehicleStatusNotifications=\\(vehicleStatusNotification=\\{ 0:\\(uuid=" +
+                                      UUID + " id=0x0\\) \\}\\)\\)"));
+    ASSERT_TRUE(processed("ZUNO",
+                          "Message\\(type=ACTIVE_NOTIFICATION_CHANGED id=60 channel=null channelsToUpdate=\\{ "
+                          "\\{ 0:\\(uuid=c1 name=primary active=1 busyPrio=0 activeNotification=[^)]+ "
+                          "channelType=" +
+                              primary->getUuid() + "\\) \\}\\}\\)"));
+    ASSERT_TRUE(processed("DINO", "Message\\(type=ACTIVE_NOTIFICATION_CHANGED id=60 activeNotification=\\(uuid=" +
+                                      UUID + " name=[^)]* id=0xA15B .*\\)\\)"));
     ASSERT_TRUE(dino->stop());  // its lists may be read while its thread does not run
     EXPECT_EQ((std::vector<unsigned>{A15B}), listed(0));
     EXPECT_EQ((std::vector<unsigned>{A15B}), listed(1));
@@ -129,8 +130,9 @@ TEST_F(OutputModulesWithCore, SwitchOnAndOffReachBothOutputsUnderTheCoresTransac
     core->presentationStarted(61, A15B, clock->now());
     ASSERT_TRUE(processed("CORE", "Message\\(type=PRESENTATION_OF_ACTIVE_NOTIFICATION_STARTED id=61 .*"));
     clock->advance(1000ms);  // the minimal show time: a switch-off now ends it at once
-    ASSERT_TRUE(processed("ZUNO", "Message\\(type=NOTIFICATION_UPDATED id=\\d+ notification=.*"
-                                  "presentationState=reached_minimal_presentation_duration\\)\\)"));
+    ASSERT_TRUE(processed("ZUNO",
+                          "Message\\(type=NOTIFICATION_UPDATED id=\\d+ notification=.*"
+                          "presentationState=reached_minimal_presentation_duration\\)\\)"));
     core->invalidateNotification(62, A15B);
 
     ASSERT_TRUE(processed("ZUNO", "Message\\(type=NOTIFICATION_DELETED id=62 notificationUuid=" + UUID +

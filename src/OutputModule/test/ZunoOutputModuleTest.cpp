@@ -16,11 +16,19 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using qev::NotificationOutputObject;
 using qev::testing::printed;
+
+qev::Parameter parameter(const std::string& name) {
+    qev::Parameter result;
+    result.id = "p1";
+    result.name = name;
+    result.notificationId = 0xA05A;
+    result.position = 2;
+    return result;
+}
 
 class ZunoOutputModuleTest : public ::testing::Test {
 protected:
@@ -69,13 +77,12 @@ TEST_P(ZunoConfirmationText, IsTheServicesTextOfTheModelsNecessity) {
     EXPECT_EQ(GetParam().text, zuno->copyNotificationObject(notification)->getUserConfirmationRequired());
 }
 
-INSTANTIATE_TEST_SUITE_P(Zuno, ZunoConfirmationText,
-                         ::testing::Values(ConfirmationCase{qev::Notification::ConfirmationNecessity::REQUIRED,
-                                                            "ConfirmationRequired"},
-                                           ConfirmationCase{qev::Notification::ConfirmationNecessity::NOT_REQUIRED,
-                                                            "ConfirmationNotRequired"},
-                                           ConfirmationCase{qev::Notification::ConfirmationNecessity::OPTIONAL,
-                                                            "ConfirmationOptional"}));
+INSTANTIATE_TEST_SUITE_P(
+    Zuno, ZunoConfirmationText,
+    ::testing::Values(ConfirmationCase{qev::Notification::ConfirmationNecessity::REQUIRED, "ConfirmationRequired"},
+                      ConfirmationCase{qev::Notification::ConfirmationNecessity::NOT_REQUIRED,
+                                       "ConfirmationNotRequired"},
+                      ConfirmationCase{qev::Notification::ConfirmationNecessity::OPTIONAL, "ConfirmationOptional"}));
 
 TEST_F(ZunoOutputModuleTest, NotificationViewCopiesTheModelAndItsParameters) {
     qev::Notification notification;
@@ -125,17 +132,13 @@ TEST_F(ZunoOutputModuleTest, NotificationValuesOutsideTheModelKeepTheDefaultsWit
 }
 
 TEST_F(ZunoOutputModuleTest, ParameterUnitsBecomeTheirTextsAndAnUnknownCodeIsLeftOutWithAnError) {
-    qev::Parameter parameter;
-    parameter.id = "p1";
-    parameter.name = "speed";
-    parameter.notificationId = 0xA05A;
-    parameter.position = 1;
-    parameter.speedValue = 13.5f;
-    parameter.speedUnit = qev::Parameter::SpeedUnit::METER_PER_SECOND;
-    parameter.distanceValue = 120;
-    parameter.distanceUnit = static_cast<qev::Parameter::DistanceUnit>(5);
+    auto speed = parameter("speed");
+    speed.speedValue = 13.5f;
+    speed.speedUnit = qev::Parameter::SpeedUnit::METER_PER_SECOND;
+    speed.distanceValue = 120;
+    speed.distanceUnit = static_cast<qev::Parameter::DistanceUnit>(5);
 
-    const auto view = zuno->copyParameterObject(parameter);
+    const auto view = zuno->copyParameterObject(speed);
 
     EXPECT_EQ("meterPerSecond", view->speedUnit);
     EXPECT_EQ(13.5f, view->speedValue);
@@ -146,13 +149,7 @@ TEST_F(ZunoOutputModuleTest, ParameterUnitsBecomeTheirTextsAndAnUnknownCodeIsLef
 }
 
 TEST_F(ZunoOutputModuleTest, ParameterWithoutValuesGivesOnlyItsIdentity) {
-    qev::Parameter parameter;
-    parameter.id = "p1";
-    parameter.name = "empty";
-    parameter.notificationId = 0xA05A;
-    parameter.position = 2;
-
-    const auto view = zuno->copyParameterObject(parameter);
+    const auto view = zuno->copyParameterObject(parameter("empty"));
 
     EXPECT_EQ("p1", view->getUuid());
     EXPECT_EQ("empty", view->getName());
@@ -212,8 +209,7 @@ TEST_F(ZunoOutputModuleTest, ChannelViewSharesTheModulesChannelTypeViewOfItsUuid
     EXPECT_EQ("Fuel low", typed->getActiveNotification()->getName());
     EXPECT_EQ("/Veldran/channels/c1", typed->getUri());
     EXPECT_FALSE(unknownType->getChannelType());
-    EXPECT_EQ("(uuid=c1 name=primary active=1 busyPrio=4 activeNotification=null channelType=null)",
-              printed(*untyped));
+    EXPECT_EQ("(uuid=c1 name=primary active=1 busyPrio=4 activeNotification=null channelType=null)", printed(*untyped));
 }
 
 // ---- Queueing and the module thread ------------------------------------------------------
@@ -259,15 +255,17 @@ TEST_F(ZunoOutputModuleTest, ReportsAreQueuedUnderTheCoresTransactionIdAndReadOn
     ASSERT_TRUE(fresh.isValid());
 
     ASSERT_TRUE(processed("Message(type=PARAMETER_DELETED id=" + std::to_string(fresh.getValue()) + " uuid=p1)"));
-    EXPECT_TRUE(capture.contains("Process Message(type=NOTIFICATION_UPDATED id=21 notification=(uuid=" +
-                                 notification->getUuid() +
-                                 " name=Fuel low id=0xA05A presentationState=presentation_initialized))"));
-    EXPECT_TRUE(capture.contains("Process Message(type=ACTIVE_NOTIFICATION_CHANGED id=22 channel=null "
-                                 "channelsToUpdate={ { 0:(uuid=c1 name=primary active=0 busyPrio=0 "
-                                 "activeNotification=Fuel low channelType=" +
-                                 zuno->getChannelTypes()[0]->getUuid() + ") }})"));
+    EXPECT_TRUE(capture.contains(
+        "Process Message(type=NOTIFICATION_UPDATED id=21 notification=(uuid=" + notification->getUuid() +
+        " name=Fuel low id=0xA05A presentationState=presentation_initialized))"));
+    EXPECT_TRUE(
+        capture.contains("Process Message(type=ACTIVE_NOTIFICATION_CHANGED id=22 channel=null "
+                         "channelsToUpdate={ { 0:(uuid=c1 name=primary active=0 busyPrio=0 "
+                         "activeNotification=Fuel low channelType=" +
+                         zuno->getChannelTypes()[0]->getUuid() + ") }})"));
     EXPECT_TRUE(capture.contains("Process Message(type=CHANNEL_DELETED id=23 channel=null channelsToUpdate={ { }})"));
     EXPECT_TRUE(capture.contains("Process Message(type=PROVIDE_ZUNO_SERVICE id=25)"));
+    EXPECT_TRUE(capture.contains("Service not offered, not published: channels c1"));
     for (const auto& text : capture.texts("ZUNO")) {
         EXPECT_EQ(std::string::npos, text.find("Cannot process")) << text;
         EXPECT_EQ(std::string::npos, text.find("id=24")) << text;

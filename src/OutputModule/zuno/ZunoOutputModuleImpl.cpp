@@ -24,12 +24,22 @@ using tq::log::LogLevel;
 constexpr const char* PARAMETER_URI = "/Veldran/parameters/";
 constexpr const char* CHANNELTYPE_URI = "/Veldran/channeltypes/";
 constexpr std::size_t CHANNEL_TYPE_CAPACITY = 4;
+// The service's resources.
+constexpr const char* CHANNELS_RESOURCE = "channels";
+constexpr const char* CHANNELTYPES_RESOURCE = "channeltypes";
+constexpr const char* NOTIFICATIONS_RESOURCE = "notifications";
+constexpr const char* PARAMETERS_RESOURCE = "parameters";
+constexpr const char* VEHICLE_STATUS_RESOURCE = "vehicleStatusNotifications";
 
 }  // namespace
 
-ZunoOutputModuleImpl::ZunoOutputModuleImpl() { channelTypes_.reserve(CHANNEL_TYPE_CAPACITY); }
+ZunoOutputModuleImpl::ZunoOutputModuleImpl() {
+    channelTypes_.reserve(CHANNEL_TYPE_CAPACITY);
+}
 
-ZunoOutputModuleImpl::~ZunoOutputModuleImpl() { stopThread(); }
+ZunoOutputModuleImpl::~ZunoOutputModuleImpl() {
+    stopThread();
+}
 
 std::weak_ptr<ObjectOutputMessageInterface> ZunoOutputModuleImpl::getObjectOutputMessageInterface() {
     return std::static_pointer_cast<ObjectOutputMessageInterface>(shared_from_this());
@@ -76,30 +86,67 @@ void ZunoOutputModuleImpl::createInitialZunoObjects() {
 }
 
 bool ZunoOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& message) {
-    // Until the service is offered there is nothing to publish into: every report of the
-    // core is taken (the framework has logged it) and dropped.
+    using Type = MessageTypeOutput;
+    // Each message is read by its type; with the service not offered yet, what it carries
+    // is not written anywhere.
     switch (message.getMessageType()) {
-        case MessageTypeOutput::NOTIFICATION_CREATED:
-        case MessageTypeOutput::CONFIRM_NOTIFICATION:
-        case MessageTypeOutput::NOTIFICATION_UPDATED:
-        case MessageTypeOutput::NOTIFICATION_DELETED:
-        case MessageTypeOutput::VEHICLE_STATUS_NOTIFICATION_ELEMENT_CREATED:
-        case MessageTypeOutput::CHANNELTYPE_CREATED:
-        case MessageTypeOutput::CREATE_CHANNEL:
-        case MessageTypeOutput::CHANNEL_CREATED:
-        case MessageTypeOutput::SET_CHANNEL_IS_ACTIVE:
-        case MessageTypeOutput::SET_CHANNEL_BUSYPRIO:
-        case MessageTypeOutput::SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO:
-        case MessageTypeOutput::CHANNEL_UPDATED:
-        case MessageTypeOutput::ACTIVE_NOTIFICATION_CHANGED:
-        case MessageTypeOutput::PROVIDE_ZUNO_SERVICE:
-        case MessageTypeOutput::CHANNEL_DELETED:
-        case MessageTypeOutput::PARAMETER_CREATED:
-        case MessageTypeOutput::PARAMETER_UPDATED:
-        case MessageTypeOutput::PARAMETER_DELETED:
+        case Type::NOTIFICATION_CREATED:
+        case Type::CONFIRM_NOTIFICATION:
+        case Type::NOTIFICATION_UPDATED: {
+            const auto view = static_cast<NotificationEvent&>(message).getNotification();
+            notPublished(NOTIFICATIONS_RESOURCE, view ? view->getUuid() : std::string());
+            return true;
+        }
+        case Type::NOTIFICATION_DELETED:
+            notPublished(NOTIFICATIONS_RESOURCE, static_cast<NotificationEvent&>(message).getNotificationUuid());
+            return true;
+        case Type::VEHICLE_STATUS_NOTIFICATION_ELEMENT_CREATED: {
+            const auto view = static_cast<NotificationEvent&>(message).getVehicleStatusNotifications();
+            notPublished(VEHICLE_STATUS_RESOURCE, view ? view->getUuid() : std::string());
+            return true;
+        }
+        case Type::CHANNELTYPE_CREATED: {
+            const auto view = static_cast<ChannelTypeEvent&>(message).getChannelType();
+            notPublished(CHANNELTYPES_RESOURCE, view ? view->getUuid() : std::string());
+            return true;
+        }
+        case Type::CREATE_CHANNEL:
+        case Type::CHANNEL_CREATED:
+        case Type::SET_CHANNEL_IS_ACTIVE:
+        case Type::SET_CHANNEL_BUSYPRIO:
+        case Type::SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO:
+        case Type::CHANNEL_UPDATED: {
+            const auto view = static_cast<ChannelEvent&>(message).getChannel();
+            notPublished(CHANNELS_RESOURCE, view ? view->getUuid() : std::string());
+            return true;
+        }
+        case Type::ACTIVE_NOTIFICATION_CHANGED:
+            for (const auto& view : static_cast<ChannelEvent&>(message).getChannelsToUpdate()) {
+                notPublished(CHANNELS_RESOURCE, view ? view->getUuid() : std::string());
+            }
+            return true;
+        case Type::CHANNEL_DELETED:
+            notPublished(CHANNELS_RESOURCE, static_cast<ChannelEvent&>(message).getChannelUuid());
+            return true;
+        case Type::PARAMETER_CREATED:
+        case Type::PARAMETER_UPDATED: {
+            const auto view = static_cast<ParameterEvent&>(message).getParameter();
+            notPublished(PARAMETERS_RESOURCE, view ? view->getUuid() : std::string());
+            return true;
+        }
+        case Type::PARAMETER_DELETED:
+            notPublished(PARAMETERS_RESOURCE, static_cast<ParameterEvent&>(message).getParameterUuid());
+            return true;
+        case Type::PROVIDE_ZUNO_SERVICE:
             return true;
         default:
             return false;
+    }
+}
+
+void ZunoOutputModuleImpl::notPublished(const char* resource, const std::string& uuid) const {
+    if (LogEnabled(LogLevel::DEBUG)) {
+        LogDebug() << "Service not offered, not published: " << resource << " " << uuid;
     }
 }
 
@@ -127,8 +174,8 @@ tq::TransactionId ZunoOutputModuleImpl::notificationUpdated(tq::TransactionId id
 tq::TransactionId ZunoOutputModuleImpl::notificationDeleted(tq::TransactionId id, std::string notificationUuid,
                                                             std::shared_ptr<VehicleStatusNotificationElement> element) {
     return enqueueStamped(
-        id, std::make_unique<NotificationEvent>(std::move(notificationUuid),
-                                                element ? copyVehicleStatusNotificationElementObject(*element) : nullptr));
+        id, std::make_unique<NotificationEvent>(
+                std::move(notificationUuid), element ? copyVehicleStatusNotificationElementObject(*element) : nullptr));
 }
 
 tq::TransactionId ZunoOutputModuleImpl::parameterCreated(tq::TransactionId id,
@@ -148,13 +195,13 @@ tq::TransactionId ZunoOutputModuleImpl::parameterUpdated(tq::TransactionId id,
 }
 
 tq::TransactionId ZunoOutputModuleImpl::channelCreated(tq::TransactionId id, std::shared_ptr<Channel> channel) {
-    return enqueueStamped(id,
-                          std::make_unique<ChannelEvent>(copyChannelObject(*channel), MessageTypeOutput::CHANNEL_CREATED));
+    return enqueueStamped(
+        id, std::make_unique<ChannelEvent>(copyChannelObject(*channel), MessageTypeOutput::CHANNEL_CREATED));
 }
 
 tq::TransactionId ZunoOutputModuleImpl::channelUpdated(tq::TransactionId id, std::shared_ptr<Channel> channel) {
-    return enqueueStamped(id,
-                          std::make_unique<ChannelEvent>(copyChannelObject(*channel), MessageTypeOutput::CHANNEL_UPDATED));
+    return enqueueStamped(
+        id, std::make_unique<ChannelEvent>(copyChannelObject(*channel), MessageTypeOutput::CHANNEL_UPDATED));
 }
 
 tq::TransactionId ZunoOutputModuleImpl::channelDeleted(tq::TransactionId id, const std::string& channelUuid) {
@@ -167,7 +214,9 @@ tq::TransactionId ZunoOutputModuleImpl::channelTypeCreated(tq::TransactionId id,
                                                                  MessageTypeOutput::CHANNELTYPE_CREATED));
 }
 
-tq::TransactionId ZunoOutputModuleImpl::channelTypeDeleted(tq::TransactionId id, const std::string&) { return id; }
+tq::TransactionId ZunoOutputModuleImpl::channelTypeDeleted(tq::TransactionId id, const std::string&) {
+    return id;
+}
 
 tq::TransactionId ZunoOutputModuleImpl::activeNotificationChanged(tq::TransactionId id,
                                                                   std::vector<std::shared_ptr<Channel>> channels) {
@@ -181,11 +230,13 @@ tq::TransactionId ZunoOutputModuleImpl::activeNotificationChanged(tq::Transactio
 
 tq::TransactionId ZunoOutputModuleImpl::vehicleStatusNotificationElementCreated(
     tq::TransactionId id, std::shared_ptr<VehicleStatusNotificationElement> element) {
-    return enqueueStamped(id, std::make_unique<NotificationEvent>(copyVehicleStatusNotificationElementObject(*element)));
+    return enqueueStamped(id,
+                          std::make_unique<NotificationEvent>(copyVehicleStatusNotificationElementObject(*element)));
 }
 
 tq::TransactionId ZunoOutputModuleImpl::provideService(tq::TransactionId id) {
-    return enqueueStamped(id, std::make_unique<tq::Message<MessageTypeOutput>>(MessageTypeOutput::PROVIDE_ZUNO_SERVICE));
+    return enqueueStamped(id,
+                          std::make_unique<tq::Message<MessageTypeOutput>>(MessageTypeOutput::PROVIDE_ZUNO_SERVICE));
 }
 
 // ---- Copies ------------------------------------------------------------------------------
@@ -217,11 +268,15 @@ std::shared_ptr<NotificationOutputObject> ZunoOutputModuleImpl::copyNotification
     view->setParameters(std::move(parameters));
 
     switch (notification.getUserConfirmationRequired()) {
-        case Notification::ConfirmationNecessity::REQUIRED: view->setUserConfirmationRequired(Necessity::REQUIRED); break;
+        case Notification::ConfirmationNecessity::REQUIRED:
+            view->setUserConfirmationRequired(Necessity::REQUIRED);
+            break;
         case Notification::ConfirmationNecessity::NOT_REQUIRED:
             view->setUserConfirmationRequired(Necessity::NOT_REQUIRED);
             break;
-        case Notification::ConfirmationNecessity::OPTIONAL: view->setUserConfirmationRequired(Necessity::OPTIONAL); break;
+        case Notification::ConfirmationNecessity::OPTIONAL:
+            view->setUserConfirmationRequired(Necessity::OPTIONAL);
+            break;
         default:
             if (LogEnabled(LogLevel::WARNING)) {
                 LogWarn() << "No confirmation necessity set for notification=" << HexId{notification.getId()};
@@ -261,7 +316,8 @@ std::shared_ptr<ChannelOutputObject> ZunoOutputModuleImpl::copyChannelObject(con
 
 std::shared_ptr<ChanneltypeOutputObject> ZunoOutputModuleImpl::copyChanneltypeObject(
     const ChannelType& channelType) const {
-    return std::make_shared<ChanneltypeOutputObject>(channelType.getUuid(), channelType.getName(), channelType.getUri());
+    return std::make_shared<ChanneltypeOutputObject>(channelType.getUuid(), channelType.getName(),
+                                                     channelType.getUri());
 }
 
 std::shared_ptr<ParameterOutputObject> ZunoOutputModuleImpl::copyParameterObject(const Parameter& parameter) const {
@@ -279,8 +335,7 @@ std::shared_ptr<ParameterOutputObject> ZunoOutputModuleImpl::copyParameterObject
     view->numberValue = parameter.numberValue;
 
     // A present code becomes its text; one outside its table leaves the unit absent.
-    const auto unitText = [this, &parameter](const auto& unit, std::optional<std::string>& text,
-                                             const char* invalid) {
+    const auto unitText = [this, &parameter](const auto& unit, std::optional<std::string>& text, const char* invalid) {
         if (!unit) {
             return;
         }
@@ -300,8 +355,8 @@ std::shared_ptr<ParameterOutputObject> ZunoOutputModuleImpl::copyParameterObject
 
 std::shared_ptr<VehicleStatusNotificationOutputObject> ZunoOutputModuleImpl::copyVehicleStatusNotificationElementObject(
     const VehicleStatusNotificationElement& element) const {
-    auto view = std::make_shared<VehicleStatusNotificationOutputObject>(element.getUuid(), element.getName(),
-                                                                        element.getUri());
+    auto view =
+        std::make_shared<VehicleStatusNotificationOutputObject>(element.getUuid(), element.getName(), element.getUri());
     const auto listed = element.getVehicleStatusNotifications();
     auto list = std::make_shared<VehicleStatusNotificationOutputObject::NotificationList>();
     list->reserve(listed->size());

@@ -29,8 +29,8 @@ class VehicleStatusNotificationElement;
 /// queues one output message; its own thread takes them. At start it creates the configured
 /// channel types and hands them to the core.
 ///
-/// The web-interface service "Veldran" is not offered yet: the module thread accepts the
-/// messages (the framework logs each as it is processed) and publishes nothing, and no
+/// The web-interface service "Veldran" is not offered yet: the module thread reads each
+/// message (the framework logs each as it is processed) and publishes nothing, and no
 /// display client can reach it.
 ///
 /// Threads: the `ObjectOutputMessageInterface` operations run on the core thread and touch
@@ -100,6 +100,8 @@ private:
     /// and handed to the core with the invalid transaction id. Nothing without configuration.
     void createInitialZunoObjects();
     tq::TransactionId enqueueStamped(tq::TransactionId id, MessagePtr message);
+    /// Notes (debug) the element of a resource that a message would change in the service.
+    void notPublished(const char* resource, const std::string& uuid) const;
 
     std::weak_ptr<ObjectInputMessageInterface> core_;
     std::weak_ptr<QevConfigurationInterface> configuration_;
