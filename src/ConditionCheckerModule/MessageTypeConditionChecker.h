@@ -30,7 +30,4 @@ inline const char* messageTypeName(MessageTypeConditionChecker type) {
 /// The enumerator name; a value without one as its decimal number.
 tq::log::LogStream& operator<<(tq::log::LogStream& stream, MessageTypeConditionChecker type);
 
-/// The messages of the condition checker's queue.
-using ConditionCheckerMessage = tq::Message<MessageTypeConditionChecker>;
-
 }  // namespace qev
