@@ -1,28 +1,30 @@
 #pragma once
 
-#include "ConditionCheckerModule/ConditionCheckerModuleInterface.h"
-#include "ConditionCheckerModule/MessageTypeConditionChecker.h"
-
-#include <tq/RunnableModule.h>
+#include "ConditionCheckerModule/ConditionCheckerModuleImpl.h"
 
 namespace qev {
 
-/// The condition checker module. It runs its thread and queue; no vehicle service is
-/// watched yet.
-class ConditionCheckerModuleGenerated final
-    : public tq::RunnableModule<ConditionCheckerModuleInterface, MessageTypeConditionChecker>,
-      public std::enable_shared_from_this<ConditionCheckerModuleGenerated> {
+/// The condition checker module with the part generated from the vehicle service table: the
+/// dispatch of received content to the checker by resource, and the hooks through which the
+/// module drives the vehicle-service clients' life cycle.
+///
+/// The clients themselves (one per service, taken from the service factory, given the logger,
+/// timer manager, time-outs and the module's callbacks) are not wired in: the hooks succeed
+/// without touching any client, and content, time-outs and errors reach the module only through
+/// its producer operations.
+class ConditionCheckerModuleGenerated final : public ConditionCheckerModuleImpl {
 public:
-    ~ConditionCheckerModuleGenerated() override { stopThread(); }
-
-    void setTimerManager(std::shared_ptr<tq::TimerManagerBase>) override {}
-    void setServiceFactory(std::shared_ptr<ConditionCheckerServiceFactoryBase>) override {}
-    void setServiceConfigurationInterface(std::weak_ptr<ServiceConfigurationInterface>) override {}
-    void setConditionMessageInterface(std::weak_ptr<ConditionMessageInterface>) override {}
-    void setServiceStatusInterface(std::weak_ptr<ServiceStatusInterface>) override {}
+    ConditionCheckerModuleGenerated() = default;
+    ~ConditionCheckerModuleGenerated() override;
 
 protected:
-    bool checkRequiredInterfaces() override { return true; }
+    /// Ignores a resource above the last one.
+    bool processServiceResourceReceivedMessage(ServiceResourceReceivedMessage& message) override;
+    bool initializeGenerated() override;
+    bool reinitializeGenerated() override;
+    bool startGenerated() override;
+    bool stopGenerated() override;
+    bool shutdownGenerated() override;
 };
 
 }  // namespace qev

@@ -20,11 +20,11 @@ class ServiceStatusInterface;
 class ConditionCheckerModuleInterface : public tq::BasicModule {
 public:
     virtual void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator> generator) = 0;
-    virtual void setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) = 0;
-    virtual void setServiceFactory(std::shared_ptr<ConditionCheckerServiceFactoryBase> factory) = 0;
-    virtual void setServiceConfigurationInterface(std::weak_ptr<ServiceConfigurationInterface> configuration) = 0;
     virtual void setConditionMessageInterface(std::weak_ptr<ConditionMessageInterface> core) = 0;
+    virtual void setServiceConfigurationInterface(std::weak_ptr<ServiceConfigurationInterface> configuration) = 0;
     virtual void setServiceStatusInterface(std::weak_ptr<ServiceStatusInterface> diagnosis) = 0;
+    virtual void setServiceFactory(std::shared_ptr<ConditionCheckerServiceFactoryBase> factory) = 0;
+    virtual void setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) = 0;
 };
 
 }  // namespace qev

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <tq/Message.h>
+#include <tq/log/LogStream.h>
 
 #include <cstdint>
 
 namespace qev {
 
+/// The message types of the condition checker's queue.
 enum class MessageTypeConditionChecker : std::uint8_t {
     UNKNOWN = 0,
     STOP = 1,
@@ -24,5 +26,8 @@ inline const char* messageTypeName(MessageTypeConditionChecker type) {
                                             "CHANGED_TIMER_EXPIRED"};
     return tq::messageTypeNameFromTable(names, type);
 }
+
+/// The enumerator name; a value without one as its decimal number.
+tq::log::LogStream& operator<<(tq::log::LogStream& stream, MessageTypeConditionChecker type);
 
 }  // namespace qev

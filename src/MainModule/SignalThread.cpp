@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -69,6 +70,9 @@ SignalThread::SignalThread(std::function<void(int)> onSignal) : onSignal_(std::m
     if (signalFd_ < 0) {
         throw std::runtime_error("cannot set up signal handling");
     }
+    // The first backtrace() loads its unwinder, which allocates: do that here, not in a handler.
+    void* frame[1];
+    ::backtrace(frame, 1);
     struct sigaction action {};
     action.sa_sigaction = faultHandler;
     action.sa_flags = SA_SIGINFO | SA_RESTART;

@@ -194,8 +194,9 @@ TEST_F(System, RunsFromStartToAnOrderlyEndOnSigterm) {
         EXPECT_EQ(6003, checkpoints[i].supervisedEntityId);
         EXPECT_EQ(6003, checkpoints[i].checkpointId);
         if (i > 0) {
-            // The rhythm is fixed from the first report: never earlier than the 800 ms cycle.
-            EXPECT_GE(checkpoints[i].at - checkpoints[0].at, std::chrono::milliseconds(800 * i));
+            // The rhythm is fixed from the thread's start: never earlier than the 800 ms cycle
+            // (less the delay of the first report behind that start).
+            EXPECT_GE(checkpoints[i].at - checkpoints[0].at, std::chrono::milliseconds(800 * i - 100));
         }
     }
 }

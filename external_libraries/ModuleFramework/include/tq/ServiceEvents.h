@@ -2,6 +2,7 @@
 
 // The reports of a service client to its owner and the numbers they carry.
 
+#include <tq/log/LogStream.h>
 #include <tq/net/Network.h>
 
 #include <cstdint>
@@ -48,5 +49,17 @@ struct ServiceStatusEvent {
 
 using ServiceErrorEvent = ServiceStatusEvent<ServiceErrorStatus>;
 using ServiceImplausibleEvent = ServiceStatusEvent<ServiceImplausibleStatus>;
+
+// Log forms of the reports, shared by every module that logs them. A value without a name
+// prints as its decimal number.
+
+/// "NO_INFORMATION", "INITIAL_SERVICE_TIMEOUT", "GENERAL_SERVICE_TIMEOUT" or "SERVICE_AVAILABLE".
+log::LogStream& operator<<(log::LogStream& stream, ServiceTimeout timeout);
+/// "INITIAL_NO_INFORMATION", "NO_INFORMATION", "ERROR" or "NO_ERROR".
+log::LogStream& operator<<(log::LogStream& stream, ServiceErrorStatus status);
+/// "(timeout=<kind> serviceId=<service id as 4 lower-case hexadecimal digits>)".
+log::LogStream& operator<<(log::LogStream& stream, const ServiceTimeoutEvent& event);
+/// "(status=<status> serviceId=<decimal> methodId=<decimal>)".
+log::LogStream& operator<<(log::LogStream& stream, const ServiceErrorEvent& event);
 
 }  // namespace tq

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ConditionCheckerModule/testsupport/CallTrace.h"
+#include "CoreModule/ConditionMessageInterface.h"
+
+#include <memory>
+
+namespace qev::testing {
+
+/// The core as the condition checker sees it: records every call in its trace, as
+/// "validateNotification id=<transaction id> 0xa000" (with " parameters=<count>" when
+/// parameters come along), "invalidateNotification id=5 0xa000" and
+/// "updateParameter id=5 0xa013/<position>", and returns the transaction id it was given.
+/// Safe from any thread.
+class RecordingConditionMessageInterface final : public ConditionMessageInterface {
+public:
+    explicit RecordingConditionMessageInterface(std::shared_ptr<CallTrace> trace = std::make_shared<CallTrace>());
+
+    tq::TransactionId validateNotification(tq::TransactionId id, unsigned int notificationId) override;
+    tq::TransactionId validateNotification(tq::TransactionId id, unsigned int notificationId,
+                                           std::vector<Parameter>& parameters) override;
+    tq::TransactionId invalidateNotification(tq::TransactionId id, unsigned int notificationId) override;
+    tq::TransactionId updateParameter(tq::TransactionId id, Parameter& parameter) override;
+
+    CallTrace& trace() const { return *trace_; }
+
+private:
+    std::shared_ptr<CallTrace> trace_;
+};
+
+}  // namespace qev::testing

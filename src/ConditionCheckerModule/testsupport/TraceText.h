@@ -1,0 +1,25 @@
+#pragma once
+
+#include <tq/log/LogStream.h>
+
+#include <cstdio>
+#include <string>
+
+namespace qev::testing {
+
+/// The text a value writes into a log line.
+template <typename T>
+std::string logText(const T& value) {
+    tq::log::LogStream stream(nullptr, tq::log::LogLevel::INFO);
+    stream << value;
+    return stream.str();
+}
+
+/// A notification id as the trace lines write it: "0xa000".
+inline std::string hexId(unsigned int id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", id);
+    return text;
+}
+
+}  // namespace qev::testing
