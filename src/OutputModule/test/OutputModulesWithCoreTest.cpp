@@ -128,7 +128,8 @@ TEST_F(OutputModulesWithCore, SwitchOnAndOffReachBothOutputsUnderTheCoresTransac
     ASSERT_TRUE(dino->start());
 
     core->presentationStarted(61, A15B, clock->now());
-    ASSERT_TRUE(processed("CORE", "Message\\(type=PRESENTATION_OF_ACTIVE_NOTIFICATION_STARTED id=61 .*"));
+    // (A "Process" line comes before the work; the state's own line after its timers started.)
+    ASSERT_TRUE(capture.waitForText("Started timers for activated Notification=A15B", "CORE"));
     clock->advance(1000ms);  // the minimal show time: a switch-off now ends it at once
     ASSERT_TRUE(processed("ZUNO",
                           "Message\\(type=NOTIFICATION_UPDATED id=\\d+ notification=.*"
