@@ -19,177 +19,652 @@ const Atom CONDITION_ATOMS[] = {
     /*   0 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // AWV_NOTIFICATIONS[type=1].value == 3
     /*   1 */ {AtomKind::KEYED, Accessor::get_clampControl_clamps__type_isSwitchedOn, 0, Binding::NONE, 1u, 1, 0.0f},  // CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
     /*   2 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // AWV_NOTIFICATIONS[type=1].value == 4
-    /*   3 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 1, Binding::NONE, 9u, 0, 0.0f},  // ACC_NOTIFICATIONS[type=9].value != 0
-    /*   4 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 11u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=11].value == 1
-    /*   5 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 12u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=12].value == 1
-    /*   6 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 3u, 2, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=3].value == 2
-    /*   7 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 0u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=0].value == 23
-    /*   8 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 1u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=1].value == 23
-    /*   9 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 2u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=2].value == 23
-    /*  10 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 3u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=3].value == 23
-    /*  11 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 4u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=4].value == 23
-    /*  12 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 5u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=5].value == 23
-    /*  13 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=7].value == 1
-    /*  14 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 7u, 2, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=7].value == 2
-    /*  15 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // AWV_NOTIFICATIONS[type=1].value == 1
-    /*  16 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 2, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 2
-    /*  17 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 6, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 6
-    /*  18 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 5, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 5
-    /*  19 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 7, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 7
-    /*  20 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 1
-    /*  21 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 4, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 4
-    /*  22 */ {AtomKind::ANY_ELEMENT, Accessor::get_cruiseControl_parameterizedNotifications__isaPredSpeedNotification, 0, Binding::NONE, 0u, 4, 0.0f},  // CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS[*].isaPredSpeedNotification == 4
-    /*  23 */ {AtomKind::ANY_ELEMENT, Accessor::get_cruiseControl_parameterizedNotifications__isaPredSpeedNotification, 0, Binding::NONE, 0u, 5, 0.0f},  // CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS[*].isaPredSpeedNotification == 5
-    /*  24 */ {AtomKind::KEYED, Accessor::get_centralLocking_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // CENTRALLOCKING_NOTIFICATIONS[type=3].value == 1
-    /*  25 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 2
-    /*  26 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 8, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 8
-    /*  27 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 1
-    /*  28 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 5, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 5
-    /*  29 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // CHASSIS_NOTIFICATIONS[type=1].value == 3
-    /*  30 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=3].value == 1
-    /*  31 */ {AtomKind::KEYED, Accessor::get_basicNotification_steeringColumnLockNotifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=2].value == 1
-    /*  32 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 3, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 3
-    /*  33 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 4, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 4
-    /*  34 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 5, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 5
-    /*  35 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 6, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 6
-    /*  36 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 3, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 3
-    /*  37 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 4, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 4
-    /*  38 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 5, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 5
-    /*  39 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 6, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 6
-    /*  40 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 37, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 37
-    /*  41 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 37, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 37
-    /*  42 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 14, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 14
-    /*  43 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 14, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 14
-    /*  44 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 8, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 8
-    /*  45 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 8, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 8
-    /*  46 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 7, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 7
-    /*  47 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 7, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 7
-    /*  48 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 41, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 41
-    /*  49 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 41, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 41
-    /*  50 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 22, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 22
-    /*  51 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 22, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 22
-    /*  52 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 10, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 10
-    /*  53 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 11, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 11
-    /*  54 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 10, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 10
-    /*  55 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 11, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 11
-    /*  56 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 9, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 9
-    /*  57 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 12, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 12
-    /*  58 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 9, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 9
-    /*  59 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 12, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 12
-    /*  60 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 15, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 15
-    /*  61 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 15, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 15
-    /*  62 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 16, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 16
-    /*  63 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 16, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 16
-    /*  64 */ {AtomKind::KEYED, Accessor::get_basicNotification_drivePerformanceNotifications__type_value, 0, Binding::NONE, 0u, 6, 0.0f},  // BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS[type=0].value == 6
-    /*  65 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 3
-    /*  66 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 5, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 5
-    /*  67 */ {AtomKind::KEYED, Accessor::get_allWheelDrive_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // ALLWHEELDRIVE_NOTIFICATIONS[type=1].value == 1
-    /*  68 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 7
-    /*  69 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // AWV_NOTIFICATIONS[type=1].value == 2
-    /*  70 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 8, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 8
-    /*  71 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=7].value == 1
-    /*  72 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 9, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 9
-    /*  73 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 10, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 10
-    /*  74 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 11, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 11
-    /*  75 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 12, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 12
-    /*  76 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 2, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 2
-    /*  77 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 8u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=8].value == 1
-    /*  78 */ {AtomKind::KEYED, Accessor::get_basicNotification_trailerNotifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // BASICNOTIFICATION_TRAILERNOTIFICATIONS[type=0].value == 1
-    /*  79 */ {AtomKind::KEYED, Accessor::get_basicNotification_trailerNotifications__type_value, 0, Binding::NONE, 1u, 0, 0.0f},  // BASICNOTIFICATION_TRAILERNOTIFICATIONS[type=1].value == 0
-    /*  80 */ {AtomKind::KEYED, Accessor::get_basicNotification_steeringColumnLockNotifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=1].value == 1
-    /*  81 */ {AtomKind::ANY_ELEMENT, Accessor::get_centralLocking_info__isKeyBatterieDefect, 0, Binding::NONE, 0u, 1, 0.0f},  // CENTRALLOCKING_INFO[*].isKeyBatterieDefect == true
-    /*  82 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 15u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=15].value == 1
-    /*  83 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 16u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=16].value == 1
-    /*  84 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 17u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=17].value == 1
-    /*  85 */ {AtomKind::KEYED, Accessor::get_basicNotification_drivePerformanceNotifications__type_value, 0, Binding::NONE, 0u, 5, 0.0f},  // BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS[type=0].value == 5
-    /*  86 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 4
-    /*  87 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 18, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 18
-    /*  88 */ {AtomKind::KEYED, Accessor::get_chassisDynamometerMode_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // CHASSISDYNAMOMETERMODE_NOTIFICATIONS[type=2].value == 1
-    /*  89 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 20, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 20
-    /*  90 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 21, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 21
-    /*  91 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 22, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 22
-    /*  92 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 23, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 23
-    /*  93 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 24, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 24
-    /*  94 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 25, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 25
-    /*  95 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 26, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 26
-    /*  96 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 27, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 27
-    /*  97 */ {AtomKind::KEYED, Accessor::get_drivingRange_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // DRIVINGRANGE_NOTIFICATIONS[type=1].value == 1
-    /*  98 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=1].value == 1
-    /*  99 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 4u, 2, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=4].value == 2
-    /* 100 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 3
-    /* 101 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 4
-    /* 102 */ {AtomKind::KEYED, Accessor::get_allWheelDrive_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // ALLWHEELDRIVE_NOTIFICATIONS[type=1].value == 2
-    /* 103 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 28, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 28
-    /* 104 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 13u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=13].value == 1
-    /* 105 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 13u, 2, 0.0f},  // CHASSIS_NOTIFICATIONS[type=13].value == 2
-    /* 106 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 10, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 10
-    /* 107 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 1
-    /* 108 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 3
-    /* 109 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 6, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 6
-    /* 110 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 7
-    /* 111 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 8, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 8
-    /* 112 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 15, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 15
-    /* 113 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 17, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 17
-    /* 114 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 1
-    /* 115 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 2, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 2
-    /* 116 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 3, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 3
-    /* 117 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 4, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 4
-    /* 118 */ {AtomKind::KEYED, Accessor::get_basicNotification_steeringColumnLockNotifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=0].value == 1
-    /* 119 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=4].value == 1
-    /* 120 */ {AtomKind::KEYED, Accessor::get_centralLocking_notifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // CENTRALLOCKING_NOTIFICATIONS[type=0].value == 1
-    /* 121 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 4
-    /* 122 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 2
-    /* 123 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 12, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 12
-    /* 124 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 11, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 11
-    /* 125 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 18, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 18
-    /* 126 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 6, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 6
-    /* 127 */ {AtomKind::KEYED, Accessor::get_centralLocking_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // CENTRALLOCKING_NOTIFICATIONS[type=1].value == 1
-    /* 128 */ {AtomKind::KEYED, Accessor::get_clampControl_clamps__type_isSwitchedOn, 0, Binding::NONE, 1u, 0, 0.0f},  // CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == false
-    /* 129 */ {AtomKind::CHANGED_WITHIN, Accessor{}, 0, Binding::NONE, 10000u, 0, 0.0f},  // changedWithin(10000)
-    /* 130 */ {AtomKind::KEYED, Accessor::get_airbag_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // AIRBAG_NOTIFICATIONS[type=2].value == 1
-    /* 131 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=2].value == 1
-    /* 132 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 1
-    /* 133 */ {AtomKind::SIGNAL_MISSING, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 0, 0.0f},  // signalMissing(AWV_NOTIFICATIONS[type=2].value)
-    /* 134 */ {AtomKind::CLAMP15_ON_FOR, Accessor{}, 0, Binding::NONE, 5000u, 0, 0.0f},  // clamp15OnFor(5000)
-    /* 135 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 3, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 3
-    /* 136 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 11, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 11
-    /* 137 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 1
-    /* 138 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 15u, 2, 0.0f},  // ACC_NOTIFICATIONS[type=15].value == 2
-    /* 139 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 15u, 1, 0.0f},  // ACC_NOTIFICATIONS[type=15].value == 1
-    /* 140 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 2
-    /* 141 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=4].value == 1
-    /* 142 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 12, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 12
-    /* 143 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=1].value == 1
-    /* 144 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 1u, 0, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=1].value == 0
-    /* 145 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 5u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=5].value == 1
-    /* 146 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 6u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=6].value == 1
-    /* 147 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 6u, 1, 0.0f},  // ACC_NOTIFICATIONS[type=6].value == 1
-    /* 148 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 6u, 2, 0.0f},  // ACC_NOTIFICATIONS[type=6].value == 2
-    /* 149 */ {AtomKind::ANY_ELEMENT, Accessor::get_exteriorLight_lightButtonModules__popUpRequest, 0, Binding::BOUND_ELEMENT_KEY_0xA6D6, 0u, 1, 0.0f},  // EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 1 (binds BOUND_ELEMENT_KEY_0xA6D6)
-    /* 150 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // AWV_NOTIFICATIONS[type=1].value == 5
-    /* 151 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 6, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 6
-    /* 152 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 7
-    /* 153 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 6u, 3, 0.0f},  // ACC_NOTIFICATIONS[type=6].value == 3
-    /* 154 */ {AtomKind::KEYED, Accessor::get_carBody_doors__type_isDoorOpened, 0, Binding::NONE, 1u, 1, 0.0f},  // CARBODY_DOORS[type=1].isDoorOpened == true
-    /* 155 */ {AtomKind::KEYED, Accessor::get_carBody_doors__type_isDoorOpened, 0, Binding::NONE, 2u, 1, 0.0f},  // CARBODY_DOORS[type=2].isDoorOpened == true
-    /* 156 */ {AtomKind::KEYED, Accessor::get_carBody_doors__type_isDoorOpened, 0, Binding::NONE, 3u, 1, 0.0f},  // CARBODY_DOORS[type=3].isDoorOpened == true
-    /* 157 */ {AtomKind::KEYED, Accessor::get_carBody_doors__type_isDoorOpened, 0, Binding::NONE, 4u, 1, 0.0f},  // CARBODY_DOORS[type=4].isDoorOpened == true
-    /* 158 */ {AtomKind::ANY_ELEMENT, Accessor::get_carBody_hatchesAndTraps__isRearLidOpened, 0, Binding::NONE, 0u, 1, 0.0f},  // CARBODY_HATCHESANDTRAPS[*].isRearLidOpened == true
-    /* 159 */ {AtomKind::ANY_ELEMENT, Accessor::get_carBody_hatchesAndTraps__isFrontLidContactOpened, 0, Binding::NONE, 0u, 1, 0.0f},  // CARBODY_HATCHESANDTRAPS[*].isFrontLidContactOpened == true
-    /* 160 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 13, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 13
-    /* 161 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 14, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 14
-    /* 162 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 15, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 15
-    /* 163 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 16, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 16
-    /* 164 */ {AtomKind::KEYED, Accessor::get_basicNotification_slidingDoorNotifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS[type=0].value == 1
-    /* 165 */ {AtomKind::KEYED, Accessor::get_basicNotification_slidingDoorNotifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS[type=1].value == 1
-    /* 166 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 19, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 19
-    /* 167 */ {AtomKind::KEYED, Accessor::get_basicNotification_seatMemoryNotifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS[type=0].value == 1
-    /* 168 */ {AtomKind::KEYED, Accessor::get_basicNotification_seatMemoryNotifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS[type=1].value == 1
-    /* 169 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 8u, 3, 0.0f},  // ACC_NOTIFICATIONS[type=8].value == 3
-    /* 170 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 8u, 1, 0.0f},  // ACC_NOTIFICATIONS[type=8].value == 1
-    /* 171 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=2].value == 2
-    /* 172 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=1].value == 2
-    /* 173 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=2].value == 3
+    /*   3 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // ACC_NOTIFICATIONS[type=2].value == 1
+    /*   4 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 1, Binding::NONE, 1u, 6, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=1].value != 6
+    /*   5 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 1, Binding::NONE, 1u, 7, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=1].value != 7
+    /*   6 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 1, Binding::NONE, 1u, 11, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value != 11
+    /*   7 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 1, Binding::NONE, 9u, 0, 0.0f},  // ACC_NOTIFICATIONS[type=9].value != 0
+    /*   8 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 15, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 15
+    /*   9 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 12, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 12
+    /*  10 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=1].value == 1
+    /*  11 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 13, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 13
+    /*  12 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 14, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 14
+    /*  13 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=1].value == 4
+    /*  14 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_trafficSignHintText, 0, Binding::NONE, 0u, 5, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 5
+    /*  15 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=1].value == 5
+    /*  16 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=1].value == 6
+    /*  17 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 2u, 0, 0.0f},  // ACC_NOTIFICATIONS[type=2].value == 0
+    /*  18 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 11, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 11
+    /*  19 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 1
+    /*  20 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 3
+    /*  21 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 5
+    /*  22 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 6
+    /*  23 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 9, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 9
+    /*  24 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 10, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 10
+    /*  25 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 11, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 11
+    /*  26 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 17, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 17
+    /*  27 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 19, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 19
+    /*  28 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 20, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 20
+    /*  29 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 22, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 22
+    /*  30 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 23, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 23
+    /*  31 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 24, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 24
+    /*  32 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 25, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 25
+    /*  33 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 37, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 37
+    /*  34 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 27, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 27
+    /*  35 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 9, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 9
+    /*  36 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 10, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 10
+    /*  37 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 11, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 11
+    /*  38 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 13, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 13
+    /*  39 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 17, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 17
+    /*  40 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 20, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 20
+    /*  41 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 11u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=11].value == 1
+    /*  42 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 12u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=12].value == 1
+    /*  43 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 3u, 2, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=3].value == 2
+    /*  44 */ {AtomKind::KEYED, Accessor::get_rollingAbility_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // ROLLINGABILITY_NOTIFICATIONS[type=2].value == 1
+    /*  45 */ {AtomKind::KEYED, Accessor::get_rollingAbility_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // ROLLINGABILITY_NOTIFICATIONS[type=2].value == 2
+    /*  46 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 0u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=0].value == 23
+    /*  47 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 1u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=1].value == 23
+    /*  48 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 2u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=2].value == 23
+    /*  49 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 3u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=3].value == 23
+    /*  50 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 4u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=4].value == 23
+    /*  51 */ {AtomKind::KEYED, Accessor::get_chargingManagementCore_notifications__type_value, 0, Binding::NONE, 5u, 23, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=5].value == 23
+    /*  52 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 2
+    /*  53 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 4
+    /*  54 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 7
+    /*  55 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 8, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 8
+    /*  56 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 12, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 12
+    /*  57 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 13, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 13
+    /*  58 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 14, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 14
+    /*  59 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 15, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 15
+    /*  60 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 18, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 18
+    /*  61 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 21, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 21
+    /*  62 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 26, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 26
+    /*  63 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 28, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 28
+    /*  64 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 30, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 30
+    /*  65 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 31, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 31
+    /*  66 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 32, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 32
+    /*  67 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 33, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 33
+    /*  68 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 34, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 34
+    /*  69 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 35, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 35
+    /*  70 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 36, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 36
+    /*  71 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 38, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 38
+    /*  72 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 192, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 192
+    /*  73 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 193, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 193
+    /*  74 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 194, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 194
+    /*  75 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 195, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 195
+    /*  76 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 196, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 196
+    /*  77 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 197, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 197
+    /*  78 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 198, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 198
+    /*  79 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 199, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 199
+    /*  80 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 200, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 200
+    /*  81 */ {AtomKind::KEYED, Accessor::get_rollingAbility_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // ROLLINGABILITY_NOTIFICATIONS[type=1].value == 1
+    /*  82 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=7].value == 1
+    /*  83 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 7u, 2, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=7].value == 2
+    /*  84 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 7u, 3, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=7].value == 3
+    /*  85 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=2].value == 1
+    /*  86 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_drivingModes__type_value, 1, Binding::NONE, 1u, 0, 0.0f},  // DRIVINGPROFILESELECTION_DRIVINGMODES[type=1].value != 0
+    /*  87 */ {AtomKind::KEYED, Accessor::get_powertrain_displayValues__elementId_isPowertrainActive, 0, Binding::NONE, 1u, 0, 0.0f},  // POWERTRAIN_DISPLAYVALUES[elementId=1].isPowertrainActive == false
+    /*  88 */ {AtomKind::CHANGED_WITHIN, Accessor{}, 0, Binding::NONE, 1500u, 0, 0.0f},  // changedWithin(1500)
+    /*  89 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 7
+    /*  90 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 4u, 6, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 6
+    /*  91 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 131, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 131
+    /*  92 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 133, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 133
+    /*  93 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 135, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 135
+    /*  94 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 136, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 136
+    /*  95 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 8, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 8
+    /*  96 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 13, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 13
+    /*  97 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 14, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 14
+    /*  98 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 138, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 138
+    /*  99 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 140, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 140
+    /* 100 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 134, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 134
+    /* 101 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 137, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 137
+    /* 102 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=0].value == 1
+    /* 103 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 3u, 1, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=3].isActivated == true
+    /* 104 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 8u, 1, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=8].isActivated == true
+    /* 105 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 6u, 1, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=6].isActivated == true
+    /* 106 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 14u, 1, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=14].isActivated == true
+    /* 107 */ {AtomKind::KEYED, Accessor::get_highVoltageCoordinator_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=1].value == 2
+    /* 108 */ {AtomKind::KEYED, Accessor::get_highVoltageCoordinator_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=1].value == 3
+    /* 109 */ {AtomKind::KEYED, Accessor::get_highVoltageCoordinator_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=1].value == 1
+    /* 110 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 40, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 40
+    /* 111 */ {AtomKind::KEYED, Accessor::get_trailerHitchAssist_notifications__type_value, 0, Binding::NONE, 1u, 41, 0.0f},  // TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 41
+    /* 112 */ {AtomKind::KEYED, Accessor::get_distance_notifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // DISTANCE_NOTIFICATIONS[type=0].value == 1
+    /* 113 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // AWV_NOTIFICATIONS[type=1].value == 1
+    /* 114 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_trafficSignHintText, 0, Binding::NONE, 0u, 4, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 4
+    /* 115 */ {AtomKind::KEYED, Accessor::get_electricDrive_notifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // ELECTRICDRIVE_NOTIFICATIONS[type=0].value == 1
+    /* 116 */ {AtomKind::KEYED, Accessor::get_electricDrive_notifications__type_value, 0, Binding::NONE, 0u, 2, 0.0f},  // ELECTRICDRIVE_NOTIFICATIONS[type=0].value == 2
+    /* 117 */ {AtomKind::KEYED, Accessor::get_electricDrive_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // ELECTRICDRIVE_NOTIFICATIONS[type=1].value == 1
+    /* 118 */ {AtomKind::KEYED, Accessor::get_electricDrive_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // ELECTRICDRIVE_NOTIFICATIONS[type=1].value == 2
+    /* 119 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 2, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 2
+    /* 120 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 6, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 6
+    /* 121 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 5, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 5
+    /* 122 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 7, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 7
+    /* 123 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 1
+    /* 124 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 7u, 4, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=7].value == 4
+    /* 125 */ {AtomKind::ANY_ELEMENT, Accessor::get_cruiseControl_parameterizedNotifications__isaPredSpeedNotification, 0, Binding::NONE, 0u, 4, 0.0f},  // CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS[*].isaPredSpeedNotification == 4
+    /* 126 */ {AtomKind::ANY_ELEMENT, Accessor::get_cruiseControl_parameterizedNotifications__isaPredSpeedNotification, 0, Binding::NONE, 0u, 5, 0.0f},  // CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS[*].isaPredSpeedNotification == 5
+    /* 127 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 26, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 26
+    /* 128 */ {AtomKind::KEYED, Accessor::get_centralLocking_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // CENTRALLOCKING_NOTIFICATIONS[type=3].value == 1
+    /* 129 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 6u, 1, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=6].value == 1
+    /* 130 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=7].value == 1
+    /* 131 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 5u, 1, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=5].value == 1
+    /* 132 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 6u, 0, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=6].value == 0
+    /* 133 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 2
+    /* 134 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 8, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 8
+    /* 135 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 1
+    /* 136 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 5, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 5
+    /* 137 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 22, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 22
+    /* 138 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 25, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 25
+    /* 139 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 26, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 26
+    /* 140 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 30, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 30
+    /* 141 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 31, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 31
+    /* 142 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 34, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 34
+    /* 143 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // CHASSIS_NOTIFICATIONS[type=1].value == 3
+    /* 144 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=1].value == 1
+    /* 145 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=3].value == 1
+    /* 146 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=3].value == 1
+    /* 147 */ {AtomKind::ANY_ELEMENT, Accessor::get_operationalSensorData_sensorData__isCoolantLevelBelowMinimum, 0, Binding::NONE, 0u, 1, 0.0f},  // OPERATIONALSENSORDATA_SENSORDATA[*].isCoolantLevelBelowMinimum == true
+    /* 148 */ {AtomKind::KEYED, Accessor::get_steeringAssist_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // STEERINGASSIST_NOTIFICATIONS[type=1].value == 4
+    /* 149 */ {AtomKind::KEYED, Accessor::get_basicNotification_steeringColumnLockNotifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=2].value == 1
+    /* 150 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 5u, 2, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=5].value == 2
+    /* 151 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=1].value == 2
+    /* 152 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 3u, 2, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=3].value == 2
+    /* 153 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=1].value == 3
+    /* 154 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=1].value == 4
+    /* 155 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 3u, 4, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=3].value == 4
+    /* 156 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 4u, 2, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 2
+    /* 157 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 5u, 3, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=5].value == 3
+    /* 158 */ {AtomKind::KEYED, Accessor::get_highVoltageCoordinator_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=2].value == 2
+    /* 159 */ {AtomKind::KEYED, Accessor::get_electricDrive_notifications__type_value, 0, Binding::NONE, 0u, 3, 0.0f},  // ELECTRICDRIVE_NOTIFICATIONS[type=0].value == 3
+    /* 160 */ {AtomKind::KEYED, Accessor::get_powertrain_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // POWERTRAIN_NOTIFICATIONS[type=1].value == 3
+    /* 161 */ {AtomKind::ANY_ELEMENT, Accessor::get_overTheAirDiagnostic_functionStates__warning, 0, Binding::NONE, 0u, 1, 0.0f},  // OVERTHEAIRDIAGNOSTIC_FUNCTIONSTATES[*].warning == 1
+    /* 162 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 36, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 36
+    /* 163 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 45, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 45
+    /* 164 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=1].value == 7
+    /* 165 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=1].value == 3
+    /* 166 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=3].value == 1
+    /* 167 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 3u, 2, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=3].value == 2
+    /* 168 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 136, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 136
+    /* 169 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 137, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 137
+    /* 170 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 138, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 138
+    /* 171 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 139, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 139
+    /* 172 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 140, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 140
+    /* 173 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 141, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 141
+    /* 174 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 142, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 142
+    /* 175 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 143, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 143
+    /* 176 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 144, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 144
+    /* 177 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 146, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 146
+    /* 178 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 147, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 147
+    /* 179 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 148, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 148
+    /* 180 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 149, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 149
+    /* 181 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 150, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 150
+    /* 182 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 153, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 153
+    /* 183 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 154, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 154
+    /* 184 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 155, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 155
+    /* 185 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 156, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 156
+    /* 186 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 158, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 158
+    /* 187 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 159, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 159
+    /* 188 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 160, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 160
+    /* 189 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 162, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 162
+    /* 190 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 163, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 163
+    /* 191 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 169, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 169
+    /* 192 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 171, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 171
+    /* 193 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 172, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 172
+    /* 194 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 173, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 173
+    /* 195 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 174, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 174
+    /* 196 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 175, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 175
+    /* 197 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 179, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 179
+    /* 198 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 180, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 180
+    /* 199 */ {AtomKind::KEYED, Accessor::get_parkAssist_notifications__type_value, 0, Binding::NONE, 2u, 181, 0.0f},  // PARKASSIST_NOTIFICATIONS[type=2].value == 181
+    /* 200 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 139, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 139
+    /* 201 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 11, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 11
+    /* 202 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 128, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 128
+    /* 203 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 129, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 129
+    /* 204 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 10, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 10
+    /* 205 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 130, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 130
+    /* 206 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 16, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 16
+    /* 207 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 17, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 17
+    /* 208 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 18, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 18
+    /* 209 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 19, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 19
+    /* 210 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 20, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 20
+    /* 211 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 21, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 21
+    /* 212 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 12, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 12
+    /* 213 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 7
+    /* 214 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 24, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 24
+    /* 215 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 132, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 132
+    /* 216 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 4
+    /* 217 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 22, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 22
+    /* 218 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 23, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 23
+    /* 219 */ {AtomKind::KEYED, Accessor::get_trailerAssist_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // TRAILERASSIST_NOTIFICATIONS[type=1].value == 1
+    /* 220 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=1].value == 1
+    /* 221 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=2].value == 1
+    /* 222 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=1].value == 2
+    /* 223 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=2].value == 2
+    /* 224 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=1].value == 3
+    /* 225 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=2].value == 3
+    /* 226 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=1].value == 4
+    /* 227 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=2].value == 4
+    /* 228 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=1].value == 5
+    /* 229 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 2u, 5, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=2].value == 5
+    /* 230 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=1].value == 6
+    /* 231 */ {AtomKind::KEYED, Accessor::get_maneuverAssist_notifications__type_value, 0, Binding::NONE, 2u, 6, 0.0f},  // MANEUVERASSIST_NOTIFICATIONS[type=2].value == 6
+    /* 232 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 1
+    /* 233 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 2
+    /* 234 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 3
+    /* 235 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 4
+    /* 236 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 5
+    /* 237 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 6
+    /* 238 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 7
+    /* 239 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 1u, 8, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 8
+    /* 240 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 1
+    /* 241 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 2
+    /* 242 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 3
+    /* 243 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 4
+    /* 244 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 2u, 5, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 5
+    /* 245 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 2u, 6, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 6
+    /* 246 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 7
+    /* 247 */ {AtomKind::KEYED, Accessor::get_parkDistanceControl_notifications__type_value, 0, Binding::NONE, 2u, 8, 0.0f},  // PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 8
+    /* 248 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 3, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 3
+    /* 249 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 4, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 4
+    /* 250 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 5, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 5
+    /* 251 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 6, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 6
+    /* 252 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 3, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 3
+    /* 253 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 4, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 4
+    /* 254 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 5, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 5
+    /* 255 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 6, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 6
+    /* 256 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 37, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 37
+    /* 257 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 37, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 37
+    /* 258 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 14, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 14
+    /* 259 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 14, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 14
+    /* 260 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 8, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 8
+    /* 261 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 8, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 8
+    /* 262 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 7, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 7
+    /* 263 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 7, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 7
+    /* 264 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 41, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 41
+    /* 265 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 41, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 41
+    /* 266 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 22, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 22
+    /* 267 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 22, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 22
+    /* 268 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 10, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 10
+    /* 269 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 11, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 11
+    /* 270 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 10, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 10
+    /* 271 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 11, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 11
+    /* 272 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 9, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 9
+    /* 273 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 12, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 12
+    /* 274 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 9, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 9
+    /* 275 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 12, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 12
+    /* 276 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 7u, 1, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=7].isActivated == true
+    /* 277 */ {AtomKind::KEYED, Accessor::get_steeringAssist_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // STEERINGASSIST_NOTIFICATIONS[type=1].value == 1
+    /* 278 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 15, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 15
+    /* 279 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 15, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 15
+    /* 280 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_notifications__value, 0, Binding::NONE, 0u, 16, 0.0f},  // CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 16
+    /* 281 */ {AtomKind::ANY_ELEMENT, Accessor::get_chargingManagementCore_pastErrorInformation__value, 0, Binding::NONE, 0u, 16, 0.0f},  // CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 16
+    /* 282 */ {AtomKind::KEYED, Accessor::get_basicNotification_drivePerformanceNotifications__type_value, 0, Binding::NONE, 0u, 6, 0.0f},  // BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS[type=0].value == 6
+    /* 283 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 3
+    /* 284 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 5, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 5
+    /* 285 */ {AtomKind::KEYED, Accessor::get_allWheelDrive_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // ALLWHEELDRIVE_NOTIFICATIONS[type=1].value == 1
+    /* 286 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 7
+    /* 287 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // AWV_NOTIFICATIONS[type=1].value == 2
+    /* 288 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=4].value == 1
+    /* 289 */ {AtomKind::KEYED, Accessor::get_travelAssist_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // TRAVELASSIST_NOTIFICATIONS[type=1].value == 2
+    /* 290 */ {AtomKind::KEYED, Accessor::get_carBody_doors__type_isDoorOpened, 0, Binding::NONE, 1u, 1, 0.0f},  // CARBODY_DOORS[type=1].isDoorOpened == true
+    /* 291 */ {AtomKind::KEYED, Accessor::get_carBody_doors__type_isDoorOpened, 0, Binding::NONE, 2u, 1, 0.0f},  // CARBODY_DOORS[type=2].isDoorOpened == true
+    /* 292 */ {AtomKind::KEYED, Accessor::get_carBody_doors__type_isDoorOpened, 0, Binding::NONE, 3u, 1, 0.0f},  // CARBODY_DOORS[type=3].isDoorOpened == true
+    /* 293 */ {AtomKind::KEYED, Accessor::get_carBody_doors__type_isDoorOpened, 0, Binding::NONE, 4u, 1, 0.0f},  // CARBODY_DOORS[type=4].isDoorOpened == true
+    /* 294 */ {AtomKind::ANY_ELEMENT, Accessor::get_carBody_hatchesAndTraps__isRearLidOpened, 0, Binding::NONE, 0u, 1, 0.0f},  // CARBODY_HATCHESANDTRAPS[*].isRearLidOpened == true
+    /* 295 */ {AtomKind::ANY_ELEMENT, Accessor::get_carBody_hatchesAndTraps__isFrontLidContactOpened, 0, Binding::NONE, 0u, 1, 0.0f},  // CARBODY_HATCHESANDTRAPS[*].isFrontLidContactOpened == true
+    /* 296 */ {AtomKind::KEYED, Accessor::get_odometry_speeds__type_value, 3, Binding::NONE, 1u, 0, 6.0f},  // ODOMETRY_SPEEDS[type=1].value > 6.0
+    /* 297 */ {AtomKind::KEYED, Accessor::get_odometry_speeds__type_confidence, 2, Binding::NONE, 1u, 2, 0.0f},  // ODOMETRY_SPEEDS[type=1].confidence < 2
+    /* 298 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_trafficSignHintText, 0, Binding::NONE, 0u, 6, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 6
+    /* 299 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 8, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 8
+    /* 300 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=7].value == 1
+    /* 301 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 9, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 9
+    /* 302 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 10, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 10
+    /* 303 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 11, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 11
+    /* 304 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 12, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 12
+    /* 305 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 2, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 2
+    /* 306 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 8u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=8].value == 1
+    /* 307 */ {AtomKind::KEYED, Accessor::get_steeringAssist_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // STEERINGASSIST_NOTIFICATIONS[type=1].value == 2
+    /* 308 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=1].value == 6
+    /* 309 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 3u, 6, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=3].value == 6
+    /* 310 */ {AtomKind::KEYED, Accessor::get_basicNotification_trailerNotifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // BASICNOTIFICATION_TRAILERNOTIFICATIONS[type=0].value == 1
+    /* 311 */ {AtomKind::KEYED, Accessor::get_basicNotification_trailerNotifications__type_value, 0, Binding::NONE, 1u, 0, 0.0f},  // BASICNOTIFICATION_TRAILERNOTIFICATIONS[type=1].value == 0
+    /* 312 */ {AtomKind::KEYED, Accessor::get_basicNotification_steeringColumnLockNotifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=1].value == 1
+    /* 313 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 6u, 1, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=6].value == 1
+    /* 314 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=7].value == 1
+    /* 315 */ {AtomKind::KEYED, Accessor::get_operationalSensorData_notifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // OPERATIONALSENSORDATA_NOTIFICATIONS[type=0].value == 1
+    /* 316 */ {AtomKind::KEYED, Accessor::get_digitalKey_notifications__type_value, 0, Binding::NONE, 6u, 1, 0.0f},  // DIGITALKEY_NOTIFICATIONS[type=6].value == 1
+    /* 317 */ {AtomKind::ANY_ELEMENT, Accessor::get_centralLocking_info__isKeyBatterieDefect, 0, Binding::NONE, 0u, 1, 0.0f},  // CENTRALLOCKING_INFO[*].isKeyBatterieDefect == true
+    /* 318 */ {AtomKind::KEYED, Accessor::get_digitalKey_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // DIGITALKEY_NOTIFICATIONS[type=4].value == 1
+    /* 319 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 4u, 3, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 3
+    /* 320 */ {AtomKind::ANY_ELEMENT, Accessor::get_operationalSensorData_sensorData__isWasherFluidLevelBelowMinimum, 0, Binding::NONE, 0u, 1, 0.0f},  // OPERATIONALSENSORDATA_SENSORDATA[*].isWasherFluidLevelBelowMinimum == true
+    /* 321 */ {AtomKind::KEYED, Accessor::get_damper_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // DAMPER_NOTIFICATIONS[type=1].value == 2
+    /* 322 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 15u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=15].value == 1
+    /* 323 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 16u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=16].value == 1
+    /* 324 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 17u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=17].value == 1
+    /* 325 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=1].value == 5
+    /* 326 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 3u, 5, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=3].value == 5
+    /* 327 */ {AtomKind::KEYED, Accessor::get_basicNotification_drivePerformanceNotifications__type_value, 0, Binding::NONE, 0u, 5, 0.0f},  // BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS[type=0].value == 5
+    /* 328 */ {AtomKind::KEYED, Accessor::get_digitalKey_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // DIGITALKEY_NOTIFICATIONS[type=1].value == 1
+    /* 329 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 4
+    /* 330 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 18, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 18
+    /* 331 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 36u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=36].isBroken == true
+    /* 332 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 9u, 1, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=9].value == 1
+    /* 333 */ {AtomKind::KEYED, Accessor::get_chassisDynamometerMode_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // CHASSISDYNAMOMETERMODE_NOTIFICATIONS[type=2].value == 1
+    /* 334 */ {AtomKind::KEYED, Accessor::get_highVoltageCoordinator_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=2].value == 1
+    /* 335 */ {AtomKind::KEYED, Accessor::get_drivingRange_ranges__type_valueType, 0, Binding::NONE, 1u, 2, 0.0f},  // DRIVINGRANGE_RANGES[type=1].valueType == 2
+    /* 336 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 20, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 20
+    /* 337 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 21, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 21
+    /* 338 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 22, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 22
+    /* 339 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 23, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 23
+    /* 340 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 24, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 24
+    /* 341 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 25, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 25
+    /* 342 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 26, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 26
+    /* 343 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 27, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 27
+    /* 344 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=1].value == 7
+    /* 345 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 1u, 8, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=1].value == 8
+    /* 346 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 1u, 9, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=1].value == 9
+    /* 347 */ {AtomKind::KEYED, Accessor::get_drivingRange_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // DRIVINGRANGE_NOTIFICATIONS[type=1].value == 1
+    /* 348 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=1].value == 1
+    /* 349 */ {AtomKind::KEYED, Accessor::get_powertrain_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // POWERTRAIN_NOTIFICATIONS[type=1].value == 1
+    /* 350 */ {AtomKind::KEYED, Accessor::get_powertrain_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // POWERTRAIN_NOTIFICATIONS[type=1].value == 2
+    /* 351 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 6u, 2, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=6].value == 2
+    /* 352 */ {AtomKind::KEYED, Accessor::get_emergencyCall_notifications__type_value, 0, Binding::NONE, 0u, 2, 0.0f},  // EMERGENCYCALL_NOTIFICATIONS[type=0].value == 2
+    /* 353 */ {AtomKind::KEYED, Accessor::get_emergencyCall_notifications__type_value, 0, Binding::NONE, 0u, 3, 0.0f},  // EMERGENCYCALL_NOTIFICATIONS[type=0].value == 3
+    /* 354 */ {AtomKind::SIGNAL_MISSING, Accessor::get_emergencyCall_notifications__type_value, 0, Binding::NONE, 0u, 0, 0.0f},  // signalMissing(EMERGENCYCALL_NOTIFICATIONS[type=0].value)
+    /* 355 */ {AtomKind::CLAMP15_ON_FOR, Accessor{}, 0, Binding::NONE, 30000u, 0, 0.0f},  // clamp15OnFor(30000)
+    /* 356 */ {AtomKind::KEYED, Accessor::get_exteriorSound_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // EXTERIORSOUND_NOTIFICATIONS[type=1].value == 1
+    /* 357 */ {AtomKind::SIGNAL_MISSING, Accessor::get_exteriorSound_notifications__type_value, 0, Binding::NONE, 1u, 0, 0.0f},  // signalMissing(EXTERIORSOUND_NOTIFICATIONS[type=1].value)
+    /* 358 */ {AtomKind::CLAMP15_ON_FOR, Accessor{}, 0, Binding::NONE, 5000u, 0, 0.0f},  // clamp15OnFor(5000)
+    /* 359 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 4u, 2, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=4].value == 2
+    /* 360 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 38u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=38].isBroken == true
+    /* 361 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 50u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=50].isBroken == true
+    /* 362 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 32u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=32].isBroken == true
+    /* 363 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 42u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=42].isBroken == true
+    /* 364 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 46u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=46].isBroken == true
+    /* 365 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 40u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=40].isBroken == true
+    /* 366 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 54u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=54].isBroken == true
+    /* 367 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 34u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=34].isBroken == true
+    /* 368 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 48u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=48].isBroken == true
+    /* 369 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 52u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=52].isBroken == true
+    /* 370 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 30u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=30].isBroken == true
+    /* 371 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 39u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=39].isBroken == true
+    /* 372 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 51u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=51].isBroken == true
+    /* 373 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 33u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=33].isBroken == true
+    /* 374 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 43u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=43].isBroken == true
+    /* 375 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 47u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=47].isBroken == true
+    /* 376 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 41u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=41].isBroken == true
+    /* 377 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 55u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=55].isBroken == true
+    /* 378 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 35u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=35].isBroken == true
+    /* 379 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 49u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=49].isBroken == true
+    /* 380 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 53u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=53].isBroken == true
+    /* 381 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 31u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=31].isBroken == true
+    /* 382 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 1u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=1].isBroken == true
+    /* 383 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 37u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=37].isBroken == true
+    /* 384 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 2u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=2].isBroken == true
+    /* 385 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 6u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=6].isBroken == true
+    /* 386 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 21u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=21].isBroken == true
+    /* 387 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 14u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=14].isBroken == true
+    /* 388 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 11u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=11].isBroken == true
+    /* 389 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 17u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=17].isBroken == true
+    /* 390 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 23u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=23].isBroken == true
+    /* 391 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 25u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=25].isBroken == true
+    /* 392 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 4u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=4].isBroken == true
+    /* 393 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 3u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=3].isBroken == true
+    /* 394 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 8u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=8].isBroken == true
+    /* 395 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 22u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=22].isBroken == true
+    /* 396 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 16u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=16].isBroken == true
+    /* 397 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 13u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=13].isBroken == true
+    /* 398 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 20u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=20].isBroken == true
+    /* 399 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 24u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=24].isBroken == true
+    /* 400 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 26u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=26].isBroken == true
+    /* 401 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 5u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=5].isBroken == true
+    /* 402 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 10u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=10].isBroken == true
+    /* 403 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 27u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=27].isBroken == true
+    /* 404 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 12u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=12].isBroken == true
+    /* 405 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 15u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=15].isBroken == true
+    /* 406 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 56u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=56].isBroken == true
+    /* 407 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 57u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=57].isBroken == true
+    /* 408 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 59u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=59].isBroken == true
+    /* 409 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 60u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=60].isBroken == true
+    /* 410 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 58u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=58].isBroken == true
+    /* 411 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 29u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=29].isBroken == true
+    /* 412 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 28u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=28].isBroken == true
+    /* 413 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 44u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=44].isBroken == true
+    /* 414 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lamps__lampIdentifier_isBroken, 0, Binding::NONE, 45u, 1, 0.0f},  // EXTERIORLIGHT_LAMPS[lampIdentifier=45].isBroken == true
+    /* 415 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 3
+    /* 416 */ {AtomKind::KEYED, Accessor::get_climateControl_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // CLIMATECONTROL_NOTIFICATIONS[type=2].value == 4
+    /* 417 */ {AtomKind::KEYED, Accessor::get_allWheelDrive_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // ALLWHEELDRIVE_NOTIFICATIONS[type=1].value == 2
+    /* 418 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 28, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 28
+    /* 419 */ {AtomKind::KEYED, Accessor::get_digitalKey_notifications__type_value, 0, Binding::NONE, 5u, 1, 0.0f},  // DIGITALKEY_NOTIFICATIONS[type=5].value == 1
+    /* 420 */ {AtomKind::KEYED, Accessor::get_digitalKey_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // DIGITALKEY_NOTIFICATIONS[type=2].value == 1
+    /* 421 */ {AtomKind::KEYED, Accessor::get_digitalKey_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // DIGITALKEY_NOTIFICATIONS[type=3].value == 1
+    /* 422 */ {AtomKind::KEYED, Accessor::get_digitalKey_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // DIGITALKEY_NOTIFICATIONS[type=7].value == 1
+    /* 423 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=1].value == 2
+    /* 424 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=1].value == 3
+    /* 425 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 13u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=13].value == 1
+    /* 426 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 13u, 2, 0.0f},  // CHASSIS_NOTIFICATIONS[type=13].value == 2
+    /* 427 */ {AtomKind::KEYED, Accessor::get_highVoltageBattery_notifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // HIGHVOLTAGEBATTERY_NOTIFICATIONS[type=0].value == 1
+    /* 428 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 10, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 10
+    /* 429 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 1
+    /* 430 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 3
+    /* 431 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 6, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 6
+    /* 432 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 7
+    /* 433 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 8, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 8
+    /* 434 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 15, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 15
+    /* 435 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 17, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 17
+    /* 436 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 1
+    /* 437 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 2, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 2
+    /* 438 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 3, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 3
+    /* 439 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 4, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 4
+    /* 440 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=2].value == 1
+    /* 441 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=2].value == 2
+    /* 442 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=2].value == 7
+    /* 443 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=2].value == 3
+    /* 444 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=2].value == 4
+    /* 445 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 2u, 12, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=2].value == 12
+    /* 446 */ {AtomKind::KEYED, Accessor::get_basicNotification_steeringColumnLockNotifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=0].value == 1
+    /* 447 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=4].value == 1
+    /* 448 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=4].value == 1
+    /* 449 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 5u, 1, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=5].value == 1
+    /* 450 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=4].value == 1
+    /* 451 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 4u, 2, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=4].value == 2
+    /* 452 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 4u, 3, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=4].value == 3
+    /* 453 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 4u, 4, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=4].value == 4
+    /* 454 */ {AtomKind::KEYED, Accessor::get_rearCrossTrafficAlert_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 5
+    /* 455 */ {AtomKind::KEYED, Accessor::get_rearCrossTrafficAlert_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 6
+    /* 456 */ {AtomKind::KEYED, Accessor::get_rearCrossTrafficAlert_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 7
+    /* 457 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 1
+    /* 458 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 2
+    /* 459 */ {AtomKind::SIGNAL_MISSING, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 0, 0.0f},  // signalMissing(LANEASSIST_NOTIFICATIONS[type=1].value)
+    /* 460 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 3
+    /* 461 */ {AtomKind::KEYED, Accessor::get_centralLocking_notifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // CENTRALLOCKING_NOTIFICATIONS[type=0].value == 1
+    /* 462 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 8u, 2, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=8].value == 2
+    /* 463 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 4
+    /* 464 */ {AtomKind::KEYED, Accessor::get_preCrash_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // PRECRASH_NOTIFICATIONS[type=1].value == 1
+    /* 465 */ {AtomKind::KEYED, Accessor::get_preCrash_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // PRECRASH_NOTIFICATIONS[type=1].value == 7
+    /* 466 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 8u, 1, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=8].value == 1
+    /* 467 */ {AtomKind::KEYED, Accessor::get_tirednessDetection_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // TIREDNESSDETECTION_NOTIFICATIONS[type=1].value == 1
+    /* 468 */ {AtomKind::KEYED, Accessor::get_tirednessDetection_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // TIREDNESSDETECTION_NOTIFICATIONS[type=1].value == 2
+    /* 469 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 2
+    /* 470 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 12, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 12
+    /* 471 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=3].value == 1
+    /* 472 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 3u, 2, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=3].value == 2
+    /* 473 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_trafficSignHintText, 0, Binding::NONE, 0u, 1, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 1
+    /* 474 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_trafficSignHintText, 0, Binding::NONE, 0u, 2, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 2
+    /* 475 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_trafficSignHintText, 0, Binding::NONE, 0u, 3, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 3
+    /* 476 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_trafficSignHintText, 0, Binding::NONE, 0u, 7, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 7
+    /* 477 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 1
+    /* 478 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 2
+    /* 479 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 3
+    /* 480 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 4
+    /* 481 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 11, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 11
+    /* 482 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 2u, 18, 0.0f},  // CHASSIS_NOTIFICATIONS[type=2].value == 18
+    /* 483 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 10u, 6, 0.0f},  // CHASSIS_NOTIFICATIONS[type=10].value == 6
+    /* 484 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 7
+    /* 485 */ {AtomKind::KEYED, Accessor::get_immobilizer_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // IMMOBILIZER_NOTIFICATIONS[type=1].value == 3
+    /* 486 */ {AtomKind::KEYED, Accessor::get_centralLocking_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // CENTRALLOCKING_NOTIFICATIONS[type=1].value == 1
+    /* 487 */ {AtomKind::KEYED, Accessor::get_clampControl_clamps__type_isSwitchedOn, 0, Binding::NONE, 1u, 0, 0.0f},  // CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == false
+    /* 488 */ {AtomKind::CHANGED_WITHIN, Accessor{}, 0, Binding::NONE, 10000u, 0, 0.0f},  // changedWithin(10000)
+    /* 489 */ {AtomKind::KEYED, Accessor::get_airbag_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // AIRBAG_NOTIFICATIONS[type=2].value == 1
+    /* 490 */ {AtomKind::KEYED, Accessor::get_driverDisplay_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // DRIVERDISPLAY_NOTIFICATIONS[type=1].value == 1
+    /* 491 */ {AtomKind::KEYED, Accessor::get_driverDisplay_notifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // DRIVERDISPLAY_NOTIFICATIONS[type=0].value == 1
+    /* 492 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 2u, 9, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=2].value == 9
+    /* 493 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 3u, 3, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=3].value == 3
+    /* 494 */ {AtomKind::KEYED, Accessor::get_clampControl_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // CLAMPCONTROL_NOTIFICATIONS[type=2].value == 1
+    /* 495 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 1
+    /* 496 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 2
+    /* 497 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 3
+    /* 498 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 4
+    /* 499 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 5
+    /* 500 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 6
+    /* 501 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 8, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 8
+    /* 502 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 9, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 9
+    /* 503 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 4u, 4, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 4
+    /* 504 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 4u, 5, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 5
+    /* 505 */ {AtomKind::KEYED, Accessor::get_energySystem_notifications__type_value, 0, Binding::NONE, 4u, 7, 0.0f},  // ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 7
+    /* 506 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 1
+    /* 507 */ {AtomKind::SIGNAL_MISSING, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 0, 0.0f},  // signalMissing(AWV_NOTIFICATIONS[type=2].value)
+    /* 508 */ {AtomKind::KEYED, Accessor::get_powertrain_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // POWERTRAIN_NOTIFICATIONS[type=2].value == 1
+    /* 509 */ {AtomKind::KEYED, Accessor::get_powertrain_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // POWERTRAIN_NOTIFICATIONS[type=2].value == 4
+    /* 510 */ {AtomKind::KEYED, Accessor::get_powertrain_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // POWERTRAIN_NOTIFICATIONS[type=2].value == 2
+    /* 511 */ {AtomKind::KEYED, Accessor::get_electricDrive_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // ELECTRICDRIVE_NOTIFICATIONS[type=1].value == 3
+    /* 512 */ {AtomKind::KEYED, Accessor::get_highVoltageCoordinator_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=2].value == 3
+    /* 513 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 1
+    /* 514 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 3, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 3
+    /* 515 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 11, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 11
+    /* 516 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 1
+    /* 517 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 15u, 2, 0.0f},  // ACC_NOTIFICATIONS[type=15].value == 2
+    /* 518 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 15u, 1, 0.0f},  // ACC_NOTIFICATIONS[type=15].value == 1
+    /* 519 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 2
+    /* 520 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 3
+    /* 521 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 4
+    /* 522 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 2u, 5, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 5
+    /* 523 */ {AtomKind::KEYED, Accessor::get_rollingAbility_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // ROLLINGABILITY_NOTIFICATIONS[type=1].value == 2
+    /* 524 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 2
+    /* 525 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 2u, 10, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=2].value == 10
+    /* 526 */ {AtomKind::KEYED, Accessor::get_parkingBrake_notifications__type_value, 0, Binding::NONE, 2u, 11, 0.0f},  // PARKINGBRAKE_NOTIFICATIONS[type=2].value == 11
+    /* 527 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 10, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 10
+    /* 528 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // CHASSIS_NOTIFICATIONS[type=4].value == 1
+    /* 529 */ {AtomKind::KEYED, Accessor::get_drivingProfileSelection_notifications__type_value, 0, Binding::NONE, 1u, 14, 0.0f},  // DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 14
+    /* 530 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 1
+    /* 531 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 2, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 2
+    /* 532 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 3, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 3
+    /* 533 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 4, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 4
+    /* 534 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 5, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 5
+    /* 535 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 6, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 6
+    /* 536 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 7, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 7
+    /* 537 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 8, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 8
+    /* 538 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 12, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 12
+    /* 539 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=1].value == 1
+    /* 540 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 1u, 0, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=1].value == 0
+    /* 541 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 5u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=5].value == 1
+    /* 542 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 6u, 1, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=6].value == 1
+    /* 543 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 6u, 1, 0.0f},  // ACC_NOTIFICATIONS[type=6].value == 1
+    /* 544 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 6u, 2, 0.0f},  // ACC_NOTIFICATIONS[type=6].value == 2
+    /* 545 */ {AtomKind::KEYED, Accessor::get_rearCrossTrafficAlert_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 1
+    /* 546 */ {AtomKind::KEYED, Accessor::get_rearCrossTrafficAlert_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 2
+    /* 547 */ {AtomKind::KEYED, Accessor::get_rearCrossTrafficAlert_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 3
+    /* 548 */ {AtomKind::KEYED, Accessor::get_rearCrossTrafficAlert_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 4
+    /* 549 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 1
+    /* 550 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 2
+    /* 551 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 3
+    /* 552 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 4, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 4
+    /* 553 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 5, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 5
+    /* 554 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 6, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 6
+    /* 555 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 7
+    /* 556 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 8, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 8
+    /* 557 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 9, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 9
+    /* 558 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 10, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 10
+    /* 559 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 11, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 11
+    /* 560 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 12, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 12
+    /* 561 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 13, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 13
+    /* 562 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 14, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 14
+    /* 563 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 15, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 15
+    /* 564 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 2u, 16, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 16
+    /* 565 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_isTrafficSignWarningActive, 0, Binding::NONE, 0u, 1, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].isTrafficSignWarningActive == true
+    /* 566 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_isGongActive, 0, Binding::NONE, 0u, 1, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].isGongActive == true
+    /* 567 */ {AtomKind::KEYED, Accessor::get_trafficSignAssist_trafficSignNotifications__type_isGongActive, 0, Binding::NONE, 0u, 0, 0.0f},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].isGongActive == false
+    /* 568 */ {AtomKind::KEYED, Accessor::get_exteriorLight_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // EXTERIORLIGHT_NOTIFICATIONS[type=1].value == 1
+    /* 569 */ {AtomKind::KEYED, Accessor::get_powertrain_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // POWERTRAIN_NOTIFICATIONS[type=2].value == 3
+    /* 570 */ {AtomKind::KEYED, Accessor::get_emergencyCall_notifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // EMERGENCYCALL_NOTIFICATIONS[type=0].value == 1
+    /* 571 */ {AtomKind::KEYED, Accessor::get_emergencyCall_notifications__type_value, 0, Binding::NONE, 0u, 4, 0.0f},  // EMERGENCYCALL_NOTIFICATIONS[type=0].value == 4
+    /* 572 */ {AtomKind::KEYED, Accessor::get_emergencyCall_notifications__type_value, 0, Binding::NONE, 0u, 5, 0.0f},  // EMERGENCYCALL_NOTIFICATIONS[type=0].value == 5
+    /* 573 */ {AtomKind::KEYED, Accessor::get_emergencyCall_notifications__type_value, 0, Binding::NONE, 0u, 6, 0.0f},  // EMERGENCYCALL_NOTIFICATIONS[type=0].value == 6
+    /* 574 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 5u, 1, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=5].isActivated == true
+    /* 575 */ {AtomKind::ANY_ELEMENT, Accessor::get_exteriorLight_lightButtonModules__popUpRequest, 0, Binding::NONE, 0u, 4, 0.0f},  // EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 4
+    /* 576 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 5u, 0, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=5].isActivated == false
+    /* 577 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 4u, 1, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=4].isActivated == true
+    /* 578 */ {AtomKind::ANY_ELEMENT, Accessor::get_exteriorLight_lightButtonModules__popUpRequest, 0, Binding::NONE, 0u, 2, 0.0f},  // EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 2
+    /* 579 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 4u, 0, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=4].isActivated == false
+    /* 580 */ {AtomKind::ANY_ELEMENT, Accessor::get_exteriorLight_lightButtonModules__popUpRequest, 0, Binding::NONE, 0u, 3, 0.0f},  // EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 3
+    /* 581 */ {AtomKind::KEYED, Accessor::get_exteriorLight_lightFunctions__functionIdentifier_isActivated, 0, Binding::NONE, 7u, 0, 0.0f},  // EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=7].isActivated == false
+    /* 582 */ {AtomKind::ANY_ELEMENT, Accessor::get_exteriorLight_lightButtonModules__popUpRequest, 0, Binding::BOUND_ELEMENT_KEY_0xA6D6, 0u, 1, 0.0f},  // EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 1 (binds BOUND_ELEMENT_KEY_0xA6D6)
+    /* 583 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 8, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 8
+    /* 584 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 1
+    /* 585 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 2
+    /* 586 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 9, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 9
+    /* 587 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 3, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 3
+    /* 588 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 4
+    /* 589 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 6
+    /* 590 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 14, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 14
+    /* 591 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 15, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 15
+    /* 592 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // AWV_NOTIFICATIONS[type=1].value == 5
+    /* 593 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 6, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 6
+    /* 594 */ {AtomKind::KEYED, Accessor::get_awv_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // AWV_NOTIFICATIONS[type=2].value == 7
+    /* 595 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 6u, 3, 0.0f},  // ACC_NOTIFICATIONS[type=6].value == 3
+    /* 596 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 7
+    /* 597 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 5
+    /* 598 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 6
+    /* 599 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 9, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 9
+    /* 600 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 10, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 10
+    /* 601 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 11, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 11
+    /* 602 */ {AtomKind::KEYED, Accessor::get_rearRadarSystem_notifications__type_value, 0, Binding::NONE, 3u, 12, 0.0f},  // REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 12
+    /* 603 */ {AtomKind::KEYED, Accessor::get_emergencyAssist_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 5
+    /* 604 */ {AtomKind::KEYED, Accessor::get_preCrash_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // PRECRASH_NOTIFICATIONS[type=1].value == 2
+    /* 605 */ {AtomKind::KEYED, Accessor::get_preCrash_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // PRECRASH_NOTIFICATIONS[type=1].value == 5
+    /* 606 */ {AtomKind::KEYED, Accessor::get_preCrash_notifications__type_value, 0, Binding::NONE, 1u, 6, 0.0f},  // PRECRASH_NOTIFICATIONS[type=1].value == 6
+    /* 607 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=1].value == 2
+    /* 608 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=1].value == 1
+    /* 609 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 5u, 2, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=5].value == 2
+    /* 610 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 5u, 1, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=5].value == 1
+    /* 611 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 3u, 2, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=3].value == 2
+    /* 612 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=3].value == 1
+    /* 613 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=2].value == 2
+    /* 614 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 2u, 1, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=2].value == 1
+    /* 615 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 6u, 2, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=6].value == 2
+    /* 616 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 6u, 1, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=6].value == 1
+    /* 617 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 4u, 2, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=4].value == 2
+    /* 618 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 4u, 1, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=4].value == 1
+    /* 619 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 8u, 2, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=8].value == 2
+    /* 620 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 8u, 1, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=8].value == 1
+    /* 621 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 9u, 2, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=9].value == 2
+    /* 622 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 9u, 1, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=9].value == 1
+    /* 623 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 7u, 2, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=7].value == 2
+    /* 624 */ {AtomKind::KEYED, Accessor::get_parkingCoordinator_notifications__type_value, 0, Binding::NONE, 7u, 1, 0.0f},  // PARKINGCOORDINATOR_NOTIFICATIONS[type=7].value == 1
+    /* 625 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 12, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 12
+    /* 626 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 7, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 7
+    /* 627 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 8, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 8
+    /* 628 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 1u, 4, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=1].value == 4
+    /* 629 */ {AtomKind::KEYED, Accessor::get_powertrain_notifications__type_value, 0, Binding::NONE, 3u, 1, 0.0f},  // POWERTRAIN_NOTIFICATIONS[type=3].value == 1
+    /* 630 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 13, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 13
+    /* 631 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 14, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 14
+    /* 632 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 15, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 15
+    /* 633 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 4u, 16, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=4].value == 16
+    /* 634 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 5u, 1, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=5].value == 1
+    /* 635 */ {AtomKind::KEYED, Accessor::get_laneAssist_notifications__type_value, 0, Binding::NONE, 5u, 2, 0.0f},  // LANEASSIST_NOTIFICATIONS[type=5].value == 2
+    /* 636 */ {AtomKind::KEYED, Accessor::get_preCrash_notifications__type_value, 0, Binding::NONE, 2u, 7, 0.0f},  // PRECRASH_NOTIFICATIONS[type=2].value == 7
+    /* 637 */ {AtomKind::KEYED, Accessor::get_basicNotification_slidingDoorNotifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS[type=0].value == 1
+    /* 638 */ {AtomKind::KEYED, Accessor::get_basicNotification_slidingDoorNotifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS[type=1].value == 1
+    /* 639 */ {AtomKind::KEYED, Accessor::get_steeringAssist_notifications__type_value, 0, Binding::NONE, 1u, 5, 0.0f},  // STEERINGASSIST_NOTIFICATIONS[type=1].value == 5
+    /* 640 */ {AtomKind::KEYED, Accessor::get_chassis_notifications__type_value, 0, Binding::NONE, 6u, 19, 0.0f},  // CHASSIS_NOTIFICATIONS[type=6].value == 19
+    /* 641 */ {AtomKind::KEYED, Accessor::get_basicNotification_seatMemoryNotifications__type_value, 0, Binding::NONE, 0u, 1, 0.0f},  // BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS[type=0].value == 1
+    /* 642 */ {AtomKind::KEYED, Accessor::get_basicNotification_seatMemoryNotifications__type_value, 0, Binding::NONE, 1u, 1, 0.0f},  // BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS[type=1].value == 1
+    /* 643 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 8u, 3, 0.0f},  // ACC_NOTIFICATIONS[type=8].value == 3
+    /* 644 */ {AtomKind::KEYED, Accessor::get_acc_notifications__type_value, 0, Binding::NONE, 8u, 1, 0.0f},  // ACC_NOTIFICATIONS[type=8].value == 1
+    /* 645 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 2u, 2, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=2].value == 2
+    /* 646 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 1u, 2, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=1].value == 2
+    /* 647 */ {AtomKind::KEYED, Accessor::get_cruiseControl_notifications__type_value, 0, Binding::NONE, 2u, 3, 0.0f},  // CRUISECONTROL_NOTIFICATIONS[type=2].value == 3
+    /* 648 */ {AtomKind::KEYED, Accessor::get_powertrain_displayValues__elementId_isPowertrainActive, 0, Binding::NONE, 1u, 1, 0.0f},  // POWERTRAIN_DISPLAYVALUES[elementId=1].isPowertrainActive == true
 };
 const std::size_t CONDITION_ATOM_COUNT = std::size(CONDITION_ATOMS);
 
@@ -198,909 +673,1983 @@ const Node CONDITION_NODES[] = {
     {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 0}, {NodeKind::ATOM, 0, 1, 1},
     // 0xA004: AWV_NOTIFICATIONS[type=1].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
     {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 2}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA013: ACC_NOTIFICATIONS[type=9].value != 0
-    {NodeKind::ATOM, 0, 1, 3},
-    // 0xA090: CHASSIS_NOTIFICATIONS[type=11].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 4}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA091: CHASSIS_NOTIFICATIONS[type=12].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 5}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA092: CLAMPCONTROL_NOTIFICATIONS[type=3].value == 2
+    // 0xA011: ACC_NOTIFICATIONS[type=2].value == 1 AND TRAVELASSIST_NOTIFICATIONS[type=1].value != 6 AND TRAVELASSIST_NOTIFICATIONS[type=1].value != 7 AND LANEASSIST_NOTIF...
+    {NodeKind::AND, 4, 5, 0}, {NodeKind::ATOM, 0, 1, 3}, {NodeKind::ATOM, 0, 1, 4}, {NodeKind::ATOM, 0, 1, 5},
     {NodeKind::ATOM, 0, 1, 6},
+    // 0xA013: ACC_NOTIFICATIONS[type=9].value != 0
+    {NodeKind::ATOM, 0, 1, 7},
+    // 0xA016: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 15
+    {NodeKind::ATOM, 0, 1, 8},
+    // 0xA05A: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 12
+    {NodeKind::ATOM, 0, 1, 9},
+    // 0xA064: TRAVELASSIST_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 10},
+    // 0xA065: LANEASSIST_NOTIFICATIONS[type=1].value == 13
+    {NodeKind::ATOM, 0, 1, 11},
+    // 0xA066: LANEASSIST_NOTIFICATIONS[type=1].value == 14
+    {NodeKind::ATOM, 0, 1, 12},
+    // 0xA067: TRAVELASSIST_NOTIFICATIONS[type=1].value == 4
+    {NodeKind::ATOM, 0, 1, 13},
+    // 0xA069: TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 5 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 14}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA071: TRAVELASSIST_NOTIFICATIONS[type=1].value == 5
+    {NodeKind::ATOM, 0, 1, 15},
+    // 0xA072: TRAVELASSIST_NOTIFICATIONS[type=1].value == 6 AND ACC_NOTIFICATIONS[type=2].value == 0
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 16}, {NodeKind::ATOM, 0, 1, 17},
+    // 0xA07A: LANEASSIST_NOTIFICATIONS[type=1].value == 11 AND ACC_NOTIFICATIONS[type=2].value == 0
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 18}, {NodeKind::ATOM, 0, 1, 17},
+    // 0xA07B: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 19},
+    // 0xA07C: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 20},
+    // 0xA07D: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 5
+    {NodeKind::ATOM, 0, 1, 21},
+    // 0xA07E: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 6
+    {NodeKind::ATOM, 0, 1, 22},
+    // 0xA07F: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 9
+    {NodeKind::ATOM, 0, 1, 23},
+    // 0xA080: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 10
+    {NodeKind::ATOM, 0, 1, 24},
+    // 0xA081: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 11
+    {NodeKind::ATOM, 0, 1, 25},
+    // 0xA082: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 17
+    {NodeKind::ATOM, 0, 1, 26},
+    // 0xA083: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 19
+    {NodeKind::ATOM, 0, 1, 27},
+    // 0xA084: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 20
+    {NodeKind::ATOM, 0, 1, 28},
+    // 0xA085: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 22
+    {NodeKind::ATOM, 0, 1, 29},
+    // 0xA086: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 23
+    {NodeKind::ATOM, 0, 1, 30},
+    // 0xA087: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 24
+    {NodeKind::ATOM, 0, 1, 31},
+    // 0xA088: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 25 OR TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 37
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 32}, {NodeKind::ATOM, 0, 1, 33},
+    // 0xA089: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 27
+    {NodeKind::ATOM, 0, 1, 34},
+    // 0xA08A: PARKASSIST_NOTIFICATIONS[type=2].value == 9
+    {NodeKind::ATOM, 0, 1, 35},
+    // 0xA08B: PARKASSIST_NOTIFICATIONS[type=2].value == 10
+    {NodeKind::ATOM, 0, 1, 36},
+    // 0xA08C: PARKASSIST_NOTIFICATIONS[type=2].value == 11
+    {NodeKind::ATOM, 0, 1, 37},
+    // 0xA08D: PARKASSIST_NOTIFICATIONS[type=2].value == 13
+    {NodeKind::ATOM, 0, 1, 38},
+    // 0xA08E: PARKASSIST_NOTIFICATIONS[type=2].value == 17
+    {NodeKind::ATOM, 0, 1, 39},
+    // 0xA08F: PARKASSIST_NOTIFICATIONS[type=2].value == 20
+    {NodeKind::ATOM, 0, 1, 40},
+    // 0xA090: CHASSIS_NOTIFICATIONS[type=11].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 41}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA091: CHASSIS_NOTIFICATIONS[type=12].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 42}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA092: CLAMPCONTROL_NOTIFICATIONS[type=3].value == 2
+    {NodeKind::ATOM, 0, 1, 43},
+    // 0xA093: ROLLINGABILITY_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 44},
+    // 0xA094: ROLLINGABILITY_NOTIFICATIONS[type=2].value == 2
+    {NodeKind::ATOM, 0, 1, 45},
     // 0xA095: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=0].value == 23 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[type=1].value == 23 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[...
-    {NodeKind::OR, 6, 7, 0}, {NodeKind::ATOM, 0, 1, 7}, {NodeKind::ATOM, 0, 1, 8}, {NodeKind::ATOM, 0, 1, 9},
-    {NodeKind::ATOM, 0, 1, 10}, {NodeKind::ATOM, 0, 1, 11}, {NodeKind::ATOM, 0, 1, 12},
+    {NodeKind::OR, 6, 7, 0}, {NodeKind::ATOM, 0, 1, 46}, {NodeKind::ATOM, 0, 1, 47}, {NodeKind::ATOM, 0, 1, 48},
+    {NodeKind::ATOM, 0, 1, 49}, {NodeKind::ATOM, 0, 1, 50}, {NodeKind::ATOM, 0, 1, 51},
+    // 0xA096: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 52},
+    // 0xA097: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 4
+    {NodeKind::ATOM, 0, 1, 53},
+    // 0xA098: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 7
+    {NodeKind::ATOM, 0, 1, 54},
+    // 0xA099: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 8
+    {NodeKind::ATOM, 0, 1, 55},
+    // 0xA09A: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 12
+    {NodeKind::ATOM, 0, 1, 56},
+    // 0xA09B: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 13
+    {NodeKind::ATOM, 0, 1, 57},
+    // 0xA09C: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 14
+    {NodeKind::ATOM, 0, 1, 58},
+    // 0xA09D: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 15
+    {NodeKind::ATOM, 0, 1, 59},
+    // 0xA09F: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 18
+    {NodeKind::ATOM, 0, 1, 60},
+    // 0xA0A0: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 21
+    {NodeKind::ATOM, 0, 1, 61},
+    // 0xA0A1: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 26
+    {NodeKind::ATOM, 0, 1, 62},
+    // 0xA0A2: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 28
+    {NodeKind::ATOM, 0, 1, 63},
+    // 0xA0A4: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 30
+    {NodeKind::ATOM, 0, 1, 64},
+    // 0xA0A5: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 31
+    {NodeKind::ATOM, 0, 1, 65},
+    // 0xA0A6: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 32
+    {NodeKind::ATOM, 0, 1, 66},
+    // 0xA0A7: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 33
+    {NodeKind::ATOM, 0, 1, 67},
+    // 0xA0A8: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 34
+    {NodeKind::ATOM, 0, 1, 68},
+    // 0xA0A9: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 35
+    {NodeKind::ATOM, 0, 1, 69},
+    // 0xA0AA: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 36
+    {NodeKind::ATOM, 0, 1, 70},
+    // 0xA0AB: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 38
+    {NodeKind::ATOM, 0, 1, 71},
+    // 0xA0AC: PARKASSIST_NOTIFICATIONS[type=2].value == 192
+    {NodeKind::ATOM, 0, 1, 72},
+    // 0xA0AD: PARKASSIST_NOTIFICATIONS[type=2].value == 193
+    {NodeKind::ATOM, 0, 1, 73},
+    // 0xA0AE: PARKASSIST_NOTIFICATIONS[type=2].value == 194
+    {NodeKind::ATOM, 0, 1, 74},
+    // 0xA0AF: PARKASSIST_NOTIFICATIONS[type=2].value == 195
+    {NodeKind::ATOM, 0, 1, 75},
+    // 0xA0B0: PARKASSIST_NOTIFICATIONS[type=2].value == 196
+    {NodeKind::ATOM, 0, 1, 76},
+    // 0xA0B1: PARKASSIST_NOTIFICATIONS[type=2].value == 197
+    {NodeKind::ATOM, 0, 1, 77},
+    // 0xA0B2: PARKASSIST_NOTIFICATIONS[type=2].value == 198
+    {NodeKind::ATOM, 0, 1, 78},
+    // 0xA0B3: PARKASSIST_NOTIFICATIONS[type=2].value == 199
+    {NodeKind::ATOM, 0, 1, 79},
+    // 0xA0B4: PARKASSIST_NOTIFICATIONS[type=2].value == 200
+    {NodeKind::ATOM, 0, 1, 80},
+    // 0xA0BC: ROLLINGABILITY_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 81},
     // 0xA0BD: ENERGYSYSTEM_NOTIFICATIONS[type=7].value == 1 OR ENERGYSYSTEM_NOTIFICATIONS[type=7].value == 2
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 13}, {NodeKind::ATOM, 0, 1, 14},
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 82}, {NodeKind::ATOM, 0, 1, 83},
+    // 0xA0BE: ENERGYSYSTEM_NOTIFICATIONS[type=7].value == 3
+    {NodeKind::ATOM, 0, 1, 84},
+    // 0xA0BF: EXTERIORLIGHT_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 85},
+    // 0xA0C0: DRIVINGPROFILESELECTION_DRIVINGMODES[type=1].value != 0
+    {NodeKind::ATOM, 0, 1, 86},
+    // 0xA0C1: POWERTRAIN_DISPLAYVALUES[elementId=1].isPowertrainActive == false AND changedWithin(1500)
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 87}, {NodeKind::ATOM, 0, 1, 88},
+    // 0xA0C2: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 7
+    {NodeKind::ATOM, 0, 1, 89},
+    // 0xA0C3: ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 6
+    {NodeKind::ATOM, 0, 1, 90},
+    // 0xA0C4: TRAILERASSIST_NOTIFICATIONS[type=1].value == 131
+    {NodeKind::ATOM, 0, 1, 91},
+    // 0xA0C5: TRAILERASSIST_NOTIFICATIONS[type=1].value == 133
+    {NodeKind::ATOM, 0, 1, 92},
+    // 0xA0C8: TRAILERASSIST_NOTIFICATIONS[type=1].value == 135
+    {NodeKind::ATOM, 0, 1, 93},
+    // 0xA0C9: TRAILERASSIST_NOTIFICATIONS[type=1].value == 136
+    {NodeKind::ATOM, 0, 1, 94},
+    // 0xA0CA: TRAILERASSIST_NOTIFICATIONS[type=1].value == 8
+    {NodeKind::ATOM, 0, 1, 95},
+    // 0xA0CC: TRAILERASSIST_NOTIFICATIONS[type=1].value == 13
+    {NodeKind::ATOM, 0, 1, 96},
+    // 0xA0CD: TRAILERASSIST_NOTIFICATIONS[type=1].value == 14
+    {NodeKind::ATOM, 0, 1, 97},
+    // 0xA0CE: TRAILERASSIST_NOTIFICATIONS[type=1].value == 138
+    {NodeKind::ATOM, 0, 1, 98},
+    // 0xA0D1: TRAILERASSIST_NOTIFICATIONS[type=1].value == 140
+    {NodeKind::ATOM, 0, 1, 99},
+    // 0xA0D2: TRAILERASSIST_NOTIFICATIONS[type=1].value == 134
+    {NodeKind::ATOM, 0, 1, 100},
+    // 0xA0D3: TRAILERASSIST_NOTIFICATIONS[type=1].value == 137
+    {NodeKind::ATOM, 0, 1, 101},
+    // 0xA0D4: ENERGYSYSTEM_NOTIFICATIONS[type=0].value == 1
+    {NodeKind::ATOM, 0, 1, 102},
     // 0xA0D5: CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
     {NodeKind::ATOM, 0, 1, 1},
+    // 0xA0D6: EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=3].isActivated == true
+    {NodeKind::ATOM, 0, 1, 103},
+    // 0xA0D7: EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=8].isActivated == true
+    {NodeKind::ATOM, 0, 1, 104},
+    // 0xA0D8: EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=6].isActivated == true
+    {NodeKind::ATOM, 0, 1, 105},
+    // 0xA0D9: EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=14].isActivated == true
+    {NodeKind::ATOM, 0, 1, 106},
+    // 0xA0DB: HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=1].value == 2 OR HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 107}, {NodeKind::ATOM, 0, 1, 108},
+    // 0xA0DC: HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 109},
+    // 0xA0DE: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 40
+    {NodeKind::ATOM, 0, 1, 110},
+    // 0xA0DF: TRAILERHITCHASSIST_NOTIFICATIONS[type=1].value == 41
+    {NodeKind::ATOM, 0, 1, 111},
+    // 0xA0E0: DISTANCE_NOTIFICATIONS[type=0].value == 1
+    {NodeKind::ATOM, 0, 1, 112},
     // 0xA0E1: AWV_NOTIFICATIONS[type=1].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 15}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA0E8: CRUISECONTROL_NOTIFICATIONS[type=7].value == 2
-    {NodeKind::ATOM, 0, 1, 16},
-    // 0xA0E9: CRUISECONTROL_NOTIFICATIONS[type=7].value == 6
-    {NodeKind::ATOM, 0, 1, 17},
-    // 0xA0EA: CRUISECONTROL_NOTIFICATIONS[type=7].value == 5
-    {NodeKind::ATOM, 0, 1, 18},
-    // 0xA0EB: CRUISECONTROL_NOTIFICATIONS[type=7].value == 7
-    {NodeKind::ATOM, 0, 1, 19},
-    // 0xA0EC: CRUISECONTROL_NOTIFICATIONS[type=7].value == 1
-    {NodeKind::ATOM, 0, 1, 20},
-    // 0xA0ED: CRUISECONTROL_NOTIFICATIONS[type=7].value == 4
-    {NodeKind::ATOM, 0, 1, 21},
-    // 0xA0EE: CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS[*].isaPredSpeedNotification == 4
-    {NodeKind::ATOM, 0, 1, 22},
-    // 0xA0EF: CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS[*].isaPredSpeedNotification == 5
-    {NodeKind::ATOM, 0, 1, 23},
-    // 0xA0F1: CENTRALLOCKING_NOTIFICATIONS[type=3].value == 1
-    {NodeKind::ATOM, 0, 1, 24},
-    // 0xA0F5: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 2 OR CLIMATECONTROL_NOTIFICATIONS[type=2].value == 8
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 25}, {NodeKind::ATOM, 0, 1, 26},
-    // 0xA0F6: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 1
-    {NodeKind::ATOM, 0, 1, 27},
-    // 0xA0F7: AWV_NOTIFICATIONS[type=2].value == 5
-    {NodeKind::ATOM, 0, 1, 28},
-    // 0xA100: CHASSIS_NOTIFICATIONS[type=1].value == 3
-    {NodeKind::ATOM, 0, 1, 29},
-    // 0xA102: CHASSIS_NOTIFICATIONS[type=3].value == 1
-    {NodeKind::ATOM, 0, 1, 30},
-    // 0xA108: BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=2].value == 1
-    {NodeKind::ATOM, 0, 1, 31},
-    // 0xA1BB: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 3 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 4 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == ...
-    {NodeKind::OR, 8, 9, 0}, {NodeKind::ATOM, 0, 1, 32}, {NodeKind::ATOM, 0, 1, 33}, {NodeKind::ATOM, 0, 1, 34},
-    {NodeKind::ATOM, 0, 1, 35}, {NodeKind::ATOM, 0, 1, 36}, {NodeKind::ATOM, 0, 1, 37}, {NodeKind::ATOM, 0, 1, 38},
-    {NodeKind::ATOM, 0, 1, 39},
-    // 0xA1BC: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 37 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 37
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 40}, {NodeKind::ATOM, 0, 1, 41},
-    // 0xA1BD: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 14 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 14
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 42}, {NodeKind::ATOM, 0, 1, 43},
-    // 0xA1BE: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 8 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 8
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 44}, {NodeKind::ATOM, 0, 1, 45},
-    // 0xA1BF: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 7 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 7
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 46}, {NodeKind::ATOM, 0, 1, 47},
-    // 0xA1C0: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 41 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 41
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 48}, {NodeKind::ATOM, 0, 1, 49},
-    // 0xA1C1: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 22 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 22
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 50}, {NodeKind::ATOM, 0, 1, 51},
-    // 0xA1C2: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 10 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 11 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*]....
-    {NodeKind::OR, 4, 5, 0}, {NodeKind::ATOM, 0, 1, 52}, {NodeKind::ATOM, 0, 1, 53}, {NodeKind::ATOM, 0, 1, 54},
-    {NodeKind::ATOM, 0, 1, 55},
-    // 0xA1C3: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 9 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 12 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].v...
-    {NodeKind::OR, 4, 5, 0}, {NodeKind::ATOM, 0, 1, 56}, {NodeKind::ATOM, 0, 1, 57}, {NodeKind::ATOM, 0, 1, 58},
-    {NodeKind::ATOM, 0, 1, 59},
-    // 0xA1CC: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 15 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 15
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 60}, {NodeKind::ATOM, 0, 1, 61},
-    // 0xA1CD: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 16 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 16
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 62}, {NodeKind::ATOM, 0, 1, 63},
-    // 0xA1CE: BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS[type=0].value == 6
-    {NodeKind::ATOM, 0, 1, 64},
-    // 0xA1CF: AWV_NOTIFICATIONS[type=2].value == 3
-    {NodeKind::ATOM, 0, 1, 65},
-    // 0xA1D1: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 5
-    {NodeKind::ATOM, 0, 1, 66},
-    // 0xA1D2: ALLWHEELDRIVE_NOTIFICATIONS[type=1].value == 1
-    {NodeKind::ATOM, 0, 1, 67},
-    // 0xA1D7: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 7
-    {NodeKind::ATOM, 0, 1, 68},
-    // 0xA1DC: AWV_NOTIFICATIONS[type=1].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 69}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA201: CHASSIS_NOTIFICATIONS[type=6].value == 8 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 70}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA202: CHASSIS_NOTIFICATIONS[type=6].value == 9 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 72}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA203: CHASSIS_NOTIFICATIONS[type=6].value == 10 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 73}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA204: CHASSIS_NOTIFICATIONS[type=6].value == 11 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 74}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA205: CHASSIS_NOTIFICATIONS[type=6].value == 12 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 75}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA206: CHASSIS_NOTIFICATIONS[type=6].value == 2 AND CHASSIS_NOTIFICATIONS[type=8].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 76}, {NodeKind::ATOM, 0, 1, 77}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA213: BASICNOTIFICATION_TRAILERNOTIFICATIONS[type=0].value == 1 AND BASICNOTIFICATION_TRAILERNOTIFICATIONS[type=1].value == 0
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 78}, {NodeKind::ATOM, 0, 1, 79},
-    // 0xA216: BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=1].value == 1
-    {NodeKind::ATOM, 0, 1, 80},
-    // 0xA21E: CENTRALLOCKING_INFO[*].isKeyBatterieDefect == true
-    {NodeKind::ATOM, 0, 1, 81},
-    // 0xA234: CHASSIS_NOTIFICATIONS[type=15].value == 1 OR CHASSIS_NOTIFICATIONS[type=16].value == 1 OR CHASSIS_NOTIFICATIONS[type=17].value == 1
-    {NodeKind::OR, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 82}, {NodeKind::ATOM, 0, 1, 83}, {NodeKind::ATOM, 0, 1, 84},
-    // 0xA23B: BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS[type=0].value == 5
-    {NodeKind::ATOM, 0, 1, 85},
-    // 0xA253: CHASSIS_NOTIFICATIONS[type=2].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 86}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA254: CHASSIS_NOTIFICATIONS[type=6].value == 18 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 87}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA258: CHASSISDYNAMOMETERMODE_NOTIFICATIONS[type=2].value == 1
-    {NodeKind::ATOM, 0, 1, 88},
-    // 0xA270: CHASSIS_NOTIFICATIONS[type=6].value == 20 AND CHASSIS_NOTIFICATIONS[type=8].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 89}, {NodeKind::ATOM, 0, 1, 77}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA271: CHASSIS_NOTIFICATIONS[type=6].value == 21 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 90}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA272: CHASSIS_NOTIFICATIONS[type=6].value == 22 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 91}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA273: CHASSIS_NOTIFICATIONS[type=6].value == 23 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 92}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA274: CHASSIS_NOTIFICATIONS[type=6].value == 24 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 93}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA275: CHASSIS_NOTIFICATIONS[type=6].value == 25 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 94}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA276: CHASSIS_NOTIFICATIONS[type=6].value == 26 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 95}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA277: CHASSIS_NOTIFICATIONS[type=6].value == 27 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 96}, {NodeKind::ATOM, 0, 1, 71}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA293: DRIVINGRANGE_NOTIFICATIONS[type=1].value == 1
-    {NodeKind::ATOM, 0, 1, 97},
-    // 0xA2A7: CLAMPCONTROL_NOTIFICATIONS[type=1].value == 1
-    {NodeKind::ATOM, 0, 1, 98},
-    // 0xA2FF: CLAMPCONTROL_NOTIFICATIONS[type=4].value == 2
-    {NodeKind::ATOM, 0, 1, 99},
-    // 0xA34D: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 3
-    {NodeKind::ATOM, 0, 1, 100},
-    // 0xA34E: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 4
-    {NodeKind::ATOM, 0, 1, 101},
-    // 0xA363: ALLWHEELDRIVE_NOTIFICATIONS[type=1].value == 2
-    {NodeKind::ATOM, 0, 1, 102},
-    // 0xA36A: CHASSIS_NOTIFICATIONS[type=6].value == 28 AND CHASSIS_NOTIFICATIONS[type=8].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 103}, {NodeKind::ATOM, 0, 1, 77}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA377: CHASSIS_NOTIFICATIONS[type=13].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 104}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA378: CHASSIS_NOTIFICATIONS[type=13].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 105}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA407: CHASSIS_NOTIFICATIONS[type=2].value == 10 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 106}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA408: CHASSIS_NOTIFICATIONS[type=2].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 107}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA409: CHASSIS_NOTIFICATIONS[type=2].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 108}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA40A: CHASSIS_NOTIFICATIONS[type=2].value == 6 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 109}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA40B: CHASSIS_NOTIFICATIONS[type=2].value == 7 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 110}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA40C: CHASSIS_NOTIFICATIONS[type=2].value == 8 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 111}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA40D: CHASSIS_NOTIFICATIONS[type=2].value == 15 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 112}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA40E: CHASSIS_NOTIFICATIONS[type=2].value == 17 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
     {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 113}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA40F: CHASSIS_NOTIFICATIONS[type=10].value == 1
-    {NodeKind::ATOM, 0, 1, 114},
-    // 0xA410: CHASSIS_NOTIFICATIONS[type=10].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 115}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA411: CHASSIS_NOTIFICATIONS[type=10].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 116}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA412: CHASSIS_NOTIFICATIONS[type=10].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 117}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA41E: BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=0].value == 1
+    // 0xA0E2: TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 114}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA0E3: ELECTRICDRIVE_NOTIFICATIONS[type=0].value == 1
+    {NodeKind::ATOM, 0, 1, 115},
+    // 0xA0E4: ELECTRICDRIVE_NOTIFICATIONS[type=0].value == 2
+    {NodeKind::ATOM, 0, 1, 116},
+    // 0xA0E5: ELECTRICDRIVE_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 117},
+    // 0xA0E6: ELECTRICDRIVE_NOTIFICATIONS[type=1].value == 2
     {NodeKind::ATOM, 0, 1, 118},
-    // 0xA423: CLAMPCONTROL_NOTIFICATIONS[type=4].value == 1
+    // 0xA0E8: CRUISECONTROL_NOTIFICATIONS[type=7].value == 2
     {NodeKind::ATOM, 0, 1, 119},
-    // 0xA442: CENTRALLOCKING_NOTIFICATIONS[type=0].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 120}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA446: AWV_NOTIFICATIONS[type=2].value == 4
+    // 0xA0E9: CRUISECONTROL_NOTIFICATIONS[type=7].value == 6
+    {NodeKind::ATOM, 0, 1, 120},
+    // 0xA0EA: CRUISECONTROL_NOTIFICATIONS[type=7].value == 5
     {NodeKind::ATOM, 0, 1, 121},
-    // 0xA46F: CHASSIS_NOTIFICATIONS[type=2].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 122}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA471: CHASSIS_NOTIFICATIONS[type=2].value == 12 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 123}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA4B1: CHASSIS_NOTIFICATIONS[type=2].value == 11 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 124}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA4B3: CHASSIS_NOTIFICATIONS[type=2].value == 18 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 125}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA4B7: CHASSIS_NOTIFICATIONS[type=10].value == 6
+    // 0xA0EB: CRUISECONTROL_NOTIFICATIONS[type=7].value == 7
+    {NodeKind::ATOM, 0, 1, 122},
+    // 0xA0EC: CRUISECONTROL_NOTIFICATIONS[type=7].value == 1
+    {NodeKind::ATOM, 0, 1, 123},
+    // 0xA0ED: CRUISECONTROL_NOTIFICATIONS[type=7].value == 4
+    {NodeKind::ATOM, 0, 1, 124},
+    // 0xA0EE: CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS[*].isaPredSpeedNotification == 4
+    {NodeKind::ATOM, 0, 1, 125},
+    // 0xA0EF: CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS[*].isaPredSpeedNotification == 5
     {NodeKind::ATOM, 0, 1, 126},
-    // 0xA4C2: CENTRALLOCKING_NOTIFICATIONS[type=1].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == false AND changedWithin(10000)
-    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 127}, {NodeKind::ATOM, 0, 1, 128}, {NodeKind::ATOM, 0, 1, 129},
-    // 0xA4E9: AIRBAG_NOTIFICATIONS[type=2].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 130}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA4F0: CLAMPCONTROL_NOTIFICATIONS[type=2].value == 1
-    {NodeKind::ATOM, 0, 1, 131},
-    // 0xA50E: (AWV_NOTIFICATIONS[type=2].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true) OR ((the AWV service is not available; or the first AWV_NOTIFICAT...
-    {NodeKind::OR, 2, 7, 0}, {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 132}, {NodeKind::ATOM, 0, 1, 1},
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 133}, {NodeKind::ATOM, 0, 1, 134},
-    // 0xA520: CRUISECONTROL_NOTIFICATIONS[type=4].value == 3 OR CRUISECONTROL_NOTIFICATIONS[type=4].value == 11
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 135}, {NodeKind::ATOM, 0, 1, 136},
-    // 0xA521: CRUISECONTROL_NOTIFICATIONS[type=4].value == 1 OR ACC_NOTIFICATIONS[type=15].value == 2
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 137}, {NodeKind::ATOM, 0, 1, 138},
-    // 0xA522: ACC_NOTIFICATIONS[type=15].value == 1
+    // 0xA0F0: TRAILERASSIST_NOTIFICATIONS[type=1].value == 26
+    {NodeKind::ATOM, 0, 1, 127},
+    // 0xA0F1: CENTRALLOCKING_NOTIFICATIONS[type=3].value == 1
+    {NodeKind::ATOM, 0, 1, 128},
+    // 0xA0F2: PARKINGBRAKE_NOTIFICATIONS[type=6].value == 1
+    {NodeKind::ATOM, 0, 1, 129},
+    // 0xA0F3: PARKINGBRAKE_NOTIFICATIONS[type=7].value == 1
+    {NodeKind::ATOM, 0, 1, 130},
+    // 0xA0F4: PARKINGBRAKE_NOTIFICATIONS[type=5].value == 1 AND PARKINGBRAKE_NOTIFICATIONS[type=6].value == 0
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 131}, {NodeKind::ATOM, 0, 1, 132},
+    // 0xA0F5: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 2 OR CLIMATECONTROL_NOTIFICATIONS[type=2].value == 8
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 133}, {NodeKind::ATOM, 0, 1, 134},
+    // 0xA0F6: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 135},
+    // 0xA0F7: AWV_NOTIFICATIONS[type=2].value == 5
+    {NodeKind::ATOM, 0, 1, 136},
+    // 0xA0FA: PARKASSIST_NOTIFICATIONS[type=2].value == 22
+    {NodeKind::ATOM, 0, 1, 137},
+    // 0xA0FB: PARKASSIST_NOTIFICATIONS[type=2].value == 25
+    {NodeKind::ATOM, 0, 1, 138},
+    // 0xA0FC: PARKASSIST_NOTIFICATIONS[type=2].value == 26
     {NodeKind::ATOM, 0, 1, 139},
-    // 0xA540: AWV_NOTIFICATIONS[type=2].value == 2
+    // 0xA0FD: PARKASSIST_NOTIFICATIONS[type=2].value == 30
     {NodeKind::ATOM, 0, 1, 140},
-    // 0xA56F: CHASSIS_NOTIFICATIONS[type=4].value == 1
+    // 0xA0FE: PARKASSIST_NOTIFICATIONS[type=2].value == 31
     {NodeKind::ATOM, 0, 1, 141},
-    // 0xA658: CRUISECONTROL_NOTIFICATIONS[type=4].value == 12 AND CRUISECONTROL_NOTIFICATIONS[type=1].value == 1
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 142}, {NodeKind::ATOM, 0, 1, 143},
-    // 0xA659: CRUISECONTROL_NOTIFICATIONS[type=4].value == 12 AND CRUISECONTROL_NOTIFICATIONS[type=1].value == 0
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 142}, {NodeKind::ATOM, 0, 1, 144},
-    // 0xA671: CRUISECONTROL_NOTIFICATIONS[type=5].value == 1
-    {NodeKind::ATOM, 0, 1, 145},
-    // 0xA672: CRUISECONTROL_NOTIFICATIONS[type=6].value == 1
+    // 0xA0FF: PARKASSIST_NOTIFICATIONS[type=2].value == 34
+    {NodeKind::ATOM, 0, 1, 142},
+    // 0xA100: CHASSIS_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 143},
+    // 0xA101: (PARKINGBRAKE_NOTIFICATIONS[type=1].value == 1 OR PARKINGBRAKE_NOTIFICATIONS[type=3].value == 1) AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 5, 0}, {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 144}, {NodeKind::ATOM, 0, 1, 145},
+    {NodeKind::ATOM, 0, 1, 1},
+    // 0xA102: CHASSIS_NOTIFICATIONS[type=3].value == 1
     {NodeKind::ATOM, 0, 1, 146},
-    // 0xA675: ACC_NOTIFICATIONS[type=6].value == 1
+    // 0xA104: OPERATIONALSENSORDATA_SENSORDATA[*].isCoolantLevelBelowMinimum == true
     {NodeKind::ATOM, 0, 1, 147},
-    // 0xA676: ACC_NOTIFICATIONS[type=6].value == 2
-    {NodeKind::ATOM, 0, 1, 148},
-    // 0xA6D6: EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 1
+    // 0xA107: STEERINGASSIST_NOTIFICATIONS[type=1].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 148}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA108: BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=2].value == 1
     {NodeKind::ATOM, 0, 1, 149},
-    // 0xA73F: AWV_NOTIFICATIONS[type=1].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 69}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA740: AWV_NOTIFICATIONS[type=1].value == 5 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 150}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA742: AWV_NOTIFICATIONS[type=2].value == 6
-    {NodeKind::ATOM, 0, 1, 151},
-    // 0xA743: AWV_NOTIFICATIONS[type=2].value == 7
-    {NodeKind::ATOM, 0, 1, 152},
-    // 0xA76A: ACC_NOTIFICATIONS[type=6].value == 3
-    {NodeKind::ATOM, 0, 1, 153},
-    // 0xA800: CARBODY_DOORS[type=1].isDoorOpened == true OR CARBODY_DOORS[type=2].isDoorOpened == true OR CARBODY_DOORS[type=3].isDoorOpened == true OR CARBODY_DOORS[type=...
-    {NodeKind::OR, 6, 7, 0}, {NodeKind::ATOM, 0, 1, 154}, {NodeKind::ATOM, 0, 1, 155}, {NodeKind::ATOM, 0, 1, 156},
-    {NodeKind::ATOM, 0, 1, 157}, {NodeKind::ATOM, 0, 1, 158}, {NodeKind::ATOM, 0, 1, 159},
-    // 0xA84F: CRUISECONTROL_NOTIFICATIONS[type=4].value == 13 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    // 0xA10A: ENERGYSYSTEM_NOTIFICATIONS[type=5].value == 2
+    {NodeKind::ATOM, 0, 1, 150},
+    // 0xA139: PARKINGBRAKE_NOTIFICATIONS[type=1].value == 2 OR PARKINGBRAKE_NOTIFICATIONS[type=3].value == 2
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 151}, {NodeKind::ATOM, 0, 1, 152},
+    // 0xA13A: PARKINGBRAKE_NOTIFICATIONS[type=1].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 153}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA13B: PARKINGBRAKE_NOTIFICATIONS[type=1].value == 4 OR PARKINGBRAKE_NOTIFICATIONS[type=3].value == 4
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 154}, {NodeKind::ATOM, 0, 1, 155},
+    // 0xA13E: ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 2
+    {NodeKind::ATOM, 0, 1, 156},
+    // 0xA13F: ENERGYSYSTEM_NOTIFICATIONS[type=5].value == 3
+    {NodeKind::ATOM, 0, 1, 157},
+    // 0xA140: HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=2].value == 2
+    {NodeKind::ATOM, 0, 1, 158},
+    // 0xA141: ELECTRICDRIVE_NOTIFICATIONS[type=0].value == 3
+    {NodeKind::ATOM, 0, 1, 159},
+    // 0xA146: POWERTRAIN_NOTIFICATIONS[type=1].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
     {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 160}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA850: CRUISECONTROL_NOTIFICATIONS[type=4].value == 14 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    // 0xA15B: OVERTHEAIRDIAGNOSTIC_FUNCTIONSTATES[*].warning == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
     {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 161}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA851: CRUISECONTROL_NOTIFICATIONS[type=4].value == 15 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 162}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA852: CRUISECONTROL_NOTIFICATIONS[type=4].value == 16 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 163}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xA858: BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS[type=0].value == 1 OR BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS[type=1].value == 1
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 164}, {NodeKind::ATOM, 0, 1, 165},
-    // 0xAA06: CHASSIS_NOTIFICATIONS[type=6].value == 19 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 166}, {NodeKind::ATOM, 0, 1, 1},
-    // 0xAA20: BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS[type=0].value == 1 OR BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS[type=1].value == 1
-    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 167}, {NodeKind::ATOM, 0, 1, 168},
-    // 0xAA40: ACC_NOTIFICATIONS[type=8].value == 3
+    // 0xA15E: PARKASSIST_NOTIFICATIONS[type=2].value == 36
+    {NodeKind::ATOM, 0, 1, 162},
+    // 0xA15F: PARKASSIST_NOTIFICATIONS[type=2].value == 45
+    {NodeKind::ATOM, 0, 1, 163},
+    // 0xA164: TRAVELASSIST_NOTIFICATIONS[type=1].value == 7 AND ACC_NOTIFICATIONS[type=2].value == 0
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 164}, {NodeKind::ATOM, 0, 1, 17},
+    // 0xA165: TRAVELASSIST_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 165},
+    // 0xA166: LANEASSIST_NOTIFICATIONS[type=1].value == 11 AND ACC_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 18}, {NodeKind::ATOM, 0, 1, 3},
+    // 0xA167: TRAVELASSIST_NOTIFICATIONS[type=1].value == 6 AND ACC_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 16}, {NodeKind::ATOM, 0, 1, 3},
+    // 0xA168: TRAVELASSIST_NOTIFICATIONS[type=1].value == 7 AND ACC_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 164}, {NodeKind::ATOM, 0, 1, 3},
+    // 0xA169: TRAVELASSIST_NOTIFICATIONS[type=3].value == 1 OR TRAVELASSIST_NOTIFICATIONS[type=3].value == 2
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 166}, {NodeKind::ATOM, 0, 1, 167},
+    // 0xA16A: PARKASSIST_NOTIFICATIONS[type=2].value == 136
+    {NodeKind::ATOM, 0, 1, 168},
+    // 0xA16B: PARKASSIST_NOTIFICATIONS[type=2].value == 137
     {NodeKind::ATOM, 0, 1, 169},
-    // 0xAA41: ACC_NOTIFICATIONS[type=8].value == 1
+    // 0xA16C: PARKASSIST_NOTIFICATIONS[type=2].value == 138
     {NodeKind::ATOM, 0, 1, 170},
+    // 0xA16D: PARKASSIST_NOTIFICATIONS[type=2].value == 139
+    {NodeKind::ATOM, 0, 1, 171},
+    // 0xA16E: PARKASSIST_NOTIFICATIONS[type=2].value == 140
+    {NodeKind::ATOM, 0, 1, 172},
+    // 0xA16F: PARKASSIST_NOTIFICATIONS[type=2].value == 141
+    {NodeKind::ATOM, 0, 1, 173},
+    // 0xA170: PARKASSIST_NOTIFICATIONS[type=2].value == 142
+    {NodeKind::ATOM, 0, 1, 174},
+    // 0xA171: PARKASSIST_NOTIFICATIONS[type=2].value == 143
+    {NodeKind::ATOM, 0, 1, 175},
+    // 0xA172: PARKASSIST_NOTIFICATIONS[type=2].value == 144
+    {NodeKind::ATOM, 0, 1, 176},
+    // 0xA173: PARKASSIST_NOTIFICATIONS[type=2].value == 146
+    {NodeKind::ATOM, 0, 1, 177},
+    // 0xA174: PARKASSIST_NOTIFICATIONS[type=2].value == 147
+    {NodeKind::ATOM, 0, 1, 178},
+    // 0xA175: PARKASSIST_NOTIFICATIONS[type=2].value == 148
+    {NodeKind::ATOM, 0, 1, 179},
+    // 0xA176: PARKASSIST_NOTIFICATIONS[type=2].value == 149
+    {NodeKind::ATOM, 0, 1, 180},
+    // 0xA177: PARKASSIST_NOTIFICATIONS[type=2].value == 150
+    {NodeKind::ATOM, 0, 1, 181},
+    // 0xA178: PARKASSIST_NOTIFICATIONS[type=2].value == 153
+    {NodeKind::ATOM, 0, 1, 182},
+    // 0xA179: PARKASSIST_NOTIFICATIONS[type=2].value == 154
+    {NodeKind::ATOM, 0, 1, 183},
+    // 0xA17A: PARKASSIST_NOTIFICATIONS[type=2].value == 155
+    {NodeKind::ATOM, 0, 1, 184},
+    // 0xA17B: PARKASSIST_NOTIFICATIONS[type=2].value == 156
+    {NodeKind::ATOM, 0, 1, 185},
+    // 0xA17C: PARKASSIST_NOTIFICATIONS[type=2].value == 158
+    {NodeKind::ATOM, 0, 1, 186},
+    // 0xA17D: PARKASSIST_NOTIFICATIONS[type=2].value == 159
+    {NodeKind::ATOM, 0, 1, 187},
+    // 0xA17E: PARKASSIST_NOTIFICATIONS[type=2].value == 160
+    {NodeKind::ATOM, 0, 1, 188},
+    // 0xA17F: PARKASSIST_NOTIFICATIONS[type=2].value == 162
+    {NodeKind::ATOM, 0, 1, 189},
+    // 0xA180: PARKASSIST_NOTIFICATIONS[type=2].value == 163
+    {NodeKind::ATOM, 0, 1, 190},
+    // 0xA181: PARKASSIST_NOTIFICATIONS[type=2].value == 169
+    {NodeKind::ATOM, 0, 1, 191},
+    // 0xA182: PARKASSIST_NOTIFICATIONS[type=2].value == 171
+    {NodeKind::ATOM, 0, 1, 192},
+    // 0xA183: PARKASSIST_NOTIFICATIONS[type=2].value == 172
+    {NodeKind::ATOM, 0, 1, 193},
+    // 0xA184: PARKASSIST_NOTIFICATIONS[type=2].value == 173
+    {NodeKind::ATOM, 0, 1, 194},
+    // 0xA185: PARKASSIST_NOTIFICATIONS[type=2].value == 174
+    {NodeKind::ATOM, 0, 1, 195},
+    // 0xA186: PARKASSIST_NOTIFICATIONS[type=2].value == 175
+    {NodeKind::ATOM, 0, 1, 196},
+    // 0xA187: PARKASSIST_NOTIFICATIONS[type=2].value == 179
+    {NodeKind::ATOM, 0, 1, 197},
+    // 0xA188: PARKASSIST_NOTIFICATIONS[type=2].value == 180
+    {NodeKind::ATOM, 0, 1, 198},
+    // 0xA189: PARKASSIST_NOTIFICATIONS[type=2].value == 181
+    {NodeKind::ATOM, 0, 1, 199},
+    // 0xA18A: TRAILERASSIST_NOTIFICATIONS[type=1].value == 139
+    {NodeKind::ATOM, 0, 1, 200},
+    // 0xA18B: TRAILERASSIST_NOTIFICATIONS[type=1].value == 11
+    {NodeKind::ATOM, 0, 1, 201},
+    // 0xA18C: TRAILERASSIST_NOTIFICATIONS[type=1].value == 128
+    {NodeKind::ATOM, 0, 1, 202},
+    // 0xA18D: TRAILERASSIST_NOTIFICATIONS[type=1].value == 129
+    {NodeKind::ATOM, 0, 1, 203},
+    // 0xA18E: TRAILERASSIST_NOTIFICATIONS[type=1].value == 10
+    {NodeKind::ATOM, 0, 1, 204},
+    // 0xA18F: TRAILERASSIST_NOTIFICATIONS[type=1].value == 130
+    {NodeKind::ATOM, 0, 1, 205},
+    // 0xA190: TRAILERASSIST_NOTIFICATIONS[type=1].value == 16
+    {NodeKind::ATOM, 0, 1, 206},
+    // 0xA191: TRAILERASSIST_NOTIFICATIONS[type=1].value == 17
+    {NodeKind::ATOM, 0, 1, 207},
+    // 0xA192: TRAILERASSIST_NOTIFICATIONS[type=1].value == 18
+    {NodeKind::ATOM, 0, 1, 208},
+    // 0xA193: TRAILERASSIST_NOTIFICATIONS[type=1].value == 19
+    {NodeKind::ATOM, 0, 1, 209},
+    // 0xA194: TRAILERASSIST_NOTIFICATIONS[type=1].value == 20
+    {NodeKind::ATOM, 0, 1, 210},
+    // 0xA195: TRAILERASSIST_NOTIFICATIONS[type=1].value == 21
+    {NodeKind::ATOM, 0, 1, 211},
+    // 0xA196: TRAILERASSIST_NOTIFICATIONS[type=1].value == 12
+    {NodeKind::ATOM, 0, 1, 212},
+    // 0xA197: TRAILERASSIST_NOTIFICATIONS[type=1].value == 7
+    {NodeKind::ATOM, 0, 1, 213},
+    // 0xA198: TRAILERASSIST_NOTIFICATIONS[type=1].value == 24
+    {NodeKind::ATOM, 0, 1, 214},
+    // 0xA199: TRAILERASSIST_NOTIFICATIONS[type=1].value == 132
+    {NodeKind::ATOM, 0, 1, 215},
+    // 0xA19B: TRAILERASSIST_NOTIFICATIONS[type=1].value == 4
+    {NodeKind::ATOM, 0, 1, 216},
+    // 0xA19D: TRAILERASSIST_NOTIFICATIONS[type=1].value == 22
+    {NodeKind::ATOM, 0, 1, 217},
+    // 0xA19E: TRAILERASSIST_NOTIFICATIONS[type=1].value == 23
+    {NodeKind::ATOM, 0, 1, 218},
+    // 0xA19F: TRAILERASSIST_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 219},
+    // 0xA1A0: MANEUVERASSIST_NOTIFICATIONS[type=1].value == 1 OR MANEUVERASSIST_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 220}, {NodeKind::ATOM, 0, 1, 221},
+    // 0xA1A1: MANEUVERASSIST_NOTIFICATIONS[type=1].value == 2 OR MANEUVERASSIST_NOTIFICATIONS[type=2].value == 2
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 222}, {NodeKind::ATOM, 0, 1, 223},
+    // 0xA1A2: MANEUVERASSIST_NOTIFICATIONS[type=1].value == 3 OR MANEUVERASSIST_NOTIFICATIONS[type=2].value == 3
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 224}, {NodeKind::ATOM, 0, 1, 225},
+    // 0xA1A3: MANEUVERASSIST_NOTIFICATIONS[type=1].value == 4 OR MANEUVERASSIST_NOTIFICATIONS[type=2].value == 4
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 226}, {NodeKind::ATOM, 0, 1, 227},
+    // 0xA1A4: MANEUVERASSIST_NOTIFICATIONS[type=1].value == 5 OR MANEUVERASSIST_NOTIFICATIONS[type=2].value == 5
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 228}, {NodeKind::ATOM, 0, 1, 229},
+    // 0xA1A5: MANEUVERASSIST_NOTIFICATIONS[type=1].value == 6 OR MANEUVERASSIST_NOTIFICATIONS[type=2].value == 6
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 230}, {NodeKind::ATOM, 0, 1, 231},
+    // 0xA1A6: PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 232},
+    // 0xA1A7: PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 233},
+    // 0xA1A8: PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 234},
+    // 0xA1A9: PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 4
+    {NodeKind::ATOM, 0, 1, 235},
+    // 0xA1AA: PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 5
+    {NodeKind::ATOM, 0, 1, 236},
+    // 0xA1AB: PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 6
+    {NodeKind::ATOM, 0, 1, 237},
+    // 0xA1AC: PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 7
+    {NodeKind::ATOM, 0, 1, 238},
+    // 0xA1AD: PARKDISTANCECONTROL_NOTIFICATIONS[type=1].value == 8
+    {NodeKind::ATOM, 0, 1, 239},
+    // 0xA1AE: PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 240},
+    // 0xA1AF: PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 2
+    {NodeKind::ATOM, 0, 1, 241},
+    // 0xA1B0: PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 3
+    {NodeKind::ATOM, 0, 1, 242},
+    // 0xA1B1: PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 4
+    {NodeKind::ATOM, 0, 1, 243},
+    // 0xA1B2: PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 5
+    {NodeKind::ATOM, 0, 1, 244},
+    // 0xA1B3: PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 6
+    {NodeKind::ATOM, 0, 1, 245},
+    // 0xA1B4: PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 7
+    {NodeKind::ATOM, 0, 1, 246},
+    // 0xA1B5: PARKDISTANCECONTROL_NOTIFICATIONS[type=2].value == 8
+    {NodeKind::ATOM, 0, 1, 247},
+    // 0xA1BB: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 3 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 4 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == ...
+    {NodeKind::OR, 8, 9, 0}, {NodeKind::ATOM, 0, 1, 248}, {NodeKind::ATOM, 0, 1, 249}, {NodeKind::ATOM, 0, 1, 250},
+    {NodeKind::ATOM, 0, 1, 251}, {NodeKind::ATOM, 0, 1, 252}, {NodeKind::ATOM, 0, 1, 253}, {NodeKind::ATOM, 0, 1, 254},
+    {NodeKind::ATOM, 0, 1, 255},
+    // 0xA1BC: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 37 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 37
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 256}, {NodeKind::ATOM, 0, 1, 257},
+    // 0xA1BD: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 14 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 14
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 258}, {NodeKind::ATOM, 0, 1, 259},
+    // 0xA1BE: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 8 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 8
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 260}, {NodeKind::ATOM, 0, 1, 261},
+    // 0xA1BF: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 7 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 7
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 262}, {NodeKind::ATOM, 0, 1, 263},
+    // 0xA1C0: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 41 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 41
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 264}, {NodeKind::ATOM, 0, 1, 265},
+    // 0xA1C1: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 22 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 22
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 266}, {NodeKind::ATOM, 0, 1, 267},
+    // 0xA1C2: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 10 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 11 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*]....
+    {NodeKind::OR, 4, 5, 0}, {NodeKind::ATOM, 0, 1, 268}, {NodeKind::ATOM, 0, 1, 269}, {NodeKind::ATOM, 0, 1, 270},
+    {NodeKind::ATOM, 0, 1, 271},
+    // 0xA1C3: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 9 OR CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 12 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].v...
+    {NodeKind::OR, 4, 5, 0}, {NodeKind::ATOM, 0, 1, 272}, {NodeKind::ATOM, 0, 1, 273}, {NodeKind::ATOM, 0, 1, 274},
+    {NodeKind::ATOM, 0, 1, 275},
+    // 0xA1C4: EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=7].isActivated == true
+    {NodeKind::ATOM, 0, 1, 276},
+    // 0xA1CB: STEERINGASSIST_NOTIFICATIONS[type=1].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 277}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA1CC: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 15 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 15
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 278}, {NodeKind::ATOM, 0, 1, 279},
+    // 0xA1CD: CHARGINGMANAGEMENTCORE_NOTIFICATIONS[*].value == 16 OR CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION[*].value == 16
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 280}, {NodeKind::ATOM, 0, 1, 281},
+    // 0xA1CE: BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS[type=0].value == 6
+    {NodeKind::ATOM, 0, 1, 282},
+    // 0xA1CF: AWV_NOTIFICATIONS[type=2].value == 3
+    {NodeKind::ATOM, 0, 1, 283},
+    // 0xA1D1: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 5
+    {NodeKind::ATOM, 0, 1, 284},
+    // 0xA1D2: ALLWHEELDRIVE_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 285},
+    // 0xA1D7: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 7
+    {NodeKind::ATOM, 0, 1, 286},
+    // 0xA1DC: AWV_NOTIFICATIONS[type=1].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 287}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA1DD: TRAVELASSIST_NOTIFICATIONS[type=4].value == 1
+    {NodeKind::ATOM, 0, 1, 288},
+    // 0xA1DE: TRAVELASSIST_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 289},
+    // 0xA1DF: (CARBODY_DOORS[type=1].isDoorOpened == true OR CARBODY_DOORS[type=2].isDoorOpened == true OR CARBODY_DOORS[type=3].isDoorOpened == true OR CARBODY_DOORS[type...
+    {NodeKind::AND, 3, 10, 0}, {NodeKind::OR, 6, 7, 0}, {NodeKind::ATOM, 0, 1, 290}, {NodeKind::ATOM, 0, 1, 291},
+    {NodeKind::ATOM, 0, 1, 292}, {NodeKind::ATOM, 0, 1, 293}, {NodeKind::ATOM, 0, 1, 294}, {NodeKind::ATOM, 0, 1, 295},
+    {NodeKind::ATOM, 0, 1, 296}, {NodeKind::ATOM, 0, 1, 297},
+    // 0xA1FE: TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 6 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 298}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA201: CHASSIS_NOTIFICATIONS[type=6].value == 8 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 299}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA202: CHASSIS_NOTIFICATIONS[type=6].value == 9 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 301}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA203: CHASSIS_NOTIFICATIONS[type=6].value == 10 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 302}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA204: CHASSIS_NOTIFICATIONS[type=6].value == 11 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 303}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA205: CHASSIS_NOTIFICATIONS[type=6].value == 12 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 304}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA206: CHASSIS_NOTIFICATIONS[type=6].value == 2 AND CHASSIS_NOTIFICATIONS[type=8].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 305}, {NodeKind::ATOM, 0, 1, 306}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA207: STEERINGASSIST_NOTIFICATIONS[type=1].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 307}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA20F: PARKINGBRAKE_NOTIFICATIONS[type=1].value == 6 OR PARKINGBRAKE_NOTIFICATIONS[type=3].value == 6
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 308}, {NodeKind::ATOM, 0, 1, 309},
+    // 0xA213: BASICNOTIFICATION_TRAILERNOTIFICATIONS[type=0].value == 1 AND BASICNOTIFICATION_TRAILERNOTIFICATIONS[type=1].value == 0
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 310}, {NodeKind::ATOM, 0, 1, 311},
+    // 0xA216: BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 312},
+    // 0xA217: EXTERIORLIGHT_NOTIFICATIONS[type=6].value == 1
+    {NodeKind::ATOM, 0, 1, 313},
+    // 0xA218: EXTERIORLIGHT_NOTIFICATIONS[type=7].value == 1
+    {NodeKind::ATOM, 0, 1, 314},
+    // 0xA21C: OPERATIONALSENSORDATA_NOTIFICATIONS[type=0].value == 1
+    {NodeKind::ATOM, 0, 1, 315},
+    // 0xA21D: DIGITALKEY_NOTIFICATIONS[type=6].value == 1
+    {NodeKind::ATOM, 0, 1, 316},
+    // 0xA21E: CENTRALLOCKING_INFO[*].isKeyBatterieDefect == true
+    {NodeKind::ATOM, 0, 1, 317},
+    // 0xA21F: DIGITALKEY_NOTIFICATIONS[type=4].value == 1
+    {NodeKind::ATOM, 0, 1, 318},
+    // 0xA220: ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 3
+    {NodeKind::ATOM, 0, 1, 319},
+    // 0xA227: OPERATIONALSENSORDATA_SENSORDATA[*].isWasherFluidLevelBelowMinimum == true
+    {NodeKind::ATOM, 0, 1, 320},
+    // 0xA22C: DAMPER_NOTIFICATIONS[type=1].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 321}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA234: CHASSIS_NOTIFICATIONS[type=15].value == 1 OR CHASSIS_NOTIFICATIONS[type=16].value == 1 OR CHASSIS_NOTIFICATIONS[type=17].value == 1
+    {NodeKind::OR, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 322}, {NodeKind::ATOM, 0, 1, 323}, {NodeKind::ATOM, 0, 1, 324},
+    // 0xA239: (PARKINGBRAKE_NOTIFICATIONS[type=1].value == 5 OR PARKINGBRAKE_NOTIFICATIONS[type=3].value == 5) AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 5, 0}, {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 325}, {NodeKind::ATOM, 0, 1, 326},
+    {NodeKind::ATOM, 0, 1, 1},
+    // 0xA23B: BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS[type=0].value == 5
+    {NodeKind::ATOM, 0, 1, 327},
+    // 0xA251: DIGITALKEY_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 328},
+    // 0xA253: CHASSIS_NOTIFICATIONS[type=2].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 329}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA254: CHASSIS_NOTIFICATIONS[type=6].value == 18 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 330}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA256: EXTERIORLIGHT_LAMPS[lampIdentifier=36].isBroken == true AND EXTERIORLIGHT_NOTIFICATIONS[type=9].value == 1
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 331}, {NodeKind::ATOM, 0, 1, 332},
+    // 0xA258: CHASSISDYNAMOMETERMODE_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 333},
+    // 0xA25D: HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 334},
+    // 0xA26C: DRIVINGRANGE_RANGES[type=1].valueType == 2
+    {NodeKind::ATOM, 0, 1, 335},
+    // 0xA270: CHASSIS_NOTIFICATIONS[type=6].value == 20 AND CHASSIS_NOTIFICATIONS[type=8].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 336}, {NodeKind::ATOM, 0, 1, 306}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA271: CHASSIS_NOTIFICATIONS[type=6].value == 21 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 337}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA272: CHASSIS_NOTIFICATIONS[type=6].value == 22 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 338}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA273: CHASSIS_NOTIFICATIONS[type=6].value == 23 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 339}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA274: CHASSIS_NOTIFICATIONS[type=6].value == 24 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 340}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA275: CHASSIS_NOTIFICATIONS[type=6].value == 25 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 341}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA276: CHASSIS_NOTIFICATIONS[type=6].value == 26 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 342}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA277: CHASSIS_NOTIFICATIONS[type=6].value == 27 AND CHASSIS_NOTIFICATIONS[type=7].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 343}, {NodeKind::ATOM, 0, 1, 300}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA290: PARKINGBRAKE_NOTIFICATIONS[type=1].value == 7 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 344}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA291: PARKINGBRAKE_NOTIFICATIONS[type=1].value == 8 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 345}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA292: PARKINGBRAKE_NOTIFICATIONS[type=1].value == 9 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 346}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA293: DRIVINGRANGE_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 347},
+    // 0xA2A7: CLAMPCONTROL_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 348},
+    // 0xA2B5: POWERTRAIN_NOTIFICATIONS[type=1].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 349}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA2B6: POWERTRAIN_NOTIFICATIONS[type=1].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 350}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA2C7: ENERGYSYSTEM_NOTIFICATIONS[type=6].value == 2
+    {NodeKind::ATOM, 0, 1, 351},
+    // 0xA2CA: EMERGENCYCALL_NOTIFICATIONS[type=0].value == 2
+    {NodeKind::ATOM, 0, 1, 352},
+    // 0xA2CB: EMERGENCYCALL_NOTIFICATIONS[type=0].value == 3 OR ((the EmergencyCall service is not available; or the first EMERGENCYCALL_NOTIFICATIONS element whose type i...
+    {NodeKind::OR, 2, 5, 0}, {NodeKind::ATOM, 0, 1, 353}, {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 354},
+    {NodeKind::ATOM, 0, 1, 355},
+    // 0xA2DA: (EXTERIORSOUND_NOTIFICATIONS[type=1].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true) OR ((the ExteriorSound service is not available; or the...
+    {NodeKind::OR, 2, 7, 0}, {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 356}, {NodeKind::ATOM, 0, 1, 1},
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 357}, {NodeKind::ATOM, 0, 1, 358},
+    // 0xA2FF: CLAMPCONTROL_NOTIFICATIONS[type=4].value == 2
+    {NodeKind::ATOM, 0, 1, 359},
+    // 0xA300: EXTERIORLIGHT_LAMPS[lampIdentifier=38].isBroken == true
+    {NodeKind::ATOM, 0, 1, 360},
+    // 0xA301: EXTERIORLIGHT_LAMPS[lampIdentifier=50].isBroken == true
+    {NodeKind::ATOM, 0, 1, 361},
+    // 0xA302: EXTERIORLIGHT_LAMPS[lampIdentifier=32].isBroken == true
+    {NodeKind::ATOM, 0, 1, 362},
+    // 0xA303: EXTERIORLIGHT_LAMPS[lampIdentifier=42].isBroken == true
+    {NodeKind::ATOM, 0, 1, 363},
+    // 0xA304: EXTERIORLIGHT_LAMPS[lampIdentifier=46].isBroken == true
+    {NodeKind::ATOM, 0, 1, 364},
+    // 0xA305: EXTERIORLIGHT_LAMPS[lampIdentifier=40].isBroken == true
+    {NodeKind::ATOM, 0, 1, 365},
+    // 0xA306: EXTERIORLIGHT_LAMPS[lampIdentifier=54].isBroken == true
+    {NodeKind::ATOM, 0, 1, 366},
+    // 0xA307: EXTERIORLIGHT_LAMPS[lampIdentifier=34].isBroken == true
+    {NodeKind::ATOM, 0, 1, 367},
+    // 0xA308: EXTERIORLIGHT_LAMPS[lampIdentifier=48].isBroken == true
+    {NodeKind::ATOM, 0, 1, 368},
+    // 0xA309: EXTERIORLIGHT_LAMPS[lampIdentifier=52].isBroken == true
+    {NodeKind::ATOM, 0, 1, 369},
+    // 0xA30A: EXTERIORLIGHT_LAMPS[lampIdentifier=30].isBroken == true
+    {NodeKind::ATOM, 0, 1, 370},
+    // 0xA30B: EXTERIORLIGHT_LAMPS[lampIdentifier=39].isBroken == true
+    {NodeKind::ATOM, 0, 1, 371},
+    // 0xA30C: EXTERIORLIGHT_LAMPS[lampIdentifier=51].isBroken == true
+    {NodeKind::ATOM, 0, 1, 372},
+    // 0xA30D: EXTERIORLIGHT_LAMPS[lampIdentifier=33].isBroken == true
+    {NodeKind::ATOM, 0, 1, 373},
+    // 0xA30E: EXTERIORLIGHT_LAMPS[lampIdentifier=43].isBroken == true
+    {NodeKind::ATOM, 0, 1, 374},
+    // 0xA30F: EXTERIORLIGHT_LAMPS[lampIdentifier=47].isBroken == true
+    {NodeKind::ATOM, 0, 1, 375},
+    // 0xA310: EXTERIORLIGHT_LAMPS[lampIdentifier=41].isBroken == true
+    {NodeKind::ATOM, 0, 1, 376},
+    // 0xA311: EXTERIORLIGHT_LAMPS[lampIdentifier=55].isBroken == true
+    {NodeKind::ATOM, 0, 1, 377},
+    // 0xA312: EXTERIORLIGHT_LAMPS[lampIdentifier=35].isBroken == true
+    {NodeKind::ATOM, 0, 1, 378},
+    // 0xA313: EXTERIORLIGHT_LAMPS[lampIdentifier=49].isBroken == true
+    {NodeKind::ATOM, 0, 1, 379},
+    // 0xA314: EXTERIORLIGHT_LAMPS[lampIdentifier=53].isBroken == true
+    {NodeKind::ATOM, 0, 1, 380},
+    // 0xA315: EXTERIORLIGHT_LAMPS[lampIdentifier=31].isBroken == true
+    {NodeKind::ATOM, 0, 1, 381},
+    // 0xA317: EXTERIORLIGHT_LAMPS[lampIdentifier=1].isBroken == true OR EXTERIORLIGHT_LAMPS[lampIdentifier=37].isBroken == true
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 382}, {NodeKind::ATOM, 0, 1, 383},
+    // 0xA318: EXTERIORLIGHT_LAMPS[lampIdentifier=2].isBroken == true
+    {NodeKind::ATOM, 0, 1, 384},
+    // 0xA319: EXTERIORLIGHT_LAMPS[lampIdentifier=6].isBroken == true
+    {NodeKind::ATOM, 0, 1, 385},
+    // 0xA31A: EXTERIORLIGHT_LAMPS[lampIdentifier=21].isBroken == true
+    {NodeKind::ATOM, 0, 1, 386},
+    // 0xA31B: EXTERIORLIGHT_LAMPS[lampIdentifier=14].isBroken == true
+    {NodeKind::ATOM, 0, 1, 387},
+    // 0xA31C: EXTERIORLIGHT_LAMPS[lampIdentifier=11].isBroken == true
+    {NodeKind::ATOM, 0, 1, 388},
+    // 0xA31D: EXTERIORLIGHT_LAMPS[lampIdentifier=17].isBroken == true
+    {NodeKind::ATOM, 0, 1, 389},
+    // 0xA31E: EXTERIORLIGHT_LAMPS[lampIdentifier=23].isBroken == true
+    {NodeKind::ATOM, 0, 1, 390},
+    // 0xA31F: EXTERIORLIGHT_LAMPS[lampIdentifier=25].isBroken == true
+    {NodeKind::ATOM, 0, 1, 391},
+    // 0xA320: EXTERIORLIGHT_LAMPS[lampIdentifier=4].isBroken == true
+    {NodeKind::ATOM, 0, 1, 392},
+    // 0xA321: EXTERIORLIGHT_LAMPS[lampIdentifier=3].isBroken == true
+    {NodeKind::ATOM, 0, 1, 393},
+    // 0xA322: EXTERIORLIGHT_LAMPS[lampIdentifier=8].isBroken == true
+    {NodeKind::ATOM, 0, 1, 394},
+    // 0xA323: EXTERIORLIGHT_LAMPS[lampIdentifier=22].isBroken == true
+    {NodeKind::ATOM, 0, 1, 395},
+    // 0xA324: EXTERIORLIGHT_LAMPS[lampIdentifier=16].isBroken == true
+    {NodeKind::ATOM, 0, 1, 396},
+    // 0xA325: EXTERIORLIGHT_LAMPS[lampIdentifier=13].isBroken == true
+    {NodeKind::ATOM, 0, 1, 397},
+    // 0xA326: EXTERIORLIGHT_LAMPS[lampIdentifier=20].isBroken == true
+    {NodeKind::ATOM, 0, 1, 398},
+    // 0xA327: EXTERIORLIGHT_LAMPS[lampIdentifier=24].isBroken == true
+    {NodeKind::ATOM, 0, 1, 399},
+    // 0xA328: EXTERIORLIGHT_LAMPS[lampIdentifier=26].isBroken == true
+    {NodeKind::ATOM, 0, 1, 400},
+    // 0xA329: EXTERIORLIGHT_LAMPS[lampIdentifier=5].isBroken == true
+    {NodeKind::ATOM, 0, 1, 401},
+    // 0xA32A: EXTERIORLIGHT_LAMPS[lampIdentifier=10].isBroken == true
+    {NodeKind::ATOM, 0, 1, 402},
+    // 0xA32B: EXTERIORLIGHT_LAMPS[lampIdentifier=27].isBroken == true
+    {NodeKind::ATOM, 0, 1, 403},
+    // 0xA32C: EXTERIORLIGHT_LAMPS[lampIdentifier=12].isBroken == true
+    {NodeKind::ATOM, 0, 1, 404},
+    // 0xA32D: EXTERIORLIGHT_LAMPS[lampIdentifier=15].isBroken == true
+    {NodeKind::ATOM, 0, 1, 405},
+    // 0xA32E: EXTERIORLIGHT_LAMPS[lampIdentifier=56].isBroken == true
+    {NodeKind::ATOM, 0, 1, 406},
+    // 0xA32F: EXTERIORLIGHT_LAMPS[lampIdentifier=57].isBroken == true
+    {NodeKind::ATOM, 0, 1, 407},
+    // 0xA330: EXTERIORLIGHT_LAMPS[lampIdentifier=59].isBroken == true
+    {NodeKind::ATOM, 0, 1, 408},
+    // 0xA331: EXTERIORLIGHT_LAMPS[lampIdentifier=60].isBroken == true
+    {NodeKind::ATOM, 0, 1, 409},
+    // 0xA332: EXTERIORLIGHT_LAMPS[lampIdentifier=58].isBroken == true
+    {NodeKind::ATOM, 0, 1, 410},
+    // 0xA339: EXTERIORLIGHT_LAMPS[lampIdentifier=29].isBroken == true
+    {NodeKind::ATOM, 0, 1, 411},
+    // 0xA33A: EXTERIORLIGHT_LAMPS[lampIdentifier=28].isBroken == true
+    {NodeKind::ATOM, 0, 1, 412},
+    // 0xA33B: EXTERIORLIGHT_LAMPS[lampIdentifier=44].isBroken == true
+    {NodeKind::ATOM, 0, 1, 413},
+    // 0xA33C: EXTERIORLIGHT_LAMPS[lampIdentifier=45].isBroken == true
+    {NodeKind::ATOM, 0, 1, 414},
+    // 0xA34D: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 3
+    {NodeKind::ATOM, 0, 1, 415},
+    // 0xA34E: CLIMATECONTROL_NOTIFICATIONS[type=2].value == 4
+    {NodeKind::ATOM, 0, 1, 416},
+    // 0xA363: ALLWHEELDRIVE_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 417},
+    // 0xA36A: CHASSIS_NOTIFICATIONS[type=6].value == 28 AND CHASSIS_NOTIFICATIONS[type=8].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 418}, {NodeKind::ATOM, 0, 1, 306}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA36D: DIGITALKEY_NOTIFICATIONS[type=5].value == 1
+    {NodeKind::ATOM, 0, 1, 419},
+    // 0xA36E: DIGITALKEY_NOTIFICATIONS[type=2].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 420}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA36F: DIGITALKEY_NOTIFICATIONS[type=3].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 421}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA370: DIGITALKEY_NOTIFICATIONS[type=7].value == 1
+    {NodeKind::ATOM, 0, 1, 422},
+    // 0xA372: ENERGYSYSTEM_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 423},
+    // 0xA373: ENERGYSYSTEM_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 424},
+    // 0xA377: CHASSIS_NOTIFICATIONS[type=13].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 425}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA378: CHASSIS_NOTIFICATIONS[type=13].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 426}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA37D: HIGHVOLTAGEBATTERY_NOTIFICATIONS[type=0].value == 1
+    {NodeKind::ATOM, 0, 1, 427},
+    // 0xA407: CHASSIS_NOTIFICATIONS[type=2].value == 10 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 428}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA408: CHASSIS_NOTIFICATIONS[type=2].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 429}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA409: CHASSIS_NOTIFICATIONS[type=2].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 430}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA40A: CHASSIS_NOTIFICATIONS[type=2].value == 6 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 431}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA40B: CHASSIS_NOTIFICATIONS[type=2].value == 7 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 432}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA40C: CHASSIS_NOTIFICATIONS[type=2].value == 8 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 433}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA40D: CHASSIS_NOTIFICATIONS[type=2].value == 15 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 434}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA40E: CHASSIS_NOTIFICATIONS[type=2].value == 17 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 435}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA40F: CHASSIS_NOTIFICATIONS[type=10].value == 1
+    {NodeKind::ATOM, 0, 1, 436},
+    // 0xA410: CHASSIS_NOTIFICATIONS[type=10].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 437}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA411: CHASSIS_NOTIFICATIONS[type=10].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 438}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA412: CHASSIS_NOTIFICATIONS[type=10].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 439}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA413: PARKINGBRAKE_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 440},
+    // 0xA414: (PARKINGBRAKE_NOTIFICATIONS[type=2].value == 2 OR PARKINGBRAKE_NOTIFICATIONS[type=2].value == 7) AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 5, 0}, {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 441}, {NodeKind::ATOM, 0, 1, 442},
+    {NodeKind::ATOM, 0, 1, 1},
+    // 0xA415: PARKINGBRAKE_NOTIFICATIONS[type=2].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 443}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA416: PARKINGBRAKE_NOTIFICATIONS[type=2].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 444}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA419: PARKINGBRAKE_NOTIFICATIONS[type=2].value == 12
+    {NodeKind::ATOM, 0, 1, 445},
+    // 0xA41E: BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS[type=0].value == 1
+    {NodeKind::ATOM, 0, 1, 446},
+    // 0xA423: CLAMPCONTROL_NOTIFICATIONS[type=4].value == 1
+    {NodeKind::ATOM, 0, 1, 447},
+    // 0xA424: EXTERIORLIGHT_NOTIFICATIONS[type=4].value == 1
+    {NodeKind::ATOM, 0, 1, 448},
+    // 0xA425: EXTERIORLIGHT_NOTIFICATIONS[type=5].value == 1
+    {NodeKind::ATOM, 0, 1, 449},
+    // 0xA433: REARRADARSYSTEM_NOTIFICATIONS[type=4].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 450}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA434: REARRADARSYSTEM_NOTIFICATIONS[type=4].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 451}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA435: REARRADARSYSTEM_NOTIFICATIONS[type=4].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 452}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA436: REARRADARSYSTEM_NOTIFICATIONS[type=4].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 453}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA437: REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 5 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 454}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA438: REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 6 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 455}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA439: REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 7 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 456}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA43B: LANEASSIST_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 457},
+    // 0xA43C: LANEASSIST_NOTIFICATIONS[type=1].value == 2 OR ((the LaneAssist service is not available; or the first LANEASSIST_NOTIFICATIONS element whose type is 1 has n...
+    {NodeKind::OR, 2, 5, 0}, {NodeKind::ATOM, 0, 1, 458}, {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 459},
+    {NodeKind::ATOM, 0, 1, 358},
+    // 0xA43D: LANEASSIST_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 460},
+    // 0xA442: CENTRALLOCKING_NOTIFICATIONS[type=0].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 461}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA443: EXTERIORLIGHT_NOTIFICATIONS[type=8].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 462}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA446: AWV_NOTIFICATIONS[type=2].value == 4
+    {NodeKind::ATOM, 0, 1, 463},
+    // 0xA467: PRECRASH_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 464},
+    // 0xA468: PRECRASH_NOTIFICATIONS[type=1].value == 7
+    {NodeKind::ATOM, 0, 1, 465},
+    // 0xA46C: EXTERIORLIGHT_NOTIFICATIONS[type=8].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 466}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA46D: TIREDNESSDETECTION_NOTIFICATIONS[type=1].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 467}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA46E: TIREDNESSDETECTION_NOTIFICATIONS[type=1].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 468}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA46F: CHASSIS_NOTIFICATIONS[type=2].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 469}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA471: CHASSIS_NOTIFICATIONS[type=2].value == 12 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 470}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA490: EXTERIORLIGHT_NOTIFICATIONS[type=3].value == 1
+    {NodeKind::ATOM, 0, 1, 471},
+    // 0xA491: EXTERIORLIGHT_NOTIFICATIONS[type=3].value == 2
+    {NodeKind::ATOM, 0, 1, 472},
+    // 0xA49F: TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 473}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA4A0: TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 474}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA4A1: TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 475}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA4A2: TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].trafficSignHintText == 7 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 476}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA4A9: REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 477},
+    // 0xA4AA: REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 478},
+    // 0xA4AB: REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 479},
+    // 0xA4AC: REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 4
+    {NodeKind::ATOM, 0, 1, 480},
+    // 0xA4B1: CHASSIS_NOTIFICATIONS[type=2].value == 11 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 481}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA4B3: CHASSIS_NOTIFICATIONS[type=2].value == 18 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 482}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA4B7: CHASSIS_NOTIFICATIONS[type=10].value == 6
+    {NodeKind::ATOM, 0, 1, 483},
+    // 0xA4B9: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 7
+    {NodeKind::ATOM, 0, 1, 484},
+    // 0xA4C0: IMMOBILIZER_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 485},
+    // 0xA4C2: CENTRALLOCKING_NOTIFICATIONS[type=1].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == false AND changedWithin(10000)
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 486}, {NodeKind::ATOM, 0, 1, 487}, {NodeKind::ATOM, 0, 1, 488},
+    // 0xA4E9: AIRBAG_NOTIFICATIONS[type=2].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 489}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA4EC: DRIVERDISPLAY_NOTIFICATIONS[type=1].value == 1 OR DRIVERDISPLAY_NOTIFICATIONS[type=0].value == 1
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 490}, {NodeKind::ATOM, 0, 1, 491},
+    // 0xA4ED: PARKINGBRAKE_NOTIFICATIONS[type=2].value == 9
+    {NodeKind::ATOM, 0, 1, 492},
+    // 0xA4EE: EXTERIORLIGHT_NOTIFICATIONS[type=3].value == 3
+    {NodeKind::ATOM, 0, 1, 493},
+    // 0xA4F0: CLAMPCONTROL_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 494},
+    // 0xA4F1: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 495},
+    // 0xA4F2: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 496},
+    // 0xA4F3: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 497},
+    // 0xA4F4: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 4
+    {NodeKind::ATOM, 0, 1, 498},
+    // 0xA4F5: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 5
+    {NodeKind::ATOM, 0, 1, 499},
+    // 0xA4F6: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 6
+    {NodeKind::ATOM, 0, 1, 500},
+    // 0xA4F8: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 8
+    {NodeKind::ATOM, 0, 1, 501},
+    // 0xA4F9: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 9
+    {NodeKind::ATOM, 0, 1, 502},
+    // 0xA500: ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 4
+    {NodeKind::ATOM, 0, 1, 503},
+    // 0xA501: ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 5
+    {NodeKind::ATOM, 0, 1, 504},
+    // 0xA504: ENERGYSYSTEM_NOTIFICATIONS[type=4].value == 7
+    {NodeKind::ATOM, 0, 1, 505},
+    // 0xA50E: (AWV_NOTIFICATIONS[type=2].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true) OR ((the AWV service is not available; or the first AWV_NOTIFICAT...
+    {NodeKind::OR, 2, 7, 0}, {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 506}, {NodeKind::ATOM, 0, 1, 1},
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 507}, {NodeKind::ATOM, 0, 1, 358},
+    // 0xA515: POWERTRAIN_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 508},
+    // 0xA518: POWERTRAIN_NOTIFICATIONS[type=2].value == 4
+    {NodeKind::ATOM, 0, 1, 509},
+    // 0xA519: POWERTRAIN_NOTIFICATIONS[type=2].value == 2
+    {NodeKind::ATOM, 0, 1, 510},
+    // 0xA51A: ELECTRICDRIVE_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 511},
+    // 0xA51B: HIGHVOLTAGECOORDINATOR_NOTIFICATIONS[type=2].value == 3
+    {NodeKind::ATOM, 0, 1, 512},
+    // 0xA51F: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 513},
+    // 0xA520: CRUISECONTROL_NOTIFICATIONS[type=4].value == 3 OR CRUISECONTROL_NOTIFICATIONS[type=4].value == 11
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 514}, {NodeKind::ATOM, 0, 1, 515},
+    // 0xA521: CRUISECONTROL_NOTIFICATIONS[type=4].value == 1 OR ACC_NOTIFICATIONS[type=15].value == 2
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 516}, {NodeKind::ATOM, 0, 1, 517},
+    // 0xA522: ACC_NOTIFICATIONS[type=15].value == 1
+    {NodeKind::ATOM, 0, 1, 518},
+    // 0xA525: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 2
+    {NodeKind::ATOM, 0, 1, 519},
+    // 0xA526: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 3
+    {NodeKind::ATOM, 0, 1, 520},
+    // 0xA530: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 4
+    {NodeKind::ATOM, 0, 1, 521},
+    // 0xA537: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=2].value == 5
+    {NodeKind::ATOM, 0, 1, 522},
+    // 0xA53C: ROLLINGABILITY_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 523},
+    // 0xA540: AWV_NOTIFICATIONS[type=2].value == 2
+    {NodeKind::ATOM, 0, 1, 524},
+    // 0xA546: PARKINGBRAKE_NOTIFICATIONS[type=2].value == 10
+    {NodeKind::ATOM, 0, 1, 525},
+    // 0xA547: PARKINGBRAKE_NOTIFICATIONS[type=2].value == 11
+    {NodeKind::ATOM, 0, 1, 526},
+    // 0xA56E: LANEASSIST_NOTIFICATIONS[type=1].value == 10
+    {NodeKind::ATOM, 0, 1, 527},
+    // 0xA56F: CHASSIS_NOTIFICATIONS[type=4].value == 1
+    {NodeKind::ATOM, 0, 1, 528},
+    // 0xA5C3: DRIVINGPROFILESELECTION_NOTIFICATIONS[type=1].value == 14
+    {NodeKind::ATOM, 0, 1, 529},
+    // 0xA650: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 530}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA651: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 531}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA652: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 532}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA653: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 533}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA654: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 5 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 534}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA655: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 6 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 535}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA656: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 7 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 536}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA657: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 8 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 537}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA658: CRUISECONTROL_NOTIFICATIONS[type=4].value == 12 AND CRUISECONTROL_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 538}, {NodeKind::ATOM, 0, 1, 539},
+    // 0xA659: CRUISECONTROL_NOTIFICATIONS[type=4].value == 12 AND CRUISECONTROL_NOTIFICATIONS[type=1].value == 0
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 538}, {NodeKind::ATOM, 0, 1, 540},
+    // 0xA671: CRUISECONTROL_NOTIFICATIONS[type=5].value == 1
+    {NodeKind::ATOM, 0, 1, 541},
+    // 0xA672: CRUISECONTROL_NOTIFICATIONS[type=6].value == 1
+    {NodeKind::ATOM, 0, 1, 542},
+    // 0xA675: ACC_NOTIFICATIONS[type=6].value == 1
+    {NodeKind::ATOM, 0, 1, 543},
+    // 0xA676: ACC_NOTIFICATIONS[type=6].value == 2
+    {NodeKind::ATOM, 0, 1, 544},
+    // 0xA681: REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 1 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 545}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA682: REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 546}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA683: REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 3 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 547}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA684: REARCROSSTRAFFICALERT_NOTIFICATIONS[type=1].value == 4 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 548}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA685: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 549},
+    // 0xA686: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 2
+    {NodeKind::ATOM, 0, 1, 550},
+    // 0xA687: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 3
+    {NodeKind::ATOM, 0, 1, 551},
+    // 0xA688: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 4
+    {NodeKind::ATOM, 0, 1, 552},
+    // 0xA689: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 5 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 553}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA68A: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 6 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 554}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA68B: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 7 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 555}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA68C: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 8 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 556}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA68D: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 9
+    {NodeKind::ATOM, 0, 1, 557},
+    // 0xA68E: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 10
+    {NodeKind::ATOM, 0, 1, 558},
+    // 0xA68F: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 11
+    {NodeKind::ATOM, 0, 1, 559},
+    // 0xA690: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 12
+    {NodeKind::ATOM, 0, 1, 560},
+    // 0xA691: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 13
+    {NodeKind::ATOM, 0, 1, 561},
+    // 0xA692: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 14
+    {NodeKind::ATOM, 0, 1, 562},
+    // 0xA693: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 15
+    {NodeKind::ATOM, 0, 1, 563},
+    // 0xA694: REARRADARSYSTEM_NOTIFICATIONS[type=2].value == 16
+    {NodeKind::ATOM, 0, 1, 564},
+    // 0xA695: TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].isTrafficSignWarningActive == true AND TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].isGongActive == ...
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 565}, {NodeKind::ATOM, 0, 1, 566}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA69B: TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].isTrafficSignWarningActive == true AND TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS[type=0].isGongActive == ...
+    {NodeKind::AND, 3, 4, 0}, {NodeKind::ATOM, 0, 1, 565}, {NodeKind::ATOM, 0, 1, 567}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA6A0: EXTERIORLIGHT_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 568},
+    // 0xA6A5: POWERTRAIN_NOTIFICATIONS[type=2].value == 3
+    {NodeKind::ATOM, 0, 1, 569},
+    // 0xA6B1: EMERGENCYCALL_NOTIFICATIONS[type=0].value == 1
+    {NodeKind::ATOM, 0, 1, 570},
+    // 0xA6B2: EMERGENCYCALL_NOTIFICATIONS[type=0].value == 4
+    {NodeKind::ATOM, 0, 1, 571},
+    // 0xA6B3: EMERGENCYCALL_NOTIFICATIONS[type=0].value == 5
+    {NodeKind::ATOM, 0, 1, 572},
+    // 0xA6B4: EMERGENCYCALL_NOTIFICATIONS[type=0].value == 6
+    {NodeKind::ATOM, 0, 1, 573},
+    // 0xA6D0: EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=5].isActivated == true
+    {NodeKind::ATOM, 0, 1, 574},
+    // 0xA6D1: EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 4 AND EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=5].isActivated == false
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 575}, {NodeKind::ATOM, 0, 1, 576},
+    // 0xA6D2: EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=4].isActivated == true
+    {NodeKind::ATOM, 0, 1, 577},
+    // 0xA6D3: EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 2 AND EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=4].isActivated == false
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 578}, {NodeKind::ATOM, 0, 1, 579},
+    // 0xA6D4: EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=7].isActivated == true
+    {NodeKind::ATOM, 0, 1, 276},
+    // 0xA6D5: EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 3 AND EXTERIORLIGHT_LIGHTFUNCTIONS[functionIdentifier=7].isActivated == false
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 580}, {NodeKind::ATOM, 0, 1, 581},
+    // 0xA6D6: EXTERIORLIGHT_LIGHTBUTTONMODULES[*].popUpRequest == 1
+    {NodeKind::ATOM, 0, 1, 582},
+    // 0xA6DE: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 8
+    {NodeKind::ATOM, 0, 1, 583},
+    // 0xA6EA: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 584},
+    // 0xA6EB: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 2 OR EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 9
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 585}, {NodeKind::ATOM, 0, 1, 586},
+    // 0xA6EC: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 3
+    {NodeKind::ATOM, 0, 1, 587},
+    // 0xA6ED: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 4
+    {NodeKind::ATOM, 0, 1, 588},
+    // 0xA6EF: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 6
+    {NodeKind::ATOM, 0, 1, 589},
+    // 0xA6F1: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 14
+    {NodeKind::ATOM, 0, 1, 590},
+    // 0xA6F2: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 15
+    {NodeKind::ATOM, 0, 1, 591},
+    // 0xA73F: AWV_NOTIFICATIONS[type=1].value == 2 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 287}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA740: AWV_NOTIFICATIONS[type=1].value == 5 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 592}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA742: AWV_NOTIFICATIONS[type=2].value == 6
+    {NodeKind::ATOM, 0, 1, 593},
+    // 0xA743: AWV_NOTIFICATIONS[type=2].value == 7
+    {NodeKind::ATOM, 0, 1, 594},
+    // 0xA76A: ACC_NOTIFICATIONS[type=6].value == 3
+    {NodeKind::ATOM, 0, 1, 595},
+    // 0xA778: REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 7
+    {NodeKind::ATOM, 0, 1, 596},
+    // 0xA779: REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 5
+    {NodeKind::ATOM, 0, 1, 597},
+    // 0xA77A: REARRADARSYSTEM_NOTIFICATIONS[type=1].value == 6
+    {NodeKind::ATOM, 0, 1, 598},
+    // 0xA7D1: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 9
+    {NodeKind::ATOM, 0, 1, 599},
+    // 0xA7D2: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 10
+    {NodeKind::ATOM, 0, 1, 600},
+    // 0xA7D3: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 11
+    {NodeKind::ATOM, 0, 1, 601},
+    // 0xA7D4: REARRADARSYSTEM_NOTIFICATIONS[type=3].value == 12
+    {NodeKind::ATOM, 0, 1, 602},
+    // 0xA7E5: EMERGENCYASSIST_NOTIFICATIONS[type=1].value == 5
+    {NodeKind::ATOM, 0, 1, 603},
+    // 0xA7E6: PRECRASH_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 604},
+    // 0xA7E7: PRECRASH_NOTIFICATIONS[type=1].value == 5
+    {NodeKind::ATOM, 0, 1, 605},
+    // 0xA7E8: PRECRASH_NOTIFICATIONS[type=1].value == 6
+    {NodeKind::ATOM, 0, 1, 606},
+    // 0xA7E9: PARKINGCOORDINATOR_NOTIFICATIONS[type=1].value == 2
+    {NodeKind::ATOM, 0, 1, 607},
+    // 0xA7EA: PARKINGCOORDINATOR_NOTIFICATIONS[type=1].value == 1
+    {NodeKind::ATOM, 0, 1, 608},
+    // 0xA7EB: PARKINGCOORDINATOR_NOTIFICATIONS[type=5].value == 2
+    {NodeKind::ATOM, 0, 1, 609},
+    // 0xA7EC: PARKINGCOORDINATOR_NOTIFICATIONS[type=5].value == 1
+    {NodeKind::ATOM, 0, 1, 610},
+    // 0xA7ED: PARKINGCOORDINATOR_NOTIFICATIONS[type=3].value == 2
+    {NodeKind::ATOM, 0, 1, 611},
+    // 0xA7EE: PARKINGCOORDINATOR_NOTIFICATIONS[type=3].value == 1
+    {NodeKind::ATOM, 0, 1, 612},
+    // 0xA7EF: PARKINGCOORDINATOR_NOTIFICATIONS[type=2].value == 2
+    {NodeKind::ATOM, 0, 1, 613},
+    // 0xA7F0: PARKINGCOORDINATOR_NOTIFICATIONS[type=2].value == 1
+    {NodeKind::ATOM, 0, 1, 614},
+    // 0xA7F1: PARKINGCOORDINATOR_NOTIFICATIONS[type=6].value == 2
+    {NodeKind::ATOM, 0, 1, 615},
+    // 0xA7F2: PARKINGCOORDINATOR_NOTIFICATIONS[type=6].value == 1
+    {NodeKind::ATOM, 0, 1, 616},
+    // 0xA7F3: PARKINGCOORDINATOR_NOTIFICATIONS[type=4].value == 2
+    {NodeKind::ATOM, 0, 1, 617},
+    // 0xA7F4: PARKINGCOORDINATOR_NOTIFICATIONS[type=4].value == 1
+    {NodeKind::ATOM, 0, 1, 618},
+    // 0xA7F5: PARKINGCOORDINATOR_NOTIFICATIONS[type=8].value == 2
+    {NodeKind::ATOM, 0, 1, 619},
+    // 0xA7F6: PARKINGCOORDINATOR_NOTIFICATIONS[type=8].value == 1
+    {NodeKind::ATOM, 0, 1, 620},
+    // 0xA7F7: PARKINGCOORDINATOR_NOTIFICATIONS[type=9].value == 2
+    {NodeKind::ATOM, 0, 1, 621},
+    // 0xA7F8: PARKINGCOORDINATOR_NOTIFICATIONS[type=9].value == 1
+    {NodeKind::ATOM, 0, 1, 622},
+    // 0xA7F9: PARKINGCOORDINATOR_NOTIFICATIONS[type=7].value == 2
+    {NodeKind::ATOM, 0, 1, 623},
+    // 0xA7FA: PARKINGCOORDINATOR_NOTIFICATIONS[type=7].value == 1
+    {NodeKind::ATOM, 0, 1, 624},
+    // 0xA7FC: LANEASSIST_NOTIFICATIONS[type=1].value == 12
+    {NodeKind::ATOM, 0, 1, 625},
+    // 0xA800: CARBODY_DOORS[type=1].isDoorOpened == true OR CARBODY_DOORS[type=2].isDoorOpened == true OR CARBODY_DOORS[type=3].isDoorOpened == true OR CARBODY_DOORS[type=...
+    {NodeKind::OR, 6, 7, 0}, {NodeKind::ATOM, 0, 1, 290}, {NodeKind::ATOM, 0, 1, 291}, {NodeKind::ATOM, 0, 1, 292},
+    {NodeKind::ATOM, 0, 1, 293}, {NodeKind::ATOM, 0, 1, 294}, {NodeKind::ATOM, 0, 1, 295},
+    // 0xA83D: LANEASSIST_NOTIFICATIONS[type=1].value == 7
+    {NodeKind::ATOM, 0, 1, 626},
+    // 0xA83E: LANEASSIST_NOTIFICATIONS[type=1].value == 8
+    {NodeKind::ATOM, 0, 1, 627},
+    // 0xA83F: LANEASSIST_NOTIFICATIONS[type=1].value == 4
+    {NodeKind::ATOM, 0, 1, 628},
+    // 0xA84A: POWERTRAIN_NOTIFICATIONS[type=3].value == 1
+    {NodeKind::ATOM, 0, 1, 629},
+    // 0xA84F: CRUISECONTROL_NOTIFICATIONS[type=4].value == 13 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 630}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA850: CRUISECONTROL_NOTIFICATIONS[type=4].value == 14 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 631}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA851: CRUISECONTROL_NOTIFICATIONS[type=4].value == 15 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 632}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA852: CRUISECONTROL_NOTIFICATIONS[type=4].value == 16 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 633}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xA853: LANEASSIST_NOTIFICATIONS[type=5].value == 1
+    {NodeKind::ATOM, 0, 1, 634},
+    // 0xA855: LANEASSIST_NOTIFICATIONS[type=5].value == 2
+    {NodeKind::ATOM, 0, 1, 635},
+    // 0xA857: PRECRASH_NOTIFICATIONS[type=2].value == 7
+    {NodeKind::ATOM, 0, 1, 636},
+    // 0xA858: BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS[type=0].value == 1 OR BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS[type=1].value == 1
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 637}, {NodeKind::ATOM, 0, 1, 638},
+    // 0xAA01: STEERINGASSIST_NOTIFICATIONS[type=1].value == 5 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 639}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xAA06: CHASSIS_NOTIFICATIONS[type=6].value == 19 AND CLAMPCONTROL_CLAMPS[type=1].isSwitchedOn == true
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 640}, {NodeKind::ATOM, 0, 1, 1},
+    // 0xAA0C: PARKINGBRAKE_NOTIFICATIONS[type=2].value == 12
+    {NodeKind::ATOM, 0, 1, 445},
+    // 0xAA20: BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS[type=0].value == 1 OR BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS[type=1].value == 1
+    {NodeKind::OR, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 641}, {NodeKind::ATOM, 0, 1, 642},
+    // 0xAA40: ACC_NOTIFICATIONS[type=8].value == 3
+    {NodeKind::ATOM, 0, 1, 643},
+    // 0xAA41: ACC_NOTIFICATIONS[type=8].value == 1
+    {NodeKind::ATOM, 0, 1, 644},
     // 0xAA43: CRUISECONTROL_NOTIFICATIONS[type=2].value == 2 AND CRUISECONTROL_NOTIFICATIONS[type=1].value == 2
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 171}, {NodeKind::ATOM, 0, 1, 172},
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 645}, {NodeKind::ATOM, 0, 1, 646},
     // 0xAA44: CRUISECONTROL_NOTIFICATIONS[type=2].value == 3 AND CRUISECONTROL_NOTIFICATIONS[type=1].value == 1
-    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 173}, {NodeKind::ATOM, 0, 1, 143},
+    {NodeKind::AND, 2, 3, 0}, {NodeKind::ATOM, 0, 1, 647}, {NodeKind::ATOM, 0, 1, 539},
+    // 0xAA45: POWERTRAIN_DISPLAYVALUES[elementId=1].isPowertrainActive == true
+    {NodeKind::ATOM, 0, 1, 648},
 };
 const std::size_t CONDITION_NODE_COUNT = std::size(CONDITION_NODES);
 
 const ConditionCheckerServiceResource CONDITION_READS[] = {
     R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::AWV_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::ACC_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::CLAMPCONTROL_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::ENERGYSYSTEM_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::CLAMPCONTROL_CLAMPS, R::ACC_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS,
+    R::TRAVELASSIST_NOTIFICATIONS, R::ACC_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS,
+    R::EMERGENCYASSIST_NOTIFICATIONS, R::TRAVELASSIST_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS,
+    R::LANEASSIST_NOTIFICATIONS, R::TRAVELASSIST_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS, R::TRAVELASSIST_NOTIFICATIONS, R::ACC_NOTIFICATIONS,
+    R::TRAVELASSIST_NOTIFICATIONS, R::ACC_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::CLAMPCONTROL_NOTIFICATIONS, R::ROLLINGABILITY_NOTIFICATIONS,
+    R::ROLLINGABILITY_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::TRAILERHITCHASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::ROLLINGABILITY_NOTIFICATIONS, R::ENERGYSYSTEM_NOTIFICATIONS,
+    R::ENERGYSYSTEM_NOTIFICATIONS, R::EXTERIORLIGHT_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_DRIVINGMODES,
+    R::POWERTRAIN_DISPLAYVALUES, R::EMERGENCYASSIST_NOTIFICATIONS, R::ENERGYSYSTEM_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::ENERGYSYSTEM_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::EXTERIORLIGHT_LIGHTFUNCTIONS, R::EXTERIORLIGHT_LIGHTFUNCTIONS,
+    R::EXTERIORLIGHT_LIGHTFUNCTIONS, R::EXTERIORLIGHT_LIGHTFUNCTIONS, R::HIGHVOLTAGECOORDINATOR_NOTIFICATIONS,
+    R::HIGHVOLTAGECOORDINATOR_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS, R::TRAILERHITCHASSIST_NOTIFICATIONS,
+    R::DISTANCE_NOTIFICATIONS, R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::CLAMPCONTROL_CLAMPS, R::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS, R::ELECTRICDRIVE_NOTIFICATIONS,
+    R::ELECTRICDRIVE_NOTIFICATIONS, R::ELECTRICDRIVE_NOTIFICATIONS, R::ELECTRICDRIVE_NOTIFICATIONS,
     R::CRUISECONTROL_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS,
     R::CRUISECONTROL_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS,
-    R::CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS, R::CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS, R::CENTRALLOCKING_NOTIFICATIONS,
-    R::CLIMATECONTROL_NOTIFICATIONS, R::CLIMATECONTROL_NOTIFICATIONS, R::AWV_NOTIFICATIONS,
-    R::CHASSIS_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS, R::BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS,
+    R::CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS, R::CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::CENTRALLOCKING_NOTIFICATIONS, R::PARKINGBRAKE_NOTIFICATIONS, R::PARKINGBRAKE_NOTIFICATIONS,
+    R::PARKINGBRAKE_NOTIFICATIONS, R::CLIMATECONTROL_NOTIFICATIONS, R::CLIMATECONTROL_NOTIFICATIONS,
+    R::AWV_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::PARKINGBRAKE_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS, R::OPERATIONALSENSORDATA_SENSORDATA,
+    R::CLAMPCONTROL_CLAMPS, R::STEERINGASSIST_NOTIFICATIONS, R::BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS,
+    R::ENERGYSYSTEM_NOTIFICATIONS, R::PARKINGBRAKE_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::PARKINGBRAKE_NOTIFICATIONS, R::PARKINGBRAKE_NOTIFICATIONS, R::ENERGYSYSTEM_NOTIFICATIONS,
+    R::ENERGYSYSTEM_NOTIFICATIONS, R::HIGHVOLTAGECOORDINATOR_NOTIFICATIONS, R::ELECTRICDRIVE_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::POWERTRAIN_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::OVERTHEAIRDIAGNOSTIC_FUNCTIONSTATES, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::ACC_NOTIFICATIONS, R::TRAVELASSIST_NOTIFICATIONS, R::TRAVELASSIST_NOTIFICATIONS,
+    R::ACC_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS, R::ACC_NOTIFICATIONS,
+    R::TRAVELASSIST_NOTIFICATIONS, R::ACC_NOTIFICATIONS, R::TRAVELASSIST_NOTIFICATIONS,
+    R::TRAVELASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS, R::PARKASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS,
+    R::TRAILERASSIST_NOTIFICATIONS, R::TRAILERASSIST_NOTIFICATIONS, R::MANEUVERASSIST_NOTIFICATIONS,
+    R::MANEUVERASSIST_NOTIFICATIONS, R::MANEUVERASSIST_NOTIFICATIONS, R::MANEUVERASSIST_NOTIFICATIONS,
+    R::MANEUVERASSIST_NOTIFICATIONS, R::MANEUVERASSIST_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS,
+    R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS,
+    R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS,
+    R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS,
+    R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS,
+    R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS, R::PARKDISTANCECONTROL_NOTIFICATIONS,
     R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS,
     R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION,
     R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS,
     R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION,
     R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS,
     R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION,
-    R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS,
-    R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION, R::BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS, R::AWV_NOTIFICATIONS,
-    R::CLIMATECONTROL_NOTIFICATIONS, R::ALLWHEELDRIVE_NOTIFICATIONS, R::CLIMATECONTROL_NOTIFICATIONS,
-    R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::BASICNOTIFICATION_TRAILERNOTIFICATIONS,
-    R::BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS, R::CENTRALLOCKING_INFO, R::CHASSIS_NOTIFICATIONS,
-    R::BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSISDYNAMOMETERMODE_NOTIFICATIONS,
+    R::EXTERIORLIGHT_LIGHTFUNCTIONS, R::IMMOBILIZER_INFO, R::CLAMPCONTROL_CLAMPS,
+    R::STEERINGASSIST_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION,
+    R::CHARGINGMANAGEMENTCORE_NOTIFICATIONS, R::CHARGINGMANAGEMENTCORE_PASTERRORINFORMATION, R::BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS,
+    R::AWV_NOTIFICATIONS, R::CLIMATECONTROL_NOTIFICATIONS, R::ALLWHEELDRIVE_NOTIFICATIONS,
+    R::CLIMATECONTROL_NOTIFICATIONS, R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::TRAVELASSIST_NOTIFICATIONS, R::TRAVELASSIST_NOTIFICATIONS, R::CARBODY_DOORS,
+    R::CARBODY_HATCHESANDTRAPS, R::ODOMETRY_SPEEDS, R::CLAMPCONTROL_CLAMPS,
+    R::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
     R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
     R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
     R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::CLAMPCONTROL_CLAMPS, R::STEERINGASSIST_NOTIFICATIONS,
+    R::PARKINGBRAKE_NOTIFICATIONS, R::BASICNOTIFICATION_TRAILERNOTIFICATIONS, R::BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS,
+    R::EXTERIORLIGHT_NOTIFICATIONS, R::EXTERIORLIGHT_NOTIFICATIONS, R::OPERATIONALSENSORDATA_NOTIFICATIONS,
+    R::DIGITALKEY_NOTIFICATIONS, R::CENTRALLOCKING_INFO, R::DIGITALKEY_NOTIFICATIONS,
+    R::ENERGYSYSTEM_NOTIFICATIONS, R::OPERATIONALSENSORDATA_SENSORDATA, R::CLAMPCONTROL_CLAMPS,
+    R::DAMPER_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::PARKINGBRAKE_NOTIFICATIONS, R::BASICNOTIFICATION_DRIVEPERFORMANCENOTIFICATIONS, R::DIGITALKEY_NOTIFICATIONS,
+    R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_NOTIFICATIONS,
+    R::CHASSISDYNAMOMETERMODE_NOTIFICATIONS, R::HIGHVOLTAGECOORDINATOR_NOTIFICATIONS, R::DRIVINGRANGE_RANGES,
+    R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
     R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
     R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::DRIVINGRANGE_NOTIFICATIONS, R::CLAMPCONTROL_NOTIFICATIONS,
-    R::CLAMPCONTROL_NOTIFICATIONS, R::CLIMATECONTROL_NOTIFICATIONS, R::CLIMATECONTROL_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::CLAMPCONTROL_CLAMPS, R::PARKINGBRAKE_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::PARKINGBRAKE_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::PARKINGBRAKE_NOTIFICATIONS, R::DRIVINGRANGE_NOTIFICATIONS, R::CLAMPCONTROL_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::POWERTRAIN_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::POWERTRAIN_NOTIFICATIONS, R::ENERGYSYSTEM_NOTIFICATIONS, R::EMERGENCYCALL_NOTIFICATIONS,
+    R::EMERGENCYCALL_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::EXTERIORSOUND_NOTIFICATIONS,
+    R::CLAMPCONTROL_NOTIFICATIONS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS, R::EXTERIORLIGHT_LAMPS,
+    R::EXTERIORLIGHT_LAMPS, R::CLIMATECONTROL_NOTIFICATIONS, R::CLIMATECONTROL_NOTIFICATIONS,
     R::ALLWHEELDRIVE_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::DIGITALKEY_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::DIGITALKEY_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::DIGITALKEY_NOTIFICATIONS, R::DIGITALKEY_NOTIFICATIONS,
+    R::ENERGYSYSTEM_NOTIFICATIONS, R::ENERGYSYSTEM_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::HIGHVOLTAGEBATTERY_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
     R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
     R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
     R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
     R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
     R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
     R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
     R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS, R::CLAMPCONTROL_NOTIFICATIONS, R::CENTRALLOCKING_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::AWV_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::PARKINGBRAKE_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::PARKINGBRAKE_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::PARKINGBRAKE_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::PARKINGBRAKE_NOTIFICATIONS, R::PARKINGBRAKE_NOTIFICATIONS, R::BASICNOTIFICATION_STEERINGCOLUMNLOCKNOTIFICATIONS,
+    R::CLAMPCONTROL_NOTIFICATIONS, R::EXTERIORLIGHT_NOTIFICATIONS, R::EXTERIORLIGHT_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::REARCROSSTRAFFICALERT_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::REARCROSSTRAFFICALERT_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::REARCROSSTRAFFICALERT_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS,
+    R::LANEASSIST_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS, R::CENTRALLOCKING_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::CLAMPCONTROL_CLAMPS, R::EXTERIORLIGHT_NOTIFICATIONS,
+    R::AWV_NOTIFICATIONS, R::PRECRASH_NOTIFICATIONS, R::PRECRASH_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::EXTERIORLIGHT_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::TIREDNESSDETECTION_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::TIREDNESSDETECTION_NOTIFICATIONS,
     R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
-    R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::CENTRALLOCKING_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::EXTERIORLIGHT_NOTIFICATIONS, R::EXTERIORLIGHT_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::CHASSIS_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS,
+    R::IMMOBILIZER_INFO, R::IMMOBILIZER_NOTIFICATIONS, R::CENTRALLOCKING_NOTIFICATIONS,
     R::CLAMPCONTROL_CLAMPS, R::AIRBAG_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::CLAMPCONTROL_NOTIFICATIONS, R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::CRUISECONTROL_NOTIFICATIONS, R::ACC_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS,
-    R::ACC_NOTIFICATIONS, R::AWV_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS,
+    R::DRIVERDISPLAY_NOTIFICATIONS, R::PARKINGBRAKE_NOTIFICATIONS, R::EXTERIORLIGHT_NOTIFICATIONS,
+    R::CLAMPCONTROL_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS,
+    R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS,
+    R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS,
+    R::ENERGYSYSTEM_NOTIFICATIONS, R::ENERGYSYSTEM_NOTIFICATIONS, R::ENERGYSYSTEM_NOTIFICATIONS,
+    R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::POWERTRAIN_NOTIFICATIONS,
+    R::POWERTRAIN_NOTIFICATIONS, R::POWERTRAIN_NOTIFICATIONS, R::ELECTRICDRIVE_NOTIFICATIONS,
+    R::HIGHVOLTAGECOORDINATOR_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS,
+    R::ACC_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS, R::ACC_NOTIFICATIONS,
+    R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS,
+    R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::ROLLINGABILITY_NOTIFICATIONS, R::AWV_NOTIFICATIONS,
+    R::PARKINGBRAKE_NOTIFICATIONS, R::PARKINGBRAKE_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS,
+    R::CHASSIS_NOTIFICATIONS, R::DRIVINGPROFILESELECTION_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS,
     R::CRUISECONTROL_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS,
     R::CRUISECONTROL_NOTIFICATIONS, R::ACC_NOTIFICATIONS, R::ACC_NOTIFICATIONS,
-    R::EXTERIORLIGHT_LIGHTBUTTONMODULES, R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::AWV_NOTIFICATIONS,
-    R::AWV_NOTIFICATIONS, R::ACC_NOTIFICATIONS, R::CARBODY_DOORS,
-    R::CARBODY_HATCHESANDTRAPS, R::CLAMPCONTROL_CLAMPS, R::CRUISECONTROL_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::REARCROSSTRAFFICALERT_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::REARCROSSTRAFFICALERT_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::REARCROSSTRAFFICALERT_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::REARCROSSTRAFFICALERT_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS, R::EXTERIORLIGHT_NOTIFICATIONS,
+    R::POWERTRAIN_NOTIFICATIONS, R::EMERGENCYCALL_NOTIFICATIONS, R::EMERGENCYCALL_NOTIFICATIONS,
+    R::EMERGENCYCALL_NOTIFICATIONS, R::EMERGENCYCALL_NOTIFICATIONS, R::EXTERIORLIGHT_LIGHTFUNCTIONS,
+    R::EXTERIORLIGHT_LIGHTFUNCTIONS, R::EXTERIORLIGHT_LIGHTBUTTONMODULES, R::EXTERIORLIGHT_LIGHTFUNCTIONS,
+    R::EXTERIORLIGHT_LIGHTFUNCTIONS, R::EXTERIORLIGHT_LIGHTBUTTONMODULES, R::EXTERIORLIGHT_LIGHTFUNCTIONS,
+    R::EXTERIORLIGHT_LIGHTFUNCTIONS, R::EXTERIORLIGHT_LIGHTBUTTONMODULES, R::EXTERIORLIGHT_LIGHTBUTTONMODULES,
+    R::EMERGENCYASSIST_NOTIFICATIONS, R::EMERGENCYASSIST_NOTIFICATIONS, R::EMERGENCYASSIST_NOTIFICATIONS,
+    R::EMERGENCYASSIST_NOTIFICATIONS, R::EMERGENCYASSIST_NOTIFICATIONS, R::EMERGENCYASSIST_NOTIFICATIONS,
+    R::EMERGENCYASSIST_NOTIFICATIONS, R::EMERGENCYASSIST_NOTIFICATIONS, R::AWV_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::AWV_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
+    R::AWV_NOTIFICATIONS, R::AWV_NOTIFICATIONS, R::ACC_NOTIFICATIONS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS, R::REARRADARSYSTEM_NOTIFICATIONS,
+    R::REARRADARSYSTEM_NOTIFICATIONS, R::EMERGENCYASSIST_NOTIFICATIONS, R::PRECRASH_NOTIFICATIONS,
+    R::PRECRASH_NOTIFICATIONS, R::PRECRASH_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS,
+    R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS,
+    R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS,
+    R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS,
+    R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS,
+    R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS,
+    R::PARKINGCOORDINATOR_NOTIFICATIONS, R::PARKINGCOORDINATOR_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS,
+    R::CARBODY_DOORS, R::CARBODY_HATCHESANDTRAPS, R::LANEASSIST_NOTIFICATIONS,
+    R::LANEASSIST_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS, R::POWERTRAIN_NOTIFICATIONS,
     R::CLAMPCONTROL_CLAMPS, R::CRUISECONTROL_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
     R::CRUISECONTROL_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS, R::CRUISECONTROL_NOTIFICATIONS,
-    R::BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS, R::CHASSIS_NOTIFICATIONS, R::CLAMPCONTROL_CLAMPS,
-    R::BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS, R::ACC_NOTIFICATIONS, R::ACC_NOTIFICATIONS,
-    R::CRUISECONTROL_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::CRUISECONTROL_NOTIFICATIONS, R::LANEASSIST_NOTIFICATIONS,
+    R::LANEASSIST_NOTIFICATIONS, R::PRECRASH_NOTIFICATIONS, R::BASICNOTIFICATION_SLIDINGDOORNOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::STEERINGASSIST_NOTIFICATIONS, R::CHASSIS_NOTIFICATIONS,
+    R::CLAMPCONTROL_CLAMPS, R::PARKINGBRAKE_NOTIFICATIONS, R::BASICNOTIFICATION_SEATMEMORYNOTIFICATIONS,
+    R::ACC_NOTIFICATIONS, R::ACC_NOTIFICATIONS, R::CRUISECONTROL_NOTIFICATIONS,
+    R::CRUISECONTROL_NOTIFICATIONS, R::POWERTRAIN_DISPLAYVALUES,
 };
 
 const ConditionRow CONDITION_ROWS[CONDITION_SLOT_COUNT] = {
     {0xA000, Evaluator::EXPRESSION, 1, 0, 0, 2, false},
     {0xA004, Evaluator::EXPRESSION, 1, 3, 2, 2, false},
-    {0xA011, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA013, Evaluator::EXPRESSION, 0, 6, 4, 1, true},
-    {0xA016, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA05A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA064, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA065, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA066, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA067, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA069, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA071, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA072, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA07A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA07B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA07C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA07D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA07E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA07F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA080, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA081, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA082, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA083, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA084, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA085, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA086, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA087, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA088, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA089, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA08A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA08B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA08C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA08D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA08E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA08F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA090, Evaluator::EXPRESSION, 1, 7, 5, 2, false},
-    {0xA091, Evaluator::EXPRESSION, 1, 10, 7, 2, false},
-    {0xA092, Evaluator::EXPRESSION, 1, 13, 9, 1, false},
-    {0xA093, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA094, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA095, Evaluator::EXPRESSION, 1, 14, 10, 1, false},
-    {0xA096, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA097, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA098, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA099, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA09A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA09B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA09C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA09D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA09F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0A0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0A1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0A2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0A4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0A5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0A6, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0A7, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0A8, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0A9, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0AA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0AB, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0AC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0AD, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0AE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0AF, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0B0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0B1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0B2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0B3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0B4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0BC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0BD, Evaluator::EXPRESSION, 0, 21, 11, 1, true},
-    {0xA0BE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0BF, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0C0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0C1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0C2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0C3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0C4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0C5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0C8, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0C9, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0CA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0CC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0CD, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0CE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0D1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0D2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0D3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0D4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0D5, Evaluator::EXPRESSION, 1, 24, 12, 1, false},
-    {0xA0D6, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0D7, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0D8, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0D9, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0DB, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0DC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0DE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0DF, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0E0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0E1, Evaluator::EXPRESSION, 1, 25, 13, 2, false},
-    {0xA0E2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0E3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0E4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0E5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0E6, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0E8, Evaluator::EXPRESSION, 1, 28, 15, 1, false},
-    {0xA0E9, Evaluator::EXPRESSION, 1, 29, 16, 1, false},
-    {0xA0EA, Evaluator::EXPRESSION, 1, 30, 17, 1, false},
-    {0xA0EB, Evaluator::EXPRESSION, 1, 31, 18, 1, false},
-    {0xA0EC, Evaluator::EXPRESSION, 1, 32, 19, 1, false},
-    {0xA0ED, Evaluator::EXPRESSION, 1, 33, 20, 1, false},
-    {0xA0EE, Evaluator::EXPRESSION, 0, 34, 21, 1, true},
-    {0xA0EF, Evaluator::EXPRESSION, 0, 35, 22, 1, true},
-    {0xA0F0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0F1, Evaluator::EXPRESSION, 1, 36, 23, 1, false},
-    {0xA0F2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0F3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0F4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0F5, Evaluator::EXPRESSION, 1, 37, 24, 1, false},
-    {0xA0F6, Evaluator::EXPRESSION, 1, 40, 25, 1, false},
-    {0xA0F7, Evaluator::EXPRESSION, 1, 41, 26, 1, false},
-    {0xA0FA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0FB, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0FC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0FD, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0FE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA0FF, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA100, Evaluator::EXPRESSION, 1, 42, 27, 1, false},
-    {0xA101, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA102, Evaluator::EXPRESSION, 1, 43, 28, 1, false},
-    {0xA104, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA107, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA108, Evaluator::EXPRESSION, 1, 44, 29, 1, false},
-    {0xA10A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA139, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA13A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA13B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA13E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA13F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA140, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA141, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA146, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA15B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA15E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA15F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA164, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA165, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA166, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA167, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA168, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA169, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA16A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA16B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA16C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA16D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA16E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA16F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA170, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA171, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA172, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA173, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA174, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA175, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA176, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA177, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA178, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA179, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA17A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA17B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA17C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA17D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA17E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA17F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA180, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA181, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA182, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA183, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA184, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA185, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA186, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA187, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA188, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA189, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA18A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA18B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA18C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA18D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA18E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA18F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA190, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA191, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA192, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA193, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA194, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA195, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA196, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA197, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA198, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA199, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA19B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA19D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA19E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA19F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A6, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A7, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A8, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1A9, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1AA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1AB, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1AC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1AD, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1AE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1AF, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1B0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1B1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1B2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1B3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1B4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1B5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1BB, Evaluator::EXPRESSION, 1, 45, 30, 2, false},
-    {0xA1BC, Evaluator::EXPRESSION, 1, 54, 32, 2, false},
-    {0xA1BD, Evaluator::EXPRESSION, 1, 57, 34, 2, false},
-    {0xA1BE, Evaluator::EXPRESSION, 1, 60, 36, 2, false},
-    {0xA1BF, Evaluator::EXPRESSION, 1, 63, 38, 2, false},
-    {0xA1C0, Evaluator::EXPRESSION, 1, 66, 40, 2, false},
-    {0xA1C1, Evaluator::EXPRESSION, 1, 69, 42, 2, false},
-    {0xA1C2, Evaluator::EXPRESSION, 1, 72, 44, 2, false},
-    {0xA1C3, Evaluator::EXPRESSION, 1, 77, 46, 2, false},
-    {0xA1C4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1C5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1CB, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1CC, Evaluator::EXPRESSION, 1, 82, 48, 2, false},
-    {0xA1CD, Evaluator::EXPRESSION, 1, 85, 50, 2, false},
-    {0xA1CE, Evaluator::EXPRESSION, 1, 88, 52, 1, false},
-    {0xA1CF, Evaluator::EXPRESSION, 1, 89, 53, 1, false},
-    {0xA1D1, Evaluator::EXPRESSION, 1, 90, 54, 1, false},
-    {0xA1D2, Evaluator::EXPRESSION, 1, 91, 55, 1, false},
-    {0xA1D7, Evaluator::EXPRESSION, 1, 92, 56, 1, false},
-    {0xA1DC, Evaluator::EXPRESSION, 1, 93, 57, 2, false},
-    {0xA1DD, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1DE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1DF, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA1FE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA201, Evaluator::EXPRESSION, 1, 96, 59, 2, false},
-    {0xA202, Evaluator::EXPRESSION, 1, 100, 61, 2, false},
-    {0xA203, Evaluator::EXPRESSION, 1, 104, 63, 2, false},
-    {0xA204, Evaluator::EXPRESSION, 1, 108, 65, 2, false},
-    {0xA205, Evaluator::EXPRESSION, 1, 112, 67, 2, false},
-    {0xA206, Evaluator::EXPRESSION, 1, 116, 69, 2, false},
-    {0xA207, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA20F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA213, Evaluator::EXPRESSION, 1, 120, 71, 1, false},
-    {0xA216, Evaluator::EXPRESSION, 1, 123, 72, 1, false},
-    {0xA217, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA218, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA21C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA21D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA21E, Evaluator::EXPRESSION, 1, 124, 73, 1, false},
-    {0xA21F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA220, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA227, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA22C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA234, Evaluator::EXPRESSION, 1, 125, 74, 1, false},
-    {0xA239, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA23B, Evaluator::EXPRESSION, 1, 129, 75, 1, false},
-    {0xA251, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA253, Evaluator::EXPRESSION, 1, 130, 76, 2, false},
-    {0xA254, Evaluator::EXPRESSION, 1, 133, 78, 2, false},
-    {0xA256, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA258, Evaluator::EXPRESSION, 1, 136, 80, 1, false},
-    {0xA25D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA26C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA270, Evaluator::EXPRESSION, 1, 137, 81, 2, false},
-    {0xA271, Evaluator::EXPRESSION, 1, 141, 83, 2, false},
-    {0xA272, Evaluator::EXPRESSION, 1, 145, 85, 2, false},
-    {0xA273, Evaluator::EXPRESSION, 1, 149, 87, 2, false},
-    {0xA274, Evaluator::EXPRESSION, 1, 153, 89, 2, false},
-    {0xA275, Evaluator::EXPRESSION, 1, 157, 91, 2, false},
-    {0xA276, Evaluator::EXPRESSION, 1, 161, 93, 2, false},
-    {0xA277, Evaluator::EXPRESSION, 1, 164, 95, 2, false},
-    {0xA290, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA291, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA292, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA293, Evaluator::EXPRESSION, 0, 168, 97, 1, true},
-    {0xA2A7, Evaluator::EXPRESSION, 1, 169, 98, 1, false},
-    {0xA2B5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA2B6, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA2C7, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA2CA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA2CB, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA2DA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA2FF, Evaluator::EXPRESSION, 1, 170, 99, 1, false},
-    {0xA300, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA301, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA302, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA303, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA304, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA305, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA306, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA307, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA308, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA309, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA30A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA30B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA30C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA30D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA30E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA30F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA310, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA311, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA312, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA313, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA314, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA315, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA317, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA318, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA319, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA31A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA31B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA31C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA31D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA31E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA31F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA320, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA321, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA322, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA323, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA324, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA325, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA326, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA327, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA328, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA329, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA32A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA32B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA32C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA32D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA32E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA32F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA330, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA331, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA332, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA339, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA33A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA33B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA33C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA34D, Evaluator::EXPRESSION, 1, 171, 100, 1, false},
-    {0xA34E, Evaluator::EXPRESSION, 1, 172, 101, 1, false},
-    {0xA363, Evaluator::EXPRESSION, 1, 173, 102, 1, false},
-    {0xA36A, Evaluator::EXPRESSION, 1, 174, 103, 2, false},
-    {0xA36D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA36E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA36F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA370, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA372, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA373, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA377, Evaluator::EXPRESSION, 1, 178, 105, 2, false},
-    {0xA378, Evaluator::EXPRESSION, 1, 181, 107, 2, false},
-    {0xA37D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA407, Evaluator::EXPRESSION, 1, 184, 109, 2, false},
-    {0xA408, Evaluator::EXPRESSION, 1, 187, 111, 2, false},
-    {0xA409, Evaluator::EXPRESSION, 1, 190, 113, 2, false},
-    {0xA40A, Evaluator::EXPRESSION, 1, 193, 115, 2, false},
-    {0xA40B, Evaluator::EXPRESSION, 1, 196, 117, 2, false},
-    {0xA40C, Evaluator::EXPRESSION, 1, 199, 119, 2, false},
-    {0xA40D, Evaluator::EXPRESSION, 1, 202, 121, 2, false},
-    {0xA40E, Evaluator::EXPRESSION, 1, 205, 123, 2, false},
-    {0xA40F, Evaluator::EXPRESSION, 1, 208, 125, 1, false},
-    {0xA410, Evaluator::EXPRESSION, 1, 209, 126, 2, false},
-    {0xA411, Evaluator::EXPRESSION, 1, 212, 128, 2, false},
-    {0xA412, Evaluator::EXPRESSION, 1, 215, 130, 2, false},
-    {0xA413, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA414, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA415, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA416, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA419, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA41E, Evaluator::EXPRESSION, 1, 218, 132, 1, false},
-    {0xA423, Evaluator::EXPRESSION, 1, 219, 133, 1, false},
-    {0xA424, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA425, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA433, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA434, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA435, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA436, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA437, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA438, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA439, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA43B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA43C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA43D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA442, Evaluator::EXPRESSION, 1, 220, 134, 2, false},
-    {0xA443, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA446, Evaluator::EXPRESSION, 1, 223, 136, 1, false},
-    {0xA467, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA468, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA46C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA46D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA46E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA46F, Evaluator::EXPRESSION, 1, 224, 137, 2, false},
-    {0xA471, Evaluator::EXPRESSION, 1, 227, 139, 2, false},
-    {0xA490, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA491, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA49F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4A0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4A1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4A2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4A9, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4AA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4AB, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4AC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4B1, Evaluator::EXPRESSION, 1, 230, 141, 2, false},
-    {0xA4B3, Evaluator::EXPRESSION, 1, 233, 143, 2, false},
-    {0xA4B7, Evaluator::EXPRESSION, 1, 236, 145, 1, false},
-    {0xA4B9, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4BF, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4C0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4C2, Evaluator::EXPRESSION, 1, 237, 146, 2, false},
-    {0xA4E9, Evaluator::EXPRESSION, 1, 241, 148, 2, false},
-    {0xA4EC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4ED, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4EE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4F0, Evaluator::EXPRESSION, 1, 244, 150, 1, false},
-    {0xA4F1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4F2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4F3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4F4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4F5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4F6, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4F8, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA4F9, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA500, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA501, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA504, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA50E, Evaluator::EXPRESSION, 1, 245, 151, 2, false},
-    {0xA515, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA518, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA519, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA51A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA51B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA51F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA520, Evaluator::EXPRESSION, 1, 252, 153, 1, false},
-    {0xA521, Evaluator::EXPRESSION, 1, 255, 154, 2, false},
-    {0xA522, Evaluator::EXPRESSION, 1, 258, 156, 1, false},
-    {0xA525, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA526, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA530, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA537, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA53C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA540, Evaluator::EXPRESSION, 1, 259, 157, 1, false},
-    {0xA546, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA547, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA56E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA56F, Evaluator::EXPRESSION, 1, 260, 158, 1, false},
-    {0xA5C3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA650, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA651, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA652, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA653, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA654, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA655, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA656, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA657, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA658, Evaluator::EXPRESSION, 1, 261, 159, 1, false},
-    {0xA659, Evaluator::EXPRESSION, 1, 264, 160, 1, false},
-    {0xA671, Evaluator::EXPRESSION, 1, 267, 161, 1, false},
-    {0xA672, Evaluator::EXPRESSION, 1, 268, 162, 1, false},
-    {0xA675, Evaluator::EXPRESSION, 1, 269, 163, 1, false},
-    {0xA676, Evaluator::EXPRESSION, 1, 270, 164, 1, false},
-    {0xA681, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA682, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA683, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA684, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA685, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA686, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA687, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA688, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA689, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA68A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA68B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA68C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA68D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA68E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA68F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA690, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA691, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA692, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA693, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA694, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA695, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA69B, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6A0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6A5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6B1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6B2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6B3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6B4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6D0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6D1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6D2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6D3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6D4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6D5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6D6, Evaluator::EXPRESSION, 0, 271, 165, 1, true},
-    {0xA6DE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6EA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6EB, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6EC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6ED, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6EF, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6F1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA6F2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA73F, Evaluator::EXPRESSION, 1, 272, 166, 2, false},
-    {0xA740, Evaluator::EXPRESSION, 1, 275, 168, 2, false},
-    {0xA742, Evaluator::EXPRESSION, 1, 278, 170, 1, false},
-    {0xA743, Evaluator::EXPRESSION, 1, 279, 171, 1, false},
-    {0xA76A, Evaluator::EXPRESSION, 1, 280, 172, 1, false},
-    {0xA778, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA779, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA77A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7D1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7D2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7D3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7D4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7E5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7E6, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7E7, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7E8, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7E9, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7EA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7EB, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7EC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7ED, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7EE, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7EF, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F0, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F1, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F2, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F3, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F4, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F5, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F6, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F7, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F8, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7F9, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7FA, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA7FC, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA800, Evaluator::DOORS_AND_LIDS_0xA800, 0, 281, 173, 2, true},
-    {0xA83D, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA83E, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA83F, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA84A, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA84F, Evaluator::EXPRESSION, 1, 288, 175, 2, false},
-    {0xA850, Evaluator::EXPRESSION, 1, 291, 177, 2, false},
-    {0xA851, Evaluator::EXPRESSION, 1, 294, 179, 2, false},
-    {0xA852, Evaluator::EXPRESSION, 1, 297, 181, 2, false},
-    {0xA853, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA855, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA857, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xA858, Evaluator::EXPRESSION, 1, 300, 183, 1, false},
-    {0xAA01, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xAA06, Evaluator::EXPRESSION, 1, 303, 184, 2, false},
-    {0xAA0C, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
-    {0xAA20, Evaluator::EXPRESSION, 1, 306, 186, 1, false},
-    {0xAA40, Evaluator::EXPRESSION, 1, 309, 187, 1, false},
-    {0xAA41, Evaluator::EXPRESSION, 1, 310, 188, 1, false},
-    {0xAA43, Evaluator::EXPRESSION, 1, 311, 189, 1, false},
-    {0xAA44, Evaluator::EXPRESSION, 1, 314, 190, 1, false},
-    {0xAA45, Evaluator::NONE, NO_GROUP, 0, 0, 0, false},  // no row yet
+    {0xA011, Evaluator::EXPRESSION, 2, 6, 4, 3, false},
+    {0xA013, Evaluator::EXPRESSION, 0, 11, 7, 1, true},
+    {0xA016, Evaluator::EXPRESSION, 2, 12, 8, 1, false},
+    {0xA05A, Evaluator::EXPRESSION, 2, 13, 9, 1, false},
+    {0xA064, Evaluator::EXPRESSION, 3, 14, 10, 1, false},
+    {0xA065, Evaluator::EXPRESSION, 2, 15, 11, 1, false},
+    {0xA066, Evaluator::EXPRESSION, 2, 16, 12, 1, false},
+    {0xA067, Evaluator::EXPRESSION, 3, 17, 13, 1, false},
+    {0xA069, Evaluator::EXPRESSION, 3, 18, 14, 2, false},
+    {0xA071, Evaluator::EXPRESSION, 3, 21, 16, 1, false},
+    {0xA072, Evaluator::EXPRESSION, 3, 22, 17, 2, false},
+    {0xA07A, Evaluator::EXPRESSION, 2, 25, 19, 2, false},
+    {0xA07B, Evaluator::EXPRESSION, 3, 28, 21, 1, false},
+    {0xA07C, Evaluator::EXPRESSION, 3, 29, 22, 1, false},
+    {0xA07D, Evaluator::EXPRESSION, 3, 30, 23, 1, false},
+    {0xA07E, Evaluator::EXPRESSION, 3, 31, 24, 1, false},
+    {0xA07F, Evaluator::EXPRESSION, 3, 32, 25, 1, false},
+    {0xA080, Evaluator::EXPRESSION, 3, 33, 26, 1, false},
+    {0xA081, Evaluator::EXPRESSION, 3, 34, 27, 1, false},
+    {0xA082, Evaluator::EXPRESSION, 3, 35, 28, 1, false},
+    {0xA083, Evaluator::EXPRESSION, 3, 36, 29, 1, false},
+    {0xA084, Evaluator::EXPRESSION, 3, 37, 30, 1, false},
+    {0xA085, Evaluator::EXPRESSION, 3, 38, 31, 1, false},
+    {0xA086, Evaluator::EXPRESSION, 3, 39, 32, 1, false},
+    {0xA087, Evaluator::EXPRESSION, 3, 40, 33, 1, false},
+    {0xA088, Evaluator::EXPRESSION, 3, 41, 34, 1, false},
+    {0xA089, Evaluator::EXPRESSION, 3, 44, 35, 1, false},
+    {0xA08A, Evaluator::EXPRESSION, 3, 45, 36, 1, false},
+    {0xA08B, Evaluator::EXPRESSION, 3, 46, 37, 1, false},
+    {0xA08C, Evaluator::EXPRESSION, 3, 47, 38, 1, false},
+    {0xA08D, Evaluator::EXPRESSION, 3, 48, 39, 1, false},
+    {0xA08E, Evaluator::EXPRESSION, 3, 49, 40, 1, false},
+    {0xA08F, Evaluator::EXPRESSION, 3, 50, 41, 1, false},
+    {0xA090, Evaluator::EXPRESSION, 1, 51, 42, 2, false},
+    {0xA091, Evaluator::EXPRESSION, 1, 54, 44, 2, false},
+    {0xA092, Evaluator::EXPRESSION, 1, 57, 46, 1, false},
+    {0xA093, Evaluator::EXPRESSION, 3, 58, 47, 1, false},
+    {0xA094, Evaluator::EXPRESSION, 3, 59, 48, 1, false},
+    {0xA095, Evaluator::EXPRESSION, 1, 60, 49, 1, false},
+    {0xA096, Evaluator::EXPRESSION, 3, 67, 50, 1, false},
+    {0xA097, Evaluator::EXPRESSION, 3, 68, 51, 1, false},
+    {0xA098, Evaluator::EXPRESSION, 3, 69, 52, 1, false},
+    {0xA099, Evaluator::EXPRESSION, 3, 70, 53, 1, false},
+    {0xA09A, Evaluator::EXPRESSION, 3, 71, 54, 1, false},
+    {0xA09B, Evaluator::EXPRESSION, 3, 72, 55, 1, false},
+    {0xA09C, Evaluator::EXPRESSION, 3, 73, 56, 1, false},
+    {0xA09D, Evaluator::EXPRESSION, 3, 74, 57, 1, false},
+    {0xA09F, Evaluator::EXPRESSION, 3, 75, 58, 1, false},
+    {0xA0A0, Evaluator::EXPRESSION, 3, 76, 59, 1, false},
+    {0xA0A1, Evaluator::EXPRESSION, 3, 77, 60, 1, false},
+    {0xA0A2, Evaluator::EXPRESSION, 3, 78, 61, 1, false},
+    {0xA0A4, Evaluator::EXPRESSION, 3, 79, 62, 1, false},
+    {0xA0A5, Evaluator::EXPRESSION, 3, 80, 63, 1, false},
+    {0xA0A6, Evaluator::EXPRESSION, 3, 81, 64, 1, false},
+    {0xA0A7, Evaluator::EXPRESSION, 3, 82, 65, 1, false},
+    {0xA0A8, Evaluator::EXPRESSION, 3, 83, 66, 1, false},
+    {0xA0A9, Evaluator::EXPRESSION, 3, 84, 67, 1, false},
+    {0xA0AA, Evaluator::EXPRESSION, 3, 85, 68, 1, false},
+    {0xA0AB, Evaluator::EXPRESSION, 3, 86, 69, 1, false},
+    {0xA0AC, Evaluator::EXPRESSION, 3, 87, 70, 1, false},
+    {0xA0AD, Evaluator::EXPRESSION, 3, 88, 71, 1, false},
+    {0xA0AE, Evaluator::EXPRESSION, 3, 89, 72, 1, false},
+    {0xA0AF, Evaluator::EXPRESSION, 3, 90, 73, 1, false},
+    {0xA0B0, Evaluator::EXPRESSION, 3, 91, 74, 1, false},
+    {0xA0B1, Evaluator::EXPRESSION, 3, 92, 75, 1, false},
+    {0xA0B2, Evaluator::EXPRESSION, 3, 93, 76, 1, false},
+    {0xA0B3, Evaluator::EXPRESSION, 3, 94, 77, 1, false},
+    {0xA0B4, Evaluator::EXPRESSION, 3, 95, 78, 1, false},
+    {0xA0BC, Evaluator::EXPRESSION, 3, 96, 79, 1, false},
+    {0xA0BD, Evaluator::EXPRESSION, 0, 97, 80, 1, true},
+    {0xA0BE, Evaluator::EXPRESSION, 2, 100, 81, 1, false},
+    {0xA0BF, Evaluator::EXPRESSION, 2, 101, 82, 1, false},
+    {0xA0C0, Evaluator::EXPRESSION, 2, 102, 83, 1, false},
+    {0xA0C1, Evaluator::EXPRESSION, 3, 103, 84, 1, false},
+    {0xA0C2, Evaluator::EXPRESSION, 2, 106, 85, 1, false},
+    {0xA0C3, Evaluator::EXPRESSION, 2, 107, 86, 1, false},
+    {0xA0C4, Evaluator::EXPRESSION, 3, 108, 87, 1, false},
+    {0xA0C5, Evaluator::EXPRESSION, 3, 109, 88, 1, false},
+    {0xA0C8, Evaluator::EXPRESSION, 3, 110, 89, 1, false},
+    {0xA0C9, Evaluator::EXPRESSION, 3, 111, 90, 1, false},
+    {0xA0CA, Evaluator::EXPRESSION, 3, 112, 91, 1, false},
+    {0xA0CC, Evaluator::EXPRESSION, 3, 113, 92, 1, false},
+    {0xA0CD, Evaluator::EXPRESSION, 3, 114, 93, 1, false},
+    {0xA0CE, Evaluator::EXPRESSION, 3, 115, 94, 1, false},
+    {0xA0D1, Evaluator::EXPRESSION, 3, 116, 95, 1, false},
+    {0xA0D2, Evaluator::EXPRESSION, 3, 117, 96, 1, false},
+    {0xA0D3, Evaluator::EXPRESSION, 3, 118, 97, 1, false},
+    {0xA0D4, Evaluator::EXPRESSION, 2, 119, 98, 1, false},
+    {0xA0D5, Evaluator::EXPRESSION, 1, 120, 99, 1, false},
+    {0xA0D6, Evaluator::EXPRESSION, 2, 121, 100, 1, false},
+    {0xA0D7, Evaluator::EXPRESSION, 2, 122, 101, 1, false},
+    {0xA0D8, Evaluator::EXPRESSION, 2, 123, 102, 1, false},
+    {0xA0D9, Evaluator::EXPRESSION, 2, 124, 103, 1, false},
+    {0xA0DB, Evaluator::EXPRESSION, 2, 125, 104, 1, false},
+    {0xA0DC, Evaluator::EXPRESSION, 2, 128, 105, 1, false},
+    {0xA0DE, Evaluator::EXPRESSION, 3, 129, 106, 1, false},
+    {0xA0DF, Evaluator::EXPRESSION, 3, 130, 107, 1, false},
+    {0xA0E0, Evaluator::EXPRESSION, 2, 131, 108, 1, false},
+    {0xA0E1, Evaluator::EXPRESSION, 1, 132, 109, 2, false},
+    {0xA0E2, Evaluator::EXPRESSION, 3, 135, 111, 2, false},
+    {0xA0E3, Evaluator::EXPRESSION, 2, 138, 113, 1, false},
+    {0xA0E4, Evaluator::EXPRESSION, 2, 139, 114, 1, false},
+    {0xA0E5, Evaluator::EXPRESSION, 2, 140, 115, 1, false},
+    {0xA0E6, Evaluator::EXPRESSION, 2, 141, 116, 1, false},
+    {0xA0E8, Evaluator::EXPRESSION, 1, 142, 117, 1, false},
+    {0xA0E9, Evaluator::EXPRESSION, 1, 143, 118, 1, false},
+    {0xA0EA, Evaluator::EXPRESSION, 1, 144, 119, 1, false},
+    {0xA0EB, Evaluator::EXPRESSION, 1, 145, 120, 1, false},
+    {0xA0EC, Evaluator::EXPRESSION, 1, 146, 121, 1, false},
+    {0xA0ED, Evaluator::EXPRESSION, 1, 147, 122, 1, false},
+    {0xA0EE, Evaluator::EXPRESSION, 0, 148, 123, 1, true},
+    {0xA0EF, Evaluator::EXPRESSION, 0, 149, 124, 1, true},
+    {0xA0F0, Evaluator::EXPRESSION, 3, 150, 125, 1, false},
+    {0xA0F1, Evaluator::EXPRESSION, 1, 151, 126, 1, false},
+    {0xA0F2, Evaluator::EXPRESSION, 3, 152, 127, 1, false},
+    {0xA0F3, Evaluator::EXPRESSION, 3, 153, 128, 1, false},
+    {0xA0F4, Evaluator::EXPRESSION, 3, 154, 129, 1, false},
+    {0xA0F5, Evaluator::EXPRESSION, 1, 157, 130, 1, false},
+    {0xA0F6, Evaluator::EXPRESSION, 1, 160, 131, 1, false},
+    {0xA0F7, Evaluator::EXPRESSION, 1, 161, 132, 1, false},
+    {0xA0FA, Evaluator::EXPRESSION, 3, 162, 133, 1, false},
+    {0xA0FB, Evaluator::EXPRESSION, 3, 163, 134, 1, false},
+    {0xA0FC, Evaluator::EXPRESSION, 3, 164, 135, 1, false},
+    {0xA0FD, Evaluator::EXPRESSION, 3, 165, 136, 1, false},
+    {0xA0FE, Evaluator::EXPRESSION, 3, 166, 137, 1, false},
+    {0xA0FF, Evaluator::EXPRESSION, 3, 167, 138, 1, false},
+    {0xA100, Evaluator::EXPRESSION, 1, 168, 139, 1, false},
+    {0xA101, Evaluator::EXPRESSION, 3, 169, 140, 2, false},
+    {0xA102, Evaluator::EXPRESSION, 1, 174, 142, 1, false},
+    {0xA104, Evaluator::EXPRESSION, 3, 175, 143, 1, false},
+    {0xA107, Evaluator::EXPRESSION, 3, 176, 144, 2, false},
+    {0xA108, Evaluator::EXPRESSION, 1, 179, 146, 1, false},
+    {0xA10A, Evaluator::EXPRESSION, 2, 180, 147, 1, false},
+    {0xA139, Evaluator::EXPRESSION, 3, 181, 148, 1, false},
+    {0xA13A, Evaluator::EXPRESSION, 3, 184, 149, 2, false},
+    {0xA13B, Evaluator::EXPRESSION, 3, 187, 151, 1, false},
+    {0xA13E, Evaluator::EXPRESSION, 2, 190, 152, 1, false},
+    {0xA13F, Evaluator::EXPRESSION, 2, 191, 153, 1, false},
+    {0xA140, Evaluator::EXPRESSION, 2, 192, 154, 1, false},
+    {0xA141, Evaluator::EXPRESSION, 2, 193, 155, 1, false},
+    {0xA146, Evaluator::EXPRESSION, 3, 194, 156, 2, false},
+    {0xA15B, Evaluator::EXPRESSION, 3, 197, 158, 2, false},
+    {0xA15E, Evaluator::EXPRESSION, 3, 200, 160, 1, false},
+    {0xA15F, Evaluator::EXPRESSION, 3, 201, 161, 1, false},
+    {0xA164, Evaluator::EXPRESSION, 3, 202, 162, 2, false},
+    {0xA165, Evaluator::EXPRESSION, 3, 205, 164, 1, false},
+    {0xA166, Evaluator::EXPRESSION, 2, 206, 165, 2, false},
+    {0xA167, Evaluator::EXPRESSION, 3, 209, 167, 2, false},
+    {0xA168, Evaluator::EXPRESSION, 3, 212, 169, 2, false},
+    {0xA169, Evaluator::EXPRESSION, 3, 215, 171, 1, false},
+    {0xA16A, Evaluator::EXPRESSION, 3, 218, 172, 1, false},
+    {0xA16B, Evaluator::EXPRESSION, 3, 219, 173, 1, false},
+    {0xA16C, Evaluator::EXPRESSION, 3, 220, 174, 1, false},
+    {0xA16D, Evaluator::EXPRESSION, 3, 221, 175, 1, false},
+    {0xA16E, Evaluator::EXPRESSION, 3, 222, 176, 1, false},
+    {0xA16F, Evaluator::EXPRESSION, 3, 223, 177, 1, false},
+    {0xA170, Evaluator::EXPRESSION, 3, 224, 178, 1, false},
+    {0xA171, Evaluator::EXPRESSION, 3, 225, 179, 1, false},
+    {0xA172, Evaluator::EXPRESSION, 3, 226, 180, 1, false},
+    {0xA173, Evaluator::EXPRESSION, 3, 227, 181, 1, false},
+    {0xA174, Evaluator::EXPRESSION, 3, 228, 182, 1, false},
+    {0xA175, Evaluator::EXPRESSION, 3, 229, 183, 1, false},
+    {0xA176, Evaluator::EXPRESSION, 3, 230, 184, 1, false},
+    {0xA177, Evaluator::EXPRESSION, 3, 231, 185, 1, false},
+    {0xA178, Evaluator::EXPRESSION, 3, 232, 186, 1, false},
+    {0xA179, Evaluator::EXPRESSION, 3, 233, 187, 1, false},
+    {0xA17A, Evaluator::EXPRESSION, 3, 234, 188, 1, false},
+    {0xA17B, Evaluator::EXPRESSION, 3, 235, 189, 1, false},
+    {0xA17C, Evaluator::EXPRESSION, 3, 236, 190, 1, false},
+    {0xA17D, Evaluator::EXPRESSION, 3, 237, 191, 1, false},
+    {0xA17E, Evaluator::EXPRESSION, 3, 238, 192, 1, false},
+    {0xA17F, Evaluator::EXPRESSION, 3, 239, 193, 1, false},
+    {0xA180, Evaluator::EXPRESSION, 3, 240, 194, 1, false},
+    {0xA181, Evaluator::EXPRESSION, 3, 241, 195, 1, false},
+    {0xA182, Evaluator::EXPRESSION, 3, 242, 196, 1, false},
+    {0xA183, Evaluator::EXPRESSION, 3, 243, 197, 1, false},
+    {0xA184, Evaluator::EXPRESSION, 3, 244, 198, 1, false},
+    {0xA185, Evaluator::EXPRESSION, 3, 245, 199, 1, false},
+    {0xA186, Evaluator::EXPRESSION, 3, 246, 200, 1, false},
+    {0xA187, Evaluator::EXPRESSION, 3, 247, 201, 1, false},
+    {0xA188, Evaluator::EXPRESSION, 3, 248, 202, 1, false},
+    {0xA189, Evaluator::EXPRESSION, 3, 249, 203, 1, false},
+    {0xA18A, Evaluator::EXPRESSION, 3, 250, 204, 1, false},
+    {0xA18B, Evaluator::EXPRESSION, 3, 251, 205, 1, false},
+    {0xA18C, Evaluator::EXPRESSION, 3, 252, 206, 1, false},
+    {0xA18D, Evaluator::EXPRESSION, 3, 253, 207, 1, false},
+    {0xA18E, Evaluator::EXPRESSION, 3, 254, 208, 1, false},
+    {0xA18F, Evaluator::EXPRESSION, 3, 255, 209, 1, false},
+    {0xA190, Evaluator::EXPRESSION, 3, 256, 210, 1, false},
+    {0xA191, Evaluator::EXPRESSION, 3, 257, 211, 1, false},
+    {0xA192, Evaluator::EXPRESSION, 3, 258, 212, 1, false},
+    {0xA193, Evaluator::EXPRESSION, 3, 259, 213, 1, false},
+    {0xA194, Evaluator::EXPRESSION, 3, 260, 214, 1, false},
+    {0xA195, Evaluator::EXPRESSION, 3, 261, 215, 1, false},
+    {0xA196, Evaluator::EXPRESSION, 3, 262, 216, 1, false},
+    {0xA197, Evaluator::EXPRESSION, 3, 263, 217, 1, false},
+    {0xA198, Evaluator::EXPRESSION, 3, 264, 218, 1, false},
+    {0xA199, Evaluator::EXPRESSION, 3, 265, 219, 1, false},
+    {0xA19B, Evaluator::EXPRESSION, 3, 266, 220, 1, false},
+    {0xA19D, Evaluator::EXPRESSION, 3, 267, 221, 1, false},
+    {0xA19E, Evaluator::EXPRESSION, 3, 268, 222, 1, false},
+    {0xA19F, Evaluator::EXPRESSION, 3, 269, 223, 1, false},
+    {0xA1A0, Evaluator::EXPRESSION, 2, 270, 224, 1, false},
+    {0xA1A1, Evaluator::EXPRESSION, 2, 273, 225, 1, false},
+    {0xA1A2, Evaluator::EXPRESSION, 2, 276, 226, 1, false},
+    {0xA1A3, Evaluator::EXPRESSION, 2, 279, 227, 1, false},
+    {0xA1A4, Evaluator::EXPRESSION, 2, 282, 228, 1, false},
+    {0xA1A5, Evaluator::EXPRESSION, 2, 285, 229, 1, false},
+    {0xA1A6, Evaluator::EXPRESSION, 3, 288, 230, 1, false},
+    {0xA1A7, Evaluator::EXPRESSION, 3, 289, 231, 1, false},
+    {0xA1A8, Evaluator::EXPRESSION, 3, 290, 232, 1, false},
+    {0xA1A9, Evaluator::EXPRESSION, 3, 291, 233, 1, false},
+    {0xA1AA, Evaluator::EXPRESSION, 3, 292, 234, 1, false},
+    {0xA1AB, Evaluator::EXPRESSION, 3, 293, 235, 1, false},
+    {0xA1AC, Evaluator::EXPRESSION, 3, 294, 236, 1, false},
+    {0xA1AD, Evaluator::EXPRESSION, 3, 295, 237, 1, false},
+    {0xA1AE, Evaluator::EXPRESSION, 3, 296, 238, 1, false},
+    {0xA1AF, Evaluator::EXPRESSION, 3, 297, 239, 1, false},
+    {0xA1B0, Evaluator::EXPRESSION, 3, 298, 240, 1, false},
+    {0xA1B1, Evaluator::EXPRESSION, 3, 299, 241, 1, false},
+    {0xA1B2, Evaluator::EXPRESSION, 3, 300, 242, 1, false},
+    {0xA1B3, Evaluator::EXPRESSION, 3, 301, 243, 1, false},
+    {0xA1B4, Evaluator::EXPRESSION, 3, 302, 244, 1, false},
+    {0xA1B5, Evaluator::EXPRESSION, 3, 303, 245, 1, false},
+    {0xA1BB, Evaluator::EXPRESSION, 1, 304, 246, 2, false},
+    {0xA1BC, Evaluator::EXPRESSION, 1, 313, 248, 2, false},
+    {0xA1BD, Evaluator::EXPRESSION, 1, 316, 250, 2, false},
+    {0xA1BE, Evaluator::EXPRESSION, 1, 319, 252, 2, false},
+    {0xA1BF, Evaluator::EXPRESSION, 1, 322, 254, 2, false},
+    {0xA1C0, Evaluator::EXPRESSION, 1, 325, 256, 2, false},
+    {0xA1C1, Evaluator::EXPRESSION, 1, 328, 258, 2, false},
+    {0xA1C2, Evaluator::EXPRESSION, 1, 331, 260, 2, false},
+    {0xA1C3, Evaluator::EXPRESSION, 1, 336, 262, 2, false},
+    {0xA1C4, Evaluator::EXPRESSION, 2, 341, 264, 1, false},
+    {0xA1C5, Evaluator::IMMOBILIZER_LOCKED_WITH_LEARNED_KEY, 2, 0, 265, 1, false},
+    {0xA1CB, Evaluator::EXPRESSION, 3, 342, 266, 2, false},
+    {0xA1CC, Evaluator::EXPRESSION, 1, 345, 268, 2, false},
+    {0xA1CD, Evaluator::EXPRESSION, 1, 348, 270, 2, false},
+    {0xA1CE, Evaluator::EXPRESSION, 1, 351, 272, 1, false},
+    {0xA1CF, Evaluator::EXPRESSION, 1, 352, 273, 1, false},
+    {0xA1D1, Evaluator::EXPRESSION, 1, 353, 274, 1, false},
+    {0xA1D2, Evaluator::EXPRESSION, 1, 354, 275, 1, false},
+    {0xA1D7, Evaluator::EXPRESSION, 1, 355, 276, 1, false},
+    {0xA1DC, Evaluator::EXPRESSION, 1, 356, 277, 2, false},
+    {0xA1DD, Evaluator::EXPRESSION, 3, 359, 279, 1, false},
+    {0xA1DE, Evaluator::EXPRESSION, 3, 360, 280, 1, false},
+    {0xA1DF, Evaluator::EXPRESSION, 2, 361, 281, 3, false},
+    {0xA1FE, Evaluator::EXPRESSION, 3, 371, 284, 2, false},
+    {0xA201, Evaluator::EXPRESSION, 1, 374, 286, 2, false},
+    {0xA202, Evaluator::EXPRESSION, 1, 378, 288, 2, false},
+    {0xA203, Evaluator::EXPRESSION, 1, 382, 290, 2, false},
+    {0xA204, Evaluator::EXPRESSION, 1, 386, 292, 2, false},
+    {0xA205, Evaluator::EXPRESSION, 1, 390, 294, 2, false},
+    {0xA206, Evaluator::EXPRESSION, 1, 394, 296, 2, false},
+    {0xA207, Evaluator::EXPRESSION, 3, 398, 298, 2, false},
+    {0xA20F, Evaluator::EXPRESSION, 3, 401, 300, 1, false},
+    {0xA213, Evaluator::EXPRESSION, 1, 404, 301, 1, false},
+    {0xA216, Evaluator::EXPRESSION, 1, 407, 302, 1, false},
+    {0xA217, Evaluator::EXPRESSION, 2, 408, 303, 1, false},
+    {0xA218, Evaluator::EXPRESSION, 2, 409, 304, 1, false},
+    {0xA21C, Evaluator::EXPRESSION, 3, 410, 305, 1, false},
+    {0xA21D, Evaluator::EXPRESSION, 2, 411, 306, 1, false},
+    {0xA21E, Evaluator::EXPRESSION, 1, 412, 307, 1, false},
+    {0xA21F, Evaluator::EXPRESSION, 2, 413, 308, 1, false},
+    {0xA220, Evaluator::EXPRESSION, 2, 414, 309, 1, false},
+    {0xA227, Evaluator::EXPRESSION, 3, 415, 310, 1, false},
+    {0xA22C, Evaluator::EXPRESSION, 2, 416, 311, 2, false},
+    {0xA234, Evaluator::EXPRESSION, 1, 419, 313, 1, false},
+    {0xA239, Evaluator::EXPRESSION, 3, 423, 314, 2, false},
+    {0xA23B, Evaluator::EXPRESSION, 1, 428, 316, 1, false},
+    {0xA251, Evaluator::EXPRESSION, 2, 429, 317, 1, false},
+    {0xA253, Evaluator::EXPRESSION, 1, 430, 318, 2, false},
+    {0xA254, Evaluator::EXPRESSION, 1, 433, 320, 2, false},
+    {0xA256, Evaluator::EXPRESSION, 2, 436, 322, 2, false},
+    {0xA258, Evaluator::EXPRESSION, 1, 439, 324, 1, false},
+    {0xA25D, Evaluator::EXPRESSION, 2, 440, 325, 1, false},
+    {0xA26C, Evaluator::EXPRESSION, 2, 441, 326, 1, false},
+    {0xA270, Evaluator::EXPRESSION, 1, 442, 327, 2, false},
+    {0xA271, Evaluator::EXPRESSION, 1, 446, 329, 2, false},
+    {0xA272, Evaluator::EXPRESSION, 1, 450, 331, 2, false},
+    {0xA273, Evaluator::EXPRESSION, 1, 454, 333, 2, false},
+    {0xA274, Evaluator::EXPRESSION, 1, 458, 335, 2, false},
+    {0xA275, Evaluator::EXPRESSION, 1, 462, 337, 2, false},
+    {0xA276, Evaluator::EXPRESSION, 1, 466, 339, 2, false},
+    {0xA277, Evaluator::EXPRESSION, 1, 469, 341, 2, false},
+    {0xA290, Evaluator::EXPRESSION, 3, 473, 343, 2, false},
+    {0xA291, Evaluator::EXPRESSION, 3, 476, 345, 2, false},
+    {0xA292, Evaluator::EXPRESSION, 3, 479, 347, 2, false},
+    {0xA293, Evaluator::EXPRESSION, 0, 482, 349, 1, true},
+    {0xA2A7, Evaluator::EXPRESSION, 1, 483, 350, 1, false},
+    {0xA2B5, Evaluator::EXPRESSION, 3, 484, 351, 2, false},
+    {0xA2B6, Evaluator::EXPRESSION, 3, 487, 353, 2, false},
+    {0xA2C7, Evaluator::EXPRESSION, 2, 490, 355, 1, false},
+    {0xA2CA, Evaluator::EXPRESSION, 2, 491, 356, 1, false},
+    {0xA2CB, Evaluator::EXPRESSION, 2, 492, 357, 1, false},
+    {0xA2DA, Evaluator::EXPRESSION, 2, 497, 358, 2, false},
+    {0xA2FF, Evaluator::EXPRESSION, 1, 504, 360, 1, false},
+    {0xA300, Evaluator::EXPRESSION, 2, 505, 361, 1, false},
+    {0xA301, Evaluator::EXPRESSION, 2, 506, 362, 1, false},
+    {0xA302, Evaluator::EXPRESSION, 2, 507, 363, 1, false},
+    {0xA303, Evaluator::EXPRESSION, 2, 508, 364, 1, false},
+    {0xA304, Evaluator::EXPRESSION, 2, 509, 365, 1, false},
+    {0xA305, Evaluator::EXPRESSION, 2, 510, 366, 1, false},
+    {0xA306, Evaluator::EXPRESSION, 2, 511, 367, 1, false},
+    {0xA307, Evaluator::EXPRESSION, 2, 512, 368, 1, false},
+    {0xA308, Evaluator::EXPRESSION, 2, 513, 369, 1, false},
+    {0xA309, Evaluator::EXPRESSION, 2, 514, 370, 1, false},
+    {0xA30A, Evaluator::EXPRESSION, 2, 515, 371, 1, false},
+    {0xA30B, Evaluator::EXPRESSION, 2, 516, 372, 1, false},
+    {0xA30C, Evaluator::EXPRESSION, 2, 517, 373, 1, false},
+    {0xA30D, Evaluator::EXPRESSION, 2, 518, 374, 1, false},
+    {0xA30E, Evaluator::EXPRESSION, 2, 519, 375, 1, false},
+    {0xA30F, Evaluator::EXPRESSION, 2, 520, 376, 1, false},
+    {0xA310, Evaluator::EXPRESSION, 2, 521, 377, 1, false},
+    {0xA311, Evaluator::EXPRESSION, 2, 522, 378, 1, false},
+    {0xA312, Evaluator::EXPRESSION, 2, 523, 379, 1, false},
+    {0xA313, Evaluator::EXPRESSION, 2, 524, 380, 1, false},
+    {0xA314, Evaluator::EXPRESSION, 2, 525, 381, 1, false},
+    {0xA315, Evaluator::EXPRESSION, 2, 526, 382, 1, false},
+    {0xA317, Evaluator::EXPRESSION, 2, 527, 383, 1, false},
+    {0xA318, Evaluator::EXPRESSION, 2, 530, 384, 1, false},
+    {0xA319, Evaluator::EXPRESSION, 2, 531, 385, 1, false},
+    {0xA31A, Evaluator::EXPRESSION, 2, 532, 386, 1, false},
+    {0xA31B, Evaluator::EXPRESSION, 2, 533, 387, 1, false},
+    {0xA31C, Evaluator::EXPRESSION, 2, 534, 388, 1, false},
+    {0xA31D, Evaluator::EXPRESSION, 2, 535, 389, 1, false},
+    {0xA31E, Evaluator::EXPRESSION, 2, 536, 390, 1, false},
+    {0xA31F, Evaluator::EXPRESSION, 2, 537, 391, 1, false},
+    {0xA320, Evaluator::EXPRESSION, 2, 538, 392, 1, false},
+    {0xA321, Evaluator::EXPRESSION, 2, 539, 393, 1, false},
+    {0xA322, Evaluator::EXPRESSION, 2, 540, 394, 1, false},
+    {0xA323, Evaluator::EXPRESSION, 2, 541, 395, 1, false},
+    {0xA324, Evaluator::EXPRESSION, 2, 542, 396, 1, false},
+    {0xA325, Evaluator::EXPRESSION, 2, 543, 397, 1, false},
+    {0xA326, Evaluator::EXPRESSION, 2, 544, 398, 1, false},
+    {0xA327, Evaluator::EXPRESSION, 2, 545, 399, 1, false},
+    {0xA328, Evaluator::EXPRESSION, 2, 546, 400, 1, false},
+    {0xA329, Evaluator::EXPRESSION, 2, 547, 401, 1, false},
+    {0xA32A, Evaluator::EXPRESSION, 2, 548, 402, 1, false},
+    {0xA32B, Evaluator::EXPRESSION, 2, 549, 403, 1, false},
+    {0xA32C, Evaluator::EXPRESSION, 2, 550, 404, 1, false},
+    {0xA32D, Evaluator::EXPRESSION, 2, 551, 405, 1, false},
+    {0xA32E, Evaluator::EXPRESSION, 2, 552, 406, 1, false},
+    {0xA32F, Evaluator::EXPRESSION, 2, 553, 407, 1, false},
+    {0xA330, Evaluator::EXPRESSION, 2, 554, 408, 1, false},
+    {0xA331, Evaluator::EXPRESSION, 2, 555, 409, 1, false},
+    {0xA332, Evaluator::EXPRESSION, 2, 556, 410, 1, false},
+    {0xA339, Evaluator::EXPRESSION, 2, 557, 411, 1, false},
+    {0xA33A, Evaluator::EXPRESSION, 2, 558, 412, 1, false},
+    {0xA33B, Evaluator::EXPRESSION, 2, 559, 413, 1, false},
+    {0xA33C, Evaluator::EXPRESSION, 2, 560, 414, 1, false},
+    {0xA34D, Evaluator::EXPRESSION, 1, 561, 415, 1, false},
+    {0xA34E, Evaluator::EXPRESSION, 1, 562, 416, 1, false},
+    {0xA363, Evaluator::EXPRESSION, 1, 563, 417, 1, false},
+    {0xA36A, Evaluator::EXPRESSION, 1, 564, 418, 2, false},
+    {0xA36D, Evaluator::EXPRESSION, 2, 568, 420, 1, false},
+    {0xA36E, Evaluator::EXPRESSION, 2, 569, 421, 2, false},
+    {0xA36F, Evaluator::EXPRESSION, 2, 572, 423, 2, false},
+    {0xA370, Evaluator::EXPRESSION, 2, 575, 425, 1, false},
+    {0xA372, Evaluator::EXPRESSION, 2, 576, 426, 1, false},
+    {0xA373, Evaluator::EXPRESSION, 2, 577, 427, 1, false},
+    {0xA377, Evaluator::EXPRESSION, 1, 578, 428, 2, false},
+    {0xA378, Evaluator::EXPRESSION, 1, 581, 430, 2, false},
+    {0xA37D, Evaluator::EXPRESSION, 2, 584, 432, 1, false},
+    {0xA407, Evaluator::EXPRESSION, 1, 585, 433, 2, false},
+    {0xA408, Evaluator::EXPRESSION, 1, 588, 435, 2, false},
+    {0xA409, Evaluator::EXPRESSION, 1, 591, 437, 2, false},
+    {0xA40A, Evaluator::EXPRESSION, 1, 594, 439, 2, false},
+    {0xA40B, Evaluator::EXPRESSION, 1, 597, 441, 2, false},
+    {0xA40C, Evaluator::EXPRESSION, 1, 600, 443, 2, false},
+    {0xA40D, Evaluator::EXPRESSION, 1, 603, 445, 2, false},
+    {0xA40E, Evaluator::EXPRESSION, 1, 606, 447, 2, false},
+    {0xA40F, Evaluator::EXPRESSION, 1, 609, 449, 1, false},
+    {0xA410, Evaluator::EXPRESSION, 1, 610, 450, 2, false},
+    {0xA411, Evaluator::EXPRESSION, 1, 613, 452, 2, false},
+    {0xA412, Evaluator::EXPRESSION, 1, 616, 454, 2, false},
+    {0xA413, Evaluator::EXPRESSION, 3, 619, 456, 1, false},
+    {0xA414, Evaluator::EXPRESSION, 3, 620, 457, 2, false},
+    {0xA415, Evaluator::EXPRESSION, 3, 625, 459, 2, false},
+    {0xA416, Evaluator::EXPRESSION, 3, 628, 461, 2, false},
+    {0xA419, Evaluator::EXPRESSION, 3, 631, 463, 1, false},
+    {0xA41E, Evaluator::EXPRESSION, 1, 632, 464, 1, false},
+    {0xA423, Evaluator::EXPRESSION, 1, 633, 465, 1, false},
+    {0xA424, Evaluator::EXPRESSION, 2, 634, 466, 1, false},
+    {0xA425, Evaluator::EXPRESSION, 2, 635, 467, 1, false},
+    {0xA433, Evaluator::EXPRESSION, 3, 636, 468, 2, false},
+    {0xA434, Evaluator::EXPRESSION, 3, 639, 470, 2, false},
+    {0xA435, Evaluator::EXPRESSION, 3, 642, 472, 2, false},
+    {0xA436, Evaluator::EXPRESSION, 3, 645, 474, 2, false},
+    {0xA437, Evaluator::EXPRESSION, 3, 648, 476, 2, false},
+    {0xA438, Evaluator::EXPRESSION, 3, 651, 478, 2, false},
+    {0xA439, Evaluator::EXPRESSION, 3, 654, 480, 2, false},
+    {0xA43B, Evaluator::EXPRESSION, 2, 657, 482, 1, false},
+    {0xA43C, Evaluator::EXPRESSION, 2, 658, 483, 1, false},
+    {0xA43D, Evaluator::EXPRESSION, 2, 663, 484, 1, false},
+    {0xA442, Evaluator::EXPRESSION, 1, 664, 485, 2, false},
+    {0xA443, Evaluator::EXPRESSION, 2, 667, 487, 2, false},
+    {0xA446, Evaluator::EXPRESSION, 1, 670, 489, 1, false},
+    {0xA467, Evaluator::EXPRESSION, 3, 671, 490, 1, false},
+    {0xA468, Evaluator::EXPRESSION, 3, 672, 491, 1, false},
+    {0xA46C, Evaluator::EXPRESSION, 2, 673, 492, 2, false},
+    {0xA46D, Evaluator::EXPRESSION, 3, 676, 494, 2, false},
+    {0xA46E, Evaluator::EXPRESSION, 3, 679, 496, 2, false},
+    {0xA46F, Evaluator::EXPRESSION, 1, 682, 498, 2, false},
+    {0xA471, Evaluator::EXPRESSION, 1, 685, 500, 2, false},
+    {0xA490, Evaluator::EXPRESSION, 2, 688, 502, 1, false},
+    {0xA491, Evaluator::EXPRESSION, 2, 689, 503, 1, false},
+    {0xA49F, Evaluator::EXPRESSION, 3, 690, 504, 2, false},
+    {0xA4A0, Evaluator::EXPRESSION, 3, 693, 506, 2, false},
+    {0xA4A1, Evaluator::EXPRESSION, 3, 696, 508, 2, false},
+    {0xA4A2, Evaluator::EXPRESSION, 3, 699, 510, 2, false},
+    {0xA4A9, Evaluator::EXPRESSION, 3, 702, 512, 1, false},
+    {0xA4AA, Evaluator::EXPRESSION, 3, 703, 513, 1, false},
+    {0xA4AB, Evaluator::EXPRESSION, 3, 704, 514, 1, false},
+    {0xA4AC, Evaluator::EXPRESSION, 3, 705, 515, 1, false},
+    {0xA4B1, Evaluator::EXPRESSION, 1, 706, 516, 2, false},
+    {0xA4B3, Evaluator::EXPRESSION, 1, 709, 518, 2, false},
+    {0xA4B7, Evaluator::EXPRESSION, 1, 712, 520, 1, false},
+    {0xA4B9, Evaluator::EXPRESSION, 2, 713, 521, 1, false},
+    {0xA4BF, Evaluator::IMMOBILIZER_LOCKED_WITH_LEARNED_KEY, 2, 0, 522, 1, false},
+    {0xA4C0, Evaluator::EXPRESSION, 2, 714, 523, 1, false},
+    {0xA4C2, Evaluator::EXPRESSION, 1, 715, 524, 2, false},
+    {0xA4E9, Evaluator::EXPRESSION, 1, 719, 526, 2, false},
+    {0xA4EC, Evaluator::EXPRESSION, 2, 722, 528, 1, false},
+    {0xA4ED, Evaluator::EXPRESSION, 3, 725, 529, 1, false},
+    {0xA4EE, Evaluator::EXPRESSION, 2, 726, 530, 1, false},
+    {0xA4F0, Evaluator::EXPRESSION, 1, 727, 531, 1, false},
+    {0xA4F1, Evaluator::EXPRESSION, 2, 728, 532, 1, false},
+    {0xA4F2, Evaluator::EXPRESSION, 2, 729, 533, 1, false},
+    {0xA4F3, Evaluator::EXPRESSION, 2, 730, 534, 1, false},
+    {0xA4F4, Evaluator::EXPRESSION, 2, 731, 535, 1, false},
+    {0xA4F5, Evaluator::EXPRESSION, 2, 732, 536, 1, false},
+    {0xA4F6, Evaluator::EXPRESSION, 2, 733, 537, 1, false},
+    {0xA4F8, Evaluator::EXPRESSION, 2, 734, 538, 1, false},
+    {0xA4F9, Evaluator::EXPRESSION, 2, 735, 539, 1, false},
+    {0xA500, Evaluator::EXPRESSION, 2, 736, 540, 1, false},
+    {0xA501, Evaluator::EXPRESSION, 2, 737, 541, 1, false},
+    {0xA504, Evaluator::EXPRESSION, 2, 738, 542, 1, false},
+    {0xA50E, Evaluator::EXPRESSION, 1, 739, 543, 2, false},
+    {0xA515, Evaluator::EXPRESSION, 3, 746, 545, 1, false},
+    {0xA518, Evaluator::EXPRESSION, 3, 747, 546, 1, false},
+    {0xA519, Evaluator::EXPRESSION, 3, 748, 547, 1, false},
+    {0xA51A, Evaluator::EXPRESSION, 2, 749, 548, 1, false},
+    {0xA51B, Evaluator::EXPRESSION, 2, 750, 549, 1, false},
+    {0xA51F, Evaluator::EXPRESSION, 2, 751, 550, 1, false},
+    {0xA520, Evaluator::EXPRESSION, 1, 752, 551, 1, false},
+    {0xA521, Evaluator::EXPRESSION, 1, 755, 552, 2, false},
+    {0xA522, Evaluator::EXPRESSION, 1, 758, 554, 1, false},
+    {0xA525, Evaluator::EXPRESSION, 2, 759, 555, 1, false},
+    {0xA526, Evaluator::EXPRESSION, 2, 760, 556, 1, false},
+    {0xA530, Evaluator::EXPRESSION, 2, 761, 557, 1, false},
+    {0xA537, Evaluator::EXPRESSION, 2, 762, 558, 1, false},
+    {0xA53C, Evaluator::EXPRESSION, 3, 763, 559, 1, false},
+    {0xA540, Evaluator::EXPRESSION, 1, 764, 560, 1, false},
+    {0xA546, Evaluator::EXPRESSION, 3, 765, 561, 1, false},
+    {0xA547, Evaluator::EXPRESSION, 3, 766, 562, 1, false},
+    {0xA56E, Evaluator::EXPRESSION, 2, 767, 563, 1, false},
+    {0xA56F, Evaluator::EXPRESSION, 1, 768, 564, 1, false},
+    {0xA5C3, Evaluator::EXPRESSION, 2, 769, 565, 1, false},
+    {0xA650, Evaluator::EXPRESSION, 3, 770, 566, 2, false},
+    {0xA651, Evaluator::EXPRESSION, 3, 773, 568, 2, false},
+    {0xA652, Evaluator::EXPRESSION, 3, 776, 570, 2, false},
+    {0xA653, Evaluator::EXPRESSION, 3, 779, 572, 2, false},
+    {0xA654, Evaluator::EXPRESSION, 3, 782, 574, 2, false},
+    {0xA655, Evaluator::EXPRESSION, 3, 785, 576, 2, false},
+    {0xA656, Evaluator::EXPRESSION, 3, 788, 578, 2, false},
+    {0xA657, Evaluator::EXPRESSION, 3, 791, 580, 2, false},
+    {0xA658, Evaluator::EXPRESSION, 1, 794, 582, 1, false},
+    {0xA659, Evaluator::EXPRESSION, 1, 797, 583, 1, false},
+    {0xA671, Evaluator::EXPRESSION, 1, 800, 584, 1, false},
+    {0xA672, Evaluator::EXPRESSION, 1, 801, 585, 1, false},
+    {0xA675, Evaluator::EXPRESSION, 1, 802, 586, 1, false},
+    {0xA676, Evaluator::EXPRESSION, 1, 803, 587, 1, false},
+    {0xA681, Evaluator::EXPRESSION, 3, 804, 588, 2, false},
+    {0xA682, Evaluator::EXPRESSION, 3, 807, 590, 2, false},
+    {0xA683, Evaluator::EXPRESSION, 3, 810, 592, 2, false},
+    {0xA684, Evaluator::EXPRESSION, 3, 813, 594, 2, false},
+    {0xA685, Evaluator::EXPRESSION, 3, 816, 596, 1, false},
+    {0xA686, Evaluator::EXPRESSION, 3, 817, 597, 1, false},
+    {0xA687, Evaluator::EXPRESSION, 3, 818, 598, 1, false},
+    {0xA688, Evaluator::EXPRESSION, 3, 819, 599, 1, false},
+    {0xA689, Evaluator::EXPRESSION, 3, 820, 600, 2, false},
+    {0xA68A, Evaluator::EXPRESSION, 3, 823, 602, 2, false},
+    {0xA68B, Evaluator::EXPRESSION, 3, 826, 604, 2, false},
+    {0xA68C, Evaluator::EXPRESSION, 3, 829, 606, 2, false},
+    {0xA68D, Evaluator::EXPRESSION, 3, 832, 608, 1, false},
+    {0xA68E, Evaluator::EXPRESSION, 3, 833, 609, 1, false},
+    {0xA68F, Evaluator::EXPRESSION, 3, 834, 610, 1, false},
+    {0xA690, Evaluator::EXPRESSION, 3, 835, 611, 1, false},
+    {0xA691, Evaluator::EXPRESSION, 3, 836, 612, 1, false},
+    {0xA692, Evaluator::EXPRESSION, 3, 837, 613, 1, false},
+    {0xA693, Evaluator::EXPRESSION, 3, 838, 614, 1, false},
+    {0xA694, Evaluator::EXPRESSION, 3, 839, 615, 1, false},
+    {0xA695, Evaluator::EXPRESSION, 3, 840, 616, 2, false},
+    {0xA69B, Evaluator::EXPRESSION, 3, 844, 618, 2, false},
+    {0xA6A0, Evaluator::EXPRESSION, 2, 848, 620, 1, false},
+    {0xA6A5, Evaluator::EXPRESSION, 3, 849, 621, 1, false},
+    {0xA6B1, Evaluator::EXPRESSION, 2, 850, 622, 1, false},
+    {0xA6B2, Evaluator::EXPRESSION, 2, 851, 623, 1, false},
+    {0xA6B3, Evaluator::EXPRESSION, 2, 852, 624, 1, false},
+    {0xA6B4, Evaluator::EXPRESSION, 2, 853, 625, 1, false},
+    {0xA6D0, Evaluator::EXPRESSION, 2, 854, 626, 1, false},
+    {0xA6D1, Evaluator::EXPRESSION, 2, 855, 627, 2, false},
+    {0xA6D2, Evaluator::EXPRESSION, 2, 858, 629, 1, false},
+    {0xA6D3, Evaluator::EXPRESSION, 2, 859, 630, 2, false},
+    {0xA6D4, Evaluator::EXPRESSION, 2, 862, 632, 1, false},
+    {0xA6D5, Evaluator::EXPRESSION, 2, 863, 633, 2, false},
+    {0xA6D6, Evaluator::EXPRESSION, 0, 866, 635, 1, true},
+    {0xA6DE, Evaluator::EXPRESSION, 2, 867, 636, 1, false},
+    {0xA6EA, Evaluator::EXPRESSION, 2, 868, 637, 1, false},
+    {0xA6EB, Evaluator::EXPRESSION, 2, 869, 638, 1, false},
+    {0xA6EC, Evaluator::EXPRESSION, 2, 872, 639, 1, false},
+    {0xA6ED, Evaluator::EXPRESSION, 2, 873, 640, 1, false},
+    {0xA6EF, Evaluator::EXPRESSION, 2, 874, 641, 1, false},
+    {0xA6F1, Evaluator::EXPRESSION, 2, 875, 642, 1, false},
+    {0xA6F2, Evaluator::EXPRESSION, 2, 876, 643, 1, false},
+    {0xA73F, Evaluator::EXPRESSION, 1, 877, 644, 2, false},
+    {0xA740, Evaluator::EXPRESSION, 1, 880, 646, 2, false},
+    {0xA742, Evaluator::EXPRESSION, 1, 883, 648, 1, false},
+    {0xA743, Evaluator::EXPRESSION, 1, 884, 649, 1, false},
+    {0xA76A, Evaluator::EXPRESSION, 1, 885, 650, 1, false},
+    {0xA778, Evaluator::EXPRESSION, 3, 886, 651, 1, false},
+    {0xA779, Evaluator::EXPRESSION, 3, 887, 652, 1, false},
+    {0xA77A, Evaluator::EXPRESSION, 3, 888, 653, 1, false},
+    {0xA7D1, Evaluator::EXPRESSION, 3, 889, 654, 1, false},
+    {0xA7D2, Evaluator::EXPRESSION, 3, 890, 655, 1, false},
+    {0xA7D3, Evaluator::EXPRESSION, 3, 891, 656, 1, false},
+    {0xA7D4, Evaluator::EXPRESSION, 3, 892, 657, 1, false},
+    {0xA7E5, Evaluator::EXPRESSION, 2, 893, 658, 1, false},
+    {0xA7E6, Evaluator::EXPRESSION, 3, 894, 659, 1, false},
+    {0xA7E7, Evaluator::EXPRESSION, 3, 895, 660, 1, false},
+    {0xA7E8, Evaluator::EXPRESSION, 3, 896, 661, 1, false},
+    {0xA7E9, Evaluator::EXPRESSION, 3, 897, 662, 1, false},
+    {0xA7EA, Evaluator::EXPRESSION, 3, 898, 663, 1, false},
+    {0xA7EB, Evaluator::EXPRESSION, 3, 899, 664, 1, false},
+    {0xA7EC, Evaluator::EXPRESSION, 3, 900, 665, 1, false},
+    {0xA7ED, Evaluator::EXPRESSION, 3, 901, 666, 1, false},
+    {0xA7EE, Evaluator::EXPRESSION, 3, 902, 667, 1, false},
+    {0xA7EF, Evaluator::EXPRESSION, 3, 903, 668, 1, false},
+    {0xA7F0, Evaluator::EXPRESSION, 3, 904, 669, 1, false},
+    {0xA7F1, Evaluator::EXPRESSION, 3, 905, 670, 1, false},
+    {0xA7F2, Evaluator::EXPRESSION, 3, 906, 671, 1, false},
+    {0xA7F3, Evaluator::EXPRESSION, 3, 907, 672, 1, false},
+    {0xA7F4, Evaluator::EXPRESSION, 3, 908, 673, 1, false},
+    {0xA7F5, Evaluator::EXPRESSION, 3, 909, 674, 1, false},
+    {0xA7F6, Evaluator::EXPRESSION, 3, 910, 675, 1, false},
+    {0xA7F7, Evaluator::EXPRESSION, 3, 911, 676, 1, false},
+    {0xA7F8, Evaluator::EXPRESSION, 3, 912, 677, 1, false},
+    {0xA7F9, Evaluator::EXPRESSION, 3, 913, 678, 1, false},
+    {0xA7FA, Evaluator::EXPRESSION, 3, 914, 679, 1, false},
+    {0xA7FC, Evaluator::EXPRESSION, 2, 915, 680, 1, false},
+    {0xA800, Evaluator::DOORS_AND_LIDS_0xA800, 0, 916, 681, 2, true},
+    {0xA83D, Evaluator::EXPRESSION, 2, 923, 683, 1, false},
+    {0xA83E, Evaluator::EXPRESSION, 2, 924, 684, 1, false},
+    {0xA83F, Evaluator::EXPRESSION, 2, 925, 685, 1, false},
+    {0xA84A, Evaluator::EXPRESSION, 3, 926, 686, 1, false},
+    {0xA84F, Evaluator::EXPRESSION, 1, 927, 687, 2, false},
+    {0xA850, Evaluator::EXPRESSION, 1, 930, 689, 2, false},
+    {0xA851, Evaluator::EXPRESSION, 1, 933, 691, 2, false},
+    {0xA852, Evaluator::EXPRESSION, 1, 936, 693, 2, false},
+    {0xA853, Evaluator::EXPRESSION, 2, 939, 695, 1, false},
+    {0xA855, Evaluator::EXPRESSION, 2, 940, 696, 1, false},
+    {0xA857, Evaluator::EXPRESSION, 3, 941, 697, 1, false},
+    {0xA858, Evaluator::EXPRESSION, 1, 942, 698, 1, false},
+    {0xAA01, Evaluator::EXPRESSION, 3, 945, 699, 2, false},
+    {0xAA06, Evaluator::EXPRESSION, 1, 948, 701, 2, false},
+    {0xAA0C, Evaluator::EXPRESSION, 3, 951, 703, 1, false},
+    {0xAA20, Evaluator::EXPRESSION, 1, 952, 704, 1, false},
+    {0xAA40, Evaluator::EXPRESSION, 1, 955, 705, 1, false},
+    {0xAA41, Evaluator::EXPRESSION, 1, 956, 706, 1, false},
+    {0xAA43, Evaluator::EXPRESSION, 1, 957, 707, 1, false},
+    {0xAA44, Evaluator::EXPRESSION, 1, 960, 708, 1, false},
+    {0xAA45, Evaluator::EXPRESSION, 3, 963, 709, 1, false},
 };
 
 const ListItem CONDITION_LIST_ITEMS[] = {
@@ -1390,6 +2939,509 @@ const ListItem CONDITION_LIST_ITEMS[] = {
     // CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS
     {112, 0xA0EE, -1},
     {113, 0xA0EF, -1},
+    // DAMPER_NOTIFICATIONS
+    {268, 0xA22C, -1},
+    // DIGITALKEY_NOTIFICATIONS
+    {263, 0xA21D, -1},
+    {265, 0xA21F, -1},
+    {272, 0xA251, -1},
+    {357, 0xA36D, -1},
+    {360, 0xA370, -1},
+    {358, 0xA36E, -1},
+    {359, 0xA36F, -1},
+    // DISTANCE_NOTIFICATIONS
+    {99, 0xA0E0, -1},
+    // DRIVERDISPLAY_NOTIFICATIONS
+    {425, 0xA4EC, -1},
+    // DRIVINGPROFILESELECTION_NOTIFICATIONS
+    {4, 0xA016, -1},
+    {420, 0xA4B9, -1},
+    {429, 0xA4F1, -1},
+    {430, 0xA4F2, -1},
+    {431, 0xA4F3, -1},
+    {432, 0xA4F4, -1},
+    {433, 0xA4F5, -1},
+    {434, 0xA4F6, -1},
+    {435, 0xA4F8, -1},
+    {436, 0xA4F9, -1},
+    {446, 0xA51F, -1},
+    {450, 0xA525, -1},
+    {451, 0xA526, -1},
+    {452, 0xA530, -1},
+    {453, 0xA537, -1},
+    {460, 0xA5C3, -1},
+    // DRIVINGPROFILESELECTION_DRIVINGMODES
+    {74, 0xA0C0, -1},
+    // DRIVINGRANGE_RANGES
+    {278, 0xA26C, -1},
+    {290, 0xA293, 0},  // param(0xA293, 0)
+    {71, 0xA0BD, 0},  // param(0xA0BD, 0)
+    // DRIVINGRANGE_NOTIFICATIONS
+    {290, 0xA293, -1},
+    // ELECTRICDRIVE_NOTIFICATIONS
+    {102, 0xA0E3, -1},
+    {103, 0xA0E4, -1},
+    {141, 0xA141, -1},
+    {104, 0xA0E5, -1},
+    {105, 0xA0E6, -1},
+    {444, 0xA51A, -1},
+    // EMERGENCYASSIST_NOTIFICATIONS
+    {510, 0xA6DE, -1},
+    {511, 0xA6EA, -1},
+    {512, 0xA6EB, -1},
+    {513, 0xA6EC, -1},
+    {514, 0xA6ED, -1},
+    {5, 0xA05A, -1},
+    {530, 0xA7E5, -1},
+    {76, 0xA0C2, -1},
+    {515, 0xA6EF, -1},
+    {516, 0xA6F1, -1},
+    {517, 0xA6F2, -1},
+    // EMERGENCYCALL_NOTIFICATIONS
+    {499, 0xA6B1, -1},
+    {295, 0xA2CA, -1},
+    {296, 0xA2CB, -1},
+    {500, 0xA6B2, -1},
+    {501, 0xA6B3, -1},
+    {502, 0xA6B4, -1},
+    // ENERGYSYSTEM_NOTIFICATIONS
+    {134, 0xA10A, -1},
+    {139, 0xA13F, -1},
+    {362, 0xA373, -1},
+    {77, 0xA0C3, -1},
+    {138, 0xA13E, -1},
+    {266, 0xA220, -1},
+    {294, 0xA2C7, -1},
+    {361, 0xA372, -1},
+    {439, 0xA504, -1},
+    {71, 0xA0BD, -1},
+    {72, 0xA0BE, -1},
+    {438, 0xA501, -1},
+    {437, 0xA500, -1},
+    {89, 0xA0D4, -1},
+    // EXTERIORLIGHT_LIGHTFUNCTIONS
+    {503, 0xA6D0, -1},
+    {504, 0xA6D1, -1},
+    {505, 0xA6D2, -1},
+    {506, 0xA6D3, -1},
+    {507, 0xA6D4, -1},
+    {508, 0xA6D5, -1},
+    {91, 0xA0D6, -1},
+    {92, 0xA0D7, -1},
+    {93, 0xA0D8, -1},
+    {94, 0xA0D9, -1},
+    {235, 0xA1C4, -1},
+    // EXTERIORLIGHT_LAMPS
+    {275, 0xA256, -1},
+    {321, 0xA317, -1},
+    {299, 0xA300, -1},
+    {300, 0xA301, -1},
+    {301, 0xA302, -1},
+    {302, 0xA303, -1},
+    {303, 0xA304, -1},
+    {304, 0xA305, -1},
+    {305, 0xA306, -1},
+    {306, 0xA307, -1},
+    {307, 0xA308, -1},
+    {308, 0xA309, -1},
+    {309, 0xA30A, -1},
+    {310, 0xA30B, -1},
+    {311, 0xA30C, -1},
+    {312, 0xA30D, -1},
+    {313, 0xA30E, -1},
+    {314, 0xA30F, -1},
+    {315, 0xA310, -1},
+    {316, 0xA311, -1},
+    {317, 0xA312, -1},
+    {318, 0xA313, -1},
+    {319, 0xA314, -1},
+    {320, 0xA315, -1},
+    {322, 0xA318, -1},
+    {323, 0xA319, -1},
+    {324, 0xA31A, -1},
+    {325, 0xA31B, -1},
+    {326, 0xA31C, -1},
+    {327, 0xA31D, -1},
+    {328, 0xA31E, -1},
+    {329, 0xA31F, -1},
+    {330, 0xA320, -1},
+    {331, 0xA321, -1},
+    {332, 0xA322, -1},
+    {333, 0xA323, -1},
+    {334, 0xA324, -1},
+    {335, 0xA325, -1},
+    {336, 0xA326, -1},
+    {337, 0xA327, -1},
+    {338, 0xA328, -1},
+    {339, 0xA329, -1},
+    {340, 0xA32A, -1},
+    {341, 0xA32B, -1},
+    {342, 0xA32C, -1},
+    {343, 0xA32D, -1},
+    {349, 0xA339, -1},
+    {350, 0xA33A, -1},
+    {351, 0xA33B, -1},
+    {352, 0xA33C, -1},
+    {344, 0xA32E, -1},
+    {345, 0xA32F, -1},
+    {346, 0xA330, -1},
+    {347, 0xA331, -1},
+    {348, 0xA332, -1},
+    // EXTERIORLIGHT_NOTIFICATIONS
+    {385, 0xA424, -1},
+    {386, 0xA425, -1},
+    {497, 0xA6A0, -1},
+    {398, 0xA443, -1},
+    {402, 0xA46C, -1},
+    {407, 0xA490, -1},
+    {408, 0xA491, -1},
+    {427, 0xA4EE, -1},
+    {73, 0xA0BF, -1},
+    {260, 0xA217, -1},
+    {261, 0xA218, -1},
+    {275, 0xA256, -1},
+    // EXTERIORLIGHT_LIGHTBUTTONMODULES
+    {504, 0xA6D1, -1},
+    {506, 0xA6D3, -1},
+    {508, 0xA6D5, -1},
+    {509, 0xA6D6, -1},
+    {509, 0xA6D6, 0},  // param(0xA6D6, 0)
+    {509, 0xA6D6, 1},  // param(0xA6D6, 1)
+    // EXTERIORSOUND_NOTIFICATIONS
+    {297, 0xA2DA, -1},
+    // HIGHVOLTAGEBATTERY_NOTIFICATIONS
+    {365, 0xA37D, -1},
+    // HIGHVOLTAGECOORDINATOR_NOTIFICATIONS
+    {140, 0xA140, -1},
+    {95, 0xA0DB, -1},
+    {96, 0xA0DC, -1},
+    {445, 0xA51B, -1},
+    {277, 0xA25D, -1},
+    // IMMOBILIZER_INFO
+    {236, 0xA1C5, -1},
+    {421, 0xA4BF, -1},
+    // IMMOBILIZER_NOTIFICATIONS
+    {422, 0xA4C0, -1},
+    // LANEASSIST_NOTIFICATIONS
+    {562, 0xA853, -1},
+    {563, 0xA855, -1},
+    {13, 0xA07A, -1},
+    {2, 0xA011, -1},
+    {148, 0xA166, -1},
+    {396, 0xA43D, -1},
+    {394, 0xA43B, -1},
+    {395, 0xA43C, -1},
+    {556, 0xA83F, -1},
+    {554, 0xA83D, -1},
+    {458, 0xA56E, -1},
+    {555, 0xA83E, -1},
+    {552, 0xA7FC, -1},
+    {7, 0xA065, -1},
+    {8, 0xA066, -1},
+    // MANEUVERASSIST_NOTIFICATIONS
+    {207, 0xA1A3, -1},
+    {205, 0xA1A1, -1},
+    {208, 0xA1A4, -1},
+    {209, 0xA1A5, -1},
+    {204, 0xA1A0, -1},
+    {206, 0xA1A2, -1},
+    // ODOMETRY_SPEEDS
+    {248, 0xA1DF, -1},
+    // OPERATIONALSENSORDATA_SENSORDATA
+    {131, 0xA104, -1},
+    {267, 0xA227, -1},
+    // OPERATIONALSENSORDATA_NOTIFICATIONS
+    {262, 0xA21C, -1},
+    // OVERTHEAIRDIAGNOSTIC_FUNCTIONSTATES
+    {143, 0xA15B, -1},
+    // PARKASSIST_NOTIFICATIONS
+    {61, 0xA0AC, -1},
+    {62, 0xA0AD, -1},
+    {63, 0xA0AE, -1},
+    {64, 0xA0AF, -1},
+    {65, 0xA0B0, -1},
+    {29, 0xA08A, -1},
+    {30, 0xA08B, -1},
+    {31, 0xA08C, -1},
+    {32, 0xA08D, -1},
+    {33, 0xA08E, -1},
+    {34, 0xA08F, -1},
+    {122, 0xA0FA, -1},
+    {123, 0xA0FB, -1},
+    {124, 0xA0FC, -1},
+    {125, 0xA0FD, -1},
+    {126, 0xA0FE, -1},
+    {127, 0xA0FF, -1},
+    {144, 0xA15E, -1},
+    {145, 0xA15F, -1},
+    {152, 0xA16A, -1},
+    {153, 0xA16B, -1},
+    {154, 0xA16C, -1},
+    {155, 0xA16D, -1},
+    {156, 0xA16E, -1},
+    {157, 0xA16F, -1},
+    {158, 0xA170, -1},
+    {159, 0xA171, -1},
+    {160, 0xA172, -1},
+    {161, 0xA173, -1},
+    {162, 0xA174, -1},
+    {163, 0xA175, -1},
+    {164, 0xA176, -1},
+    {165, 0xA177, -1},
+    {166, 0xA178, -1},
+    {167, 0xA179, -1},
+    {168, 0xA17A, -1},
+    {169, 0xA17B, -1},
+    {170, 0xA17C, -1},
+    {171, 0xA17D, -1},
+    {172, 0xA17E, -1},
+    {173, 0xA17F, -1},
+    {174, 0xA180, -1},
+    {175, 0xA181, -1},
+    {176, 0xA182, -1},
+    {177, 0xA183, -1},
+    {178, 0xA184, -1},
+    {179, 0xA185, -1},
+    {180, 0xA186, -1},
+    {181, 0xA187, -1},
+    {182, 0xA188, -1},
+    {183, 0xA189, -1},
+    {66, 0xA0B1, -1},
+    {67, 0xA0B2, -1},
+    {68, 0xA0B3, -1},
+    {69, 0xA0B4, -1},
+    // PARKDISTANCECONTROL_NOTIFICATIONS
+    {210, 0xA1A6, -1},
+    {211, 0xA1A7, -1},
+    {212, 0xA1A8, -1},
+    {213, 0xA1A9, -1},
+    {214, 0xA1AA, -1},
+    {215, 0xA1AB, -1},
+    {216, 0xA1AC, -1},
+    {217, 0xA1AD, -1},
+    {218, 0xA1AE, -1},
+    {219, 0xA1AF, -1},
+    {220, 0xA1B0, -1},
+    {221, 0xA1B1, -1},
+    {222, 0xA1B2, -1},
+    {223, 0xA1B3, -1},
+    {224, 0xA1B4, -1},
+    {225, 0xA1B5, -1},
+    // PARKINGBRAKE_NOTIFICATIONS
+    {129, 0xA101, -1},
+    {135, 0xA139, -1},
+    {136, 0xA13A, -1},
+    {137, 0xA13B, -1},
+    {457, 0xA547, -1},
+    {378, 0xA413, -1},
+    {379, 0xA414, -1},
+    {380, 0xA415, -1},
+    {381, 0xA416, -1},
+    {426, 0xA4ED, -1},
+    {456, 0xA546, -1},
+    {568, 0xAA0C, -1},
+    {382, 0xA419, -1},
+    {257, 0xA20F, -1},
+    {270, 0xA239, -1},
+    {287, 0xA290, -1},
+    {288, 0xA291, -1},
+    {289, 0xA292, -1},
+    {116, 0xA0F2, -1},
+    {117, 0xA0F3, -1},
+    {118, 0xA0F4, -1},
+    // PARKINGCOORDINATOR_NOTIFICATIONS
+    {534, 0xA7E9, -1},
+    {535, 0xA7EA, -1},
+    {536, 0xA7EB, -1},
+    {537, 0xA7EC, -1},
+    {538, 0xA7ED, -1},
+    {539, 0xA7EE, -1},
+    {540, 0xA7EF, -1},
+    {541, 0xA7F0, -1},
+    {542, 0xA7F1, -1},
+    {543, 0xA7F2, -1},
+    {544, 0xA7F3, -1},
+    {545, 0xA7F4, -1},
+    {546, 0xA7F5, -1},
+    {547, 0xA7F6, -1},
+    {548, 0xA7F7, -1},
+    {549, 0xA7F8, -1},
+    {550, 0xA7F9, -1},
+    {551, 0xA7FA, -1},
+    // POWERTRAIN_NOTIFICATIONS
+    {142, 0xA146, -1},
+    {557, 0xA84A, -1},
+    {441, 0xA515, -1},
+    {442, 0xA518, -1},
+    {443, 0xA519, -1},
+    {498, 0xA6A5, -1},
+    {292, 0xA2B5, -1},
+    {293, 0xA2B6, -1},
+    // POWERTRAIN_DISPLAYVALUES
+    {75, 0xA0C1, -1},
+    {574, 0xAA45, -1},
+    // PRECRASH_NOTIFICATIONS
+    {564, 0xA857, -1},
+    {400, 0xA467, -1},
+    {401, 0xA468, -1},
+    {531, 0xA7E6, -1},
+    {532, 0xA7E7, -1},
+    {533, 0xA7E8, -1},
+    // REARCROSSTRAFFICALERT_NOTIFICATIONS
+    {392, 0xA438, -1},
+    {391, 0xA437, -1},
+    {393, 0xA439, -1},
+    {475, 0xA681, -1},
+    {476, 0xA682, -1},
+    {477, 0xA683, -1},
+    {478, 0xA684, -1},
+    // REARRADARSYSTEM_NOTIFICATIONS
+    {467, 0xA656, -1},
+    {465, 0xA654, -1},
+    {466, 0xA655, -1},
+    {523, 0xA778, -1},
+    {524, 0xA779, -1},
+    {525, 0xA77A, -1},
+    {387, 0xA433, -1},
+    {388, 0xA434, -1},
+    {389, 0xA435, -1},
+    {390, 0xA436, -1},
+    {413, 0xA4A9, -1},
+    {414, 0xA4AA, -1},
+    {415, 0xA4AB, -1},
+    {416, 0xA4AC, -1},
+    {479, 0xA685, -1},
+    {480, 0xA686, -1},
+    {481, 0xA687, -1},
+    {482, 0xA688, -1},
+    {487, 0xA68D, -1},
+    {488, 0xA68E, -1},
+    {489, 0xA68F, -1},
+    {490, 0xA690, -1},
+    {491, 0xA691, -1},
+    {492, 0xA692, -1},
+    {493, 0xA693, -1},
+    {494, 0xA694, -1},
+    {461, 0xA650, -1},
+    {462, 0xA651, -1},
+    {463, 0xA652, -1},
+    {464, 0xA653, -1},
+    {468, 0xA657, -1},
+    {483, 0xA689, -1},
+    {484, 0xA68A, -1},
+    {485, 0xA68B, -1},
+    {486, 0xA68C, -1},
+    {526, 0xA7D1, -1},
+    {527, 0xA7D2, -1},
+    {528, 0xA7D3, -1},
+    {529, 0xA7D4, -1},
+    // ROLLINGABILITY_NOTIFICATIONS
+    {70, 0xA0BC, -1},
+    {38, 0xA093, -1},
+    {39, 0xA094, -1},
+    {454, 0xA53C, -1},
+    // STEERINGASSIST_NOTIFICATIONS
+    {132, 0xA107, -1},
+    {237, 0xA1CB, -1},
+    {256, 0xA207, -1},
+    {566, 0xAA01, -1},
+    // TIREDNESSDETECTION_NOTIFICATIONS
+    {403, 0xA46D, -1},
+    {404, 0xA46E, -1},
+    // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS
+    {249, 0xA1FE, -1},
+    {495, 0xA695, -1},
+    {496, 0xA69B, -1},
+    {10, 0xA069, -1},
+    {101, 0xA0E2, -1},
+    {409, 0xA49F, -1},
+    {410, 0xA4A0, -1},
+    {411, 0xA4A1, -1},
+    {412, 0xA4A2, -1},
+    // TRAILERASSIST_NOTIFICATIONS
+    {78, 0xA0C4, -1},
+    {79, 0xA0C5, -1},
+    {80, 0xA0C8, -1},
+    {81, 0xA0C9, -1},
+    {85, 0xA0CE, -1},
+    {86, 0xA0D1, -1},
+    {88, 0xA0D3, -1},
+    {184, 0xA18A, -1},
+    {186, 0xA18C, -1},
+    {185, 0xA18B, -1},
+    {82, 0xA0CA, -1},
+    {83, 0xA0CC, -1},
+    {84, 0xA0CD, -1},
+    {87, 0xA0D2, -1},
+    {114, 0xA0F0, -1},
+    {187, 0xA18D, -1},
+    {188, 0xA18E, -1},
+    {189, 0xA18F, -1},
+    {190, 0xA190, -1},
+    {191, 0xA191, -1},
+    {192, 0xA192, -1},
+    {193, 0xA193, -1},
+    {194, 0xA194, -1},
+    {195, 0xA195, -1},
+    {196, 0xA196, -1},
+    {197, 0xA197, -1},
+    {198, 0xA198, -1},
+    {199, 0xA199, -1},
+    {200, 0xA19B, -1},
+    {201, 0xA19D, -1},
+    {202, 0xA19E, -1},
+    {203, 0xA19F, -1},
+    // TRAILERHITCHASSIST_NOTIFICATIONS
+    {18, 0xA07F, -1},
+    {19, 0xA080, -1},
+    {20, 0xA081, -1},
+    {21, 0xA082, -1},
+    {22, 0xA083, -1},
+    {23, 0xA084, -1},
+    {24, 0xA085, -1},
+    {25, 0xA086, -1},
+    {26, 0xA087, -1},
+    {27, 0xA088, -1},
+    {28, 0xA089, -1},
+    {44, 0xA099, -1},
+    {45, 0xA09A, -1},
+    {46, 0xA09B, -1},
+    {47, 0xA09C, -1},
+    {48, 0xA09D, -1},
+    {49, 0xA09F, -1},
+    {50, 0xA0A0, -1},
+    {51, 0xA0A1, -1},
+    {52, 0xA0A2, -1},
+    {53, 0xA0A4, -1},
+    {54, 0xA0A5, -1},
+    {55, 0xA0A6, -1},
+    {56, 0xA0A7, -1},
+    {57, 0xA0A8, -1},
+    {58, 0xA0A9, -1},
+    {59, 0xA0AA, -1},
+    {60, 0xA0AB, -1},
+    {97, 0xA0DE, -1},
+    {98, 0xA0DF, -1},
+    {14, 0xA07B, -1},
+    {15, 0xA07C, -1},
+    {16, 0xA07D, -1},
+    {17, 0xA07E, -1},
+    {41, 0xA096, -1},
+    {42, 0xA097, -1},
+    {43, 0xA098, -1},
+    // TRAVELASSIST_NOTIFICATIONS
+    {11, 0xA071, -1},
+    {12, 0xA072, -1},
+    {146, 0xA164, -1},
+    {2, 0xA011, -1},
+    {149, 0xA167, -1},
+    {150, 0xA168, -1},
+    {6, 0xA064, -1},
+    {9, 0xA067, -1},
+    {246, 0xA1DD, -1},
+    {247, 0xA1DE, -1},
+    {151, 0xA169, -1},
+    {147, 0xA165, -1},
 };
 
 const ResourceList CONDITION_LISTS[CONDITION_CHECKER_SERVICE_RESOURCE_COUNT] = {
@@ -1416,54 +3468,56 @@ const ResourceList CONDITION_LISTS[CONDITION_CHECKER_SERVICE_RESOURCE_COUNT] = {
     {241, 18, 1, 18, 0},  // CRUISECONTROL_NOTIFICATIONS
     {259, 2, 1, 0, 2},  // CRUISECONTROL_SYSTEMSTATUSFORHMI
     {261, 2, 1, 2, 0},  // CRUISECONTROL_PARAMETERIZEDNOTIFICATIONS
-    {0, 0, NO_GROUP, 0, 0},  // DAMPER_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // DIGITALKEY_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // DISTANCE_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // DRIVERDISPLAY_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // DRIVINGPROFILESELECTION_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // DRIVINGPROFILESELECTION_DRIVINGMODES: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // DRIVINGRANGE_RANGES: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // DRIVINGRANGE_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // ELECTRICDRIVE_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // EMERGENCYASSIST_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // EMERGENCYCALL_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // ENERGYSYSTEM_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // EXTERIORLIGHT_LIGHTFUNCTIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // EXTERIORLIGHT_LAMPS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // EXTERIORLIGHT_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // EXTERIORLIGHT_LIGHTBUTTONMODULES: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // EXTERIORSOUND_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // HIGHVOLTAGEBATTERY_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // HIGHVOLTAGECOORDINATOR_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // IMMOBILIZER_INFO: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // IMMOBILIZER_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // LANEASSIST_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // MANEUVERASSIST_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // ODOMETRY_SPEEDS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // OPERATIONALSENSORDATA_SENSORDATA: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // OPERATIONALSENSORDATA_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // OVERTHEAIRDIAGNOSTIC_FUNCTIONSTATES: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // PARKASSIST_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // PARKDISTANCECONTROL_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // PARKINGBRAKE_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // PARKINGCOORDINATOR_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // POWERTRAIN_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // POWERTRAIN_DISPLAYVALUES: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // PRECRASH_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // REARCROSSTRAFFICALERT_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // REARRADARSYSTEM_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // ROLLINGABILITY_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // STEERINGASSIST_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // TIREDNESSDETECTION_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // TRAILERASSIST_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // TRAILERHITCHASSIST_NOTIFICATIONS: no list yet
-    {0, 0, NO_GROUP, 0, 0},  // TRAVELASSIST_NOTIFICATIONS: no list yet
+    {263, 1, 2, 1, 0},  // DAMPER_NOTIFICATIONS
+    {264, 7, 2, 7, 0},  // DIGITALKEY_NOTIFICATIONS
+    {271, 1, 2, 1, 0},  // DISTANCE_NOTIFICATIONS
+    {272, 1, 2, 1, 0},  // DRIVERDISPLAY_NOTIFICATIONS
+    {273, 16, 2, 16, 0},  // DRIVINGPROFILESELECTION_NOTIFICATIONS
+    {289, 1, 2, 1, 0},  // DRIVINGPROFILESELECTION_DRIVINGMODES
+    {290, 3, 2, 1, 2},  // DRIVINGRANGE_RANGES
+    {293, 1, 2, 1, 0},  // DRIVINGRANGE_NOTIFICATIONS
+    {294, 6, 2, 6, 0},  // ELECTRICDRIVE_NOTIFICATIONS
+    {300, 11, 2, 11, 0},  // EMERGENCYASSIST_NOTIFICATIONS
+    {311, 6, 2, 6, 0},  // EMERGENCYCALL_NOTIFICATIONS
+    {317, 14, 2, 14, 0},  // ENERGYSYSTEM_NOTIFICATIONS
+    {331, 11, 2, 11, 0},  // EXTERIORLIGHT_LIGHTFUNCTIONS
+    {342, 55, 2, 55, 0},  // EXTERIORLIGHT_LAMPS
+    {397, 12, 2, 12, 0},  // EXTERIORLIGHT_NOTIFICATIONS
+    {409, 6, 2, 4, 2},  // EXTERIORLIGHT_LIGHTBUTTONMODULES
+    {415, 1, 2, 1, 0},  // EXTERIORSOUND_NOTIFICATIONS
+    {416, 1, 2, 1, 0},  // HIGHVOLTAGEBATTERY_NOTIFICATIONS
+    {417, 5, 2, 5, 0},  // HIGHVOLTAGECOORDINATOR_NOTIFICATIONS
+    {422, 2, 2, 2, 0},  // IMMOBILIZER_INFO
+    {424, 1, 2, 1, 0},  // IMMOBILIZER_NOTIFICATIONS
+    {425, 15, 2, 15, 0},  // LANEASSIST_NOTIFICATIONS
+    {440, 6, 2, 6, 0},  // MANEUVERASSIST_NOTIFICATIONS
+    {446, 1, 2, 1, 0},  // ODOMETRY_SPEEDS
+    {447, 2, 3, 2, 0},  // OPERATIONALSENSORDATA_SENSORDATA
+    {449, 1, 3, 1, 0},  // OPERATIONALSENSORDATA_NOTIFICATIONS
+    {450, 1, 3, 1, 0},  // OVERTHEAIRDIAGNOSTIC_FUNCTIONSTATES
+    {451, 55, 3, 55, 0},  // PARKASSIST_NOTIFICATIONS
+    {506, 16, 3, 16, 0},  // PARKDISTANCECONTROL_NOTIFICATIONS
+    {522, 21, 3, 21, 0},  // PARKINGBRAKE_NOTIFICATIONS
+    {543, 18, 3, 18, 0},  // PARKINGCOORDINATOR_NOTIFICATIONS
+    {561, 8, 3, 8, 0},  // POWERTRAIN_NOTIFICATIONS
+    {569, 2, 3, 2, 0},  // POWERTRAIN_DISPLAYVALUES
+    {571, 6, 3, 6, 0},  // PRECRASH_NOTIFICATIONS
+    {577, 7, 3, 7, 0},  // REARCROSSTRAFFICALERT_NOTIFICATIONS
+    {584, 39, 3, 39, 0},  // REARRADARSYSTEM_NOTIFICATIONS
+    {623, 4, 3, 4, 0},  // ROLLINGABILITY_NOTIFICATIONS
+    {627, 4, 3, 4, 0},  // STEERINGASSIST_NOTIFICATIONS
+    {631, 2, 3, 2, 0},  // TIREDNESSDETECTION_NOTIFICATIONS
+    {633, 9, 3, 9, 0},  // TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS
+    {642, 32, 3, 32, 0},  // TRAILERASSIST_NOTIFICATIONS
+    {674, 37, 3, 37, 0},  // TRAILERHITCHASSIST_NOTIFICATIONS
+    {711, 12, 3, 12, 0},  // TRAVELASSIST_NOTIFICATIONS
 };
 
 const RowGroup CONDITION_GROUPS[] = {
     {"parameterised notifications", 7, 0},
     {"services ACC to CruiseControl", 120, 23},
+    {"services Damper to Odometry", 173, 24},
+    {"services OperationalSensorData to TravelAssist", 275, 19},
 };
 const std::size_t CONDITION_GROUP_COUNT = std::size(CONDITION_GROUPS);
 // clang-format on

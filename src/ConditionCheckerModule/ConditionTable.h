@@ -68,8 +68,6 @@ struct Node {
 
 /// How a row is evaluated: its expression, or the named code of a row told in words.
 enum class Evaluator : std::uint8_t {
-    /// The slot has no row (yet): never evaluated.
-    NONE,
     EXPRESSION,
     /// A locked immobilizer element in life state 2 and an element with a learned key.
     IMMOBILIZER_LOCKED_WITH_LEARNED_KEY,
@@ -77,9 +75,6 @@ enum class Evaluator : std::uint8_t {
     /// front lid only when no rear lid is open).
     DOORS_AND_LIDS_0xA800,
 };
-
-/// Group of a row or list that stands in no group.
-inline constexpr std::uint8_t NO_GROUP = 0xFF;
 
 struct ConditionRow {
     std::uint16_t id;

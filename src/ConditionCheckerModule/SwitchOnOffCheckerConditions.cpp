@@ -43,8 +43,6 @@ void SwitchOnOffChecker::checkNotification(std::size_t slot) {
     const conditions::ConditionRow& row = conditions::CONDITION_ROWS[slot];
     bool value = false;
     switch (row.evaluator) {
-        case conditions::Evaluator::NONE:
-            return;
         case conditions::Evaluator::EXPRESSION:
             value = evaluate(&conditions::CONDITION_NODES[row.firstNode], row.id);
             break;

@@ -72,39 +72,38 @@ std::shared_ptr<std::vector<qev::ClampControl_Clamps>> clamps(bool on) {
     return records;
 }
 
-void fill(SwitchOnOffChecker& checker) {
-    for (std::size_t resource = 0; resource < qev::CONDITION_CHECKER_SERVICE_RESOURCE_COUNT; ++resource) {
-        const auto r = static_cast<ConditionCheckerServiceResource>(resource);
-        if (r != ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS) {
-            qev::visitResource(r, [&](auto tag) { checker.update(r, filler<typename decltype(tag)::Record>()); });
+/// A checker with its activator, every resource but the clamps filled.
+struct FilledChecker {
+    FilledChecker() {
+        checker.setNotificationActivator(activator);
+        checker.initialize();
+        for (std::size_t resource = 0; resource < qev::CONDITION_CHECKER_SERVICE_RESOURCE_COUNT; ++resource) {
+            const auto r = static_cast<ConditionCheckerServiceResource>(resource);
+            if (r != ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS) {
+                qev::visitResource(r, [&](auto tag) { checker.update(r, filler<typename decltype(tag)::Record>()); });
+            }
         }
     }
-}
+    std::shared_ptr<NullActivator> activator = std::make_shared<NullActivator>();
+    SwitchOnOffChecker checker;
+};
 
 void ClampUpdateUnchanged(benchmark::State& state) {
-    SwitchOnOffChecker checker;
-    auto activator = std::make_shared<NullActivator>();
-    checker.setNotificationActivator(activator);
-    checker.initialize();
-    fill(checker);
+    FilledChecker filled;
     const auto on = clamps(true);
-    checker.update(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS, on);
+    filled.checker.update(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS, on);
     for (auto _ : state) {
-        checker.update(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS, on);
+        filled.checker.update(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS, on);
     }
 }
 BENCHMARK(ClampUpdateUnchanged);
 
 void ClampUpdateToggling(benchmark::State& state) {
-    SwitchOnOffChecker checker;
-    auto activator = std::make_shared<NullActivator>();
-    checker.setNotificationActivator(activator);
-    checker.initialize();
-    fill(checker);
+    FilledChecker filled;
     const std::shared_ptr<std::vector<qev::ClampControl_Clamps>> contents[] = {clamps(true), clamps(false)};
     std::size_t next = 0;
     for (auto _ : state) {
-        checker.update(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS, contents[next]);
+        filled.checker.update(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS, contents[next]);
         next ^= 1;
     }
 }

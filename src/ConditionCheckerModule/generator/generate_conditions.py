@@ -12,7 +12,8 @@ a level joins its operands with one connective only. The few parts written in wo
 one of the sentences in WORDED_* below, each of which stands for a named piece of code in the
 checker. The script stops on anything else: an unknown line, resource, member, accessor or
 id, a reference that does not fit the member's type, a row given twice, a list entry that
-names no condition, a re-check of a notification without parameters.
+names no condition, a re-check of a notification without parameters, a condition slot without
+its row, a resource without its list.
 
 It does not judge the lists against the rows, nor the counts the tables state against what
 they hold: it writes both down, and the checker's self-check test compares them.
@@ -351,6 +352,14 @@ class Transcriber:
                 if position >= 0 and id_ not in parameterised:
                     raise RowError(f"{res}: param(0x{id_:04X}, {position}): the notification has no parameters")
 
+    def check_complete(self):
+        for id_ in self.slots:
+            if id_ not in self.rows:
+                raise RowError(f"0x{id_:04X} has a condition slot (ConditionIds.def) but no row")
+        for res in self.resources:
+            if res not in self.lists:
+                raise RowError(f"{res} has no list")
+
     def parameterised(self, row):
         return self.groups[row["group"]]["title"] == "parameterised notifications"
 
@@ -422,11 +431,7 @@ class Transcriber:
         out += ["};", ""]
         out.append("const ConditionRow CONDITION_ROWS[CONDITION_SLOT_COUNT] = {")
         for slot in range(len(self.slots)):
-            row = rows_by_slot.get(slot)
-            if row is None:
-                id_ = next(i for i, s in self.slots.items() if s == slot)
-                out.append(f"    {{0x{id_:04X}, Evaluator::NONE, NO_GROUP, 0, 0, 0, false}},  // no row yet")
-                continue
+            row = rows_by_slot[slot]
             out.append(
                 f"    {{0x{row['id']:04X}, Evaluator::{row['evaluator']}, {row['group']}, "
                 f"{node_start.get(row['id'], 0)}, {read_start[row['id']]}, {len(row['reads'])}, "
@@ -449,10 +454,7 @@ class Transcriber:
         out += ["};", ""]
         out.append("const ResourceList CONDITION_LISTS[CONDITION_CHECKER_SERVICE_RESOURCE_COUNT] = {")
         for res in sorted(self.resources, key=lambda r: self.resources[r]["index"]):
-            list_ = self.lists.get(res)
-            if list_ is None:
-                out.append(f"    {{0, 0, NO_GROUP, 0, 0}},  // {res}: no list yet")
-                continue
+            list_ = self.lists[res]
             out.append(f"    {{{list_start[res]}, {len(list_['entries'])}, {list_['group']}, {list_['conditions']}, "
                        f"{list_['checks']}}},  // {res}")
         out += ["};", ""]
@@ -565,6 +567,7 @@ def main(argv):
     try:
         transcriber = Transcriber()
         transcriber.read(ROWS.read_text())
+        transcriber.check_complete()
         generated = transcriber.generate()
     except RowError as error:
         print(f"generate_conditions.py: {error}", file=sys.stderr)

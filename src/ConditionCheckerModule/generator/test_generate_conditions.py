@@ -43,6 +43,12 @@ class Refused(unittest.TestCase):
                     transcribe(line)
 
 
+class Incomplete(unittest.TestCase):
+    def test_a_slot_without_its_row_or_a_resource_without_its_list_stops_the_converter(self):
+        with self.assertRaises(g.RowError):
+            transcribe("| 0xA000 | `AWV_NOTIFICATIONS[type=1].value == 3` |").check_complete()
+
+
 class Transcribed(unittest.TestCase):
     def test_parentheses_group_as_written(self):
         t = transcribe("| 0xA101 | (`PARKINGBRAKE_NOTIFICATIONS[type=1].value == 1` OR NOT "

@@ -3,6 +3,9 @@
 
 #include "ConditionReplay.h"
 
+#include "ConditionCheckerModule/ConditionCheckerServiceResource.h"
+#include "ConditionCheckerModule/testsupport/TraceText.h"
+
 #include <ara/log/LogCapture.h>
 
 #include <gtest/gtest.h>
@@ -139,6 +142,144 @@ PARAM 0xA800 tid=3 t=0 [0 #1]
 PARAM 0xA800 tid=3 t=0 [1 #2 number=0]
 OFF 0xA800 tid=4 t=0
 )"},
+        // 0xA0C1 holds while the powertrain is inactive and its state changed at most 1500 ms
+        // ago; the timers of earlier changes find the window of the last change open and leave
+        // the end to its own timer. A first content is no change.
+        Scenario{"ThePowertrainWindowEndsWithItsLastChange", R"(
+push POWERTRAIN_DISPLAYVALUES {elementId=1 isPowertrainActive=false}
+push POWERTRAIN_DISPLAYVALUES {elementId=1 isPowertrainActive=true}
+advance 1000
+push POWERTRAIN_DISPLAYVALUES {elementId=1 isPowertrainActive=false}
+advance 500
+push POWERTRAIN_DISPLAYVALUES {elementId=1 isPowertrainActive=true}
+advance 500
+push POWERTRAIN_DISPLAYVALUES {elementId=1 isPowertrainActive=false}
+advance 3000
+)",
+                 R"(ON 0xAA45 tid=1 t=0
+ON 0xA0C1 tid=2 t=1000
+OFF 0xAA45 tid=2 t=1000
+ON 0xAA45 tid=3 t=1500
+OFF 0xA0C1 tid=3 t=1500
+ON 0xA0C1 tid=4 t=2000
+OFF 0xAA45 tid=4 t=2000
+OFF 0xA0C1 tid=4 t=3501
+)"},
+        // While the EmergencyCall service is unavailable, 0xA2CB waits for clamp 15 to be on
+        // for 30000 ms; the service coming back re-evaluates nothing, its next content does.
+        Scenario{"TheLongClampOnTimeWaitsThirtySeconds", R"(
+push CLAMPCONTROL_CLAMPS {type=1 isSwitchedOn=true}
+timeout EMERGENCYCALL GENERAL_SERVICE_TIMEOUT
+advance 29999
+advance 1
+timeout EMERGENCYCALL SERVICE_AVAILABLE
+push EMERGENCYCALL_NOTIFICATIONS {type=0 value=4}
+)",
+                 R"(ON 0xA0D5 tid=0 t=0
+ON 0xA2CB tid=0 t=30000
+ON 0xA6B2 tid=3 t=30000
+OFF 0xA2CB tid=3 t=30000
+)"},
+        // Range values go to the parameters of 0xA293 and 0xA0BD (0xA293's first) without
+        // touching their conditions; the unit keeps its lowest eight bits.
+        Scenario{"RangeParametersFollowTheRangesAlone", R"(
+push DRIVINGRANGE_RANGES {type=1 physicalValue=120 unit=258}
+push ENERGYSYSTEM_NOTIFICATIONS {type=7 value=2}
+push DRIVINGRANGE_NOTIFICATIONS {type=1 value=1}
+push DRIVINGRANGE_RANGES {type=1 physicalValue=80 unit=258 valueType=2}
+push ENERGYSYSTEM_NOTIFICATIONS {type=7 value=1}
+push ENERGYSYSTEM_NOTIFICATIONS {type=7 value=3}
+)",
+                 R"(ON 0xA0BD tid=1 t=0 [0 #1 distance=120 unit=2]
+ON 0xA293 tid=2 t=0 [0 #2 distance=120 unit=2]
+ON 0xA26C tid=3 t=0
+PARAM 0xA293 tid=3 t=0 [0 #2 distance=80 unit=2]
+PARAM 0xA0BD tid=3 t=0 [0 #1 distance=80 unit=2]
+ON 0xA0BE tid=5 t=0
+OFF 0xA0BD tid=5 t=0
+)"},
+        // 0xA6D6 takes its parameters from the light-button module that requests pop-up 1; when
+        // the request moves to another module, the values that differ there are reported under
+        // the uuids of the switch-on.
+        Scenario{"LightButtonParametersFollowTheBoundModule", R"(
+push EXTERIORLIGHT_LIGHTBUTTONMODULES {elementId=2 popUpRequest=1 popUpContent=5 activeFunction=6}
+push EXTERIORLIGHT_LIGHTBUTTONMODULES {elementId=2 popUpRequest=0 popUpContent=5 activeFunction=6} {elementId=3 popUpRequest=1 popUpContent=5 activeFunction=7}
+push EXTERIORLIGHT_LIGHTBUTTONMODULES {elementId=3 popUpRequest=4}
+)",
+                 R"(ON 0xA6D6 tid=0 t=0 [0 #1 number=5] [1 #2 number=6]
+PARAM 0xA6D6 tid=1 t=0 [1 #2 number=7]
+OFF 0xA6D6 tid=2 t=0
+)"},
+        // 0xA1DF reads three resources, and an update of each re-evaluates it: an open door or
+        // lid, a speed strictly above 6.0 and a confidence below 2. 0xA800 reads the same doors
+        // and lids.
+        Scenario{"ARowOfThreeResourcesFollowsEachOfThem", R"(
+push CARBODY_DOORS {type=1 isDoorOpened=true}
+push ODOMETRY_SPEEDS {type=1 value=6.5 confidence=1}
+push ODOMETRY_SPEEDS {type=1 value=6.0 confidence=1}
+push ODOMETRY_SPEEDS {type=1 value=6.5 confidence=2}
+push ODOMETRY_SPEEDS {type=1 value=6.5 confidence=0}
+push CARBODY_DOORS {type=1 isDoorOpened=false}
+push CARBODY_HATCHESANDTRAPS {elementId=2 isFrontLidContactOpened=true}
+)",
+                 R"(ON 0xA800 tid=0 t=0 [0 #1 number=1] [1 #2] [2 #3] [3 #4] [4 #5] [5 #6]
+ON 0xA1DF tid=1 t=0
+OFF 0xA1DF tid=2 t=0
+ON 0xA1DF tid=4 t=0
+OFF 0xA1DF tid=5 t=0
+OFF 0xA800 tid=5 t=0
+ON 0xA1DF tid=6 t=0
+ON 0xA800 tid=6 t=0 [0 #7 number=0] [1 #8] [2 #9] [3 #10] [4 #11] [5 #12 number=1]
+)"},
+        // Rows joined with the clamp-15 atom wait for a later clamp update; clamp 15 off takes
+        // them all off. Only the first parking-brake element of type 2 counts for 0xA414.
+        Scenario{"ClampRowsSwitchThroughALaterClampUpdate", R"(
+push PARKINGBRAKE_NOTIFICATIONS {type=1 value=3} {type=2 value=5} {type=2 value=7}
+push CLAMPCONTROL_CLAMPS {type=1 isSwitchedOn=true}
+push PARKINGBRAKE_NOTIFICATIONS {type=1 value=3} {type=2 value=7}
+push CLAMPCONTROL_CLAMPS {type=1 isSwitchedOn=false}
+)",
+                 R"(ON 0xA13A tid=1 t=0
+ON 0xA0D5 tid=1 t=0
+ON 0xA414 tid=2 t=0
+OFF 0xA13A tid=3 t=0
+OFF 0xA414 tid=3 t=0
+OFF 0xA0D5 tid=3 t=0
+)"},
+        // 0xA6D0 (light function 5 on) and 0xA6D1 (pop-up 4 requested while function 5 is
+        // reported off) never hold together; a function without its state holds neither.
+        Scenario{"MutuallyExclusiveRowsHandOver", R"(
+push EXTERIORLIGHT_LIGHTBUTTONMODULES {elementId=1 popUpRequest=4}
+push EXTERIORLIGHT_LIGHTFUNCTIONS {functionIdentifier=5}
+push EXTERIORLIGHT_LIGHTFUNCTIONS {functionIdentifier=5 isActivated=false}
+push EXTERIORLIGHT_LIGHTFUNCTIONS {functionIdentifier=5 isActivated=true}
+push EXTERIORLIGHT_LIGHTBUTTONMODULES {elementId=1 popUpRequest=2}
+)",
+                 R"(ON 0xA6D1 tid=2 t=0
+ON 0xA6D0 tid=3 t=0
+OFF 0xA6D1 tid=3 t=0
+)"},
+        // Rows with one condition switch in the order of their list: 0xA1C5 before 0xA4BF,
+        // 0xAA0C before 0xA419; a park-assist change sends the new switch-on before the old
+        // switch-off.
+        Scenario{"RowsOfOneUpdateSwitchInListOrder", R"(
+push IMMOBILIZER_INFO {elementId=1 isLocked=true stateOfLife=2} {learningKeyValue=7 learnedKeyValue=7}
+push IMMOBILIZER_INFO {elementId=1 isLocked=true stateOfLife=2} {elementId=2 learningKeyValue=7 learnedKeyValue=7}
+push IMMOBILIZER_INFO
+push PARKINGBRAKE_NOTIFICATIONS {type=2 value=12}
+push PARKASSIST_NOTIFICATIONS {type=2 value=192}
+push PARKASSIST_NOTIFICATIONS {type=2 value=193}
+)",
+                 R"(ON 0xA1C5 tid=1 t=0
+ON 0xA4BF tid=1 t=0
+OFF 0xA1C5 tid=2 t=0
+OFF 0xA4BF tid=2 t=0
+ON 0xAA0C tid=3 t=0
+ON 0xA419 tid=3 t=0
+ON 0xA0AC tid=4 t=0
+ON 0xA0AD tid=5 t=0
+OFF 0xA0AC tid=5 t=0
+)"},
         // One member, six values: a change from 2 to 6 switches 0xA0E9 on at once and 0xA0E8 off
         // after the update, although 0xA0E8 comes first in the list.
         Scenario{"OneUpdateSendsItsSwitchOnBeforeItsSwitchOff", R"(
@@ -152,5 +293,24 @@ OFF 0xA0E8 tid=1 t=0
 OFF 0xA0E9 tid=2 t=0
 )"}),
     [](const auto& info) { return info.param.name; });
+
+// With every resource received empty, no condition holds but the four that wait for a
+// missing signal while clamp 15 counts as on (its state missing): three after 5000 ms, one
+// after 30000 ms.
+TEST(EmptyContent, SwitchesOnOnlyTheRowsOfMissingSignalsOnceClampFifteenHasBeenOnLongEnough) {
+    ara::log::LogCapture capture;
+    std::string script;
+    for (std::size_t resource = 0; resource < qev::CONDITION_CHECKER_SERVICE_RESOURCE_COUNT; ++resource) {
+        script += "push " + qev::testing::logText(static_cast<qev::ConditionCheckerServiceResource>(resource)) + "\n";
+    }
+    script += "advance 30000\n";
+    qev::testing::ConditionReplay replay;
+    EXPECT_EQ(
+        "ON 0xA43C tid=17 t=5000\n"
+        "ON 0xA50E tid=17 t=5000\n"
+        "ON 0xA2DA tid=17 t=5000\n"
+        "ON 0xA2CB tid=17 t=30000\n",
+        replay.run(script));
+}
 
 }  // namespace

@@ -43,15 +43,7 @@ const RowGroup* groupNamed(const std::string& title) {
     return nullptr;
 }
 
-std::vector<ConditionRow> rows() {
-    std::vector<ConditionRow> present;
-    for (const ConditionRow& row : CONDITION_ROWS) {
-        if (row.evaluator != Evaluator::NONE) {
-            present.push_back(row);
-        }
-    }
-    return present;
-}
+std::vector<ConditionRow> rows() { return {std::begin(CONDITION_ROWS), std::end(CONDITION_ROWS)}; }
 
 std::set<Resource> readsOf(const ConditionRow& row) {
     return {CONDITION_READS + row.firstRead, CONDITION_READS + row.firstRead + row.readCount};
@@ -72,19 +64,11 @@ std::vector<ListItem> listOf(std::size_t resource) {
     return {CONDITION_LIST_ITEMS + list.first, CONDITION_LIST_ITEMS + list.first + list.count};
 }
 
-bool hasRow(unsigned int id) {
-    const std::size_t slot = qev::conditionSlotOf(id);
-    return slot < CONDITION_SLOT_COUNT && CONDITION_ROWS[slot].evaluator != Evaluator::NONE;
-}
-
 TEST(ConditionTable, EveryListHoldsExactlyTheRowsThatReadItsResource) {
     for (std::size_t resource = 0; resource < RESOURCE_COUNT; ++resource) {
-        if (CONDITION_LISTS[resource].group == NO_GROUP) {
-            continue;
-        }
         Ids listed;
         for (const ListItem& item : listOf(resource)) {
-            if (item.position < 0 && hasRow(item.id)) {
+            if (item.position < 0) {
                 listed.insert(item.id);
             }
         }
@@ -98,8 +82,7 @@ TEST(ConditionTable, EveryRowStandsInTheListOfEachResourceItReads) {
             const auto list = listOf(static_cast<std::size_t>(resource));
             const bool listed = std::any_of(
                 list.begin(), list.end(), [&](const ListItem& item) { return item.position < 0 && item.id == row.id; });
-            EXPECT_TRUE(listed || CONDITION_LISTS[static_cast<std::size_t>(resource)].group == NO_GROUP)
-                << qev::testing::hexId(row.id) << " in " << nameOf(static_cast<std::size_t>(resource));
+            EXPECT_TRUE(listed) << qev::testing::hexId(row.id) << " in " << nameOf(static_cast<std::size_t>(resource));
         }
     }
 }
@@ -107,9 +90,6 @@ TEST(ConditionTable, EveryRowStandsInTheListOfEachResourceItReads) {
 TEST(ConditionTable, ListsNameEachEntryOnceAndHoldTheCountsTheyState) {
     for (std::size_t resource = 0; resource < RESOURCE_COUNT; ++resource) {
         const ResourceList& list = CONDITION_LISTS[resource];
-        if (list.group == NO_GROUP) {
-            continue;
-        }
         std::set<std::pair<unsigned int, int>> seen;
         std::size_t conditions = 0;
         for (const ListItem& item : listOf(resource)) {
@@ -154,13 +134,7 @@ TEST(ConditionTable, ParameterReChecksStandWhereTheirValuesComeFrom) {
             }
         }
     }
-    std::set<Check> given;  // the checks of the lists transcribed so far
-    for (const auto& check : expected) {
-        if (CONDITION_LISTS[static_cast<std::size_t>(std::get<0>(check))].group != NO_GROUP) {
-            given.insert(check);
-        }
-    }
-    EXPECT_EQ(given, found);
+    EXPECT_EQ(expected, found);
 }
 
 TEST(ConditionTable, RowsStandInTheSlotsOfTheirIdsAndAreCatalogueIds) {
@@ -182,14 +156,20 @@ TEST(ConditionTable, GroupsHoldTheRowsAndListsTheyState) {
             << qev::testing::hexId(row.id);
     }
     for (const ResourceList& list : CONDITION_LISTS) {
-        if (list.group != NO_GROUP) {
-            ++listsOf[list.group];
-        }
+        ++listsOf[list.group];
     }
+    std::size_t statedRows = 0;
+    std::size_t statedLists = 0;
     for (std::size_t g = 0; g < CONDITION_GROUP_COUNT; ++g) {
         EXPECT_EQ(CONDITION_GROUPS[g].statedRows, rowsOf[g]) << CONDITION_GROUPS[g].title;
         EXPECT_EQ(CONDITION_GROUPS[g].statedLists, listsOf[g]) << CONDITION_GROUPS[g].title;
+        statedRows += CONDITION_GROUPS[g].statedRows;
+        statedLists += CONDITION_GROUPS[g].statedLists;
     }
+    EXPECT_EQ(575u, statedRows);
+    EXPECT_EQ(66u, statedLists);
+    EXPECT_EQ(CONDITION_SLOT_COUNT, statedRows);
+    EXPECT_EQ(RESOURCE_COUNT, statedLists);
 }
 
 // How each table describes its rows: single atoms, conjunctions of atoms, disjunctions of
@@ -236,6 +216,8 @@ Shapes shapesOf(const RowGroup& group) {
 TEST(ConditionTable, RowsHaveTheShapesTheirTablesState) {
     const std::map<std::string, Shapes> stated = {
         {"services ACC to CruiseControl", {46, 55, 18, 1}},
+        {"services Damper to Odometry", {145, 12, 10, 6}},
+        {"services OperationalSensorData to TravelAssist", {213, 54, 5, 3}},
     };
     for (const auto& [title, shapes] : stated) {
         const RowGroup* group = groupNamed(title);

@@ -37,31 +37,20 @@ Atom anyElement(Accessor accessor, Op op, std::int64_t reference) {
     return {AtomKind::ANY_ELEMENT, accessor, static_cast<std::uint8_t>(op), Binding::NONE, 0, reference, 0.0f};
 }
 
-/// Content of a resource whose records are (key, value) pairs: `type` and `value`.
-template <typename Record, typename V>
-std::function<void(SwitchOnOffChecker&)> typeValues(std::vector<std::pair<Opt<std::uint32_t>, Opt<V>>> elements) {
-    return [elements](SwitchOnOffChecker& checker) {
+/// Content of the resource of Record: one element per (key, member) pair, its other members
+/// absent.
+template <typename Record, typename Key, typename Member>
+std::function<void(SwitchOnOffChecker&)> content(Key Record::*key, Member Record::*member,
+                                                 std::vector<std::pair<Key, Member>> elements) {
+    return [=](SwitchOnOffChecker& checker) {
         auto records = std::make_shared<std::vector<Record>>();
-        for (const auto& [type, value] : elements) {
+        for (const auto& [k, m] : elements) {
             Record record;
-            record.type = type;
-            record.value = value;
+            record.*key = k;
+            record.*member = m;
             records->push_back(record);
         }
         checker.update(qev::RecordResource<Record>::value, records);
-    };
-}
-
-std::function<void(SwitchOnOffChecker&)> doors(std::vector<std::pair<Opt<std::uint32_t>, Opt<bool>>> elements) {
-    return [elements](SwitchOnOffChecker& checker) {
-        auto records = std::make_shared<std::vector<qev::CarBody_Doors>>();
-        for (const auto& [type, opened] : elements) {
-            qev::CarBody_Doors record;
-            record.type = type;
-            record.isDoorOpened = opened;
-            records->push_back(record);
-        }
-        checker.update(Resource::CARBODY_DOORS, records);
     };
 }
 
@@ -92,6 +81,12 @@ TEST_P(FieldAccessor, AnswersAsTheNotationDefines) {
 
 using A = Accessor;
 using Lane = qev::LaneAssist_Notifications;
+using Brake = qev::ParkingBrake_Notifications;
+using Chassis = qev::Chassis_Notifications;
+using Trailer = qev::BasicNotification_TrailerNotifications;
+using Speeds = qev::Odometry_Speeds;
+using Doors = qev::CarBody_Doors;
+using Charging = qev::ChargingManagementCore_Notifications;
 const float SIX_AND_A_BIT = std::nextafter(6.0f, 7.0f);
 const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 
@@ -99,55 +94,51 @@ INSTANTIATE_TEST_SUITE_P(
     Atoms, FieldAccessor,
     ::testing::Values(
         AtomCase{"OnlyTheFirstElementOfTheKeyCountsEvenWithoutTheMember",
-                 typeValues<Lane, std::uint32_t>({{1, {}}, {1, 11}}),
+                 content(&Lane::type, &Lane::value, {{1, {}}, {1, 11}}),
                  keyed(A::get_laneAssist_notifications__type_value, 1, Op::EQUAL, 11), false},
-        AtomCase{"TheFirstElementOfTheKeyIsRead", typeValues<Lane, std::uint32_t>({{1, 11}, {1, {}}}),
+        AtomCase{"TheFirstElementOfTheKeyIsRead", content(&Lane::type, &Lane::value, {{1, 11}, {1, {}}}),
                  keyed(A::get_laneAssist_notifications__type_value, 1, Op::EQUAL, 11), true},
-        AtomCase{"AnElementWithoutKeyIsNeverChosen", typeValues<Lane, std::uint32_t>({{{}, 11}, {1, 3}}),
+        AtomCase{"AnElementWithoutKeyIsNeverChosen", content(&Lane::type, &Lane::value, {{{}, 11}, {1, 3}}),
                  keyed(A::get_laneAssist_notifications__type_value, 1, Op::EQUAL, 11), false},
         AtomCase{"NotEqualOnEmptyContentIsFalse", nothing(),
                  keyed(A::get_laneAssist_notifications__type_value, 1, Op::NOT_EQUAL, 11), false},
-        AtomCase{"NotEqualWithoutTheElementIsFalse", typeValues<Lane, std::uint32_t>({{2, 4}}),
+        AtomCase{"NotEqualWithoutTheElementIsFalse", content(&Lane::type, &Lane::value, {{2, 4}}),
                  keyed(A::get_laneAssist_notifications__type_value, 1, Op::NOT_EQUAL, 11), false},
-        AtomCase{"NotEqualWithoutTheMemberIsFalse", typeValues<Lane, std::uint32_t>({{1, {}}}),
+        AtomCase{"NotEqualWithoutTheMemberIsFalse", content(&Lane::type, &Lane::value, {{1, {}}}),
                  keyed(A::get_laneAssist_notifications__type_value, 1, Op::NOT_EQUAL, 11), false},
-        AtomCase{"NotEqualOfAnotherValueIsTrue", typeValues<Lane, std::uint32_t>({{1, 4}}),
+        AtomCase{"NotEqualOfAnotherValueIsTrue", content(&Lane::type, &Lane::value, {{1, 4}}),
                  keyed(A::get_laneAssist_notifications__type_value, 1, Op::NOT_EQUAL, 11), true},
-        AtomCase{"AnOperatorBeyondTheFourIsFalse", typeValues<Lane, std::uint32_t>({{1, 4}}),
+        AtomCase{"AnOperatorBeyondTheFourIsFalse", content(&Lane::type, &Lane::value, {{1, 4}}),
                  keyed(A::get_laneAssist_notifications__type_value, 1, static_cast<Op>(4), 11), false},
-        AtomCase{"SignedMembersCompareSigned", typeValues<qev::ParkingBrake_Notifications, std::int32_t>({{1, -1}}),
+        AtomCase{"SignedMembersCompareSigned", content(&Brake::type, &Brake::value, {{1, -1}}),
                  keyed(A::get_parkingBrake_notifications__type_value, 1, Op::LESS_THAN, 0), true},
-        AtomCase{"UnsignedMembersCompareUnsigned",
-                 typeValues<qev::Chassis_Notifications, std::uint32_t>({{1, 4294967295u}}),
+        AtomCase{"UnsignedMembersCompareUnsigned", content(&Chassis::type, &Chassis::value, {{1, 4294967295u}}),
                  keyed(A::get_chassis_notifications__type_value, 1, Op::GREATER_THAN, 0), true},
-        AtomCase{"EightBitMembersReachTheirTop",
-                 typeValues<qev::BasicNotification_TrailerNotifications, std::uint8_t>({{0, 255}}),
+        AtomCase{"EightBitMembersReachTheirTop", content(&Trailer::type, &Trailer::value, {{0, 255}}),
                  keyed(A::get_basicNotification_trailerNotifications__type_value, 0, Op::GREATER_THAN, 254), true},
-        AtomCase{"AFloatEqualToTheReferenceIsNotAbove", typeValues<qev::Odometry_Speeds, float>({{1, 6.0f}}),
+        AtomCase{"AFloatEqualToTheReferenceIsNotAbove", content(&Speeds::type, &Speeds::value, {{1, 6.0f}}),
                  keyedFloat(A::get_odometry_speeds__type_value, 1, Op::GREATER_THAN, 6.0f), false},
-        AtomCase{"TheNextFloatIsAbove", typeValues<qev::Odometry_Speeds, float>({{1, SIX_AND_A_BIT}}),
+        AtomCase{"TheNextFloatIsAbove", content(&Speeds::type, &Speeds::value, {{1, SIX_AND_A_BIT}}),
                  keyedFloat(A::get_odometry_speeds__type_value, 1, Op::GREATER_THAN, 6.0f), true},
-        AtomCase{"ANaNIsNotAbove", typeValues<qev::Odometry_Speeds, float>({{1, NOT_A_NUMBER}}),
+        AtomCase{"ANaNIsNotAbove", content(&Speeds::type, &Speeds::value, {{1, NOT_A_NUMBER}}),
                  keyedFloat(A::get_odometry_speeds__type_value, 1, Op::GREATER_THAN, 6.0f), false},
-        AtomCase{"ANaNIsUnequal", typeValues<qev::Odometry_Speeds, float>({{1, NOT_A_NUMBER}}),
+        AtomCase{"ANaNIsUnequal", content(&Speeds::type, &Speeds::value, {{1, NOT_A_NUMBER}}),
                  keyedFloat(A::get_odometry_speeds__type_value, 1, Op::NOT_EQUAL, 6.0f), true},
-        AtomCase{"TrueIsAboveFalse", doors({{1, true}}),
+        AtomCase{"TrueIsAboveFalse", content(&Doors::type, &Doors::isDoorOpened, {{1, true}}),
                  keyed(A::get_carBody_doors__type_isDoorOpened, 1, Op::GREATER_THAN, false), true},
-        AtomCase{"TrueIsNotBelowTrue", doors({{1, true}}),
+        AtomCase{"TrueIsNotBelowTrue", content(&Doors::type, &Doors::isDoorOpened, {{1, true}}),
                  keyed(A::get_carBody_doors__type_isDoorOpened, 1, Op::LESS_THAN, true), false},
-        AtomCase{"AnyElementFindsKeyZero",
-                 typeValues<qev::ChargingManagementCore_Notifications, std::uint32_t>({{0, 3}}),
+        AtomCase{"AnyElementFindsKeyZero", content(&Charging::type, &Charging::value, {{0, 3}}),
                  anyElement(A::get_chargingManagementCore_notifications__value, Op::EQUAL, 3), true},
-        AtomCase{"AnyElementSkipsAMatchWithoutKey",
-                 typeValues<qev::ChargingManagementCore_Notifications, std::uint32_t>({{{}, 3}, {7, 4}}),
+        AtomCase{"AnyElementSkipsAMatchWithoutKey", content(&Charging::type, &Charging::value, {{{}, 3}, {7, 4}}),
                  anyElement(A::get_chargingManagementCore_notifications__value, Op::EQUAL, 3), false},
         AtomCase{"AnyElementFindsALaterElementWithBoth",
-                 typeValues<qev::ChargingManagementCore_Notifications, std::uint32_t>({{{}, 3}, {7, {}}, {9, 3}}),
+                 content(&Charging::type, &Charging::value, {{{}, 3}, {7, {}}, {9, 3}}),
                  anyElement(A::get_chargingManagementCore_notifications__value, Op::EQUAL, 3), true},
         AtomCase{"AnyElementOnEmptyContentFindsNothing", nothing(),
                  anyElement(A::get_chargingManagementCore_notifications__value, Op::NOT_EQUAL, 3), false},
         AtomCase{"AnyElementWithAnOperatorBeyondTheFourFindsNothing",
-                 typeValues<qev::ChargingManagementCore_Notifications, std::uint32_t>({{1, 3}}),
+                 content(&Charging::type, &Charging::value, {{1, 3}}),
                  anyElement(A::get_chargingManagementCore_notifications__value, static_cast<Op>(9), 3), false}),
     [](const auto& info) { return info.param.name; });
 
@@ -167,7 +158,7 @@ class LidBinding : public ::testing::TestWithParam<HatchCase> {};
 TEST_P(LidBinding, TakesTheFirstOpenRearLidElseTheFirstOpenFrontLid) {
     SwitchOnOffChecker checker;
     ASSERT_TRUE(checker.initialize());
-    doors({{2, GetParam().doorOpen}})(checker);
+    content(&Doors::type, &Doors::isDoorOpened, {{2, GetParam().doorOpen}})(checker);
     auto hatches = std::make_shared<std::vector<qev::CarBody_HatchesAndTraps>>();
     for (const auto& [elementId, rear, front] : GetParam().hatches) {
         qev::CarBody_HatchesAndTraps hatch;
@@ -190,5 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                       HatchCase{"AnOpenDoorStillBindsTheRearLid", {{5, true, false}}, true, 5},
                       HatchCase{"ElementsWithoutIdAreNotFound", {{{}, true, true}}, true, {}}),
     [](const auto& info) { return info.param.name; });
+
+TEST(LightButtonBinding, FollowsEveryEvaluationOfItsAtom) {
+    SwitchOnOffChecker checker;
+    ASSERT_TRUE(checker.initialize());
+    using Module = qev::ExteriorLight_LightButtonModules;
+    auto modules = [&](std::vector<std::pair<Opt<std::uint32_t>, Opt<std::uint32_t>>> requests) {
+        content(&Module::elementId, &Module::popUpRequest, std::move(requests))(checker);
+        return SwitchOnOffCheckerProbe::boundElementKey0xA6D6(checker);
+    };
+    EXPECT_EQ(Opt<std::uint32_t>(2), modules({{1, 4}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(Opt<std::uint32_t>(0), modules({{0, 1}}));
+    EXPECT_EQ(Opt<std::uint32_t>(), modules({{2, 3}}));
+}
 
 }  // namespace
