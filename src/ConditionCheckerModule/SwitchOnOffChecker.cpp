@@ -1,10 +1,27 @@
 #include "ConditionCheckerModule/SwitchOnOffChecker.h"
 
+#include "ConditionCheckerModule/ConditionTable.h"
+
 #include <type_traits>
 
 namespace qev {
 
-SwitchOnOffChecker::SwitchOnOffChecker() : reevaluationLists(&builtInReevaluationLists()) {}
+using namespace std::chrono_literals;
+
+namespace {
+
+// The two changed-within windows: the notification each belongs to and its length.
+struct ChangedWindow {
+    unsigned int id;
+    std::chrono::milliseconds length;
+};
+constexpr ChangedWindow CHANGED_WINDOWS[] = {{0xA4C2, 10000ms}, {0xA0C1, 1500ms}};
+constexpr std::size_t CLAMP_WINDOW = 0;
+constexpr std::size_t POWERTRAIN_WINDOW = 1;
+
+}  // namespace
+
+SwitchOnOffChecker::SwitchOnOffChecker() : timeSource(&Clock::now) {}
 
 SwitchOnOffChecker::~SwitchOnOffChecker() = default;
 
@@ -16,6 +33,7 @@ void SwitchOnOffChecker::clearState() {
     serviceUnavailable.fill(0);
     resourceReceived.fill(0);
     changedAt.fill(std::nullopt);
+    changedTimerDue.fill(std::nullopt);
     notificationSwitchedOn.fill(0);
     clamp15OnSince.reset();
 }
@@ -67,9 +85,22 @@ void SwitchOnOffChecker::updateInternal(ConditionCheckerServiceResource, const s
 #include <kpx/services/VehicleServices.def>
 
 void SwitchOnOffChecker::runReevaluationList(ConditionCheckerServiceResource resource) {
-    const ReevaluationList& list = (*reevaluationLists)[static_cast<std::size_t>(resource)];
-    for (std::size_t i = 0; i < list.size; ++i) {
-        list.entries[i](*this);
+    const auto index = static_cast<std::size_t>(resource);
+    if (reevaluationLists != nullptr) {
+        const ReevaluationList& list = (*reevaluationLists)[index];
+        for (std::size_t i = 0; i < list.size; ++i) {
+            list.entries[i](*this);
+        }
+        return;
+    }
+    const conditions::ResourceList& list = conditions::CONDITION_LISTS[index];
+    for (std::size_t i = list.first; i < std::size_t{list.first} + list.count; ++i) {
+        const conditions::ListItem& item = conditions::CONDITION_LIST_ITEMS[i];
+        if (item.position < 0) {
+            checkNotification(item.slot);
+        } else {
+            checkParameterChanged(item.id, static_cast<std::uint32_t>(item.position));
+        }
     }
 }
 
@@ -142,12 +173,112 @@ void SwitchOnOffChecker::updateParameter(Parameter& parameter) {
     }
 }
 
-// The time-dependent conditions (clamp 15 on for a while, a value changed within a window) are
-// evaluated here; while no compiled-in condition depends on time, there is nothing to track.
-void SwitchOnOffChecker::checkClamp15StateChange() {}
-void SwitchOnOffChecker::checkClamp15OnTimeNotifications() {}
-void SwitchOnOffChecker::changedValidTimeExpired(unsigned int) {}
-void SwitchOnOffChecker::stampChange(const std::vector<ClampControl_Clamps>*) {}
-void SwitchOnOffChecker::stampChange(const std::vector<Powertrain_DisplayValues>*) {}
+// Clamp 15 counts as on from the first report of on, of a missing state or of an unavailable
+// clamp service, until it is reported off; changes among those three keep the start time.
+void SwitchOnOffChecker::checkClamp15StateChange() {
+    const Clock::time_point now = timeSource();
+    const bool unavailable = serviceUnavailable[static_cast<std::size_t>(ConditionCheckerService::CLAMPCONTROL)] != 0;
+    const bool received =
+        resourceReceived[static_cast<std::size_t>(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS)] != 0;
+    // A received clamp state that is not off is on or missing; both count as on.
+    const bool off = get_clampControl_clamps__type_isSwitchedOn(1, false, ComparisonOperator::EQUAL);
+    const bool countsAsOn = unavailable || (received && !off);
+    const bool countsAsOff = !unavailable && received && off;
+    if (countsAsOn && !clamp15OnSince) {
+        clamp15OnSince = now;
+        if (auto activator = notificationActivator.lock()) {
+            activator->startClampTimer(5000ms);
+            activator->startClampTimer(30000ms);
+        }
+    } else if (countsAsOff && clamp15OnSince) {
+        clamp15OnSince.reset();
+        checkClamp15OnTimeNotifications();
+    }
+}
+
+void SwitchOnOffChecker::checkClamp15OnTimeNotifications() {
+    checkNotification_0xA43C();
+    checkNotification_0xA50E();
+    checkNotification_0xA2DA();
+    checkNotification_0xA2CB();
+}
+
+bool SwitchOnOffChecker::isClamp15OnforLongerThan(std::chrono::milliseconds duration) const {
+    return clamp15OnSince && timeSource() - *clamp15OnSince >= duration;
+}
+
+bool SwitchOnOffChecker::hasValueChangedInDuration(unsigned int id, unsigned char index,
+                                                   std::chrono::milliseconds duration) const {
+    if (index != 0) {
+        return false;
+    }
+    for (std::size_t window = 0; window < std::size(CHANGED_WINDOWS); ++window) {
+        if (CHANGED_WINDOWS[window].id == id) {
+            return changedAt[window] && timeSource() - *changedAt[window] <= duration;
+        }
+    }
+    return false;
+}
+
+void SwitchOnOffChecker::stampChange(const std::vector<ClampControl_Clamps>* received) {
+    if (received != nullptr &&
+        check_changed_clampControl_clamps__type_isSwitchedOn(
+            1, stored<ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS>(), *received)) {
+        startChangedWindow(CLAMP_WINDOW, timeSource());
+    }
+}
+
+void SwitchOnOffChecker::stampChange(const std::vector<Powertrain_DisplayValues>* received) {
+    if (received != nullptr &&
+        check_changed_powertrain_displayValues__elementId_isPowertrainActive(
+            1, stored<ConditionCheckerServiceResource::POWERTRAIN_DISPLAYVALUES>(), *received)) {
+        startChangedWindow(POWERTRAIN_WINDOW, timeSource());
+    }
+}
+
+// Without an activator no window starts: there would be no timer to close it.
+void SwitchOnOffChecker::startChangedWindow(std::size_t window, Clock::time_point now) {
+    auto activator = notificationActivator.lock();
+    if (!activator) {
+        return;
+    }
+    const ChangedWindow& changed = CHANGED_WINDOWS[window];
+    changedAt[window] = now;
+    changedTimerDue[window] = now + changed.length;
+    activator->changedTriggered(changed.id, 0, changed.length);
+}
+
+// The window's timer may fall due while the window is still open: exactly at its end (the
+// bound belongs to the window) or early by the timer's rounding. The remainder is then timed
+// again, rounded up past the end, so that the notification cannot stay on for want of a
+// timer. An expiry before the last requested one leaves that to the last one.
+void SwitchOnOffChecker::changedValidTimeExpired(unsigned int id) {
+    std::size_t window = 0;
+    while (window < std::size(CHANGED_WINDOWS) && CHANGED_WINDOWS[window].id != id) {
+        ++window;
+    }
+    if (window == std::size(CHANGED_WINDOWS)) {
+        return;
+    }
+    const Clock::time_point now = timeSource();
+    if (window == CLAMP_WINDOW) {
+        checkNotification_0xA4C2();
+    } else {
+        checkNotification_0xA0C1();
+    }
+    const ChangedWindow& changed = CHANGED_WINDOWS[window];
+    if (!changedAt[window] || now - *changedAt[window] > changed.length ||
+        (changedTimerDue[window] && *changedTimerDue[window] > now)) {
+        return;
+    }
+    auto activator = notificationActivator.lock();
+    if (!activator) {
+        return;
+    }
+    const auto remainder = changed.length - (now - *changedAt[window]);
+    const auto retime = std::chrono::duration_cast<std::chrono::milliseconds>(remainder) + 1ms;
+    changedTimerDue[window] = now + retime;
+    activator->changedTriggered(changed.id, 0, retime);
+}
 
 }  // namespace qev

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -207,6 +208,73 @@ TEST_F(SwitchOnOffCheckerTest, SwitchOnsWithParametersAndParameterUpdatesAreRepo
     EXPECT_EQ((Lines{"validateNotification 0xa013 parameters=2", "updateParameter 0xa013/1",
                      "invalidateNotification 0xa013", "updateParameter 0xa013/1"}),
               lines());
+}
+
+std::shared_ptr<std::vector<qev::ClampControl_Clamps>> clamps(std::optional<std::uint32_t> type,
+                                                              std::optional<bool> on) {
+    auto records = std::make_shared<std::vector<qev::ClampControl_Clamps>>(1);
+    records->front().type = type;
+    records->front().isSwitchedOn = on;
+    return records;
+}
+
+std::shared_ptr<std::vector<qev::Powertrain_DisplayValues>> powertrain(std::optional<bool> active) {
+    auto records = std::make_shared<std::vector<qev::Powertrain_DisplayValues>>(1);
+    records->front().elementId = 1;
+    records->front().isPowertrainActive = active;
+    return records;
+}
+
+// Clamp 15 counts as on from the first report of on, of a missing state or of an unavailable
+// clamp service, until an explicit off; each start asks for the two on-time timers once.
+TEST_F(SwitchOnOffCheckerTest, ClampFifteenCountsAsOnUntilAnExplicitOff) {
+    const Lines start{"startClampTimer 5000ms", "startClampTimer 30000ms"};
+    checker.update(Resource::CLAMPCONTROL_CLAMPS, clamps(2, true));  // type 1 missing
+    EXPECT_EQ(start, lines());
+    checker.update(Resource::CLAMPCONTROL_CLAMPS, clamps(1, true));
+    timeout(ConditionCheckerService::CLAMPCONTROL, tq::ServiceTimeout::GENERAL_SERVICE_TIMEOUT);
+    timeout(ConditionCheckerService::CLAMPCONTROL, tq::ServiceTimeout::SERVICE_AVAILABLE);  // not received: no change
+    EXPECT_EQ(start, lines());
+
+    checker.update(Resource::CLAMPCONTROL_CLAMPS, clamps(1, false));
+    checker.update(Resource::CLAMPCONTROL_CLAMPS, clamps(1, false));
+    EXPECT_EQ(start, lines());
+    timeout(ConditionCheckerService::CLAMPCONTROL, tq::ServiceTimeout::NO_INFORMATION);
+    checker.update(Resource::CLAMPCONTROL_CLAMPS, clamps(1, false));  // unavailable still: on
+    EXPECT_EQ((Lines{start[0], start[1], start[0], start[1]}), lines());
+}
+
+// A change is a watched value that is present before and after and differs; the first
+// content, a lost element or member, and an unchanged value are none.
+TEST_F(SwitchOnOffCheckerTest, AChangeOfAWatchedValueOpensItsWindow) {
+    checker.update(Resource::POWERTRAIN_DISPLAYVALUES, powertrain(true));
+    checker.update(Resource::POWERTRAIN_DISPLAYVALUES, powertrain(true));
+    checker.update(Resource::POWERTRAIN_DISPLAYVALUES, powertrain(std::nullopt));
+    checker.update(Resource::POWERTRAIN_DISPLAYVALUES, powertrain(false));
+    EXPECT_EQ(Lines{}, lines());
+    checker.update(Resource::POWERTRAIN_DISPLAYVALUES, powertrain(true));
+    auto otherElement = powertrain(false);
+    otherElement->front().elementId = 2;
+    checker.update(Resource::POWERTRAIN_DISPLAYVALUES, otherElement);
+    EXPECT_EQ(Lines{"changedTriggered 0xa0c1 0 1500ms"}, lines());
+
+    activator->trace().clear();
+    checker.update(Resource::CLAMPCONTROL_CLAMPS, clamps(1, false));
+    checker.update(Resource::CLAMPCONTROL_CLAMPS, clamps(1, true));
+    EXPECT_EQ((Lines{"changedTriggered 0xa4c2 0 10000ms", "startClampTimer 5000ms", "startClampTimer 30000ms"}),
+              lines());
+}
+
+// Without an activator there is no timer to end a window, so none opens; an expiry outside the
+// two windows does nothing.
+TEST_F(SwitchOnOffCheckerTest, WindowsOpenOnlyWithAnActivator) {
+    checker.setNotificationActivator({});
+    checker.update(Resource::POWERTRAIN_DISPLAYVALUES, powertrain(true));
+    checker.update(Resource::POWERTRAIN_DISPLAYVALUES, powertrain(false));
+    checker.setNotificationActivator(activator);
+    checker.changedValidTimeExpired(0xA0C1);
+    checker.changedValidTimeExpired(0xA000);
+    EXPECT_EQ(Lines{}, lines());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-// Conditions of the tests' own, on ACC_NOTIFICATIONS: the built-in lists hold none, so these
-// stand in for them to exercise the edges.
+// Conditions of the tests' own, on ACC_NOTIFICATIONS: in place of the built-in lists, they let a
+// test decide exactly which edges occur.
 
 #include "ConditionCheckerModule/SwitchOnOffChecker.h"
 #include "ConditionCheckerModule/testsupport/SwitchOnOffCheckerProbe.h"

@@ -17,6 +17,10 @@ tq::TransactionId RecordingConditionMessageInterface::validateNotification(tq::T
 tq::TransactionId RecordingConditionMessageInterface::validateNotification(tq::TransactionId id,
                                                                            unsigned int notificationId,
                                                                            std::vector<Parameter>& parameters) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parameters_.insert(parameters_.end(), parameters.begin(), parameters.end());
+    }
     trace_->add("validateNotification id=" + logText(id) + " " + hexId(notificationId) +
                 " parameters=" + std::to_string(parameters.size()));
     return id;
@@ -29,9 +33,18 @@ tq::TransactionId RecordingConditionMessageInterface::invalidateNotification(tq:
 }
 
 tq::TransactionId RecordingConditionMessageInterface::updateParameter(tq::TransactionId id, Parameter& parameter) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parameters_.push_back(parameter);
+    }
     trace_->add("updateParameter id=" + logText(id) + " " + hexId(parameter.notificationId) + "/" +
                 std::to_string(parameter.position));
     return id;
+}
+
+std::vector<Parameter> RecordingConditionMessageInterface::parameters() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return parameters_;
 }
 
 }  // namespace qev::testing

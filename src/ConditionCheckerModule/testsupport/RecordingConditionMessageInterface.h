@@ -2,15 +2,19 @@
 
 #include "ConditionCheckerModule/testsupport/CallTrace.h"
 #include "CoreModule/ConditionMessageInterface.h"
+#include "CoreModule/Parameter.h"
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace qev::testing {
 
 /// The core as the condition checker sees it: records every call in its trace, as
 /// "validateNotification id=<transaction id> 0xa000" (with " parameters=<count>" when
 /// parameters come along), "invalidateNotification id=5 0xa000" and
-/// "updateParameter id=5 0xa013/<position>", and returns the transaction id it was given.
+/// "updateParameter id=5 0xa013/<position>", and returns the transaction id it was given. The
+/// parameters it receives (with switch-ons and as updates) it also keeps, in order of arrival.
 /// Safe from any thread.
 class RecordingConditionMessageInterface final : public ConditionMessageInterface {
 public:
@@ -23,9 +27,13 @@ public:
     tq::TransactionId updateParameter(tq::TransactionId id, Parameter& parameter) override;
 
     CallTrace& trace() const { return *trace_; }
+    /// Copies of every parameter received so far.
+    std::vector<Parameter> parameters() const;
 
 private:
     std::shared_ptr<CallTrace> trace_;
+    mutable std::mutex mutex_;
+    std::vector<Parameter> parameters_;
 };
 
 }  // namespace qev::testing

@@ -28,8 +28,40 @@ bool SwitchOnOffCheckerProbe::isResourceReceived(const SwitchOnOffChecker& check
     return checker.resourceReceived.at(static_cast<std::size_t>(resource)) != 0;
 }
 
+std::vector<unsigned int> SwitchOnOffCheckerProbe::switchedOnIds(const SwitchOnOffChecker& checker) {
+    std::vector<unsigned int> ids;
+    for (unsigned int id = CONDITION_ID_FIRST; id <= CONDITION_ID_LAST; ++id) {
+        if (isSwitchedOn(checker, id)) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
 std::shared_ptr<NotificationActivatorBase> SwitchOnOffCheckerProbe::activator(const SwitchOnOffChecker& checker) {
     return checker.notificationActivator.lock();
+}
+
+void SwitchOnOffCheckerProbe::setClock(SwitchOnOffChecker& checker,
+                                       std::function<std::chrono::steady_clock::time_point()> now) {
+    checker.timeSource = std::move(now);
+}
+
+bool SwitchOnOffCheckerProbe::evaluateAtom(SwitchOnOffChecker& checker, const conditions::Atom& atom,
+                                           unsigned int id) {
+    return checker.evaluateAtom(atom, id);
+}
+
+std::optional<std::uint32_t> SwitchOnOffCheckerProbe::boundElementKey0xA6D6(const SwitchOnOffChecker& checker) {
+    return checker.boundElementKey_0xA6D6;
+}
+
+std::optional<std::uint32_t> SwitchOnOffCheckerProbe::boundElementKey0xA800(const SwitchOnOffChecker& checker) {
+    return checker.boundElementKey_0xA800;
+}
+
+const std::vector<Parameter>& SwitchOnOffCheckerProbe::activeParameters(const SwitchOnOffChecker& checker) {
+    return checker.activeParameters;
 }
 
 }  // namespace qev::testing

@@ -3,14 +3,18 @@
 #include "ConditionCheckerModule/SwitchOnOffChecker.h"
 
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qev::testing {
 
-/// A look into a switch-on/off checker, and re-evaluation lists of a test's own making: the
-/// conditions that exercise the checker's (and its module's) edges while the built-in lists
-/// hold none.
+/// A look into a switch-on/off checker, and re-evaluation lists of a test's own making: an
+/// instance replaces the checker's lists by its own; the static operations only look (or set
+/// the clock) and leave the built-in lists in place.
 ///
 /// Threads: build the lists before the checker runs on another thread; the accessors read
 /// state that only the checker's thread may touch, so call them from within a list entry or
@@ -32,10 +36,21 @@ public:
         return std::get<static_cast<std::size_t>(R)>(checker.storedData);
     }
     static bool isSwitchedOn(const SwitchOnOffChecker& checker, unsigned int id);
+    /// Every id the checker holds switched on, ascending.
+    static std::vector<unsigned int> switchedOnIds(const SwitchOnOffChecker& checker);
     static bool isServiceUnavailable(const SwitchOnOffChecker& checker, ConditionCheckerService service);
     static bool isResourceReceived(const SwitchOnOffChecker& checker, ConditionCheckerServiceResource resource);
     /// The activator, as the checker would reach it now; empty when gone.
     static std::shared_ptr<NotificationActivatorBase> activator(const SwitchOnOffChecker& checker);
+    /// From now on the checker reads the time from `now` instead of the steady clock.
+    static void setClock(SwitchOnOffChecker& checker, std::function<std::chrono::steady_clock::time_point()> now);
+    /// Evaluates one atom of the condition notation on the checker's data, for notification
+    /// `id` (the id matters only to changedWithin); a binding atom binds.
+    static bool evaluateAtom(SwitchOnOffChecker& checker, const conditions::Atom& atom, unsigned int id = 0);
+    static std::optional<std::uint32_t> boundElementKey0xA6D6(const SwitchOnOffChecker& checker);
+    static std::optional<std::uint32_t> boundElementKey0xA800(const SwitchOnOffChecker& checker);
+    /// The parameters of the notifications that are on, in creation order.
+    static const std::vector<Parameter>& activeParameters(const SwitchOnOffChecker& checker);
 
 private:
     SwitchOnOffChecker& checker_;

@@ -1,0 +1,291 @@
+#include "ConditionReplay.h"
+
+#include "ConditionCheckerModule/ConditionCheckerModuleGenerated.h"
+#include "ConditionCheckerModule/ConditionCheckerServiceFactoryAraImpl.h"
+#include "ConditionCheckerModule/testsupport/ConditionCheckerModuleProbe.h"
+#include "ConditionCheckerModule/testsupport/FixedServiceConfiguration.h"
+#include "ConditionCheckerModule/testsupport/RecordingConditionMessageInterface.h"
+#include "ConditionCheckerModule/testsupport/RecordingServiceStatusInterface.h"
+#include "ConditionCheckerModule/testsupport/SwitchOnOffCheckerProbe.h"
+#include "ConditionCheckerModule/testsupport/TraceText.h"
+
+#include <kpx/services/VehicleServiceMacros.h>
+#include <tq/testing/ManualTimerManager.h>
+#include <tq/testing/TestLogging.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace qev::testing {
+namespace {
+
+using Resource = ConditionCheckerServiceResource;
+
+template <typename T>
+T parseValue(const std::string& text) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (text != "true" && text != "false") {
+            throw std::invalid_argument("not a bool: " + text);
+        }
+        return text == "true";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return text;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return std::stof(text);
+    } else if constexpr (std::is_signed_v<T>) {
+        return static_cast<T>(std::stol(text));
+    } else {
+        return static_cast<T>(std::stoull(text));
+    }
+}
+
+// setMember(record, name, text): one overload per record type, from the service table.
+#define VEHICLE_FIELD(Svc, svc, SVC, field, Field, FIELD, METHOD, methodId, resource) \
+    [[maybe_unused]] void setMember(Svc##_##Field& record, const std::string& name, const std::string& text) {
+#define VEHICLE_MEMBER(Svc, field, Field, member, type, source) \
+    if (name == #member) {                                      \
+        record.member = parseValue<VEHICLE_TYPE_##type>(text);  \
+        return;                                                 \
+    }
+#define VEHICLE_FIELD_END(Svc, field, Field)                                   \
+    throw std::invalid_argument("no member " + name + " in " #Svc "_" #Field); \
+    }
+#include <kpx/services/VehicleServices.def>
+
+template <typename Enum>
+Enum byName(const std::string& name, std::size_t count) {
+    for (std::size_t value = 0; value < count; ++value) {
+        if (logText(static_cast<Enum>(value)) == name) {
+            return static_cast<Enum>(value);
+        }
+    }
+    throw std::invalid_argument("no such name: " + name);
+}
+
+constexpr tq::ServiceMethodId FENCE_METHOD = 65535;
+constexpr std::uint32_t FIRST_FENCE = 1000000;
+
+/// A manual timer manager whose callbacks, once run, wait until the module has handled what
+/// they queued, so that every expiry is handled at its own time before the clock goes on.
+class SettlingTimerManager final : public tq::TimerManagerBase {
+public:
+    SettlingTimerManager(std::shared_ptr<tq::testing::ManualTimerManager> clock, std::function<void()> settle)
+        : clock_(std::move(clock)), settle_(std::move(settle)) {}
+
+    bool reset() override { return clock_->reset(); }
+    void setThreadPool(std::shared_ptr<tq::ThreadPoolBase> pool) override { clock_->setThreadPool(std::move(pool)); }
+    void setTimerIdGenerator(std::unique_ptr<tq::UniqueIdGenerator> generator) override {
+        clock_->setTimerIdGenerator(std::move(generator));
+    }
+    unsigned short startTimer(std::function<void()> callback, std::chrono::milliseconds duration) override {
+        return clock_->startTimer(settled(std::move(callback)), duration);
+    }
+    unsigned short startIntervalTimer(std::function<void()> callback, bool relaxed,
+                                      std::chrono::milliseconds duration) override {
+        return clock_->startIntervalTimer(settled(std::move(callback)), relaxed, duration);
+    }
+    unsigned short startTimer(std::function<void()> callback, std::chrono::steady_clock::time_point time) override {
+        return clock_->startTimer(settled(std::move(callback)), time);
+    }
+    bool stopTimer(unsigned short id) override { return clock_->stopTimer(id); }
+    bool delayTimer(unsigned short id, std::chrono::milliseconds delay) override {
+        return clock_->delayTimer(id, delay);
+    }
+    bool restartTimer(unsigned short id, std::chrono::milliseconds duration) override {
+        return clock_->restartTimer(id, duration);
+    }
+
+private:
+    std::function<void()> settled(std::function<void()> callback) {
+        return [callback = std::move(callback), settle = settle_] {
+            callback();
+            settle();
+        };
+    }
+
+    std::shared_ptr<tq::testing::ManualTimerManager> clock_;
+    std::function<void()> settle_;
+};
+
+}  // namespace
+
+class ConditionReplay::Impl {
+public:
+    Impl() {
+        module->setLogger(tq::testing::makeLogger("CHEC"));
+        module->setTransactionIdGenerator(std::make_shared<tq::TransactionIdGenerator>());
+        module->setTimerManager(std::make_shared<SettlingTimerManager>(clock, [this] { settle(); }));
+        module->setServiceFactory(std::make_shared<ConditionCheckerServiceFactoryAraImpl>());
+        module->setServiceConfigurationInterface(configuration);
+        module->setConditionMessageInterface(core);
+        module->setServiceStatusInterface(diagnosis);
+        SwitchOnOffCheckerProbe::setClock(ConditionCheckerModuleProbe::checker(*module),
+                                          [clock = clock] { return clock->now(); });
+        if (!module->initialize() || !module->start()) {
+            throw std::runtime_error("the condition checker module does not start");
+        }
+    }
+
+    ~Impl() {
+        module->stop();
+        clock->reset();  // pending expiries refer to this harness
+    }
+
+    std::string run(const std::string& script) {
+        std::istringstream lines(script);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string command;
+            words >> command;
+            if (command.empty() || command[0] == '#') {
+                continue;
+            }
+            if (command == "push") {
+                push(words);
+            } else if (command == "timeout") {
+                std::string service;
+                std::string status;
+                words >> service >> status;
+                tq::ServiceTimeoutEvent event;
+                event.timeout = byName<tq::ServiceTimeout>(status, 4);
+                module->serviceTimeoutEvent(byName<ConditionCheckerService>(service, CONDITION_CHECKER_SERVICE_COUNT),
+                                            event);
+            } else if (command == "advance") {
+                long long milliseconds = -1;
+                words >> milliseconds;
+                if (milliseconds < 0) {
+                    throw std::invalid_argument("advance needs milliseconds: " + line);
+                }
+                clock->advance(std::chrono::milliseconds(milliseconds));
+            } else {
+                throw std::invalid_argument("not a replay line: " + line);
+            }
+            settle();
+        }
+        std::string text;
+        for (const auto& out : output) {
+            text += out + "\n";
+        }
+        return text;
+    }
+
+private:
+    void push(std::istringstream& words) {
+        std::string name;
+        words >> name;
+        std::string rest;
+        std::getline(words, rest);
+        const Resource resource = byName<Resource>(name, CONDITION_CHECKER_SERVICE_RESOURCE_COUNT);
+        visitResource(resource, [&](auto tag) {
+            using Record = typename decltype(tag)::Record;
+            auto records = std::make_shared<std::vector<Record>>();
+            for (std::size_t open = rest.find('{'); open != std::string::npos; open = rest.find('{', open + 1)) {
+                const std::size_t close = rest.find('}', open);
+                if (close == std::string::npos) {
+                    throw std::invalid_argument("an element without its closing brace: " + rest);
+                }
+                Record record;
+                std::istringstream members(rest.substr(open + 1, close - open - 1));
+                std::string member;
+                while (members >> member) {
+                    const auto equals = member.find('=');
+                    if (equals == std::string::npos) {
+                        throw std::invalid_argument("not member=value: " + member);
+                    }
+                    setMember(record, member.substr(0, equals), member.substr(equals + 1));
+                }
+                records->push_back(record);
+            }
+            module->template serviceResourceDataReceived<decltype(tag)::resource>(records);
+        });
+    }
+
+    /// Waits until the module has handled everything queued so far, then turns what reached
+    /// the core since the last time into output lines.
+    void settle() {
+        const std::uint32_t fence = FIRST_FENCE + fences++;
+        tq::ServiceErrorEvent event;
+        event.methodId = FENCE_METHOD;
+        module->serviceErrorEvent(tq::TransactionId(fence), event);
+        if (!diagnosis->trace().waitFor("setServiceErrorStatus id=" + std::to_string(fence) +
+                                        " (status=INITIAL_NO_INFORMATION serviceId=0 methodId=65535)")) {
+            throw std::runtime_error("the condition checker module does not settle");
+        }
+        collect();
+    }
+
+    // The core's trace lines read "validateNotification id=5 0xa013 parameters=1",
+    // "invalidateNotification id=5 0xa000" and "updateParameter id=5 0xa013/0".
+    void collect() {
+        const auto lines = core->trace().lines();
+        const auto parameters = core->parameters();
+        const long long now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock->now().time_since_epoch()).count();
+        for (; seenLines < lines.size(); ++seenLines) {
+            std::istringstream words(lines[seenLines]);
+            std::string kind;
+            std::string transactionId;
+            std::string notification;
+            std::string withParameters;
+            words >> kind >> transactionId >> notification >> withParameters;
+            const char* edge = kind == "validateNotification"     ? "ON"
+                               : kind == "invalidateNotification" ? "OFF"
+                               : kind == "updateParameter"        ? "PARAM"
+                                                                  : nullptr;
+            if (edge == nullptr || transactionId.rfind("id=", 0) != 0) {
+                throw std::runtime_error("unexpected core call: " + lines[seenLines]);
+            }
+            char head[64];
+            std::snprintf(head, sizeof head, "%s 0x%04lX tid=%s t=%lld", edge, std::stoul(notification, nullptr, 16),
+                          transactionId.substr(3).c_str(), now);
+            std::string out = head;
+            const std::size_t count = kind == "updateParameter" ? 1
+                                      : withParameters.rfind("parameters=", 0) == 0
+                                          ? std::stoul(withParameters.substr(11))
+                                          : 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                out += " " + parameterText(parameters.at(seenParameters++));
+            }
+            output.push_back(out);
+        }
+    }
+
+    std::string parameterText(const Parameter& parameter) {
+        const auto label = uuidLabels.emplace(parameter.id, uuidLabels.size() + 1).first->second;
+        std::string text = "[" + std::to_string(parameter.position) + " #" + std::to_string(label);
+        if (parameter.numberValue) {
+            char number[32];
+            std::snprintf(number, sizeof number, " number=%g", static_cast<double>(*parameter.numberValue));
+            text += number;
+        }
+        if (parameter.distanceValue) {
+            text += " distance=" + std::to_string(*parameter.distanceValue);
+        }
+        if (parameter.distanceUnit) {
+            text += " unit=" + std::to_string(static_cast<unsigned>(*parameter.distanceUnit));
+        }
+        return text + "]";
+    }
+
+    std::shared_ptr<tq::testing::ManualTimerManager> clock = std::make_shared<tq::testing::ManualTimerManager>();
+    std::shared_ptr<RecordingConditionMessageInterface> core = std::make_shared<RecordingConditionMessageInterface>();
+    std::shared_ptr<RecordingServiceStatusInterface> diagnosis = std::make_shared<RecordingServiceStatusInterface>();
+    std::shared_ptr<FixedServiceConfiguration> configuration = std::make_shared<FixedServiceConfiguration>();
+    std::shared_ptr<ConditionCheckerModuleGenerated> module = std::make_shared<ConditionCheckerModuleGenerated>();
+    std::uint32_t fences = 0;
+    std::size_t seenLines = 0;
+    std::size_t seenParameters = 0;
+    std::map<std::string, std::size_t> uuidLabels;
+    std::vector<std::string> output;
+};
+
+ConditionReplay::ConditionReplay() : impl_(std::make_unique<Impl>()) {}
+
+ConditionReplay::~ConditionReplay() = default;
+
+std::string ConditionReplay::run(const std::string& script) { return impl_->run(script); }
+
+}  // namespace qev::testing
