@@ -5,11 +5,10 @@
 namespace qev::clients {
 
 /// The line numbers that the caught-exception lines of a client print, one per handler: a
-/// system error, another standard exception, anything else. They are those of the log
-/// statements in the layout that the clients' generated sources had when the numbers were
-/// fixed: they grow with the number of fields N and, for a field's reception, with its method
-/// id k. Kept as numbers so that every client prints the same lines for the same field however
-/// its source is laid out today.
+/// system error, another standard exception, anything else. They are fixed per operation and
+/// field, growing with the client's number of fields N and, for a reception, with the field's
+/// method id k, so that a line of a field log tells the operation and the field it came from in
+/// every client alike, however the client's source is laid out.
 struct CatchLines {
     unsigned systemError;
     unsigned exception;

@@ -12,10 +12,6 @@ enum ClientState : std::uint8_t {
     STOPPED = 3,
 };
 
-}  // namespace qev::clients
-
-namespace qev::clients {
-
 /// Whether a consumer that registers now gets the current content at once: only once the client
 /// has run, so that the first content of an initialised client arrives with its first sample.
 constexpr bool deliversOnRegistration(std::uint8_t status) { return status == RUNNING || status == STOPPED; }

@@ -28,10 +28,6 @@ struct FieldList {
     using Scratch = std::tuple<std::vector<typename Fields::Record>...>;
 };
 
-}  // namespace qev::clients
-
-namespace qev::clients {
-
 /// FieldList of the fields after a leading placeholder, so that a list can be expanded from
 /// table rows that each bring ", Field".
 template <class Placeholder, class... Fields>

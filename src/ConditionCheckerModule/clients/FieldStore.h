@@ -43,8 +43,6 @@ public:
     /// that throws leaves nothing stored (see `update`).
     void deliverAtOnce(std::shared_ptr<Records> content);
 
-    std::mutex& mutex() { return mutex_; }
-
 private:
     std::shared_ptr<Records> stored_;
     std::mutex mutex_;

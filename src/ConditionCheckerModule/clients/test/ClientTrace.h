@@ -2,11 +2,13 @@
 
 // A client wired as the condition checker wires it, on the fake vehicle bus and the manual
 // clock, whose reports and log lines form one ordered trace: what the client logs (context
-// "CHEC") and, through the test's own logger, every time-out report and delivery it makes.
+// "CHEC") and, through the test's own logger, every time-out, error and implausible report and
+// every delivery it makes.
 
 #include <ara/com/testing/FakeVehicleBus.h>
 #include <ara/log/LogCapture.h>
 #include <tq/ServiceEvents.h>
+#include <tq/TransactionId.h>
 #include <tq/testing/ManualTimerManager.h>
 #include <tq/testing/TestLogging.h>
 
@@ -66,6 +68,13 @@ public:
             text << "timeout " << timeoutName(event.timeout) << " service=" << std::hex << event.serviceId;
             note(text.str());
         });
+        // The condition checker leaves these two empty; here they show the statuses filed.
+        client.setErrorCallback([this](const tq::TransactionId& tid, const tq::ServiceErrorEvent& event) {
+            note(statusLine("error", static_cast<int>(event.status), event.methodId, tid));
+        });
+        client.setImplausibleCallback([this](const tq::TransactionId& tid, const tq::ServiceImplausibleEvent& event) {
+            note(statusLine("implausible", static_cast<int>(event.status), event.methodId, tid));
+        });
     }
 
     /// One line of the trace, among the client's own.
@@ -73,6 +82,11 @@ public:
 
     std::vector<std::string> trace() const { return capture.texts(); }
     void advance(int milliseconds) { timers->advance(std::chrono::milliseconds(milliseconds)); }
+
+    static std::string statusLine(const char* kind, int status, int methodId, const tq::TransactionId& tid) {
+        return std::string(kind) + " " + std::to_string(status) + " method=" + std::to_string(methodId) +
+               (tid.isValid() ? " tid=" + std::to_string(tid.getValue()) : " tid=INVALID_ID");
+    }
 
     ara::log::LogCapture capture;
     ara::com::testing::FakeVehicleBus bus;

@@ -74,6 +74,8 @@ TEST_F(AccClient, LivesThroughAvailabilityDeliveryAndTimeOuts) {
 
     EXPECT_EQ((std::vector<std::string>{
                   "Service handles changed, ACC available handles: 0",
+                  "error 1 method=1 tid=INVALID_ID",
+                  "implausible 1 method=1 tid=INVALID_ID",
                   "timeout INITIAL_SERVICE_TIMEOUT service=6010",
                   "Service handles changed, ACC available handles: 1",
                   "timeout SERVICE_AVAILABLE service=6010",
@@ -92,7 +94,7 @@ TEST_F(AccClient, LivesThroughAvailabilityDeliveryAndTimeOuts) {
     EXPECT_EQ(1u, notifications().unsubscribeCalls());
 }
 
-TEST_F(AccClient, GeneralTimeOutThatFindsTheServiceBackIsNotReported) {
+TEST_F(AccClient, ServiceBackBeforeTheGeneralTimeOutStaysAvailable) {
     client.start();
     offerAndPump();
     notifications().publish(Sample{entry(1, 10)});
@@ -138,6 +140,8 @@ TEST_F(AccClient, AProxyThatCannotBeBuiltLeavesTheServiceUnavailable) {
     EXPECT_EQ((std::vector<std::string>{
                   "Service handles changed, ACC available handles: 0",
                   "Service handles changed, ACC available handles: 1",
+                  "error 1 method=1 tid=INVALID_ID",
+                  "implausible 1 method=1 tid=INVALID_ID",
                   "timeout INITIAL_SERVICE_TIMEOUT service=6010",
                   "Service handles changed, ACC available handles: 2",
                   "timeout SERVICE_AVAILABLE service=6010",
@@ -337,6 +341,33 @@ TEST_F(AccClient, FailedSubscriptionAndUnsubscriptionAreCaught) {
 
 // A client of two fields: each field is subscribed and received on its own.
 class CarBodyClient : public ::testing::Test, public clienttest::ClientTrace<qev::ServiceClientCarBodyAraImpl> {};
+
+TEST_F(CarBodyClient, TimeOutFilesTheErrorsThenTheImplausibleStatusesInFieldOrder) {
+    client.start();
+    bus.pump();
+    advance(5000);
+    bus.offer("CarBody");
+    bus.pump();
+    bus.withdraw("CarBody");
+    bus.pump();
+    advance(2000);
+
+    EXPECT_EQ((std::vector<std::string>{
+                  "Service handles changed, CarBody available handles: 0",
+                  "error 1 method=1 tid=INVALID_ID",
+                  "error 1 method=2 tid=INVALID_ID",
+                  "implausible 1 method=1 tid=INVALID_ID",
+                  "implausible 1 method=2 tid=INVALID_ID",
+                  "timeout INITIAL_SERVICE_TIMEOUT service=6018",
+                  "Service handles changed, CarBody available handles: 1",
+                  "timeout SERVICE_AVAILABLE service=6018",
+                  "Service handles changed, CarBody available handles: 0",
+                  "Service handles gone: CarBody",
+                  "timeout GENERAL_SERVICE_TIMEOUT service=6018",
+              }),
+              trace())
+        << "a second time-out finds every status at no information already";
+}
 
 TEST_F(CarBodyClient, AFieldThatCannotBeSubscribedLeavesTheOthersSubscribed) {
     using kpx::services::carbody::datatypes::DT_hatchesAndTraps_struct;
