@@ -168,6 +168,20 @@ TEST_F(AccClient, FollowsAnotherInstanceWhenItsOwnGoes) {
     EXPECT_EQ("data [(5,50)]", lines.back());
 }
 
+TEST_F(AccClient, AnotherInstanceThatCannotBeFollowedCountsAsTheServiceGone) {
+    client.start();
+    offerAndPump();
+    bus.offer("ACC", "2");
+    bus.pump();
+    bus.failProxyConstruction("ACC");
+    bus.withdraw("ACC", "1");
+    bus.pump();
+    advance(2000);
+
+    EXPECT_EQ("timeout GENERAL_SERVICE_TIMEOUT service=6010", trace().back());
+    EXPECT_EQ(1u, bus.escapedExceptions());
+}
+
 TEST_F(AccClient, RegistrationDeliversAtOnceOnlyOnceTheClientRan) {
     capture.clear();
     registerConsumer();
