@@ -25,8 +25,9 @@ namespace qev::clients {
 /// thread runs `foundService`; a timer-pool worker runs `customTimeout`. The proxy mutex guards
 /// the proxy and the handle it was built from, and makes "is there a proxy", the resulting
 /// availability report and the data it drops one step: a time-out is never reported after the
-/// service came back. It is taken before any data mutex of the base. The life-cycle operations
-/// rely on being called from one thread.
+/// service came back. It is taken before any data mutex of the base; `shutdown` takes it too,
+/// to drop the proxy and the callbacks that a late reception or expiry would use. The life-cycle
+/// operations rely on being called from one thread.
 template <class Derived, class Rows>
 class ServiceBinding : public Rows::Base {
 public:
