@@ -20,7 +20,7 @@ namespace {
 using qev::ConditionCheckerService;
 using qev::ConditionCheckerServiceResource;
 using qev::MessageTypeConditionChecker;
-using qev::testing::logText;
+using tq::testing::printed;
 using namespace std::chrono_literals;
 
 static_assert(qev::CONDITION_CHECKER_SERVICE_COUNT == 48);
@@ -59,35 +59,35 @@ tq::ServiceTimeoutEvent timeoutEvent(tq::ServiceTimeout kind, std::uint16_t serv
 template <typename M>
 std::string withId(M message, tq::TransactionId id) {
     message.setTransactionId(id);
-    return logText(message);
+    return printed(message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Enumerations, Prints,
     ::testing::Values(
-        PrintCase{"FirstService", [] { return logText(ConditionCheckerService::ACC); }, "ACC"},
-        PrintCase{"ClampService", [] { return logText(ConditionCheckerService::CLAMPCONTROL); }, "CLAMPCONTROL"},
-        PrintCase{"LastService", [] { return logText(ConditionCheckerService::TRAVELASSIST); }, "TRAVELASSIST"},
-        PrintCase{"ServiceWithoutName", [] { return logText(static_cast<ConditionCheckerService>(48)); }, "48"},
-        PrintCase{"ServiceWithoutNameIsUnsigned", [] { return logText(static_cast<ConditionCheckerService>(255)); },
+        PrintCase{"FirstService", [] { return printed(ConditionCheckerService::ACC); }, "ACC"},
+        PrintCase{"ClampService", [] { return printed(ConditionCheckerService::CLAMPCONTROL); }, "CLAMPCONTROL"},
+        PrintCase{"LastService", [] { return printed(ConditionCheckerService::TRAVELASSIST); }, "TRAVELASSIST"},
+        PrintCase{"ServiceWithoutName", [] { return printed(static_cast<ConditionCheckerService>(48)); }, "48"},
+        PrintCase{"ServiceWithoutNameIsUnsigned", [] { return printed(static_cast<ConditionCheckerService>(255)); },
                   "255"},
-        PrintCase{"FirstResource", [] { return logText(ConditionCheckerServiceResource::ACC_NOTIFICATIONS); },
+        PrintCase{"FirstResource", [] { return printed(ConditionCheckerServiceResource::ACC_NOTIFICATIONS); },
                   "ACC_NOTIFICATIONS"},
-        PrintCase{"ClampResource", [] { return logText(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS); },
+        PrintCase{"ClampResource", [] { return printed(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS); },
                   "CLAMPCONTROL_CLAMPS"},
         PrintCase{"TwoWordService",
-                  [] { return logText(ConditionCheckerServiceResource::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS); },
+                  [] { return printed(ConditionCheckerServiceResource::TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS); },
                   "TRAFFICSIGNASSIST_TRAFFICSIGNNOTIFICATIONS"},
-        PrintCase{"LastResource", [] { return logText(ConditionCheckerServiceResource::TRAVELASSIST_NOTIFICATIONS); },
+        PrintCase{"LastResource", [] { return printed(ConditionCheckerServiceResource::TRAVELASSIST_NOTIFICATIONS); },
                   "TRAVELASSIST_NOTIFICATIONS"},
-        PrintCase{"ResourceWithoutName", [] { return logText(static_cast<ConditionCheckerServiceResource>(66)); },
+        PrintCase{"ResourceWithoutName", [] { return printed(static_cast<ConditionCheckerServiceResource>(66)); },
                   "66"},
         PrintCase{"ResourceWithoutNameIsUnsigned",
-                  [] { return logText(static_cast<ConditionCheckerServiceResource>(65535)); }, "65535"},
-        PrintCase{"StopType", [] { return logText(MessageTypeConditionChecker::STOP); }, "STOP"},
-        PrintCase{"LastType", [] { return logText(MessageTypeConditionChecker::CHANGED_TIMER_EXPIRED); },
+                  [] { return printed(static_cast<ConditionCheckerServiceResource>(65535)); }, "65535"},
+        PrintCase{"StopType", [] { return printed(MessageTypeConditionChecker::STOP); }, "STOP"},
+        PrintCase{"LastType", [] { return printed(MessageTypeConditionChecker::CHANGED_TIMER_EXPIRED); },
                   "CHANGED_TIMER_EXPIRED"},
-        PrintCase{"TypeWithoutName", [] { return logText(static_cast<MessageTypeConditionChecker>(9)); }, "9"}),
+        PrintCase{"TypeWithoutName", [] { return printed(static_cast<MessageTypeConditionChecker>(9)); }, "9"}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "timeout=(timeout=GENERAL_SERVICE_TIMEOUT serviceId=6014))"},
         PrintCase{"TimeoutWithAShortServiceIdAndNoTransactionId",
                   [] {
-                      return logText(qev::ServiceTimeoutMessage(
+                      return printed(qev::ServiceTimeoutMessage(
                           static_cast<ConditionCheckerService>(48),
                           timeoutEvent(tq::ServiceTimeout::SERVICE_AVAILABLE, 6)));
                   },
@@ -131,17 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "Message(type=CHANGED_TIMER_EXPIRED id=INVALID_ID notificationId=0xa0c1 index=255 "
                   "validTime=1500ms) 42"},
         PrintCase{"ChangedTimerPrintsTheLow32BitsOfItsTime",
-                  [] { return logText(qev::ChangedTimerExpiredMessage(0x5, 1, std::chrono::milliseconds(0x100000005))); },
+                  [] { return printed(qev::ChangedTimerExpiredMessage(0x5, 1, std::chrono::milliseconds(0x100000005))); },
                   "Message(type=CHANGED_TIMER_EXPIRED id=INVALID_ID notificationId=0x5 index=1 validTime=5ms)"},
         PrintCase{"ClampTimer",
                   [] {
-                      return logText(tq::Message<MessageTypeConditionChecker>(
+                      return printed(tq::Message<MessageTypeConditionChecker>(
                           MessageTypeConditionChecker::CLAMP15_ON_TIMER, tq::MessagePriority::HIGH, 3u));
                   },
                   "Message(type=CLAMP15_ON_TIMER id=3)"},
         PrintCase{"ReceivedResourceWithoutItsData",
                   [] {
-                      return logText(qev::ServiceResourceReceivedMessage(ConditionCheckerServiceResource::AWV_NOTIFICATIONS));
+                      return printed(qev::ServiceResourceReceivedMessage(ConditionCheckerServiceResource::AWV_NOTIFICATIONS));
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=INVALID_ID)"}),
     [](const auto& info) { return info.param.name; });
@@ -169,12 +169,12 @@ TEST(ServiceResources, EachServiceOwnsAConsecutiveRunAndTogetherTheyCoverAllReso
     std::size_t next = 0;
     for (std::size_t service = 0; service < qev::CONDITION_CHECKER_SERVICE_COUNT; ++service) {
         const auto range = qev::resourcesOf(static_cast<ConditionCheckerService>(service));
-        EXPECT_EQ(next, range.first) << logText(static_cast<ConditionCheckerService>(service));
+        EXPECT_EQ(next, range.first) << printed(static_cast<ConditionCheckerService>(service));
         EXPECT_LE(1u, range.count);
         // Each resource's name begins with its service's name.
         for (std::size_t resource = range.first; resource < range.first + range.count; ++resource) {
-            EXPECT_EQ(0u, logText(static_cast<ConditionCheckerServiceResource>(resource))
-                              .rfind(logText(static_cast<ConditionCheckerService>(service)) + "_", 0));
+            EXPECT_EQ(0u, printed(static_cast<ConditionCheckerServiceResource>(resource))
+                              .rfind(printed(static_cast<ConditionCheckerService>(service)) + "_", 0));
         }
         next = range.first + range.count;
     }

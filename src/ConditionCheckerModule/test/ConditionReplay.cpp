@@ -10,7 +10,9 @@
 #include "ConditionCheckerModule/testsupport/TraceText.h"
 
 #include <kpx/services/VehicleServiceMacros.h>
+#include <tq/testing/WrappingTimerManager.h>
 #include <tq/testing/ManualTimerManager.h>
+#include <tq/testing/WrappingTimerManager.h>
 #include <tq/testing/TestLogging.h>
 
 #include <cstdio>
@@ -57,7 +59,7 @@ T parseValue(const std::string& text) {
 template <typename Enum>
 Enum byName(const std::string& name, std::size_t count) {
     for (std::size_t value = 0; value < count; ++value) {
-        if (logText(static_cast<Enum>(value)) == name) {
+        if (printed(static_cast<Enum>(value)) == name) {
             return static_cast<Enum>(value);
         }
     }
@@ -67,48 +69,6 @@ Enum byName(const std::string& name, std::size_t count) {
 constexpr tq::ServiceMethodId FENCE_METHOD = 65535;
 constexpr std::uint32_t FIRST_FENCE = 1000000;
 
-/// A manual timer manager whose callbacks, once run, wait until the module has handled what
-/// they queued, so that every expiry is handled at its own time before the clock goes on.
-class SettlingTimerManager final : public tq::TimerManagerBase {
-public:
-    SettlingTimerManager(std::shared_ptr<tq::testing::ManualTimerManager> clock, std::function<void()> settle)
-        : clock_(std::move(clock)), settle_(std::move(settle)) {}
-
-    bool reset() override { return clock_->reset(); }
-    void setThreadPool(std::shared_ptr<tq::ThreadPoolBase> pool) override { clock_->setThreadPool(std::move(pool)); }
-    void setTimerIdGenerator(std::unique_ptr<tq::UniqueIdGenerator> generator) override {
-        clock_->setTimerIdGenerator(std::move(generator));
-    }
-    unsigned short startTimer(std::function<void()> callback, std::chrono::milliseconds duration) override {
-        return clock_->startTimer(settled(std::move(callback)), duration);
-    }
-    unsigned short startIntervalTimer(std::function<void()> callback, bool relaxed,
-                                      std::chrono::milliseconds duration) override {
-        return clock_->startIntervalTimer(settled(std::move(callback)), relaxed, duration);
-    }
-    unsigned short startTimer(std::function<void()> callback, std::chrono::steady_clock::time_point time) override {
-        return clock_->startTimer(settled(std::move(callback)), time);
-    }
-    bool stopTimer(unsigned short id) override { return clock_->stopTimer(id); }
-    bool delayTimer(unsigned short id, std::chrono::milliseconds delay) override {
-        return clock_->delayTimer(id, delay);
-    }
-    bool restartTimer(unsigned short id, std::chrono::milliseconds duration) override {
-        return clock_->restartTimer(id, duration);
-    }
-
-private:
-    std::function<void()> settled(std::function<void()> callback) {
-        return [callback = std::move(callback), settle = settle_] {
-            callback();
-            settle();
-        };
-    }
-
-    std::shared_ptr<tq::testing::ManualTimerManager> clock_;
-    std::function<void()> settle_;
-};
-
 }  // namespace
 
 class ConditionReplay::Impl {
@@ -116,7 +76,10 @@ public:
     Impl() {
         module->setLogger(tq::testing::makeLogger("CHEC"));
         module->setTransactionIdGenerator(std::make_shared<tq::TransactionIdGenerator>());
-        module->setTimerManager(std::make_shared<SettlingTimerManager>(clock, [this] { settle(); }));
+        module->setTimerManager(std::make_shared<tq::testing::WrappingTimerManager>(clock, [this](const std::function<void()>& expiry) {
+            expiry();
+            settle();
+        }));
         module->setServiceFactory(std::make_shared<ConditionCheckerServiceFactoryAraImpl>());
         module->setServiceConfigurationInterface(configuration);
         module->setConditionMessageInterface(core);

@@ -301,7 +301,7 @@ TEST(EmptyContent, SwitchesOnOnlyTheRowsOfMissingSignalsOnceClampFifteenHasBeenO
     ara::log::LogCapture capture;
     std::string script;
     for (std::size_t resource = 0; resource < qev::CONDITION_CHECKER_SERVICE_RESOURCE_COUNT; ++resource) {
-        script += "push " + qev::testing::logText(static_cast<qev::ConditionCheckerServiceResource>(resource)) + "\n";
+        script += "push " + qev::testing::printed(static_cast<qev::ConditionCheckerServiceResource>(resource)) + "\n";
     }
     script += "advance 30000\n";
     qev::testing::ConditionReplay replay;

@@ -32,7 +32,7 @@ constexpr Resource ACCESSOR_RESOURCE[] = {
 #include "ConditionCheckerModule/FieldAccessors.def"
 };
 
-std::string nameOf(std::size_t resource) { return qev::testing::logText(static_cast<Resource>(resource)); }
+std::string nameOf(std::size_t resource) { return qev::testing::printed(static_cast<Resource>(resource)); }
 
 const RowGroup* groupNamed(const std::string& title) {
     for (std::size_t g = 0; g < CONDITION_GROUP_COUNT; ++g) {

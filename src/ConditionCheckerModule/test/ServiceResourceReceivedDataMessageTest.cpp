@@ -11,7 +11,7 @@
 namespace {
 
 using qev::ConditionCheckerServiceResource;
-using qev::testing::logText;
+using tq::testing::printed;
 
 // The print of a received-data message of resource R with the given records.
 template <ConditionCheckerServiceResource R>
@@ -19,7 +19,7 @@ std::string dataPrint(std::vector<qev::ResourceRecordT<R>> records, tq::Transact
     qev::ServiceResourceReceivedDataMessage<qev::ResourceRecordT<R>> message(
         R, std::make_shared<std::vector<qev::ResourceRecordT<R>>>(std::move(records)));
     message.setTransactionId(id);
-    return logText(message);
+    return printed(message);
 }
 
 struct PrintCase {
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "data={ })"},
         PrintCase{"NullVectorPrintsAsAnEmptyOne",
                   [] {
-                      return logText(qev::ServiceResourceReceivedDataMessage<qev::ACC_Notifications>(
+                      return printed(qev::ServiceResourceReceivedDataMessage<qev::ACC_Notifications>(
                           ConditionCheckerServiceResource::ACC_NOTIFICATIONS, nullptr));
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=INVALID_ID resource=ACC_NOTIFICATIONS data={ })"},

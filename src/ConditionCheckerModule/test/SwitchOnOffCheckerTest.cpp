@@ -33,7 +33,7 @@ CallTrace* listTrace = nullptr;
 // An entry that notes that the list of R ran, and what content R had then.
 template <Resource R>
 void noteRun(SwitchOnOffChecker& checker) {
-    listTrace->add("run " + qev::testing::logText(R) + " size=" +
+    listTrace->add("run " + qev::testing::printed(R) + " size=" +
                    std::to_string(SwitchOnOffCheckerProbe::storedData<R>(checker).size()));
 }
 

@@ -10,7 +10,7 @@ RecordingConditionMessageInterface::RecordingConditionMessageInterface(std::shar
 
 tq::TransactionId RecordingConditionMessageInterface::validateNotification(tq::TransactionId id,
                                                                            unsigned int notificationId) {
-    trace_->add("validateNotification id=" + logText(id) + " " + hexId(notificationId));
+    trace_->add("validateNotification id=" + printed(id) + " " + hexId(notificationId));
     return id;
 }
 
@@ -21,14 +21,14 @@ tq::TransactionId RecordingConditionMessageInterface::validateNotification(tq::T
         std::lock_guard<std::mutex> lock(mutex_);
         parameters_.insert(parameters_.end(), parameters.begin(), parameters.end());
     }
-    trace_->add("validateNotification id=" + logText(id) + " " + hexId(notificationId) +
+    trace_->add("validateNotification id=" + printed(id) + " " + hexId(notificationId) +
                 " parameters=" + std::to_string(parameters.size()));
     return id;
 }
 
 tq::TransactionId RecordingConditionMessageInterface::invalidateNotification(tq::TransactionId id,
                                                                              unsigned int notificationId) {
-    trace_->add("invalidateNotification id=" + logText(id) + " " + hexId(notificationId));
+    trace_->add("invalidateNotification id=" + printed(id) + " " + hexId(notificationId));
     return id;
 }
 
@@ -37,7 +37,7 @@ tq::TransactionId RecordingConditionMessageInterface::updateParameter(tq::Transa
         std::lock_guard<std::mutex> lock(mutex_);
         parameters_.push_back(parameter);
     }
-    trace_->add("updateParameter id=" + logText(id) + " " + hexId(parameter.notificationId) + "/" +
+    trace_->add("updateParameter id=" + printed(id) + " " + hexId(parameter.notificationId) + "/" +
                 std::to_string(parameter.position));
     return id;
 }

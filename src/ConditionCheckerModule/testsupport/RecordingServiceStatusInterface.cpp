@@ -9,25 +9,25 @@ RecordingServiceStatusInterface::RecordingServiceStatusInterface(std::shared_ptr
 
 tq::TransactionId RecordingServiceStatusInterface::setServiceTimeoutStatus(tq::TransactionId id,
                                                                           const tq::ServiceTimeoutEvent& event) {
-    trace_->add("setServiceTimeoutStatus id=" + logText(id) + " " + logText(event));
+    trace_->add("setServiceTimeoutStatus id=" + printed(id) + " " + printed(event));
     return id;
 }
 
 tq::TransactionId RecordingServiceStatusInterface::setServiceImplausibleStatus(
     tq::TransactionId id, const tq::ServiceImplausibleEvent& event) {
-    trace_->add("setServiceImplausibleStatus id=" + logText(id) + " serviceId=" + std::to_string(event.serviceId) +
+    trace_->add("setServiceImplausibleStatus id=" + printed(id) + " serviceId=" + std::to_string(event.serviceId) +
                 " methodId=" + std::to_string(event.methodId));
     return id;
 }
 
 tq::TransactionId RecordingServiceStatusInterface::setServiceErrorStatus(tq::TransactionId id,
                                                                         const tq::ServiceErrorEvent& event) {
-    trace_->add("setServiceErrorStatus id=" + logText(id) + " " + logText(event));
+    trace_->add("setServiceErrorStatus id=" + printed(id) + " " + printed(event));
     return id;
 }
 
 tq::TransactionId RecordingServiceStatusInterface::setClamp15Status(tq::TransactionId id, std::optional<bool>& state) {
-    trace_->add("setClamp15Status id=" + logText(id) + " " + (!state ? "absent" : *state ? "on" : "off"));
+    trace_->add("setClamp15Status id=" + printed(id) + " " + (!state ? "absent" : *state ? "on" : "off"));
     return id;
 }
 

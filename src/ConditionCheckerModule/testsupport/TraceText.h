@@ -1,6 +1,6 @@
 #pragma once
 
-#include <tq/log/LogStream.h>
+#include <tq/testing/Printed.h>
 
 #include <cstdio>
 #include <string>
@@ -8,12 +8,7 @@
 namespace qev::testing {
 
 /// The text a value writes into a log line.
-template <typename T>
-std::string logText(const T& value) {
-    tq::log::LogStream stream(nullptr, tq::log::LogLevel::INFO);
-    stream << value;
-    return stream.str();
-}
+using tq::testing::printed;
 
 /// A notification id as the trace lines write it: "0xa000".
 inline std::string hexId(unsigned int id) {

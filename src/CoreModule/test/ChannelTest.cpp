@@ -3,7 +3,7 @@
 #include "CoreModule/Notification.h"
 #include "CoreModule/VehicleStatusNotificationElement.h"
 
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using qev::Channel;
 using qev::ChannelType;
 using qev::Notification;
 using qev::VehicleStatusNotificationElement;
-using qev::testing::printed;
+using tq::testing::printed;
 
 std::shared_ptr<Channel> makeChannel(const std::string& uuid, bool active) {
     auto channel = std::make_shared<Channel>();

@@ -4,7 +4,7 @@
 #include "CoreModule/TimerDurationExpiredMessage.h"
 #include "CoreModule/ZunoInputMessage.h"
 
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 using qev::MessageTypeCore;
-using qev::testing::printed;
+using tq::testing::printed;
 using Priority = tq::MessagePriority;
 using MessagePtr = std::unique_ptr<tq::Message<MessageTypeCore>>;
 

@@ -106,54 +106,18 @@ private:
     std::set<unsigned> deactivated_;
 };
 
-// The manual clock, with every expiry followed by a wait for the core to work through what
-// it caused, before the next due timer fires: a timer the core stops meanwhile never fires.
-class CoreReplay::GatedTimerManager : public tq::TimerManagerBase {
-public:
-    GatedTimerManager(CoreReplay& replay, std::shared_ptr<tq::testing::ManualTimerManager> clock)
-        : replay_(replay), clock_(std::move(clock)) {}
-
-    bool reset() override { return clock_->reset(); }
-    void setThreadPool(std::shared_ptr<tq::ThreadPoolBase> pool) override { clock_->setThreadPool(std::move(pool)); }
-    void setTimerIdGenerator(std::unique_ptr<tq::UniqueIdGenerator> generator) override {
-        clock_->setTimerIdGenerator(std::move(generator));
-    }
-    unsigned short startTimer(std::function<void()> callback, std::chrono::milliseconds duration) override {
-        return clock_->startTimer(gated(std::move(callback)), duration);
-    }
-    unsigned short startIntervalTimer(std::function<void()> callback, bool relaxed,
-                                      std::chrono::milliseconds duration) override {
-        return clock_->startIntervalTimer(gated(std::move(callback)), relaxed, duration);
-    }
-    unsigned short startTimer(std::function<void()> callback, std::chrono::steady_clock::time_point time) override {
-        return clock_->startTimer(gated(std::move(callback)), time);
-    }
-    bool stopTimer(unsigned short id) override { return clock_->stopTimer(id); }
-    bool delayTimer(unsigned short id, std::chrono::milliseconds delay) override {
-        return clock_->delayTimer(id, delay);
-    }
-    bool restartTimer(unsigned short id, std::chrono::milliseconds duration) override {
-        return clock_->restartTimer(id, duration);
-    }
-
-private:
-    std::function<void()> gated(std::function<void()> callback) {
-        return [this, callback = std::move(callback)] {
-            replay_.receiver_->mark("> @" + replay_.now() + " ms timer");
-            callback();
-            replay_.settle();
-        };
-    }
-
-    CoreReplay& replay_;
-    std::shared_ptr<tq::testing::ManualTimerManager> clock_;
-};
-
 CoreReplay::CoreReplay()
     : logs_(ara::log::LogLevel::kWarn),
       clock_(std::make_shared<tq::testing::ManualTimerManager>()),
       origin_(clock_->now()),
-      timers_(std::make_shared<GatedTimerManager>(*this, clock_)),
+      // Every expiry is followed by a wait for the core to work through what it caused, before
+      // the next due timer fires: a timer the core stops meanwhile never fires.
+      timers_(std::make_shared<tq::testing::WrappingTimerManager>(clock_,
+                                                                  [this](const std::function<void()>& expiry) {
+                                                                      receiver_->mark("> @" + now() + " ms timer");
+                                                                      expiry();
+                                                                      settle();
+                                                                  })),
       ids_(std::make_shared<tq::TransactionIdGenerator>()),
       persistency_(std::make_shared<PersistencyModuleImpl>()),
       receiver_(std::make_shared<Receiver>()),

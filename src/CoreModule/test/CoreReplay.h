@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tq/testing/WrappingTimerManager.h>
+
 #include <ara/log/LogCapture.h>
 
 #include <chrono>
@@ -70,7 +72,6 @@ public:
 private:
     class Receiver;
     class Configuration;
-    class GatedTimerManager;
 
     void execute(unsigned int line, const std::vector<std::string>& words);
     /// Waits until the core has processed every message queued so far, then copies its new
@@ -83,7 +84,7 @@ private:
     std::uint64_t settleRequests_ = 0;
     std::shared_ptr<tq::testing::ManualTimerManager> clock_;
     std::chrono::steady_clock::time_point origin_;
-    std::shared_ptr<GatedTimerManager> timers_;
+    std::shared_ptr<tq::testing::WrappingTimerManager> timers_;
     std::shared_ptr<tq::TransactionIdGenerator> ids_;
     std::shared_ptr<PersistencyModuleImpl> persistency_;
     std::shared_ptr<Configuration> configuration_;

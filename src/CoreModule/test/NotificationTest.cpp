@@ -1,6 +1,6 @@
 #include "CoreModule/Notification.h"
 
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 using qev::Notification;
-using qev::testing::printed;
+using tq::testing::printed;
 
 void expectInitialValues(const Notification& n) {
     EXPECT_EQ(36u, n.getUuid().size());

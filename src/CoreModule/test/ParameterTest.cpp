@@ -1,6 +1,6 @@
 #include "CoreModule/Parameter.h"
 
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace {
 
 using qev::Parameter;
-using qev::testing::printed;
+using tq::testing::printed;
 
 Parameter plain() {
     Parameter p;

@@ -3,7 +3,7 @@
 // notification leaves when it is shown again.
 
 #include "ArbitrationDriver.h"
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 
 #include "CoreModule/testsupport/CatalogueEntries.h"
 
@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using qev::Notification;
 using qev::testing::ArbitrationDriver;
 using qev::testing::makeCatalogueNotification;
-using qev::testing::printed;
+using tq::testing::printed;
 using ShowState = Notification::ShowState;
 
 struct DisplacementCase {

@@ -2,7 +2,7 @@
 // updates in place, and removal with the notification.
 
 #include "ArbitrationDriver.h"
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 
 #include "CoreModule/testsupport/CatalogueEntries.h"
 
@@ -13,7 +13,7 @@ namespace {
 using qev::Parameter;
 using qev::testing::ArbitrationDriver;
 using qev::testing::makeCatalogueNotification;
-using qev::testing::printed;
+using tq::testing::printed;
 
 Parameter makeParameter(unsigned notificationId, const std::string& id, unsigned position) {
     Parameter p;

@@ -2,7 +2,7 @@
 // and the order of channel types in a publication.
 
 #include "ArbitrationDriver.h"
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 
 #include "CoreModule/testsupport/CatalogueEntries.h"
 #include "CoreModule/testsupport/RecordingStateObserver.h"
@@ -18,7 +18,7 @@ using qev::ChannelType;
 using qev::QevState;
 using qev::testing::ArbitrationDriver;
 using qev::testing::makeCatalogueNotification;
-using qev::testing::printed;
+using tq::testing::printed;
 
 std::shared_ptr<Channel> makeChannel(const std::string& uuid, const std::string& name, const std::string& typeUuid) {
     auto channel = std::make_shared<Channel>();

@@ -2,7 +2,7 @@
 // scenario table: timer durations after a late report, expiries out of order, refusals.
 
 #include "ArbitrationDriver.h"
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 using qev::Notification;
 using qev::QevState;
 using qev::testing::ArbitrationDriver;
-using qev::testing::printed;
+using tq::testing::printed;
 using Trace = std::vector<std::string>;
 
 Trace tail(const Trace& trace, std::size_t from) { return Trace(trace.begin() + from, trace.end()); }

@@ -1,7 +1,7 @@
 // The output messages: how each prints itself for the log, and what the notification copy of
 // an ACTIVE_NOTIFICATION_CHANGED message shares with the core's notification.
 
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 #include "OutputModule/ActiveNotificationChangedMessage.h"
 #include "OutputModule/ChannelEvent.h"
 #include "OutputModule/ChannelTypeEvent.h"
@@ -18,7 +18,7 @@ namespace {
 
 using qev::ChannelEvent;
 using qev::MessageTypeOutput;
-using qev::testing::printed;
+using tq::testing::printed;
 
 std::shared_ptr<qev::NotificationOutputObject> notificationView(const std::string& uuid, const std::string& name,
                                                                 std::uint32_t id) {

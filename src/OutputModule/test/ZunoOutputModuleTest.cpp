@@ -7,7 +7,7 @@
 #include "CoreModule/Notification.h"
 #include "CoreModule/Parameter.h"
 #include "CoreModule/VehicleStatusNotificationElement.h"
-#include "CoreModule/testsupport/Printed.h"
+#include <tq/testing/Printed.h>
 #include "OutputModule/zuno/ZunoOutputModuleImpl.h"
 #include "PersistencyModule/PersistencyModuleImpl.h"
 
@@ -19,7 +19,7 @@
 namespace {
 
 using qev::NotificationOutputObject;
-using qev::testing::printed;
+using tq::testing::printed;
 
 qev::Parameter parameter(const std::string& name) {
     qev::Parameter result;

@@ -4,14 +4,14 @@
 
 #include <string>
 
-namespace qev::testing {
+namespace tq::testing {
 
 /// The text a value writes into a log line (a line without a logger goes nowhere).
 template <typename T>
 std::string printed(const T& value) {
-    tq::log::LogStream stream(nullptr, tq::log::LogLevel::INFO);
+    log::LogStream stream(nullptr, log::LogLevel::INFO);
     stream << value;
     return stream.str();
 }
 
-}  // namespace qev::testing
+}  // namespace tq::testing
