@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,24 +38,11 @@ DT_speeds_struct speed(std::uint32_t type, float value) {
     return element;
 }
 
-std::string printedSpeeds(const std::shared_ptr<std::vector<Odometry_Speeds>>& records) {
-    if (!records) {
-        return "null";
-    }
-    std::ostringstream out;
-    out << "[";
-    for (const auto& r : *records) {
-        out << (&r == records->data() ? "" : " ") << "(" << r.type.value_or(0) << "," << r.value.value_or(0) << ")";
-    }
-    out << "]";
-    return out.str();
-}
-
 class OdometryClient : public ::testing::Test, public clienttest::ClientTrace<qev::ServiceClientOdometryAraImpl> {
 protected:
     OdometryClient() {
         client.registerSpeedsCallback(
-            [this](std::shared_ptr<std::vector<Odometry_Speeds>> records) { note("data " + printedSpeeds(records)); });
+            [this](std::shared_ptr<std::vector<Odometry_Speeds>> records) { note("data " + clienttest::printed(records)); });
     }
 
     ara::com::internal::FieldChannel& speeds() { return bus.field("Odometry", "speeds"); }
@@ -147,7 +133,7 @@ TEST_F(OdometryClient, AnswerOnThePlatformThreadCompletesTheRequestBeforeItsTime
     speeds().publish(Sample{speed(1, 3.0f)});
     startAvailable(false);
     EXPECT_TRUE(request(11, [this](const tq::TransactionId& tid, std::shared_ptr<std::vector<Odometry_Speeds>> r) {
-        note("answer tid=" + std::to_string(tid.getValue()) + " " + printedSpeeds(r));
+        note("answer tid=" + std::to_string(tid.getValue()) + " " + clienttest::printed(r));
     }));
     bus.pump();
     advance(5000);
