@@ -16,7 +16,7 @@ namespace qev::clients {
 /// the service's proxy (Rows::Proxy): the life cycle, the search for any instance of the service,
 /// the proxy built from a reported handle, and the initial and general availability time-outs.
 /// How the fields reach the proxy (subscription, or polling) is the business of the layer above
-/// (Derived reaches it through `connectFields` and `disconnectFields`).
+/// (Derived reaches it through `connectFields`, `disconnectFields` and `proxyDroppedLocked`).
 ///
 /// Rows: Base, Proxy, Fields (a FieldList), kHandlesChanged, kHandlesGone and kSourceFile, the
 /// path of the client's source file that its caught-exception lines print.
@@ -72,7 +72,7 @@ protected:
 private:
     Derived& derived() { return static_cast<Derived&>(*this); }
     void logCaught(const char* kind, const char* what, unsigned line);
-    /// With the proxy mutex held: destroys the proxy.
+    /// With the proxy mutex held: destroys the proxy and tells the layer above.
     void dropProxyLocked();
 };
 

@@ -34,6 +34,8 @@ private:
 
     void connectFields() { this->subscribeToFields(); }
     void disconnectFields() { this->unsubscribeToFields(); }
+    // A dropped proxy takes its subscriptions with it.
+    void proxyDroppedLocked() {}
     void warn(const char* text);
 
     /// One vector of records per field, empty between receptions; its capacity is kept.

@@ -192,6 +192,7 @@ void ServiceBinding<Derived, Rows>::dropProxyLocked() {
     auto proxy = std::move(proxy_);
     proxyHandle_.reset();
     proxy.reset();
+    derived().proxyDroppedLocked();
 }
 
 }  // namespace qev::clients

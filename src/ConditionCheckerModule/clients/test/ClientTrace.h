@@ -34,17 +34,28 @@ inline const char* timeoutName(tq::ServiceTimeout kind) {
     return "?";
 }
 
-/// "(type,value)" per record of a type/value record, "null" for no content.
+/// "(type,value)" per record of a type/value record ("-" for an absent member, a number as the
+/// stream writes it), "null" for no content.
 template <class Record>
 std::string printed(const std::shared_ptr<std::vector<Record>>& records) {
     if (!records) {
         return "null";
     }
     std::ostringstream out;
+    const auto member = [&out](const auto& value) {
+        if (value) {
+            out << +*value;
+        } else {
+            out << "-";
+        }
+    };
     out << "[";
     for (const auto& r : *records) {
         out << (&r == records->data() ? "" : " ") << "(";
-        out << (r.type ? std::to_string(*r.type) : "-") << "," << (r.value ? std::to_string(*r.value) : "-") << ")";
+        member(r.type);
+        out << ",";
+        member(r.value);
+        out << ")";
     }
     out << "]";
     return out.str();

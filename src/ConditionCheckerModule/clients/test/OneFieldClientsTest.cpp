@@ -3,6 +3,8 @@
 // all carry extreme values; the consumer registered for the field's resource must receive them
 // unchanged (an unsigned 32-bit value as 4294967295, a signed one as -1).
 
+#include "RecordProbe.h"
+
 #include <ConditionCheckerModule/ConditionCheckerServiceFactoryAraImpl.h>
 #include <ConditionCheckerModule/clients/VehicleServiceClientBases.h>
 #include <kpx/services/VehicleServiceProxies.h>
@@ -27,25 +29,7 @@
 
 namespace {
 
-// The value every member of the pushed element carries: the largest number of its type (an
-// enumeration: all 32 bits set, a number no enumerator names), -1 for a signed one.
-template <class T>
-T probe() {
-    if constexpr (std::is_enum_v<T>) {
-        return static_cast<T>(probe<std::underlying_type_t<T>>());
-    } else if constexpr (std::is_same_v<T, bool>) {
-        return true;
-    } else if constexpr (std::is_signed_v<T>) {
-        return T{-1};
-    } else {
-        return std::numeric_limits<T>::max();
-    }
-}
-
-template <class T>
-void fillProbe(std::optional<T>& member) {
-    member = probe<T>();
-}
+using clienttest::fillProbe;
 
 template <class, class = void>
 struct HasValue : std::false_type {};
