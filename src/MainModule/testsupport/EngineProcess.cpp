@@ -83,9 +83,9 @@ bool EngineProcess::waitForLine(const std::function<bool(const std::string&)>& p
 }
 
 bool EngineProcess::waitForLines(const std::function<bool(const std::string&)>& predicate, std::size_t count,
-                                 std::chrono::milliseconds deadline) {
+                                 std::chrono::milliseconds deadline, std::size_t from) {
     // Lines already looked at are not looked at again: a long run logs many.
-    std::size_t seen = 0;
+    std::size_t seen = from;
     std::size_t found = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     const auto enough = [&] {
@@ -115,6 +115,11 @@ int EngineProcess::waitForExit(std::chrono::milliseconds deadline) {
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     reader_.join();
     return exitCode_;
+}
+
+std::size_t EngineProcess::lineCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_.size();
 }
 
 std::vector<std::string> EngineProcess::lines() const {
