@@ -38,13 +38,17 @@ SimulationClient::~SimulationClient() { ::close(fd_); }
 
 std::string SimulationClient::request(const std::string& line, std::chrono::milliseconds timeout) {
     const std::string out = line + "\n";
+    // A channel that turns the connection away answers and closes at once: its reason may be
+    // waiting to be read although the command could not be sent.
+    std::string sendError;
     for (std::size_t sent = 0; sent < out.size();) {
         const ssize_t n = ::send(fd_, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            throw failure("cannot send the command");
+            sendError = failure("cannot send the command").what();
+            break;
         }
         sent += static_cast<std::size_t>(n);
     }
@@ -72,7 +76,7 @@ std::string SimulationClient::request(const std::string& line, std::chrono::mill
             continue;
         }
         if (n <= 0) {
-            throw std::runtime_error("the engine closed the connection without a reply");
+            throw std::runtime_error(sendError.empty() ? "the engine closed the connection without a reply" : sendError);
         }
         pending_.append(buffer, static_cast<std::size_t>(n));
     }
