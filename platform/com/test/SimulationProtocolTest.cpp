@@ -120,12 +120,13 @@ TEST_F(SimulationProtocolTest, APushBecomesTheFieldsCompleteValueMemberByMember)
 
 TEST_F(SimulationProtocolTest, EveryMemberKindOfTheTableConverts) {
     accept(R"({"cmd":"push","service":"Odometry","field":"speeds","records":[)"
-           R"({"type":4294967295,"value":-0.25,"confidence":0,"timestamp":18446744073709551615}]})");
+           R"({"type":4294967295,"value":-0.25,"confidence":2.0,"timestamp":18446744073709551615}]})");
     accept(R"({"cmd":"push","service":"Immobilizer","field":"info","records":[{"vehicleIdentificationNumber":"WVWZZZ1JZXW000001"}]})");
     const auto speed = valueOf<odometry::DT_speeds_struct>(speeds());
     ASSERT_TRUE(speed && speed->size() == 1);
     EXPECT_EQ(4294967295u, static_cast<std::uint32_t>(*(*speed)[0].type));
     EXPECT_EQ(-0.25f, *(*speed)[0].value);
+    EXPECT_EQ(2u, static_cast<std::uint32_t>(*(*speed)[0].confidence));  // 2.0 is the integer 2
     EXPECT_EQ(18446744073709551615u, *(*speed)[0].timestamp);
     const auto info =
         valueOf<kpx::services::immobilizer::datatypes::DT_info_struct>(bus.field("Immobilizer", "info"));

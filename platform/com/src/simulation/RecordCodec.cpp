@@ -59,11 +59,21 @@ const char* integerKind() {
     }
 }
 
+// JSON has one kind of number: 3.0 is the integer 3, as long as a double holds it exactly.
+constexpr double LARGEST_EXACT_DOUBLE = 9007199254740992.0;  // 2^53
+
 template <class T>
 T integerValue(const Var& value) {
     const char* kind = integerKind<T>();
-    if (value.isBoolean() || !value.isInteger()) {
+    if (value.isBoolean() || !value.isNumeric()) {
         mismatch(kind, value);
+    }
+    if (!value.isInteger()) {
+        const auto number = value.convert<double>();
+        if (!std::isfinite(number) || number != std::trunc(number) || std::fabs(number) > LARGEST_EXACT_DOUBLE) {
+            mismatch(kind, value);
+        }
+        return integerValue<T>(Var(static_cast<std::int64_t>(number)));
     }
     if (value.isSigned()) {
         const auto number = value.convert<std::int64_t>();
