@@ -1,6 +1,13 @@
 #include <ara/com/runtime.h>
 
+#include <ara/com/internal/LocalBus.h>
+#include <ara/com/simulation/SimulationChannel.h>
+#include <ara/com/simulation/SimulationProtocol.h>
+#include <ara/com/simulation/SimulationSocketPath.h>
+
 #include <atomic>
+#include <exception>
+#include <iostream>
 
 namespace ara::com {
 namespace {
@@ -8,12 +15,21 @@ std::atomic<const Runtime*> g_current{nullptr};
 }
 
 Runtime::Runtime(bool flag, std::string applicationName) : flag_(flag), applicationName_(std::move(applicationName)) {
+    try {
+        simulation_ = std::make_unique<simulation::SimulationChannel>(
+            simulation::simulationSocketPath(),
+            std::make_shared<simulation::SimulationProtocol>(internal::LocalBus::current()));
+        std::cerr << "ara::com: simulation channel listening on " << simulation_->path() << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "ara::com: no simulation channel: " << error.what() << std::endl;
+    }
     g_current.store(this);
 }
 
 Runtime::~Runtime() {
     const Runtime* self = this;
     g_current.compare_exchange_strong(self, nullptr);
+    simulation_.reset();
 }
 
 const Runtime* Runtime::current() noexcept { return g_current.load(); }

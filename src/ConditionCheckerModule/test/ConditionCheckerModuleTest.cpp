@@ -151,7 +151,7 @@ protected:
     std::shared_ptr<qev::testing::RecordingServiceStatusInterface> diagnosis =
         std::make_shared<qev::testing::RecordingServiceStatusInterface>(trace);
     std::shared_ptr<qev::testing::FixedServiceConfiguration> configuration =
-        std::make_shared<qev::testing::FixedServiceConfiguration>();
+        qev::testing::FixedServiceConfiguration::withSilentClients();
     std::shared_ptr<tq::TransactionIdGenerator> generator = std::make_shared<tq::TransactionIdGenerator>();
     std::shared_ptr<tq::testing::ManualTimerManager> timers = std::make_shared<tq::testing::ManualTimerManager>();
     std::shared_ptr<qev::ConditionCheckerModuleGenerated> module = std::make_shared<qev::ConditionCheckerModuleGenerated>();
@@ -339,10 +339,11 @@ TEST_F(ConditionCheckerModuleTest, ServiceErrorsGoToDiagnosisOnlyUnderTheRequest
 TEST_F(ConditionCheckerModuleTest, TimerRequestsComeBackAsMessagesUnderTheStartingId) {
     probe.addToList(Resource::ACC_NOTIFICATIONS, &requestTimers);
     start();
+    const std::size_t clientTimers = timers->pendingCount();  // the clients' availability supervision
     generator->setCurrentTransactionId(40);
     sendAcc({{9, 1}});
     drain();
-    EXPECT_EQ(3u, timers->pendingCount());
+    EXPECT_EQ(clientTimers + 3u, timers->pendingCount());
 
     timers->advance(5000ms);
     EXPECT_TRUE(capture.waitForText("Process Message(type=CLAMP15_ON_TIMER id=40)", "CHEC"));
@@ -352,7 +353,7 @@ TEST_F(ConditionCheckerModuleTest, TimerRequestsComeBackAsMessagesUnderTheStarti
     timers->advance(20000ms);
     EXPECT_TRUE(capture.waitForCount(
         [](const ara::log::LogRecord& r) { return r.text == "Process Message(type=CLAMP15_ON_TIMER id=40)"; }, 2));
-    EXPECT_EQ(0u, timers->pendingCount());
+    EXPECT_EQ(clientTimers, timers->pendingCount());
 }
 
 TEST_F(ConditionCheckerModuleTest, ClampTimerExpiriesAreTakenBeforeQueuedContent) {

@@ -236,7 +236,7 @@ private:
     std::shared_ptr<tq::testing::ManualTimerManager> clock = std::make_shared<tq::testing::ManualTimerManager>();
     std::shared_ptr<RecordingConditionMessageInterface> core = std::make_shared<RecordingConditionMessageInterface>();
     std::shared_ptr<RecordingServiceStatusInterface> diagnosis = std::make_shared<RecordingServiceStatusInterface>();
-    std::shared_ptr<FixedServiceConfiguration> configuration = std::make_shared<FixedServiceConfiguration>();
+    std::shared_ptr<FixedServiceConfiguration> configuration = FixedServiceConfiguration::withSilentClients();
     std::shared_ptr<ConditionCheckerModuleGenerated> module = std::make_shared<ConditionCheckerModuleGenerated>();
     std::uint32_t fences = 0;
     std::size_t seenLines = 0;

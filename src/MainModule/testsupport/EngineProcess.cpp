@@ -79,10 +79,22 @@ bool EngineProcess::waitForLine(const std::string& text, std::chrono::millisecon
 
 bool EngineProcess::waitForLine(const std::function<bool(const std::string&)>& predicate,
                                 std::chrono::milliseconds deadline) {
+    return waitForLines(predicate, 1, deadline);
+}
+
+bool EngineProcess::waitForLines(const std::function<bool(const std::string&)>& predicate, std::size_t count,
+                                 std::chrono::milliseconds deadline, std::size_t from) {
+    // Lines already looked at are not looked at again: a long run logs many.
+    std::size_t seen = from;
+    std::size_t found = 0;
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, deadline, [&] {
-        return std::any_of(lines_.begin(), lines_.end(), predicate) || outputClosed_;
-    }) && std::any_of(lines_.begin(), lines_.end(), predicate);
+    const auto enough = [&] {
+        for (; seen < lines_.size(); ++seen) {
+            found += predicate(lines_[seen]) ? 1 : 0;
+        }
+        return found >= count;
+    };
+    return changed_.wait_for(lock, deadline, [&] { return enough() || outputClosed_; }) && enough();
 }
 
 int EngineProcess::waitForExit(std::chrono::milliseconds deadline) {
@@ -103,6 +115,11 @@ int EngineProcess::waitForExit(std::chrono::milliseconds deadline) {
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     reader_.join();
     return exitCode_;
+}
+
+std::size_t EngineProcess::lineCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_.size();
 }
 
 std::vector<std::string> EngineProcess::lines() const {

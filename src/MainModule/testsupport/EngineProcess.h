@@ -32,6 +32,12 @@ public:
     bool waitForLine(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(30));
     bool waitForLine(const std::function<bool(const std::string&)>& predicate,
                      std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    /// Waits until `count` lines from the line with index `from` on satisfy the predicate;
+    /// false at the deadline.
+    bool waitForLines(const std::function<bool(const std::string&)>& predicate, std::size_t count,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(30), std::size_t from = 0);
+    /// How many lines have been read so far.
+    std::size_t lineCount() const;
     /// Waits for the child to end; its exit code, 128 + signal when a signal ended it, or -1
     /// at the deadline.
     int waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(60));

@@ -75,6 +75,9 @@ void FieldChannel::requestGet(PendingGet request) {
             pendingGets_.push_back(std::move(request));
             return;
         }
+        if (reply == GetReply::kDrop) {
+            return;
+        }
     }
     switch (reply) {
         case GetReply::kAnswerAtOnce:
@@ -87,6 +90,7 @@ void FieldChannel::requestGet(PendingGet request) {
             request.fail(failure);
             break;
         case GetReply::kNever:
+        case GetReply::kDrop:
             break;
     }
 }
@@ -205,6 +209,16 @@ std::size_t FieldChannel::getCalls() const {
 std::size_t FieldChannel::pendingGets() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return pendingGets_.size();
+}
+
+std::vector<SubscriptionState> FieldChannel::subscriptionStates() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<SubscriptionState> states;
+    states.reserve(bindings_.size());
+    for (const auto& binding : bindings_) {
+        states.push_back(binding->state());
+    }
+    return states;
 }
 
 void FieldChannel::deliverLocked(const std::shared_ptr<FieldBinding>& binding, const Sample& sample) {

@@ -131,6 +131,13 @@ void LocalBus::withdraw(const std::string& service, const InstanceIdentifier& in
     announceLocked(service, entry);
 }
 
+std::vector<InstanceIdentifier> LocalBus::offeredInstances(const std::string& service) const {
+    knownInterface(service);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = services_.find(service);
+    return found == services_.end() ? std::vector<InstanceIdentifier>{} : found->second.offered;
+}
+
 void LocalBus::constructProxy(const std::string& service) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto& entry = serviceLocked(service);

@@ -31,6 +31,7 @@ enum class GetReply : std::uint8_t {
     kAnswerOnEventThread,  ///< with the current value, later on the platform's event thread
     kFail,                 ///< with the configured error, before Get returns
     kNever,                ///< not at all: the request waits for answerPendingGets or failPendingGets
+    kDrop,                 ///< not at all, and the request is forgotten: its future never becomes ready
 };
 
 /// One Get request, type-erased: answer takes the field's value (null for a field without a
@@ -94,6 +95,8 @@ public:
     std::size_t unsubscribeCalls() const;
     std::size_t getCalls() const;
     std::size_t pendingGets() const;
+    /// The subscription state of every proxy field bound to the channel, in binding order.
+    std::vector<SubscriptionState> subscriptionStates() const;
 
 private:
     void deliverLocked(const std::shared_ptr<FieldBinding>& binding, const Sample& sample);

@@ -53,6 +53,8 @@ public:
     void stopFindService(std::uint64_t searchId);
     void offer(const std::string& service, const InstanceIdentifier& instance);
     void withdraw(const std::string& service, const InstanceIdentifier& instance);
+    /// The offered instances of a service, in the order they were offered.
+    std::vector<InstanceIdentifier> offeredInstances(const std::string& service) const;
 
     // --- proxies and fields ---
     /// Called when a proxy is built: counts it, or throws the fault set for the service.

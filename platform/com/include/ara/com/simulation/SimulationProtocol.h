@@ -1,0 +1,54 @@
+#pragma once
+
+// The commands of the simulation channel, through which a tool outside the process plays the
+// vehicle services: one JSON object per line in, one JSON object per line back.
+//
+// Request:  {"v": 1, "cmd": "<command>", "id": <any, optional>, <the command's own keys>}
+//           "v" may be left out (version 1); "id" comes back unchanged in the reply.
+// Reply:    {"v": 1, "id": <as sent>, "ok": true, "result": {...}}   (result only where a
+//           command has one) or {"v": 1, "id": <as sent>, "ok": false, "error": "<one line>"}.
+//
+// Commands of version 1 (service and field names as the service interfaces write them):
+//   offer     {"service": "<Svc>"} or {"all": true}   offers instance "1" of the service(s)
+//   withdraw  {"service": "<Svc>"} or {"all": true}   withdraws it again
+//   push      {"service", "field", "records": [...]}   publishes the field's complete new value
+//   getReply  {"service", "field", "mode": "answer", "records": [...]}  Get answers this value
+//             {"service", "field", "mode": "error", "text": "<reason>"}  Get fails
+//             {"service", "field", "mode": "silent"}                     Get is never answered
+//   status    {}   result {"services": [{"name", "offered", "fields": [{"name",
+//                  "subscriptions": ["subscribed" | "pending" | "not subscribed", ...]}]}]}
+//
+// A command is checked whole before it acts: a malformed line, an unknown command, key,
+// service, field or member, or a value of the wrong kind gets an error reply and changes
+// nothing. Later versions add commands (method calls, events, diagnostic requests) beside these
+// without changing them.
+//
+// Threads: handle may be called from any thread; the bus serialises what it changes.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ara::com::internal {
+class LocalBus;
+}
+
+namespace ara::com::simulation {
+
+class SimulationProtocol final {
+public:
+    static constexpr int VERSION = 1;
+    /// The instance that the commands offer, withdraw and feed.
+    static constexpr const char* INSTANCE = "1";
+
+    explicit SimulationProtocol(std::shared_ptr<internal::LocalBus> bus);
+
+    /// Carries out one command line (without its line break); returns the reply line (without
+    /// one).
+    std::string handle(std::string_view line);
+
+private:
+    std::shared_ptr<internal::LocalBus> bus_;
+};
+
+}  // namespace ara::com::simulation

@@ -1,0 +1,85 @@
+#include "SimulationClient.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace ara::com::simulation {
+namespace {
+
+std::runtime_error failure(const std::string& what) { return std::runtime_error(what + ": " + std::strerror(errno)); }
+
+}  // namespace
+
+SimulationClient::SimulationClient(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        throw std::runtime_error("cannot connect to " + path + ": path too long");
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+        throw failure("cannot make a socket");
+    }
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const auto error = failure("cannot connect to " + path);
+        ::close(fd_);
+        throw error;
+    }
+}
+
+SimulationClient::~SimulationClient() { ::close(fd_); }
+
+std::string SimulationClient::request(const std::string& line, std::chrono::milliseconds timeout) {
+    const std::string out = line + "\n";
+    // A channel that turns the connection away answers and closes at once: its reason may be
+    // waiting to be read although the command could not be sent.
+    std::string sendError;
+    for (std::size_t sent = 0; sent < out.size();) {
+        const ssize_t n = ::send(fd_, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            sendError = failure("cannot send the command").what();
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto end = pending_.find('\n');
+        if (end != std::string::npos) {
+            std::string reply = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return reply;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{fd_, POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready == 0) {
+            throw std::runtime_error("no reply from the engine within " + std::to_string(timeout.count()) + " ms");
+        }
+        char buffer[4096];
+        const ssize_t n = ready > 0 ? ::recv(fd_, buffer, sizeof buffer, 0) : -1;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            throw std::runtime_error(sendError.empty() ? "the engine closed the connection without a reply" : sendError);
+        }
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace ara::com::simulation

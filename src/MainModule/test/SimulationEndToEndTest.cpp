@@ -1,0 +1,224 @@
+// The engine binary driven from outside through its simulation channel with qev-sim, as an
+// integrator would: what the engine logs when no vehicle service is there, when one is offered
+// and its samples arrive, and how it ends while the channel is in use.
+
+#include "EngineProcess.h"
+#include "SimulationClient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using qev::testing::EngineProcess;
+using Lines = std::vector<std::string>;
+
+struct ToolRun {
+    int exitCode;
+    std::string output;  // standard output and error
+};
+
+/// Runs qev-sim to its end (it gives up by itself when no reply comes).
+ToolRun qevSim(const std::string& socket, const Lines& arguments) {
+    Lines words{QEV_SIM_BINARY, "--socket", socket};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) {
+            output.append(buffer, static_cast<std::size_t>(n));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), output};
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+/// The value of "<key>=" in a log text, up to the next blank or ")".
+std::string valueOf(const std::string& text, const std::string& key) {
+    const auto start = text.find(key + "=");
+    if (start == std::string::npos) {
+        return "";
+    }
+    const auto from = start + key.size() + 1;
+    return text.substr(from, text.find_first_of(" )", from) - from);
+}
+
+Lines matching(const Lines& texts, const std::string& prefix) {
+    Lines found;
+    std::copy_if(texts.begin(), texts.end(), std::back_inserter(found),
+                 [&](const std::string& text) { return text.rfind(prefix, 0) == 0; });
+    return found;
+}
+
+class SimulationEndToEnd : public ::testing::Test {
+protected:
+    SimulationEndToEnd() {
+        char pattern[] = "/tmp/qev-e2e-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            throw std::runtime_error("no temporary directory");
+        }
+        directory = pattern;
+        socket = directory + "/sim.sock";
+        engine = std::make_unique<EngineProcess>(QEV_BINARY, std::map<std::string, std::string>{{"ARA_SIM_SOCKET", socket}});
+    }
+    ~SimulationEndToEnd() override {
+        engine.reset();
+        ::unlink(socket.c_str());
+        ::rmdir(directory.c_str());
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(engine->waitForLine("ara::com: simulation channel listening on " + socket));
+        ASSERT_TRUE(engine->waitForLine("Time needed to start: "));
+    }
+
+    /// Waits for a log line of a context whose text starts with `prefix`; its text.
+    std::string waitForText(const std::string& context, const std::string& prefix,
+                            std::chrono::milliseconds deadline = 30s) {
+        const std::string head = " QEV " + context + " ";
+        EXPECT_TRUE(engine->waitForLine(
+            [&](const std::string& line) { return contains(line, head) && contains(line, prefix); }, deadline))
+            << "no " << context << " line " << prefix;
+        const auto found = matching(engine->texts(context), prefix);
+        return found.empty() ? "" : found.back();
+    }
+
+    void endInOrder() {
+        engine->sendSignal(SIGTERM);
+        EXPECT_EQ(0, engine->waitForExit());
+    }
+
+    std::string directory;
+    std::string socket;
+    std::unique_ptr<EngineProcess> engine;
+};
+
+TEST_F(SimulationEndToEnd, WithoutVehicleServicesEveryServiceTimesOutAndClampFifteenCountsAsOn) {
+    const auto initialTimeout = [](const std::string& line) {
+        return contains(line, " QEV CHEC ") && contains(line, "type=SERVICE_TIMEOUT_EVENT") &&
+               contains(line, "timeout=(timeout=INITIAL_SERVICE_TIMEOUT");
+    };
+    ASSERT_TRUE(engine->waitForLines(initialTimeout, 48));
+    // ClampControl's time-out starts the clamp-15 on-time: its 5-s and 30-s checks follow.
+    ASSERT_TRUE(engine->waitForLines(
+        [](const std::string& line) { return contains(line, " QEV CHEC ") && contains(line, "type=CLAMP15_ON_TIMER"); },
+        2, 60s));
+    ASSERT_TRUE(engine->waitForLine("notificationId=0xa2cb", 30s));
+    endInOrder();
+
+    const auto checker = engine->texts("CHEC");
+    const auto timeouts = matching(checker, "Process Message(type=SERVICE_TIMEOUT_EVENT");
+    std::set<std::string> services;
+    std::string clampControlId;
+    for (const auto& text : timeouts) {
+        EXPECT_TRUE(contains(text, "timeout=(timeout=INITIAL_SERVICE_TIMEOUT")) << text;
+        services.insert(valueOf(text, "service"));
+        if (valueOf(text, "service") == "CLAMPCONTROL") {
+            clampControlId = valueOf(text, "id");
+        }
+    }
+    EXPECT_EQ(48u, timeouts.size());
+    EXPECT_EQ(48u, services.size());
+    // Both clamp timers carry the id of the message that started them.
+    EXPECT_EQ((Lines{"Process Message(type=CLAMP15_ON_TIMER id=" + clampControlId + ")",
+                     "Process Message(type=CLAMP15_ON_TIMER id=" + clampControlId + ")"}),
+              matching(checker, "Process Message(type=CLAMP15_ON_TIMER"));
+    // The switch-ons of the signals that are missing while clamp 15 is on, in the order of
+    // their checks: the three 5-s ones, then the 30-s one.
+    const std::string validated = "Process Message(type=NOTIFICATION_VALIDATED id=" + clampControlId + " notificationId=";
+    EXPECT_EQ((Lines{validated + "0xa43c)", validated + "0xa50e)", validated + "0xa2da)", validated + "0xa2cb)"}),
+              matching(engine->texts("CORE"), "Process Message(type=NOTIFICATION_VALIDATED"));
+}
+
+TEST_F(SimulationEndToEnd, AnOfferedServicesSampleSwitchesItsNotificationOnAndTheOppositeSampleOff) {
+    ASSERT_EQ(0, qevSim(socket, {"offer", "EmergencyAssist"}).exitCode);
+    EXPECT_TRUE(engine->waitForLine("service=EMERGENCYASSIST timeout=(timeout=SERVICE_AVAILABLE serviceId=6016))"));
+
+    ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":1}])"}).exitCode);
+    const auto on = waitForText("CHEC", "Process Message(type=SERVICE_DATA_RECEIVED_EVENT");
+    EXPECT_TRUE(contains(on, "resource=EMERGENCYASSIST_NOTIFICATIONS data={ 0: (type=1 value=1) })")) << on;
+    waitForText("CORE", "Process Message(type=NOTIFICATION_VALIDATED id=" + valueOf(on, "id") + " notificationId=0xa6ea)");
+    EXPECT_TRUE(engine->waitForLine("Created notification: 0xA6EA"));
+
+    ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":0}])"}).exitCode);
+    ASSERT_TRUE(engine->waitForLines(
+        [](const std::string& line) { return contains(line, "type=SERVICE_DATA_RECEIVED_EVENT"); }, 2));
+    const auto second = matching(engine->texts("CHEC"), "Process Message(type=SERVICE_DATA_RECEIVED_EVENT").at(1);
+    EXPECT_TRUE(contains(second, "data={ 0: (type=1 value=0) })")) << second;
+    waitForText("CORE",
+                "Process Message(type=NOTIFICATION_INVALIDATED id=" + valueOf(second, "id") + " notificationId=0xa6ea)");
+
+    // The field stays subscribed, and a refused command leaves the engine as it was.
+    const auto status = qevSim(socket, {"status"});
+    EXPECT_EQ(0, status.exitCode);
+    EXPECT_TRUE(contains(status.output, "EmergencyAssist         offered      notifications: subscribed\n"))
+        << status.output;
+    const auto refused = qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":true}])"});
+    EXPECT_EQ(1, refused.exitCode);
+    EXPECT_EQ("qev-sim: refused: EmergencyAssist/notifications record 0 member \"value\": expected an unsigned "
+              "32-bit integer, got true\n",
+              refused.output);
+    EXPECT_EQ(0, qevSim(socket, {"withdraw", "EmergencyAssist"}).exitCode);
+    endInOrder();
+    EXPECT_EQ(2u, matching(engine->texts("CHEC"), "Process Message(type=SERVICE_DATA_RECEIVED_EVENT").size());
+}
+
+TEST_F(SimulationEndToEnd, SigtermEndsTheEngineWithExitCode0WhileTheChannelIsInUse) {
+    ara::com::simulation::SimulationClient client(socket);
+    EXPECT_EQ(R"({"v":1,"ok":true})", client.request(R"({"cmd":"offer","all":true})", 10s));
+    ara::com::simulation::SimulationClient halfway(socket);
+    ASSERT_EQ(0, qevSim(socket, {"push", "ClampControl", "clamps", R"([{"type":1,"isSwitchedOn":true}])"}).exitCode);
+    waitForText("CHEC", "Process Message(type=SERVICE_DATA_RECEIVED_EVENT");
+
+    engine->sendSignal(SIGTERM);
+    EXPECT_EQ(0, engine->waitForExit());
+    struct stat status {};
+    EXPECT_NE(0, ::lstat(socket.c_str(), &status));  // the channel took its socket with it
+    EXPECT_THROW(client.request(R"({"cmd":"status"})", 10s), std::runtime_error);
+    const auto late = qevSim(socket, {"status"});
+    EXPECT_EQ(2, late.exitCode);
+    EXPECT_TRUE(contains(late.output, "qev-sim: cannot connect to " + socket)) << late.output;
+}
+
+}  // namespace
