@@ -139,7 +139,9 @@ TEST_F(DiagnosticNotificationOutputModuleTest, TheFirstChannelShowingANotificati
         capture.contains("Process Message(type=NOTIFICATION_DELETED id=5 notificationUuid=unknown-uuid "
                          "vehicleStatusNotifications=null)"));
     for (const auto& text : capture.texts("DINO")) {
-        EXPECT_EQ(std::string::npos, text.find("id=4")) << text;
+        // The message queued under id 4 must not exist (a uuid may well contain "id=4").
+        EXPECT_EQ(std::string::npos, text.find(" id=4 ")) << text;
+        EXPECT_EQ(std::string::npos, text.find(" id=4)")) << text;
         EXPECT_EQ(std::string::npos, text.find("Cannot process")) << text;
     }
     EXPECT_EQ((std::vector<unsigned>{0xA05A}), ids(dino->getDiagnosticNotification(), 0));

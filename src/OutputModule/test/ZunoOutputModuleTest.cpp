@@ -268,7 +268,9 @@ TEST_F(ZunoOutputModuleTest, ReportsAreQueuedUnderTheCoresTransactionIdAndReadOn
     EXPECT_TRUE(capture.contains("Service not offered, not published: channels c1"));
     for (const auto& text : capture.texts("ZUNO")) {
         EXPECT_EQ(std::string::npos, text.find("Cannot process")) << text;
-        EXPECT_EQ(std::string::npos, text.find("id=24")) << text;
+        // The message queued under id 24 must not exist (a uuid may well contain "id=24").
+        EXPECT_EQ(std::string::npos, text.find(" id=24 ")) << text;
+        EXPECT_EQ(std::string::npos, text.find(" id=24)")) << text;
     }
 }
 
