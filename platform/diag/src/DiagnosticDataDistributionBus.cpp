@@ -1,0 +1,218 @@
+#include <kpx/services/diagnosticdatadistribution/internal/DiagnosticDataDistributionBus.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kpx::services::diagnosticdatadistribution::internal {
+
+using ara::com::SubscriptionState;
+using ara::com::internal::FieldBinding;
+
+namespace {
+
+std::mutex installedMutex;
+std::shared_ptr<DiagnosticDataDistributionBus> installed;
+
+}  // namespace
+
+std::shared_ptr<DiagnosticDataDistributionBus> DiagnosticDataDistributionBus::current() {
+    std::lock_guard<std::mutex> lock(installedMutex);
+    if (!installed) {
+        installed = std::make_shared<DiagnosticDataDistributionBus>();
+    }
+    return installed;
+}
+
+std::shared_ptr<DiagnosticDataDistributionBus> DiagnosticDataDistributionBus::install(
+    std::shared_ptr<DiagnosticDataDistributionBus> bus) {
+    std::lock_guard<std::mutex> lock(installedMutex);
+    return std::exchange(installed, std::move(bus));
+}
+
+DiagnosticDataDistributionBus::DiagnosticDataDistributionBus() = default;
+
+DiagnosticDataDistributionBus::~DiagnosticDataDistributionBus() { events_.shutdown(); }
+
+std::vector<ara::com::InstanceIdentifier> DiagnosticDataDistributionBus::matchingLocked(
+    const ara::com::InstanceIdentifier& instance) const {
+    if (instance.ToString() == "*") {
+        return offered_;
+    }
+    std::vector<ara::com::InstanceIdentifier> found;
+    for (const auto& offered : offered_) {
+        if (offered == instance) {
+            found.push_back(offered);
+        }
+    }
+    return found;
+}
+
+std::uint64_t DiagnosticDataDistributionBus::startFindService(const ara::com::InstanceIdentifier& instance,
+                                                              FoundHandler handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint64_t id = nextSearchId_++;
+    searches_.emplace(id, Search{instance, std::move(handler)});
+    postSearchLocked(id, matchingLocked(instance));
+    return id;
+}
+
+void DiagnosticDataDistributionBus::stopFindService(std::uint64_t searchId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    searches_.erase(searchId);
+}
+
+void DiagnosticDataDistributionBus::postSearchLocked(std::uint64_t searchId,
+                                                     std::vector<ara::com::InstanceIdentifier> found) {
+    events_.post([weak = weak_from_this(), searchId, found = std::move(found)] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        FoundHandler handler;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            const auto search = self->searches_.find(searchId);
+            if (search == self->searches_.end()) {
+                return;
+            }
+            handler = search->second.handler;
+        }
+        handler(found);
+    });
+}
+
+void DiagnosticDataDistributionBus::announceLocked() {
+    for (const auto& [id, search] : searches_) {
+        postSearchLocked(id, matchingLocked(search.instance));
+    }
+}
+
+void DiagnosticDataDistributionBus::deliverLocked(const std::shared_ptr<FieldBinding>& binding) {
+    if (!current_) {
+        return;
+    }
+    binding->enqueue(current_);
+    events_.post([binding] { binding->notifyReceiveHandler(); });
+}
+
+void DiagnosticDataDistributionBus::offer(const ara::com::InstanceIdentifier& instance) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::find(offered_.begin(), offered_.end(), instance) != offered_.end()) {
+        return;
+    }
+    offered_.push_back(instance);
+    for (const auto& binding : bindings_) {
+        if (binding->state() == SubscriptionState::kSubscriptionPending) {
+            binding->setState(SubscriptionState::kSubscribed);
+            deliverLocked(binding);
+        }
+    }
+    announceLocked();
+}
+
+void DiagnosticDataDistributionBus::withdraw(const ara::com::InstanceIdentifier& instance) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = std::find(offered_.begin(), offered_.end(), instance);
+    if (found == offered_.end()) {
+        return;
+    }
+    offered_.erase(found);
+    if (offered_.empty()) {
+        for (const auto& binding : bindings_) {
+            if (binding->state() == SubscriptionState::kSubscribed) {
+                binding->setState(SubscriptionState::kSubscriptionPending);
+            }
+        }
+    }
+    announceLocked();
+}
+
+void DiagnosticDataDistributionBus::subscribe(const std::shared_ptr<FieldBinding>& binding, std::size_t maxSamples) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    binding->setMaxSamples(maxSamples);
+    if (std::find(bindings_.begin(), bindings_.end(), binding) == bindings_.end()) {
+        bindings_.push_back(binding);
+    }
+    if (offered_.empty()) {
+        binding->setState(SubscriptionState::kSubscriptionPending);
+        return;
+    }
+    binding->setState(SubscriptionState::kSubscribed);
+    deliverLocked(binding);
+}
+
+void DiagnosticDataDistributionBus::unsubscribe(const std::shared_ptr<FieldBinding>& binding) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    binding->setState(SubscriptionState::kNotSubscribed);
+    bindings_.erase(std::remove(bindings_.begin(), bindings_.end(), binding), bindings_.end());
+}
+
+void DiagnosticDataDistributionBus::detach(const std::shared_ptr<FieldBinding>& binding) {
+    binding->detach();
+    std::lock_guard<std::mutex> lock(mutex_);
+    bindings_.erase(std::remove(bindings_.begin(), bindings_.end(), binding), bindings_.end());
+}
+
+void DiagnosticDataDistributionBus::publish(datatypes::DT_dataValuesHash value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    current_ = std::make_shared<const datatypes::DT_dataValuesHash>(std::move(value));
+    for (const auto& binding : bindings_) {
+        if (binding->state() == SubscriptionState::kSubscribed) {
+            deliverLocked(binding);
+        }
+    }
+}
+
+ara::core::Future<GetDiagnosticDataValuesOutput> DiagnosticDataDistributionBus::call(std::uint32_t argument,
+                                                                                     datatypes::DT_ListOfIds ids) {
+    auto promise = std::make_shared<ara::core::Promise<GetDiagnosticDataValuesOutput>>();
+    auto future = promise->get_future();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.push_back(Call{argument, std::move(ids)});
+        pending_.push_back(Pending{std::move(promise)});
+    }
+    changed_.notify_all();
+    return future;
+}
+
+bool DiagnosticDataDistributionBus::answerOldest(GetDiagnosticDataValuesOutput output) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pending_.empty()) {
+        return false;
+    }
+    auto promise = std::move(pending_.front().promise);
+    pending_.erase(pending_.begin());
+    events_.post([promise, output = std::move(output)]() mutable { promise->set_value(std::move(output)); });
+    return true;
+}
+
+bool DiagnosticDataDistributionBus::failOldest(std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pending_.empty()) {
+        return false;
+    }
+    auto promise = std::move(pending_.front().promise);
+    pending_.erase(pending_.begin());
+    events_.post([promise, error] { promise->set_exception(error); });
+    return true;
+}
+
+std::vector<DiagnosticDataDistributionBus::Call> DiagnosticDataDistributionBus::calls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+}
+
+std::size_t DiagnosticDataDistributionBus::unansweredCalls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_.size();
+}
+
+bool DiagnosticDataDistributionBus::waitForCalls(std::size_t count, std::chrono::milliseconds deadline) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, deadline, [&] { return calls_.size() >= count; });
+}
+
+bool DiagnosticDataDistributionBus::waitIdle(std::chrono::milliseconds deadline) { return events_.waitIdle(deadline); }
+
+}  // namespace kpx::services::diagnosticdatadistribution::internal

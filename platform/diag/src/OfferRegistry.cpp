@@ -1,0 +1,67 @@
+#include <ara/diag/internal/OfferRegistry.h>
+
+namespace ara::diag::internal {
+
+OfferRegistry& OfferRegistry::instance() {
+    static OfferRegistry registry;
+    return registry;
+}
+
+void OfferRegistry::offer(SkeletonBase& skeleton) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    offered_[{skeleton.serviceName(), skeleton.instance()}] = &skeleton;
+}
+
+void OfferRegistry::withdraw(SkeletonBase& skeleton) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const auto found = offered_.find({skeleton.serviceName(), skeleton.instance()});
+    if (found != offered_.end() && found->second == &skeleton) {
+        offered_.erase(found);
+    }
+}
+
+bool OfferRegistry::isOffered(const std::string& service, const std::string& instance) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return offered_.count({service, instance}) != 0;
+}
+
+bool OfferRegistry::withOffered(const std::string& service, const std::string& instance,
+                                const std::function<void(SkeletonBase&)>& call) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const auto found = offered_.find({service, instance});
+    if (found == offered_.end()) {
+        return false;
+    }
+    call(*found->second);
+    return true;
+}
+
+void OfferRegistry::recordMonitorAction(const std::string& instance, MonitorActionType action) {
+    {
+        std::lock_guard<std::mutex> lock(actionsMutex_);
+        actions_[instance].push_back(action);
+    }
+    actionsChanged_.notify_all();
+}
+
+std::vector<MonitorActionType> OfferRegistry::monitorActions(const std::string& instance) const {
+    std::lock_guard<std::mutex> lock(actionsMutex_);
+    const auto found = actions_.find(instance);
+    return found == actions_.end() ? std::vector<MonitorActionType>{} : found->second;
+}
+
+bool OfferRegistry::waitForMonitorActions(const std::string& instance, std::size_t count,
+                                          std::chrono::milliseconds deadline) const {
+    std::unique_lock<std::mutex> lock(actionsMutex_);
+    return actionsChanged_.wait_for(lock, deadline, [&] {
+        const auto found = actions_.find(instance);
+        return found != actions_.end() && found->second.size() >= count;
+    });
+}
+
+void OfferRegistry::clearMonitorActions() {
+    std::lock_guard<std::mutex> lock(actionsMutex_);
+    actions_.clear();
+}
+
+}  // namespace ara::diag::internal
