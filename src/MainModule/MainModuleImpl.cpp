@@ -4,7 +4,7 @@
 #include "ConditionCheckerModule/ConditionCheckerServiceFactoryAraImpl.h"
 #include "CoreModule/CoreModuleInterface.h"
 #include "DiagnosisModule/DiagnosisModuleInterface.h"
-#include "DiagnosisModule/DiagnosisServiceFactoryBase.h"
+#include "DiagnosisModule/DiagnosisServiceFactoryAraImpl.h"
 #include "MainModule/ModuleFactoryBase.h"
 #include "MainModule/SignalReceivedMessage.h"
 #include "MainModule/Versions.h"

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "DiagnosisModule/service/DiagnosticDataDistribution/DiagnosticDataDistributionService.h"
+
+#include <kpx/services/diagnosticdatadistribution/DiagnosticDataDistributionProxy.h>
+#include <tq/ServiceRequest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace qev::diag {
+
+/// The client of the platform's DiagnosticDataDistribution service: finds the service,
+/// subscribes to its data hashes, and reads data identifier 0x0442 whenever the adaptation
+/// data's hash changes; bit 1 of its first byte tells whether the software component is coded.
+///
+/// Threads: the life cycle on the diagnosis module's life-cycle threads; `foundService` and
+/// `receivedDataValueHashs` on the platform's threads, `handleResponseGetDiagnosticDataValues`
+/// on the thread that answers, `customTimeout` and `handleTimeoutGetDiagnosticDataValues` on
+/// the timer's pool workers. Lock order: proxyMutex_ (recursive: a hash update holds it while
+/// it starts a request), then requestMutex_, then the base's mutexes.
+///
+/// Lifetime: owned by a shared pointer; every platform handler, continuation and timer callback
+/// holds a weak reference and does nothing once the client is gone.
+class DiagnosticDataDistributionServiceAraImpl final
+    : public DiagnosticDataDistributionService,
+      public std::enable_shared_from_this<DiagnosticDataDistributionServiceAraImpl> {
+public:
+    using Proxy = kpx::services::diagnosticdatadistribution::proxy::DiagnosticDataDistributionProxy;
+    using Output = kpx::services::diagnosticdatadistribution::proxy::methods::GetDiagnosticDataValues::Output;
+    using ResponseCallback = std::function<void(const tq::TransactionId&, Output)>;
+
+    /// The data identifier whose first byte carries the coding.
+    static constexpr std::uint64_t DID_CODING = 0x0442;
+    static constexpr std::uint8_t CODED_MASK = 0x02;
+    static constexpr unsigned int REQUEST_TIMEOUT_MS = 10000;
+
+    ~DiagnosticDataDistributionServiceAraImpl() override;
+
+    bool initialize() override;
+    bool reinitialize() override;
+    bool start() override;
+    bool stop() override;
+    bool shutdown() override;
+
+    virtual void subscribeToFields();
+    virtual void unsubscribeToFields();
+    virtual void requestGetDiagnosticDataValues(
+        std::uint32_t argument, const kpx::services::diagnosticdatadistribution::datatypes::DT_ListOfIds& ids,
+        unsigned int timeoutMs, const tq::TransactionId& transactionId, ResponseCallback callback);
+    virtual void startFindService();
+    virtual void stopFindService();
+    virtual void foundService(const std::vector<Proxy::HandleType>& handles);
+    virtual void receivedDataValueHashs();
+    virtual void handleResponseGetDiagnosticDataValues(tq::ServiceRequestId requestId,
+                                                       const tq::TransactionId& transactionId,
+                                                       ara::core::Future<Output> answer);
+    virtual void handleTimeoutGetDiagnosticDataValues(tq::ServiceRequestId requestId,
+                                                      const tq::TransactionId& transactionId);
+    virtual void receivedDataValues(
+        std::uint64_t dataIdentifier,
+        const kpx::services::diagnosticdatadistribution::datatypes::DT_DiagnosticValuesResultType& result);
+
+    /// Reads the coding identifier.
+    void requestAdaptationData();
+    /// Drops every open request without a report.
+    void resetOpenRequest();
+
+protected:
+    /// An expiry while the service is there is not reported; otherwise the method states go to
+    /// no information.
+    bool customTimeout(tq::ServiceTimeout kind) override;
+
+private:
+    using OpenRequest = tq::ServiceRequest<ara::core::Future<void>, Output>;
+
+    void handleAdaptationResponse(const tq::TransactionId& transactionId, const Output& output);
+    std::vector<OpenRequest>::iterator findRequestLocked(tq::ServiceRequestId requestId);
+
+    std::optional<kpx::services::diagnosticdatadistribution::proxy::DiagnosticDataDistributionFindHandle> findHandle_;
+    std::unique_ptr<Proxy> proxy_;
+    std::recursive_mutex proxyMutex_;
+    std::vector<std::uint64_t> hashValues_;
+    std::mutex requestMutex_;
+    std::vector<OpenRequest> openRequests_;
+};
+
+}  // namespace qev::diag
