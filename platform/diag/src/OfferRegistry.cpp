@@ -40,6 +40,7 @@ void OfferRegistry::recordMonitorAction(const std::string& instance, MonitorActi
     {
         std::lock_guard<std::mutex> lock(actionsMutex_);
         actions_[instance].push_back(action);
+        allActions_.emplace_back(instance, action);
     }
     actionsChanged_.notify_all();
 }
@@ -48,6 +49,11 @@ std::vector<MonitorActionType> OfferRegistry::monitorActions(const std::string& 
     std::lock_guard<std::mutex> lock(actionsMutex_);
     const auto found = actions_.find(instance);
     return found == actions_.end() ? std::vector<MonitorActionType>{} : found->second;
+}
+
+std::vector<std::pair<std::string, MonitorActionType>> OfferRegistry::allMonitorActions() const {
+    std::lock_guard<std::mutex> lock(actionsMutex_);
+    return allActions_;
 }
 
 bool OfferRegistry::waitForMonitorActions(const std::string& instance, std::size_t count,
@@ -62,6 +68,7 @@ bool OfferRegistry::waitForMonitorActions(const std::string& instance, std::size
 void OfferRegistry::clearMonitorActions() {
     std::lock_guard<std::mutex> lock(actionsMutex_);
     actions_.clear();
+    allActions_.clear();
 }
 
 }  // namespace ara::diag::internal

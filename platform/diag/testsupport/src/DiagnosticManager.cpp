@@ -93,6 +93,14 @@ std::vector<MonitorActionType> DiagnosticManager::monitorActions(const std::stri
     return OfferRegistry::instance().monitorActions(instance);
 }
 
+std::vector<std::string> DiagnosticManager::allMonitorActions() const {
+    std::vector<std::string> actions;
+    for (const auto& [instance, action] : OfferRegistry::instance().allMonitorActions()) {
+        actions.push_back(instance + ":" + std::to_string(static_cast<int>(action)));
+    }
+    return actions;
+}
+
 bool DiagnosticManager::waitForMonitorActions(const std::string& instance, std::size_t count,
                                               std::chrono::milliseconds deadline) const {
     return OfferRegistry::instance().waitForMonitorActions(instance, count, deadline);

@@ -35,6 +35,8 @@ public:
 
     void recordMonitorAction(const std::string& instance, MonitorActionType action);
     std::vector<MonitorActionType> monitorActions(const std::string& instance) const;
+    /// Every monitor's actions in the order they were sent, each with its monitor's instance.
+    std::vector<std::pair<std::string, MonitorActionType>> allMonitorActions() const;
     bool waitForMonitorActions(const std::string& instance, std::size_t count, std::chrono::milliseconds deadline) const;
     void clearMonitorActions();
 
@@ -46,6 +48,7 @@ private:
     mutable std::mutex actionsMutex_;
     mutable std::condition_variable actionsChanged_;
     std::map<std::string, std::vector<MonitorActionType>> actions_;
+    std::vector<std::pair<std::string, MonitorActionType>> allActions_;
 };
 
 }  // namespace ara::diag::internal

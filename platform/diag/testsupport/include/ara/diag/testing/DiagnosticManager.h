@@ -37,6 +37,8 @@ public:
     std::optional<bool> initMonitor(const std::string& instance, InitMonitorReason reason);
     /// The actions a monitor sent, oldest first, whether or not it was offered.
     std::vector<MonitorActionType> monitorActions(const std::string& instance) const;
+    /// Every monitor's actions in the order they were sent: "<instance>:<action number>".
+    std::vector<std::string> allMonitorActions() const;
     bool waitForMonitorActions(const std::string& instance, std::size_t count,
                                std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
     void clearMonitorActions();
