@@ -236,33 +236,39 @@ bool DiagnosisModuleImpl::faultPresent(bool setNotEmpty) const {
     return setNotEmpty && clamp15_.isClamp15ConsideredOnForLongerThan(CLAMP15_GATE);
 }
 
+template <class Set, class Identifier>
+void DiagnosisModuleImpl::passOn(bool changed, const Set& set, Identifier& identifier,
+                                 DiagnosticMonitorService& monitor) const {
+    if (!changed) {
+        return;
+    }
+    identifier.setServiceStatus(set);
+    monitor.setDtcStatus(faultPresent(!set.getRecords().empty()));
+}
+
 bool DiagnosisModuleImpl::processMessage(tq::Message<MessageTypeDiagnosis>& message) {
     switch (message.getMessageType()) {
         case MessageTypeDiagnosis::WARN_ID_TRIGGER_ROUTINE:
             processRoutineData(static_cast<const WarnIdTriggerDataMessage&>(message).getRoutineData());
             return true;
-        case MessageTypeDiagnosis::SERVICE_TIMEOUT:
-            if (missingServices_.setServiceTimeoutStatus(
-                    static_cast<const ServiceTimeoutMessage&>(message).getTimeoutEvent())) {
-                missingIdentifier_->setServiceStatus(missingServices_);
-                missingMonitor_->setDtcStatus(faultPresent(missingServices_.getMissingServicesCount() != 0));
-            }
+        case MessageTypeDiagnosis::SERVICE_TIMEOUT: {
+            const bool changed = missingServices_.setServiceTimeoutStatus(
+                static_cast<const ServiceTimeoutMessage&>(message).getTimeoutEvent());
+            passOn(changed, missingServices_, *missingIdentifier_, *missingMonitor_);
             return true;
-        case MessageTypeDiagnosis::SERVICE_IMPLAUSIBLE:
-            if (implausibleMethods_.setServiceImplausibleStatus(
-                    static_cast<const ServiceImplausibleMessage&>(message).getServiceImplausibleEvent())) {
-                implausibleIdentifier_->setServiceStatus(implausibleMethods_);
-                implausibleMonitor_->setDtcStatus(
-                    faultPresent(implausibleMethods_.getImplausibleServiceMethodsCount() != 0));
-            }
+        }
+        case MessageTypeDiagnosis::SERVICE_IMPLAUSIBLE: {
+            const bool changed = implausibleMethods_.setServiceImplausibleStatus(
+                static_cast<const ServiceImplausibleMessage&>(message).getServiceImplausibleEvent());
+            passOn(changed, implausibleMethods_, *implausibleIdentifier_, *implausibleMonitor_);
             return true;
-        case MessageTypeDiagnosis::SERVICE_ERROR:
-            if (errorMethods_.setServiceErrorStatus(
-                    static_cast<const ServiceErrorMessage&>(message).getServiceErrorEvent())) {
-                errorIdentifier_->setServiceStatus(errorMethods_);
-                errorMonitor_->setDtcStatus(faultPresent(errorMethods_.getErrorServiceMethodsCount() != 0));
-            }
+        }
+        case MessageTypeDiagnosis::SERVICE_ERROR: {
+            const bool changed = errorMethods_.setServiceErrorStatus(
+                static_cast<const ServiceErrorMessage&>(message).getServiceErrorEvent());
+            passOn(changed, errorMethods_, *errorIdentifier_, *errorMonitor_);
             return true;
+        }
         case MessageTypeDiagnosis::CODED_ASSEMBLY_CHANGED: {
             const bool coded = static_cast<const CodedAssemblyMessage&>(message).isSwcCoded();
             registryMonitor_->setCodingAssembly(coded);

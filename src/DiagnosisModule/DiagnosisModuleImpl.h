@@ -90,6 +90,9 @@ private:
     void processClamp15TimerExpired();
     /// A fault is reported only once clamp 15 has counted as on long enough.
     bool faultPresent(bool setNotEmpty) const;
+    /// A changed set goes to its identifier, and its monitor is told whether the fault is present.
+    template <class Set, class Identifier>
+    void passOn(bool changed, const Set& set, Identifier& identifier, DiagnosticMonitorService& monitor) const;
 
     std::weak_ptr<ConditionMessageInterface> core_;
     std::weak_ptr<ServiceConfigurationInterface> configuration_;

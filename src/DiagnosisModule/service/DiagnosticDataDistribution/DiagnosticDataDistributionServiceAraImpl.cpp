@@ -33,13 +33,15 @@ bool DiagnosticDataDistributionServiceAraImpl::initialize() {
     if (!ServiceLifecycle::initialize(status_)) {
         return false;
     }
-    resetDataStates(ServiceImplausibleStatus::INITIAL_NO_INFORMATION, ServiceErrorStatus::INITIAL_NO_INFORMATION);
-    {
-        std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
-        hashValues_.resize(HASH_ENTRIES, 0);
-    }
-    timeoutStatus_ = tq::ServiceTimeout::NO_INFORMATION;
+    resetStates();
+    std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
+    hashValues_.resize(HASH_ENTRIES, 0);
     return true;
+}
+
+void DiagnosticDataDistributionServiceAraImpl::resetStates() {
+    resetDataStates(ServiceImplausibleStatus::INITIAL_NO_INFORMATION, ServiceErrorStatus::INITIAL_NO_INFORMATION);
+    timeoutStatus_ = tq::ServiceTimeout::NO_INFORMATION;
 }
 
 bool DiagnosticDataDistributionServiceAraImpl::start() {
@@ -65,8 +67,7 @@ bool DiagnosticDataDistributionServiceAraImpl::reinitialize() {
         return false;
     }
     resetOpenRequest();
-    resetDataStates(ServiceImplausibleStatus::INITIAL_NO_INFORMATION, ServiceErrorStatus::INITIAL_NO_INFORMATION);
-    timeoutStatus_ = tq::ServiceTimeout::NO_INFORMATION;
+    resetStates();
     return true;
 }
 

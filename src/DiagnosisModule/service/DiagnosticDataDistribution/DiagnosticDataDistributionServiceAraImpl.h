@@ -78,6 +78,8 @@ protected:
 private:
     using OpenRequest = tq::ServiceRequest<ara::core::Future<void>, Output>;
 
+    /// Method states and availability back to no information, without a report.
+    void resetStates();
     void handleAdaptationResponse(const tq::TransactionId& transactionId, const Output& output);
     std::vector<OpenRequest>::iterator findRequestLocked(tq::ServiceRequestId requestId);
 

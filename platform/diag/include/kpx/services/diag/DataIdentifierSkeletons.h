@@ -42,37 +42,22 @@ struct DataIdentifierRead {
     using Output = DataIdentifierReadOutput;
 };
 
-namespace d_1183 {
-struct DataIdentifier_QEVSomeipDataBusServiceNotAvailable {
-    static constexpr const char* kServiceName = "DataIdentifier_QEVSomeipDataBusServiceNotAvailable";
-    using Read = DataIdentifierRead;
-};
-namespace skeleton {
-using DataIdentifier_QEVSomeipDataBusServiceNotAvailableSkeleton =
-    DataIdentifierSkeleton<DataIdentifier_QEVSomeipDataBusServiceNotAvailable>;
-}
-}  // namespace d_1183
+// One data identifier: its interface (namespace d_<id>) and its skeleton (d_<id>::skeleton).
+#define KPX_DIAG_DATA_IDENTIFIER(NS, NAME)                          \
+    namespace NS {                                                  \
+    struct NAME {                                                   \
+        static constexpr const char* kServiceName = #NAME;          \
+        using Read = DataIdentifierRead;                            \
+    };                                                              \
+    namespace skeleton {                                            \
+    using NAME##Skeleton = DataIdentifierSkeleton<NAME>;            \
+    }                                                               \
+    }
 
-namespace d_1184 {
-struct DataIdentifier_QEVSomeipDataBusServiceErrorValueReceived {
-    static constexpr const char* kServiceName = "DataIdentifier_QEVSomeipDataBusServiceErrorValueReceived";
-    using Read = DataIdentifierRead;
-};
-namespace skeleton {
-using DataIdentifier_QEVSomeipDataBusServiceErrorValueReceivedSkeleton =
-    DataIdentifierSkeleton<DataIdentifier_QEVSomeipDataBusServiceErrorValueReceived>;
-}
-}  // namespace d_1184
+KPX_DIAG_DATA_IDENTIFIER(d_1183, DataIdentifier_QEVSomeipDataBusServiceNotAvailable)
+KPX_DIAG_DATA_IDENTIFIER(d_1184, DataIdentifier_QEVSomeipDataBusServiceErrorValueReceived)
+KPX_DIAG_DATA_IDENTIFIER(d_1185, DataIdentifier_QEVSomeipDataBusServiceImplausible)
 
-namespace d_1185 {
-struct DataIdentifier_QEVSomeipDataBusServiceImplausible {
-    static constexpr const char* kServiceName = "DataIdentifier_QEVSomeipDataBusServiceImplausible";
-    using Read = DataIdentifierRead;
-};
-namespace skeleton {
-using DataIdentifier_QEVSomeipDataBusServiceImplausibleSkeleton =
-    DataIdentifierSkeleton<DataIdentifier_QEVSomeipDataBusServiceImplausible>;
-}
-}  // namespace d_1185
+#undef KPX_DIAG_DATA_IDENTIFIER
 
 }  // namespace kpx::services::diag
