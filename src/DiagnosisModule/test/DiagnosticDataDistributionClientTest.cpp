@@ -65,10 +65,15 @@ protected:
         trace.clear();
     }
 
-    /// A changed adaptation hash, and the read of the coding it causes.
+    /// A changed adaptation hash, and the read of the coding it causes, supervised from then on.
     void hashChangesTo(std::uint64_t hash, std::size_t callsBefore = 0) {
         service.publishAdaptationHash(hash);
         ASSERT_TRUE(service.waitForCalls(callsBefore + 1));
+        ASSERT_TRUE(capture.waitForCount(
+            [](const ara::log::LogRecord& record) {
+                return record.text.rfind("Request started: DiagnosticDataDistribution/GetDiagnosticDataValues", 0) == 0;
+            },
+            callsBefore + 1));
     }
 
     ara::log::LogCapture capture;
