@@ -33,13 +33,13 @@ std::uint32_t OEMDispatcher::registerCallback(CallbackID_t id, const void* conte
 {
   if (context == nullptr)
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOG_ERROR, this).stream()
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
       << "Error: " << "Context can not be nullptr. Provide a valid context when registering callbacks." << '\n';
     return CALLBACK_RESULT_INVALID;
   }
   if (callback == nullptr)
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOG_ERROR, this).stream()
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
       << "Error: " << "Callback can not be nullptr. Provide a valid callback when registering callbacks." << '\n';
     return CALLBACK_RESULT_INVALID;
   }
@@ -57,7 +57,7 @@ std::uint32_t OEMDispatcher::registerCallback(CallbackID_t id, const void* conte
   }
   if (alreadyRegistered)
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOG_DEBUG, this).stream()
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_DEBUG, this).stream()
       << "Debug: " << "Callback (id: " << static_cast<std::int32_t>(id) << ", ctx: " << context
       << ") already registered." << '\n';
   }
@@ -68,13 +68,13 @@ std::uint32_t OEMDispatcher::unregisterCallback(CallbackID_t id, const void* con
 {
   if (context == nullptr)
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOG_ERROR, this).stream()
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
       << "Error: " << "Context can not be nullptr. Provide a valid context when unregistering callbacks." << '\n';
     return CALLBACK_RESULT_INVALID;
   }
   if (callback == nullptr)
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOG_ERROR, this).stream()
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
       << "Error: " << "Callback can not be nullptr. Provide a valid callback when unregistering callbacks." << '\n';
     return CALLBACK_RESULT_INVALID;
   }
@@ -118,7 +118,7 @@ void OEMDispatcher::visitCall(const UntypedCallbackEntry& entry)
 {
   if (entry.callbackId == CALLBACK_ID_ASYNC_REQUEST)
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOG_ERROR, this).stream()
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
       << "Error: " << "OEMDispatcher: no callback with async request expected but used";
   }
 }

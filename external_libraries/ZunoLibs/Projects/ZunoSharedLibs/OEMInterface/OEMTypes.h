@@ -24,13 +24,13 @@ enum CallbackID_t : std::int32_t
 /// Log level of the host's log callbacks (notice lies below information).
 enum _tag_zuno_log_levels : std::uint32_t
 {
-  ZUNO_LOG_TRACE = 32,
-  ZUNO_LOG_DEBUG = 64,
-  ZUNO_LOG_NOTICE = 96,
-  ZUNO_LOG_INFO = 128,
-  ZUNO_LOG_WARNING = 160,
-  ZUNO_LOG_ERROR = 192,
-  ZUNO_LOG_FATAL = 224,
+  ZUNO_LOGLEVEL_TRACE = 32,
+  ZUNO_LOGLEVEL_DEBUG = 64,
+  ZUNO_LOGLEVEL_NOTICE = 96,
+  ZUNO_LOGLEVEL_INFO = 128,
+  ZUNO_LOGLEVEL_WARNING = 160,
+  ZUNO_LOGLEVEL_ERROR = 192,
+  ZUNO_LOGLEVEL_FATAL = 224,
 };
 
 /// Result of the inter-process callbacks; only 0 is told apart from the rest.

@@ -67,7 +67,7 @@ TEST_F(OEMDispatcherTest, RegisteringAPairTwiceKeepsOneEntryAndTellsTheHost)
   std::ostringstream context;
   context << static_cast<const void*>(&contextA);
   ASSERT_TRUE(hostLog.waitForLines(1));
-  EXPECT_EQ((HostLogLine{"Debug: Callback (id: 6, ctx: " + context.str() + ") already registered.\n", ZUNO_LOG_DEBUG, 0}),
+  EXPECT_EQ((HostLogLine{"Debug: Callback (id: 6, ctx: " + context.str() + ") already registered.\n", ZUNO_LOGLEVEL_DEBUG, 0}),
             hostLog.lines().at(0));
 }
 
@@ -135,7 +135,7 @@ TEST_P(OEMDispatcherNullArgumentTest, IsRefusedWithOneErrorLineToTheHost)
   EXPECT_EQ(CALLBACK_RESULT_INVALID, result);
   EXPECT_TRUE(dispatcher.getCallbacks(CALLBACK_ID_SYNC_REQUEST).empty());
   ASSERT_TRUE(hostLog.waitForLines(1));
-  EXPECT_EQ((HostLogLine{std::string("Error: ") + c.line + "\n", ZUNO_LOG_ERROR, 0}), hostLog.lines().at(0));
+  EXPECT_EQ((HostLogLine{std::string("Error: ") + c.line + "\n", ZUNO_LOGLEVEL_ERROR, 0}), hostLog.lines().at(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +157,7 @@ TEST_F(OEMDispatcherTest, VisitorReportsOnlyAsyncRequestEntries)
 {
   dispatcher.visitCall(UntypedCallbackEntry(CALLBACK_ID_SYNC_REQUEST, &contextA, nullptr, F));
   dispatcher.visitCall(UntypedCallbackEntry(CALLBACK_ID_ASYNC_REQUEST, &contextA, nullptr, F));
-  dispatcher.callLogMessage(ZUNO_LOG_INFO, "marker");
+  dispatcher.callLogMessage(ZUNO_LOGLEVEL_INFO, "marker");
 
   ASSERT_TRUE(hostLog.waitForLines(2));
   EXPECT_EQ((std::vector<std::string>{"Error: OEMDispatcher: no callback with async request expected but used", "marker"}),

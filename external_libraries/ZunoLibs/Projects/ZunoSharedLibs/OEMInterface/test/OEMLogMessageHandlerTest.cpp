@@ -15,7 +15,7 @@ using testing::HostLogLine;
 
 Poco::AutoPtr<OEMLogMsg> line(const std::string& text, HostLog& log)
 {
-  return new OEMLogMsg(text, ZUNO_LOG_INFO,
+  return new OEMLogMsg(text, ZUNO_LOGLEVEL_INFO,
                        {UntypedCallbackEntry(CALLBACK_ID_LOG_MESSAGE, &log, nullptr, HostLog::logCallback())});
 }
 
@@ -98,11 +98,11 @@ TEST(OEMHostLogTest, EveryLogCallbackGetsEachLineInRegistrationOrderWithTheTextA
   dispatcher.registerCallback(CALLBACK_ID_LOG_MESSAGE, &second, HostLog::logCallback());
 
   // Client-controlled text such as a URL must reach the host as text, never as a format.
-  dispatcher.callLogMessage(ZUNO_LOG_WARNING, "GET /api/v1/%s%n%d\n");
+  dispatcher.callLogMessage(ZUNO_LOGLEVEL_WARNING, "GET /api/v1/%s%n%d\n");
 
   ASSERT_TRUE(second.waitForLines(1));
   ASSERT_TRUE(first.waitForLines(1));
-  const HostLogLine expected{"GET /api/v1/%s%n%d\n", ZUNO_LOG_WARNING, 0};
+  const HostLogLine expected{"GET /api/v1/%s%n%d\n", ZUNO_LOGLEVEL_WARNING, 0};
   EXPECT_EQ(expected, first.lines().at(0));
   EXPECT_EQ(expected, second.lines().at(0));
   std::lock_guard<std::mutex> l(orderMutex);
@@ -122,13 +122,13 @@ TEST(OEMHostLogTest, ALineCarriesTheCallbacksRegisteredWhenItWasHandedOver)
   });
   OEMDispatcher dispatcher;
   dispatcher.registerCallback(CALLBACK_ID_LOG_MESSAGE, &early, HostLog::logCallback());
-  dispatcher.callLogMessage(ZUNO_LOG_INFO, "hold");
+  dispatcher.callLogMessage(ZUNO_LOGLEVEL_INFO, "hold");
   ASSERT_TRUE(gate.waitUntilHeld());
 
-  dispatcher.callLogMessage(ZUNO_LOG_INFO, "queued");
+  dispatcher.callLogMessage(ZUNO_LOGLEVEL_INFO, "queued");
   dispatcher.registerCallback(CALLBACK_ID_LOG_MESSAGE, &late, HostLog::logCallback());
   dispatcher.unregisterCallback(CALLBACK_ID_LOG_MESSAGE, &early, HostLog::logCallback());
-  dispatcher.callLogMessage(ZUNO_LOG_INFO, "after change");
+  dispatcher.callLogMessage(ZUNO_LOGLEVEL_INFO, "after change");
   gate.open();
 
   ASSERT_TRUE(late.waitForLines(1));
@@ -140,9 +140,9 @@ TEST(OEMHostLogTest, ALineCarriesTheCallbacksRegisteredWhenItWasHandedOver)
 TEST(OEMHostLogTest, ALineWithoutLogCallbackIsDroppedAndLeavesAnEmptyList)
 {
   OEMDispatcher dispatcher;
-  dispatcher.callLogMessage(ZUNO_LOG_INFO, "nobody listens");
+  dispatcher.callLogMessage(ZUNO_LOGLEVEL_INFO, "nobody listens");
   EXPECT_TRUE(dispatcher.getCallbacks(CALLBACK_ID_LOG_MESSAGE).empty());
-  EXPECT_THROW(dispatcher.callLogMessage(ZUNO_LOG_INFO, nullptr), std::logic_error);
+  EXPECT_THROW(dispatcher.callLogMessage(ZUNO_LOGLEVEL_INFO, nullptr), std::logic_error);
 }
 
 }  // namespace
