@@ -1,5 +1,6 @@
 #include "OEMInterface/OEMDispatcherSyncCallDefinitions.h"
 
+#include <memory>
 #include <string>
 
 namespace OEMInterface {
@@ -7,21 +8,25 @@ namespace OEMInterface {
 namespace {
 constexpr long LOG_THREAD_JOIN_TIMEOUT_MS = 5000;
 
-// Keeps the handler alive for as long as the log thread runs it.
+// Keeps the handler alive for as long as the log thread runs it, and goes with the thread.
 class LogHandlerRunner : public Poco::Runnable
 {
 public:
-  explicit LogHandlerRunner(Poco::SharedPtr<OEMLogMessageHandler> handler) : m_handler(std::move(handler)) {}
-  void run() override { m_handler->run(); }
+  explicit LogHandlerRunner(std::shared_ptr<OEMLogMessageHandler> handler) : m_handler(std::move(handler)) {}
+  void run() override
+  {
+    m_handler->run();
+    delete this;
+  }
 
 private:
-  Poco::SharedPtr<OEMLogMessageHandler> m_handler;
+  std::shared_ptr<OEMLogMessageHandler> m_handler;
 };
 }  // namespace
 
-OEMDispatcherSyncCallDefinitions::OEMDispatcherSyncCallDefinitions() : m_logHandler(new OEMLogMessageHandler())
+OEMDispatcherSyncCallDefinitions::OEMDispatcherSyncCallDefinitions() : m_logHandler(std::make_shared<OEMLogMessageHandler>())
 {
-  m_logThread.start(Poco::SharedPtr<Poco::Runnable>(new LogHandlerRunner(m_logHandler)));
+  m_logThread.start(*new LogHandlerRunner(m_logHandler));
   // Lines handed over before the log thread serves would be dropped; the first lines of a
   // dispatcher (its registrations) matter as much as the later ones.
   m_logHandler->waitUntilRunning(LOG_THREAD_JOIN_TIMEOUT_MS);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <Poco/SharedPtr.h>
+#include <memory>
+
 #include <Poco/Thread.h>
 
 #include "OEMInterface/IOEMDispatcher.h"
@@ -31,7 +32,7 @@ protected:
 private:
   // Shared with the log thread's runnable, so that a host callback that never returns cannot
   // make the log thread use a destroyed handler.
-  Poco::SharedPtr<OEMLogMessageHandler> m_logHandler;
+  std::shared_ptr<OEMLogMessageHandler> m_logHandler;
   Poco::Thread m_logThread;
 };
 

@@ -44,13 +44,19 @@ TEST_F(LogTest, LineOfAThreadPocoDidNotCreateHasTimeLevelWordAndText)
 
 TEST_F(LogTest, LineOfAPocoThreadCarriesItsNumberInFourColumns)
 {
+  struct Worker : Poco::Runnable
+  {
+    void run() override
+    {
+      id = Poco::Thread::current()->id();
+      ZUNO_LOG_WARNING << "from a worker" << '\n';
+    }
+    int id = 0;
+  } worker;
   Poco::Thread thread;
-  int id = 0;
-  thread.startFunc([&] {
-    id = Poco::Thread::current()->id();
-    ZUNO_LOG_WARNING << "from a worker" << '\n';
-  });
+  thread.start(worker);
   thread.join();
+  const int id = worker.id;
 
   std::string number = std::to_string(id);
   number.insert(0, number.size() < 4 ? 4 - number.size() : 0, ' ');
