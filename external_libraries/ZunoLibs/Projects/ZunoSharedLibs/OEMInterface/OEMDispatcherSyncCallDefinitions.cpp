@@ -3,6 +3,10 @@
 #include <memory>
 #include <string>
 
+#include <Poco/Stopwatch.h>
+
+#include "OEMInterface/Scoped_logger.h"
+
 namespace OEMInterface {
 
 namespace {
@@ -51,6 +55,220 @@ void OEMDispatcherSyncCallDefinitions::callLogMessage(_tag_zuno_log_levels level
   std::string line(text);
   Poco::AutoPtr<OEMLogMsg> message(new OEMLogMsg(std::move(line), level, copyCallbacks(CALLBACK_ID_LOG_MESSAGE)));
   m_logHandler->enqueueMessage(message);
+}
+
+}  // namespace OEMInterface
+
+namespace OEMInterface {
+
+namespace {
+// Elapsed microseconds as milliseconds in single precision, as the timing lines show them.
+float elapsedMilliseconds(Poco::Stopwatch& stopwatch)
+{
+  const auto microseconds = stopwatch.elapsed();
+  stopwatch.stop();
+  return static_cast<float>(static_cast<float>(microseconds) / 1000.0);
+}
+}  // namespace
+
+template <typename Fn, typename Invoke>
+void OEMDispatcherSyncCallDefinitions::forEachCallback(CallbackID_t id, Invoke&& invoke)
+{
+  for (const auto& entry : copyCallbacks(id))
+  {
+    visitCall(entry);
+    invoke(entry.template typedCopy<Fn>());
+  }
+}
+
+void OEMDispatcherSyncCallDefinitions::trace(const char* callbackName)
+{
+  Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_TRACE, this).stream()
+    << "Trace: " << "Calling sync OEM callback '" << callbackName << "'." << '\n';
+}
+
+std::uint32_t OEMDispatcherSyncCallDefinitions::callIPCAcquireMessageBuffer(std::uint32_t size, std::uint8_t** buffer)
+{
+  trace("IPCAcquireMessageBuffer");
+  std::uint32_t result = 1;
+  forEachCallback<IPCAcquireMessageBufferFn>(CALLBACK_ID_IPC_ACQUIRE_MESSAGE_BUFFER, [&](const auto& entry) {
+    if (entry.callback(entry.context, size, buffer) == 0)
+    {
+      result = 0;
+    }
+  });
+  return result;
+}
+
+std::uint32_t OEMDispatcherSyncCallDefinitions::callIPCSendMessage(std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                                                   const std::uint8_t* data)
+{
+  trace("IPCSendMessage");
+  std::uint32_t result = 1;
+  forEachCallback<IPCSendMessageFn>(CALLBACK_ID_IPC_SEND_MESSAGE, [&](const auto& entry) {
+    if (entry.callback(entry.context, a, b, c, data) == 0)
+    {
+      result = 0;
+    }
+  });
+  return result;
+}
+
+void OEMDispatcherSyncCallDefinitions::callLogBinary(_tag_zuno_log_levels level, const std::uint8_t* data,
+                                                     std::uint32_t length)
+{
+  trace("LogBinary");
+  forEachCallback<LogBinaryFn>(CALLBACK_ID_LOG_BINARY,
+                               [&](const auto& entry) { entry.callback(entry.context, 0u, level, data, length); });
+}
+
+void OEMDispatcherSyncCallDefinitions::callLogEvent(const char* a, const char* b, const char* c, std::uint16_t value)
+{
+  trace("LogEvent");
+  forEachCallback<LogEventFn>(CALLBACK_ID_LOG_EVENT, [&](const auto& entry) { entry.callback(entry.context, a, b, c, value); });
+}
+
+std::uint32_t OEMDispatcherSyncCallDefinitions::callNVMCommand(_tag_nvm_cmd command, std::uint32_t a, std::uint32_t b,
+                                                               std::uint32_t c, std::uint8_t* buffer)
+{
+  trace("NVMCommand");
+  std::uint32_t result = 1;
+  forEachCallback<NVMCommandFn>(CALLBACK_ID_NVM_COMMAND, [&](const auto& entry) {
+    Poco::Stopwatch stopwatch;
+    stopwatch.start();
+    const auto answer = entry.callback(entry.context, command, a, b, c, buffer);
+    const float dt = elapsedMilliseconds(stopwatch);
+    Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_INFO, this).stream()
+      << "Info: " << "callNVMCommand" << " - " << "OEM callNVMCommand callback" << " - dt: " << dt << " ms" << '\n';
+    if (answer == 0)
+    {
+      result = 0;
+    }
+  });
+  return result;
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequest(std::uint32_t type, const void* input, void* output)
+{
+  forEachCallback<SyncRequestFn>(CALLBACK_ID_SYNC_REQUEST, [&](const auto& entry) {
+    Poco::Stopwatch stopwatch;
+    stopwatch.start();
+    entry.callback(entry.context, type, input, output);
+    const float dt = elapsedMilliseconds(stopwatch);
+    Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_INFO, this).stream()
+      << "Info: " << "callSyncRequest" << " - " << "OEM callSyncRequest callback for type " << type << " - dt: " << dt
+      << " ms" << '\n';
+  });
+}
+
+void OEMDispatcherSyncCallDefinitions::callSendEvent(SendEventType_t type, const void* payload)
+{
+  forEachCallback<SendEventFn>(CALLBACK_ID_SEND_EVENT, [&](const auto& entry) {
+    Poco::Stopwatch stopwatch;
+    stopwatch.start();
+    entry.callback(entry.context, type, payload);
+    const float dt = elapsedMilliseconds(stopwatch);
+    Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_INFO, this).stream()
+      << "Info: " << "callSendEvent" << " - " << "OEM callSendEvent callback for eventType "
+      << static_cast<std::uint32_t>(type) << " - dt: " << dt << " ms" << '\n';
+  });
+}
+
+void OEMDispatcherSyncCallDefinitions::callSendEventReadyForReceivingEvents()
+{
+  trace("EventReadyForReceivingEvents");
+  callSendEvent(SEND_EVENT_READY_FOR_RECEIVING_EVENTS, nullptr);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSendEventServiceRunningState(const Zuno_Ifc_ServiceRunningState_t& state)
+{
+  trace("EventServiceRunningState");
+  callSendEvent(SEND_EVENT_SERVICE_RUNNING_STATE, &state);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSendEventPerformanceMarkerEvent(const Zuno_Ifc_PerformanceMarkerEvent_t& marker)
+{
+  trace("PerformanceMarkerEvent");
+  callSendEvent(SEND_EVENT_PERFORMANCE_MARKER, &marker);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestGetPSKIdentityHint(Zuno_Ifc_IdentityHint_t* hint)
+{
+  trace("GetPSKIdentityHint");
+  callSyncRequest(REQUEST_GET_PSK_IDENTITY_HINT, nullptr, hint);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestGetPSKClientIdentity(Zuno_Ifc_ClientIdentity_RequestByClient_t* identity)
+{
+  trace("GetPSKClientIdentity");
+  callSyncRequest(REQUEST_GET_PSK_CLIENT_IDENTITY, nullptr, identity);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestGetPSKByClientIdentity(const Zuno_Ifc_ClientIdentity_t* identity,
+                                                                             Zuno_Ifc_PSKData_t* psk)
+{
+  trace("GetPSKByClientIdentity");
+  callSyncRequest(REQUEST_GET_PSK_BY_CLIENT_IDENTITY, identity, psk);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestGetClientType(const Zuno_Ifc_PortTuple_t* ports,
+                                                                    Zuno_Ifc_ClientData_t* client)
+{
+  trace("GetClientData");
+  callSyncRequest(REQUEST_GET_CLIENT_TYPE, ports, client);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestGetClientContext(const Zuno_Ifc_PortTuple_t* ports,
+                                                                       Zuno_Ifc_ClientContext_t* context)
+{
+  trace("GetClientContext");
+  callSyncRequest(REQUEST_GET_CLIENT_CONTEXT, ports, context);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestGetClientDeviceIdentification(
+  const Zuno_Ifc_PortTuple_t* ports, Zuno_Ifc_ClientDeviceIdent_t* identification)
+{
+  trace("GetExternalClientDeviceIdentification");
+  callSyncRequest(REQUEST_GET_CLIENT_DEVICE_IDENTIFICATION, ports, identification);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_GetRandomBytes(unsigned char* input,
+                                                                                   Zuno_Ifc_RandomBytes_t* bytes)
+{
+  trace("SystemRequest_GetRandomBytes");
+  callSyncRequest(REQUEST_SYSTEM_GET_RANDOM_BYTES, input, bytes);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_GetSystemUptime(Zuno_Ifc_SystemUptime_t* uptime)
+{
+  trace("SystemRequest_GetSystemUptime");
+  callSyncRequest(REQUEST_SYSTEM_GET_SYSTEM_UPTIME, nullptr, uptime);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_GetVehicleTime(Zuno_Ifc_SystemVehicleTime_t* time)
+{
+  trace("SystemRequest_GetVehicleTime");
+  callSyncRequest(REQUEST_SYSTEM_GET_VEHICLE_TIME, nullptr, time);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_ReadFile(const Zuno_Ifc_Filetype_t* type,
+                                                                             Zuno_Ifc_File_t* file)
+{
+  trace("SystemRequest_ReadFile");
+  callSyncRequest(REQUEST_SYSTEM_READ_FILE, type, file);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_WriteFile(const Zuno_Ifc_File_t* file,
+                                                                              Zuno_Ifc_Filestate_t* state)
+{
+  trace("SystemRequest_WriteFile");
+  callSyncRequest(REQUEST_SYSTEM_WRITE_FILE, file, state);
+}
+
+void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_GetExternalIP(Zuno_Ifc_IPAddress_t* address)
+{
+  trace("SystemRequest_GetExternalIP");
+  callSyncRequest(REQUEST_SYSTEM_GET_EXTERNAL_IP, nullptr, address);
 }
 
 }  // namespace OEMInterface

@@ -5,6 +5,7 @@
 #include <Poco/Thread.h>
 
 #include "OEMInterface/IOEMDispatcher.h"
+#include "OEMInterface/OEMHostRecords.h"
 #include "OEMInterface/IVisitor.h"
 #include "OEMInterface/OEMLogMessageHandler.h"
 
@@ -25,11 +26,48 @@ public:
   /// Hands one line to the host log thread and returns at once. text must not be null.
   void callLogMessage(_tag_zuno_log_levels level, const char* text);
 
+  // Generic calls, one per callback id. Each calls every callback of its id in registration
+  // order on the caller's thread; with no callback they call nothing and leave every output
+  // as it was. The results of ids 0, 1 and 5 are 0 when any callback returned 0, else 1.
+  std::uint32_t callIPCAcquireMessageBuffer(std::uint32_t size, std::uint8_t** buffer);
+  std::uint32_t callIPCSendMessage(std::uint32_t a, std::uint32_t b, std::uint32_t c, const std::uint8_t* data);
+  void callLogBinary(_tag_zuno_log_levels level, const std::uint8_t* data, std::uint32_t length);
+  void callLogEvent(const char* a, const char* b, const char* c, std::uint16_t value);
+  std::uint32_t callNVMCommand(_tag_nvm_cmd command, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                               std::uint8_t* buffer);
+  void callSyncRequest(std::uint32_t type, const void* input, void* output);
+  void callSendEvent(SendEventType_t type, const void* payload);
+
+  // Typed calls: fix the request or event type and the records of one host service.
+  void callSendEventReadyForReceivingEvents();
+  void callSendEventServiceRunningState(const Zuno_Ifc_ServiceRunningState_t& state);
+  void callSendEventPerformanceMarkerEvent(const Zuno_Ifc_PerformanceMarkerEvent_t& marker);
+  void callSyncRequestGetPSKIdentityHint(Zuno_Ifc_IdentityHint_t* hint);
+  void callSyncRequestGetPSKClientIdentity(Zuno_Ifc_ClientIdentity_RequestByClient_t* identity);
+  void callSyncRequestGetPSKByClientIdentity(const Zuno_Ifc_ClientIdentity_t* identity, Zuno_Ifc_PSKData_t* psk);
+  void callSyncRequestGetClientType(const Zuno_Ifc_PortTuple_t* ports, Zuno_Ifc_ClientData_t* client);
+  void callSyncRequestGetClientContext(const Zuno_Ifc_PortTuple_t* ports, Zuno_Ifc_ClientContext_t* context);
+  void callSyncRequestGetClientDeviceIdentification(const Zuno_Ifc_PortTuple_t* ports,
+                                                    Zuno_Ifc_ClientDeviceIdent_t* identification);
+  void callSyncRequestSystemRequest_GetRandomBytes(unsigned char* input, Zuno_Ifc_RandomBytes_t* bytes);
+  void callSyncRequestSystemRequest_GetSystemUptime(Zuno_Ifc_SystemUptime_t* uptime);
+  void callSyncRequestSystemRequest_GetVehicleTime(Zuno_Ifc_SystemVehicleTime_t* time);
+  void callSyncRequestSystemRequest_ReadFile(const Zuno_Ifc_Filetype_t* type, Zuno_Ifc_File_t* file);
+  void callSyncRequestSystemRequest_WriteFile(const Zuno_Ifc_File_t* file, Zuno_Ifc_Filestate_t* state);
+  void callSyncRequestSystemRequest_GetExternalIP(Zuno_Ifc_IPAddress_t* address);
+
 protected:
   /// Stops the log thread (waiting at most 5 s for it) if it is still running.
   void stopLogThread();
 
 private:
+  // Shows each entry of the id (a copy taken under the table's lock) to the visitor and calls
+  // invoke with its typed copy.
+  template <typename Fn, typename Invoke>
+  void forEachCallback(CallbackID_t id, Invoke&& invoke);
+
+  void trace(const char* callbackName);
+
   // Shared with the log thread's runnable, so that a host callback that never returns cannot
   // make the log thread use a destroyed handler.
   std::shared_ptr<OEMLogMessageHandler> m_logHandler;

@@ -1,10 +1,10 @@
 #include "OEMInterface/OEMLogMessageHandler.h"
 
+#include "OEMInterface/OEMHostRecords.h"
+
 namespace OEMInterface {
 
 namespace {
-using LogMessageFn = void (*)(const void* context, std::uint32_t, _tag_zuno_log_levels level, const char* format, ...);
-
 // Wakes the log thread after shutdown; it is not a line and is never delivered.
 class WakeUpNotification : public Poco::Notification
 {
