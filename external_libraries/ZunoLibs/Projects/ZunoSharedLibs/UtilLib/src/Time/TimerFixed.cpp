@@ -63,21 +63,21 @@ const Poco::Clock DUE_FIRST(0);
 class TimerNotification : public Poco::Notification
 {
 public:
-  explicit TimerNotification(Poco::TimedNotificationQueue& queue) : m_queue(queue) {}
+  explicit TimerNotification(TimedQueue& queue) : m_queue(queue) {}
   virtual bool execute() = 0;
 
 protected:
-  Poco::TimedNotificationQueue& queue() { return m_queue; }
+  TimedQueue& queue() { return m_queue; }
 
 private:
-  Poco::TimedNotificationQueue& m_queue;
+  TimedQueue& m_queue;
 };
 
 // Empties the queue: a cancel (the timer goes on) or the stop (execute answers false).
 class ClearNotification : public TimerNotification
 {
 public:
-  ClearNotification(Poco::TimedNotificationQueue& queue, TimerFixed::ClearSignal& signal, bool stop)
+  ClearNotification(TimedQueue& queue, TimerFixed::ClearSignal& signal, bool stop)
     : TimerNotification(queue), m_signal(signal), m_stop(stop)
   {
   }
@@ -96,7 +96,7 @@ private:
 class TaskNotification : public TimerNotification
 {
 public:
-  TaskNotification(Poco::TimedNotificationQueue& queue, Poco::AutoPtr<TimerTask> task)
+  TaskNotification(TimedQueue& queue, Poco::AutoPtr<TimerTask> task)
     : TimerNotification(queue), m_task(std::move(task))
   {
   }
@@ -142,7 +142,7 @@ private:
 class PeriodicTaskNotification : public TaskNotification
 {
 public:
-  PeriodicTaskNotification(Poco::TimedNotificationQueue& queue, Poco::AutoPtr<TimerTask> task, long interval)
+  PeriodicTaskNotification(TimedQueue& queue, Poco::AutoPtr<TimerTask> task, long interval)
     : TaskNotification(queue, std::move(task)), m_interval(interval)
   {
   }
@@ -164,7 +164,7 @@ private:
 class FixedRateTaskNotification : public TaskNotification
 {
 public:
-  FixedRateTaskNotification(Poco::TimedNotificationQueue& queue, Poco::AutoPtr<TimerTask> task, long interval,
+  FixedRateTaskNotification(TimedQueue& queue, Poco::AutoPtr<TimerTask> task, long interval,
                             Poco::Clock firstDue)
     : TaskNotification(queue, std::move(task)), m_interval(interval), m_nextDue(firstDue)
   {
@@ -297,7 +297,7 @@ void TimerFixed::run()
     {
       return;
     }
-    Poco::Notification::Ptr notification(m_queue.waitDequeueNotification());
+    Poco::Notification::Ptr notification = m_queue.waitDequeueNotification();
     auto* timerNotification = dynamic_cast<TimerNotification*>(notification.get());
     if (timerNotification != nullptr)
     {

@@ -7,7 +7,8 @@
 #include <Poco/Event.h>
 #include <Poco/Runnable.h>
 #include <Poco/Thread.h>
-#include <Poco/TimedNotificationQueue.h>
+
+#include "Time/TimedQueue.h"
 #include <Poco/Timestamp.h>
 #include <Poco/Util/TimerTask.h>
 
@@ -62,7 +63,7 @@ public:
 
 private:
   std::unique_ptr<ClearSignal> m_cleared;
-  Poco::TimedNotificationQueue m_queue;
+  TimedQueue m_queue;
   Poco::Thread m_thread;
   Poco::Event m_stopped{Poco::Event::EVENT_MANUALRESET};
 };
