@@ -2,6 +2,14 @@
 
 namespace OEMInterface {
 
+void BindContext::release() const
+{
+  if (m_references.fetch_sub(1) == 1)
+  {
+    delete this;
+  }
+}
+
 void BindContext::trigger()
 {
   m_triggerCount.fetch_add(1);

@@ -23,13 +23,7 @@ public:
   BindContext& operator=(const BindContext&) = delete;
 
   void duplicate() const { m_references.fetch_add(1); }
-  void release() const
-  {
-    if (m_references.fetch_sub(1) == 1)
-    {
-      delete this;
-    }
-  }
+  void release() const;
   int referenceCount() const { return m_references.load(); }
 
   /// Adds a reference unless the last one is gone already.

@@ -9,6 +9,8 @@ namespace OEMInterface {
 
 class OEMDispatcher;
 class BindContext;
+template <typename T>
+class AsyncCallContext;
 
 /// The part of the dispatcher through which library delegates bind to host events and
 /// asynchronous host responses.
@@ -32,6 +34,13 @@ public:
   Poco::AutoPtr<BindContext> bindResponse(const Poco::AbstractDelegate<IPCReceiveMessagePayload>& delegate) const;
   Poco::AutoPtr<BindContext> bindResponse(const Poco::AbstractDelegate<NVMChangePayload>& delegate) const;
   Poco::AutoPtr<BindContext> bindResponse(const Poco::AbstractDelegate<NVMResultPayload>& delegate) const;
+
+  /// Ties the next asynchronous host request to a copy of the delegate: show the returned
+  /// context each host entry of the request before calling it, and hand the host the context's
+  /// requestType and the entry's request id. The response is delivered once, on the host's thread.
+  Poco::AutoPtr<AsyncCallContext<void>> withAsyncResponse(const Poco::AbstractDelegate<SystemRequest_GetVINPayload>& delegate) const;
+  Poco::AutoPtr<AsyncCallContext<const void*>> withAsyncResponse(
+    const Poco::AbstractDelegate<AsyncResponsePayload<void>>& delegate) const;
 
 protected:
   OEMDispatcher* m_dispatcher;
