@@ -7,6 +7,7 @@
 #include "OEMInterface/DelegateUnbinder.h"
 #include "OEMInterface/GenericDelegate.h"
 #include "OEMInterface/IVisitor.h"
+#include "OEMInterface/Scoped_logger.h"
 
 namespace OEMInterface {
 
@@ -38,6 +39,12 @@ public:
   virtual void onDispatcherDestroyed(OEMDispatcher*& dispatcher);
 
 protected:
+  /// One line for the host's log through the dispatcher (none once the dispatcher is gone).
+  Scoped_logger<OEMDispatcher> hostLine(_tag_zuno_log_levels level) const
+  {
+    return Scoped_logger<OEMDispatcher>(level, dispatcher.load());
+  }
+
   std::atomic<const void*> hostContext{nullptr};
   std::atomic<OEMDispatcher*> dispatcher;
   GenericDelegate delegate;

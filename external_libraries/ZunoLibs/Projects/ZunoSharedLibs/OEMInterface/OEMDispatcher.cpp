@@ -29,18 +29,23 @@ OEMDispatcher::~OEMDispatcher()
   m_callbacks.clear();
 }
 
+bool OEMDispatcher::argumentsValid(const void* context, const void* callback, const char* operation)
+{
+  const char* missing = context == nullptr ? "Context" : callback == nullptr ? "Callback" : nullptr;
+  if (missing == nullptr)
+  {
+    return true;
+  }
+  const char* what = context == nullptr ? "context" : "callback";
+  Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this) << "Error: " << missing << " can not be nullptr. Provide a valid "
+                                                          << what << " when " << operation << " callbacks." << '\n';
+  return false;
+}
+
 std::uint32_t OEMDispatcher::registerCallback(CallbackID_t id, const void* context, const void* callback)
 {
-  if (context == nullptr)
+  if (!argumentsValid(context, callback, "registering"))
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
-      << "Error: " << "Context can not be nullptr. Provide a valid context when registering callbacks." << '\n';
-    return CALLBACK_RESULT_INVALID;
-  }
-  if (callback == nullptr)
-  {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
-      << "Error: " << "Callback can not be nullptr. Provide a valid callback when registering callbacks." << '\n';
     return CALLBACK_RESULT_INVALID;
   }
   bool alreadyRegistered = false;
@@ -57,7 +62,7 @@ std::uint32_t OEMDispatcher::registerCallback(CallbackID_t id, const void* conte
   }
   if (alreadyRegistered)
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_DEBUG, this).stream()
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_DEBUG, this)
       << "Debug: " << "Callback (id: " << static_cast<std::int32_t>(id) << ", ctx: " << context
       << ") already registered." << '\n';
   }
@@ -66,16 +71,8 @@ std::uint32_t OEMDispatcher::registerCallback(CallbackID_t id, const void* conte
 
 std::uint32_t OEMDispatcher::unregisterCallback(CallbackID_t id, const void* context, const void* callback)
 {
-  if (context == nullptr)
+  if (!argumentsValid(context, callback, "unregistering"))
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
-      << "Error: " << "Context can not be nullptr. Provide a valid context when unregistering callbacks." << '\n';
-    return CALLBACK_RESULT_INVALID;
-  }
-  if (callback == nullptr)
-  {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
-      << "Error: " << "Callback can not be nullptr. Provide a valid callback when unregistering callbacks." << '\n';
     return CALLBACK_RESULT_INVALID;
   }
   std::lock_guard<std::mutex> lock(m_tableMutex);
@@ -118,7 +115,7 @@ void OEMDispatcher::visitCall(const UntypedCallbackEntry& entry)
 {
   if (entry.callbackId == CALLBACK_ID_ASYNC_REQUEST)
   {
-    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this).stream()
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this)
       << "Error: " << "OEMDispatcher: no callback with async request expected but used";
   }
 }

@@ -58,6 +58,9 @@ public:
   Poco::BasicEvent<OEMDispatcher*, Poco::FastMutex> dispatcherDestroyedEvent;
 
 private:
+  // False, with the error line for the host, when the context or the callback is null.
+  bool argumentsValid(const void* context, const void* callback, const char* operation);
+
   std::mutex m_tableMutex;
   std::map<CallbackID_t, std::vector<UntypedCallbackEntry>> m_callbacks;
 };

@@ -138,7 +138,7 @@ std::uint32_t OEMDispatcherSyncCallDefinitions::callNVMCommand(_tag_nvm_cmd comm
     stopwatch.start();
     const auto answer = entry.callback(entry.context, command, a, b, c, buffer);
     const float dt = elapsedMilliseconds(stopwatch);
-    Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_INFO, this).stream()
+    Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_INFO, this)
       << "Info: " << "callNVMCommand" << " - " << "OEM callNVMCommand callback" << " - dt: " << dt << " ms" << '\n';
     if (answer == 0)
     {
@@ -155,7 +155,7 @@ void OEMDispatcherSyncCallDefinitions::callSyncRequest(std::uint32_t type, const
     stopwatch.start();
     entry.callback(entry.context, type, input, output);
     const float dt = elapsedMilliseconds(stopwatch);
-    Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_INFO, this).stream()
+    Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_INFO, this)
       << "Info: " << "callSyncRequest" << " - " << "OEM callSyncRequest callback for type " << type << " - dt: " << dt
       << " ms" << '\n';
   });
@@ -168,7 +168,7 @@ void OEMDispatcherSyncCallDefinitions::callSendEvent(SendEventType_t type, const
     stopwatch.start();
     entry.callback(entry.context, type, payload);
     const float dt = elapsedMilliseconds(stopwatch);
-    Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_INFO, this).stream()
+    Scoped_logger<OEMDispatcherSyncCallDefinitions>(ZUNO_LOGLEVEL_INFO, this)
       << "Info: " << "callSendEvent" << " - " << "OEM callSendEvent callback for eventType "
       << static_cast<std::uint32_t>(type) << " - dt: " << dt << " ms" << '\n';
   });
@@ -192,83 +192,20 @@ void OEMDispatcherSyncCallDefinitions::callSendEventPerformanceMarkerEvent(const
   callSendEvent(SEND_EVENT_PERFORMANCE_MARKER, &marker);
 }
 
-void OEMDispatcherSyncCallDefinitions::callSyncRequestGetPSKIdentityHint(Zuno_Ifc_IdentityHint_t* hint)
-{
-  trace("GetPSKIdentityHint");
-  callSyncRequest(REQUEST_GET_PSK_IDENTITY_HINT, nullptr, hint);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestGetPSKClientIdentity(Zuno_Ifc_ClientIdentity_RequestByClient_t* identity)
-{
-  trace("GetPSKClientIdentity");
-  callSyncRequest(REQUEST_GET_PSK_CLIENT_IDENTITY, nullptr, identity);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestGetPSKByClientIdentity(const Zuno_Ifc_ClientIdentity_t* identity,
-                                                                             Zuno_Ifc_PSKData_t* psk)
-{
-  trace("GetPSKByClientIdentity");
-  callSyncRequest(REQUEST_GET_PSK_BY_CLIENT_IDENTITY, identity, psk);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestGetClientType(const Zuno_Ifc_PortTuple_t* ports,
-                                                                    Zuno_Ifc_ClientData_t* client)
-{
-  trace("GetClientData");
-  callSyncRequest(REQUEST_GET_CLIENT_TYPE, ports, client);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestGetClientContext(const Zuno_Ifc_PortTuple_t* ports,
-                                                                       Zuno_Ifc_ClientContext_t* context)
-{
-  trace("GetClientContext");
-  callSyncRequest(REQUEST_GET_CLIENT_CONTEXT, ports, context);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestGetClientDeviceIdentification(
-  const Zuno_Ifc_PortTuple_t* ports, Zuno_Ifc_ClientDeviceIdent_t* identification)
-{
-  trace("GetExternalClientDeviceIdentification");
-  callSyncRequest(REQUEST_GET_CLIENT_DEVICE_IDENTIFICATION, ports, identification);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_GetRandomBytes(unsigned char* input,
-                                                                                   Zuno_Ifc_RandomBytes_t* bytes)
-{
-  trace("SystemRequest_GetRandomBytes");
-  callSyncRequest(REQUEST_SYSTEM_GET_RANDOM_BYTES, input, bytes);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_GetSystemUptime(Zuno_Ifc_SystemUptime_t* uptime)
-{
-  trace("SystemRequest_GetSystemUptime");
-  callSyncRequest(REQUEST_SYSTEM_GET_SYSTEM_UPTIME, nullptr, uptime);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_GetVehicleTime(Zuno_Ifc_SystemVehicleTime_t* time)
-{
-  trace("SystemRequest_GetVehicleTime");
-  callSyncRequest(REQUEST_SYSTEM_GET_VEHICLE_TIME, nullptr, time);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_ReadFile(const Zuno_Ifc_Filetype_t* type,
-                                                                             Zuno_Ifc_File_t* file)
-{
-  trace("SystemRequest_ReadFile");
-  callSyncRequest(REQUEST_SYSTEM_READ_FILE, type, file);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_WriteFile(const Zuno_Ifc_File_t* file,
-                                                                              Zuno_Ifc_Filestate_t* state)
-{
-  trace("SystemRequest_WriteFile");
-  callSyncRequest(REQUEST_SYSTEM_WRITE_FILE, file, state);
-}
-
-void OEMDispatcherSyncCallDefinitions::callSyncRequestSystemRequest_GetExternalIP(Zuno_Ifc_IPAddress_t* address)
-{
-  trace("SystemRequest_GetExternalIP");
-  callSyncRequest(REQUEST_SYSTEM_GET_EXTERNAL_IP, nullptr, address);
-}
+#define ZUNO_SYNC_REQUEST_OUT(call, name, type, Out)        \
+  void OEMDispatcherSyncCallDefinitions::call(Out* output) \
+  {                                                        \
+    trace(name);                                           \
+    callSyncRequest(type, nullptr, output);                \
+  }
+#define ZUNO_SYNC_REQUEST_IN_OUT(call, name, type, InPtr, Out)             \
+  void OEMDispatcherSyncCallDefinitions::call(InPtr input, Out* output) \
+  {                                                                     \
+    trace(name);                                                        \
+    callSyncRequest(type, input, output);                               \
+  }
+#include "OEMInterface/SyncRequestCalls.def"
+#undef ZUNO_SYNC_REQUEST_OUT
+#undef ZUNO_SYNC_REQUEST_IN_OUT
 
 }  // namespace OEMInterface

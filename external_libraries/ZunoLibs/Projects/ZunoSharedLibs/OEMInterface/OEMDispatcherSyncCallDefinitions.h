@@ -42,19 +42,11 @@ public:
   void callSendEventReadyForReceivingEvents();
   void callSendEventServiceRunningState(const Zuno_Ifc_ServiceRunningState_t& state);
   void callSendEventPerformanceMarkerEvent(const Zuno_Ifc_PerformanceMarkerEvent_t& marker);
-  void callSyncRequestGetPSKIdentityHint(Zuno_Ifc_IdentityHint_t* hint);
-  void callSyncRequestGetPSKClientIdentity(Zuno_Ifc_ClientIdentity_RequestByClient_t* identity);
-  void callSyncRequestGetPSKByClientIdentity(const Zuno_Ifc_ClientIdentity_t* identity, Zuno_Ifc_PSKData_t* psk);
-  void callSyncRequestGetClientType(const Zuno_Ifc_PortTuple_t* ports, Zuno_Ifc_ClientData_t* client);
-  void callSyncRequestGetClientContext(const Zuno_Ifc_PortTuple_t* ports, Zuno_Ifc_ClientContext_t* context);
-  void callSyncRequestGetClientDeviceIdentification(const Zuno_Ifc_PortTuple_t* ports,
-                                                    Zuno_Ifc_ClientDeviceIdent_t* identification);
-  void callSyncRequestSystemRequest_GetRandomBytes(unsigned char* input, Zuno_Ifc_RandomBytes_t* bytes);
-  void callSyncRequestSystemRequest_GetSystemUptime(Zuno_Ifc_SystemUptime_t* uptime);
-  void callSyncRequestSystemRequest_GetVehicleTime(Zuno_Ifc_SystemVehicleTime_t* time);
-  void callSyncRequestSystemRequest_ReadFile(const Zuno_Ifc_Filetype_t* type, Zuno_Ifc_File_t* file);
-  void callSyncRequestSystemRequest_WriteFile(const Zuno_Ifc_File_t* file, Zuno_Ifc_Filestate_t* state);
-  void callSyncRequestSystemRequest_GetExternalIP(Zuno_Ifc_IPAddress_t* address);
+#define ZUNO_SYNC_REQUEST_OUT(call, name, type, Out) void call(Out* output);
+#define ZUNO_SYNC_REQUEST_IN_OUT(call, name, type, InPtr, Out) void call(InPtr input, Out* output);
+#include "OEMInterface/SyncRequestCalls.def"
+#undef ZUNO_SYNC_REQUEST_OUT
+#undef ZUNO_SYNC_REQUEST_IN_OUT
 
 protected:
   /// Stops the log thread (waiting at most 5 s for it) if it is still running.

@@ -96,7 +96,7 @@ public:
       {
         if (payload.eventType == m_typeFilter.value())
         {
-          log(ZUNO_LOGLEVEL_TRACE) << "Trace: " << "Handle event from OEM with subtype: '" << typeid(P).name() << "'." << '\n';
+          hostLine(ZUNO_LOGLEVEL_TRACE) << "Trace: " << "Handle event from OEM with subtype: '" << typeid(P).name() << "'." << '\n';
           P typed;
           typed.eventType = payload.eventType;
           typed.eventData = payload.eventData;
@@ -105,7 +105,7 @@ public:
       }
       else
       {
-        log(ZUNO_LOGLEVEL_TRACE) << "Trace: " << "Handle event from OEM with type: '" << typeid(P).name() << "'." << '\n';
+        hostLine(ZUNO_LOGLEVEL_TRACE) << "Trace: " << "Handle event from OEM with type: '" << typeid(P).name() << "'." << '\n';
         delegate.notify<ReceiveEventPayload<void>>(nullptr, payload);
       }
       trigger();
@@ -127,7 +127,7 @@ public:
       return;
     }
     Poco::AutoPtr<BindContext> keepAlive(this);
-    log(ZUNO_LOGLEVEL_TRACE) << "Trace: " << "Received response from OEM with type: '" << typeid(P).name() << "'." << '\n';
+    hostLine(ZUNO_LOGLEVEL_TRACE) << "Trace: " << "Received response from OEM with type: '" << typeid(P).name() << "'." << '\n';
     try
     {
       delegate.notify<P>(nullptr, payload);
@@ -152,28 +152,16 @@ protected:
   }
 
 private:
-  // One line for the host's log, written when the returned logger goes out of scope.
-  struct Line
-  {
-    Scoped_logger<OEMDispatcher> logger;
-    template <typename T>
-    std::ostream& operator<<(const T& value)
-    {
-      return logger.stream() << value;
-    }
-  };
-  Line log(_tag_zuno_log_levels level) { return Line{{level, dispatcher.load()}}; }
-
   void logException(const Poco::Exception* e)
   {
     if (e != nullptr)
     {
-      log(ZUNO_LOGLEVEL_ERROR) << "Error: " << "Exception: " << e->displayText()
+      hostLine(ZUNO_LOGLEVEL_ERROR) << "Error: " << "Exception: " << e->displayText()
                                << " while processing event from OEM with type: '" << typeid(P).name() << "'." << '\n';
     }
     else
     {
-      log(ZUNO_LOGLEVEL_ERROR) << "Error: " << "Exception while processing event from OEM with type: '" << typeid(P).name()
+      hostLine(ZUNO_LOGLEVEL_ERROR) << "Error: " << "Exception while processing event from OEM with type: '" << typeid(P).name()
                                << "'." << '\n';
     }
   }

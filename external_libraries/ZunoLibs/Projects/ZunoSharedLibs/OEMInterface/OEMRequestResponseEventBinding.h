@@ -74,7 +74,7 @@ public:
     const CallbackID_t visited = m_visitedCallbackId.load();
     if (visited != CALLBACK_ID_ASYNC_REQUEST)
     {
-      log(ZUNO_LOGLEVEL_ERROR) << "Error: " << "RequestResponseBinding: Callback with async request expected but call with: "
+      hostLine(ZUNO_LOGLEVEL_ERROR) << "Error: " << "RequestResponseBinding: Callback with async request expected but call with: "
                                << static_cast<std::int32_t>(visited) << " used. Binding IGNORED" << '\n';
       return;
     }
@@ -90,7 +90,7 @@ public:
       {
         owner->asyncResponseEvent -= Poco::delegate(this, &OEMRequestResponseEventBinding::asyncResponseReceived);
       }
-      log(ZUNO_LOGLEVEL_TRACE) << "Trace: " << "Received async response with request id: '" << m_requestId
+      hostLine(ZUNO_LOGLEVEL_TRACE) << "Trace: " << "Received async response with request id: '" << m_requestId
                                << "' and returned payload type: '" << typeid(P).name() << "'." << '\n';
       P payload;
       payload.value = response.value;
@@ -105,12 +105,12 @@ public:
     }
     catch (const Poco::Exception& e)
     {
-      log(ZUNO_LOGLEVEL_ERROR) << "Error: " << "Exception: " << e.displayText()
+      hostLine(ZUNO_LOGLEVEL_ERROR) << "Error: " << "Exception: " << e.displayText()
                                << " while processing callback for request with id: " << m_requestId << '\n';
     }
     catch (...)
     {
-      log(ZUNO_LOGLEVEL_ERROR) << "Error: " << "Exception while processing callback for async request with id: "
+      hostLine(ZUNO_LOGLEVEL_ERROR) << "Error: " << "Exception while processing callback for async request with id: "
                                << m_requestId << '\n';
     }
   }
@@ -123,17 +123,6 @@ protected:
   }
 
 private:
-  struct Line
-  {
-    Scoped_logger<OEMDispatcher> logger;
-    template <typename V>
-    std::ostream& operator<<(const V& value)
-    {
-      return logger.stream() << value;
-    }
-  };
-  Line log(_tag_zuno_log_levels level) { return Line{{level, dispatcher.load()}}; }
-
   const RequestId_t m_requestId;
   std::atomic<CallbackID_t> m_visitedCallbackId{CALLBACK_ID_NONE};
   std::vector<UntypedCallbackEntry> m_noCallbacks;

@@ -34,6 +34,12 @@ public:
 
   std::ostream& stream() { return m_stream; }
 
+  template <typename T>
+  std::ostream& operator<<(const T& value)
+  {
+    return m_stream << value;
+  }
+
 private:
   std::ostringstream m_stream;
   _tag_zuno_log_levels m_level;

@@ -8,6 +8,20 @@
 #include <Poco/Bugcheck.h>
 #include <Poco/Exception.h>
 
+namespace {
+// Repeats a read or write that a signal interrupted.
+template <typename Transfer>
+ssize_t retryInterrupted(Transfer&& transfer)
+{
+  ssize_t result = 0;
+  do
+  {
+    result = transfer();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+}  // namespace
+
 PipeSocketImpl::PipeSocketImpl() : _readfd(-1), _writefd(-1)
 {
   int fds[2];
@@ -60,11 +74,7 @@ void PipeSocketImpl::shutdownSend()
 int PipeSocketImpl::sendBytes(const void* buffer, int length, int /*flags*/)
 {
   poco_assert(_writefd != -1);
-  ssize_t written = 0;
-  do
-  {
-    written = ::write(_writefd, buffer, static_cast<std::size_t>(length));
-  } while (written < 0 && errno == EINTR);
+  const ssize_t written = retryInterrupted([&] { return ::write(_writefd, buffer, static_cast<std::size_t>(length)); });
   if (written < 0)
   {
     throw Poco::WriteFileException("anonymous pipe");
@@ -75,11 +85,7 @@ int PipeSocketImpl::sendBytes(const void* buffer, int length, int /*flags*/)
 int PipeSocketImpl::receiveBytes(void* buffer, int length, int /*flags*/)
 {
   poco_assert(_readfd != -1);
-  ssize_t read = 0;
-  do
-  {
-    read = ::read(_readfd, buffer, static_cast<std::size_t>(length));
-  } while (read < 0 && errno == EINTR);
+  const ssize_t read = retryInterrupted([&] { return ::read(_readfd, buffer, static_cast<std::size_t>(length)); });
   if (read < 0)
   {
     throw Poco::ReadFileException("anonymous pipe");

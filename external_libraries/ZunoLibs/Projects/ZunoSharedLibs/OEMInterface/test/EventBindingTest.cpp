@@ -53,15 +53,7 @@ protected:
     dispatcher->receiveEvent.notify(this, payload);
   }
 
-  // Host lines are asynchronous: a marker line after the others shows that all have arrived.
-  std::vector<std::string> hostLines()
-  {
-    dispatcher->callLogMessage(ZUNO_LOGLEVEL_INFO, "marker");
-    EXPECT_TRUE(hostLog.waitForText("marker"));
-    auto texts = hostLog.texts();
-    texts.pop_back();
-    return texts;
-  }
+  std::vector<std::string> hostLines() { return hostLog.textsAfterDrain(*dispatcher); }
 
   HostLog hostLog;
   OEMDispatcher* dispatcher = new OEMDispatcher();

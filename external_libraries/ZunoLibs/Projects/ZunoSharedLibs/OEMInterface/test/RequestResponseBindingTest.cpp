@@ -56,14 +56,7 @@ protected:
     return UntypedCallbackEntry(id, &hostContext, nullptr, HostLog::logCallback());
   }
 
-  std::vector<std::string> hostLines()
-  {
-    dispatcher->callLogMessage(ZUNO_LOGLEVEL_INFO, "marker");
-    EXPECT_TRUE(hostLog.waitForText("marker"));
-    auto texts = hostLog.texts();
-    texts.pop_back();
-    return texts;
-  }
+  std::vector<std::string> hostLines() { return hostLog.textsAfterDrain(*dispatcher); }
 
   HostLog hostLog;
   OEMDispatcher* dispatcher = new OEMDispatcher();

@@ -55,31 +55,14 @@ bool DataMessageWorker::enqueueDataMessage(DataMessageBase* message, MESSAGE_PRI
   return true;
 }
 
-void DataMessageWorker::execute(Poco::Notification* notification, const char* where)
+namespace {
+// Runs one step of a message; what it throws is logged and goes no further.
+template <typename Step>
+void guarded(Step&& step, const char* where)
 {
-  auto* message = dynamic_cast<DataMessageBase*>(notification);
-  if (message == nullptr)
-  {
-    return;
-  }
-  if (m_open)
-  {
-    try
-    {
-      message->processData();
-    }
-    catch (const Poco::Exception& e)
-    {
-      ZUNO_LOG_ERROR << where << ": " << e.displayText() << '\n';
-    }
-    catch (...)
-    {
-      ZUNO_LOG_ERROR << where << ": unknown exception!" << '\n';
-    }
-  }
   try
   {
-    message->destroyData();
+    step();
   }
   catch (const Poco::Exception& e)
   {
@@ -89,6 +72,21 @@ void DataMessageWorker::execute(Poco::Notification* notification, const char* wh
   {
     ZUNO_LOG_ERROR << where << ": unknown exception!" << '\n';
   }
+}
+}  // namespace
+
+void DataMessageWorker::execute(Poco::Notification* notification, const char* where)
+{
+  auto* message = dynamic_cast<DataMessageBase*>(notification);
+  if (message == nullptr)
+  {
+    return;
+  }
+  if (m_open)
+  {
+    guarded([message] { message->processData(); }, where);
+  }
+  guarded([message] { message->destroyData(); }, where);
 }
 
 void DataMessageWorker::run()

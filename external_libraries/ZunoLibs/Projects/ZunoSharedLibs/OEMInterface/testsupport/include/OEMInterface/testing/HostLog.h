@@ -68,6 +68,21 @@ public:
     return m_lines;
   }
 
+  /// The texts of every line handed to the dispatcher so far: a marker line sent after them
+  /// shows that they have all passed the log thread.
+  template <typename Dispatcher>
+  std::vector<std::string> textsAfterDrain(Dispatcher& dispatcher)
+  {
+    dispatcher.callLogMessage(ZUNO_LOGLEVEL_INFO, "drain marker");
+    if (!waitForText("drain marker"))
+    {
+      return {"<log thread did not deliver>"};
+    }
+    auto result = texts();
+    result.pop_back();
+    return result;
+  }
+
   std::vector<std::string> texts() const
   {
     std::vector<std::string> result;
