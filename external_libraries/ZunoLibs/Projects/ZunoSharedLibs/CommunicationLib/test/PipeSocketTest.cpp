@@ -1,7 +1,17 @@
 #include "PipeSocket.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
 
 #include <Poco/Exception.h>
 #include <Poco/Net/SocketNotification.h>
@@ -111,6 +121,67 @@ TEST(PipeSocketTest, EachEndIsClosedExactlyOnce)
   EXPECT_TRUE(isOpen(reused[1]));
   ::close(reused[0]);
   ::close(reused[1]);
+}
+
+std::atomic<int> signalsHandled{0};
+void onSignal(int)
+{
+  signalsHandled.fetch_add(1);
+}
+
+// The state letter of a thread of this process, from /proc.
+char threadState(long tid)
+{
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto end = line.rfind(')');
+  return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+TEST(PipeSocketTest, AWriteInterruptedByASignalIsRepeatedAndDelivers)
+{
+  struct sigaction action = {};
+  action.sa_handler = &onSignal;  // no SA_RESTART: the blocked write fails with EINTR
+  struct sigaction previous = {};
+  ASSERT_EQ(0, ::sigaction(SIGUSR1, &action, &previous));
+
+  PipeSocket pipe;
+  std::vector<char> fill(static_cast<std::size_t>(::fcntl(pipeOf(pipe)->writeDescriptor(), F_GETPIPE_SZ)), 'f');
+  ASSERT_EQ(static_cast<int>(fill.size()), pipe.sendBytes(fill.data(), static_cast<int>(fill.size())));
+
+  std::promise<long> writerTid;
+  std::atomic<pthread_t> writerHandle{};
+  auto written = std::async(std::launch::async, [&] {
+    writerHandle = ::pthread_self();
+    writerTid.set_value(::syscall(SYS_gettid));
+    return pipe.sendBytes("!", 1);  // blocks: the pipe is full
+  });
+  const long tid = writerTid.get_future().get();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (threadState(tid) != 'S' && std::chrono::steady_clock::now() < deadline)
+  {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(0, ::pthread_kill(writerHandle.load(), SIGUSR1));
+  while (signalsHandled.load() == 0 && std::chrono::steady_clock::now() < deadline)
+  {
+    std::this_thread::yield();
+  }
+
+  std::vector<char> drained(fill.size());
+  std::size_t total = 0;
+  while (total < drained.size())
+  {
+    total += static_cast<std::size_t>(pipe.receiveBytes(drained.data() + total, static_cast<int>(drained.size() - total)));
+  }
+  ASSERT_EQ(std::future_status::ready, written.wait_for(std::chrono::seconds(10)));
+  EXPECT_EQ(1, written.get());
+  char last = 0;
+  EXPECT_EQ(1, pipe.receiveBytes(&last, 1));
+  EXPECT_EQ('!', last);
+  EXPECT_EQ(1, signalsHandled.load());
+  ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 // The connection manager's use: another thread wakes the reactor through the pipe.
