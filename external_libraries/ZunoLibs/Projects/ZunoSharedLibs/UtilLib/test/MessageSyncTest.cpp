@@ -136,8 +136,10 @@ TEST_F(MessageSyncTest, FillLevelIsReportedAtNineWhileGrowingAndWhileDraining)
     sync.enqueueDataMessage(new RecordedMessage(std::to_string(i), journal), MESSAGE_PRIO_DATA);
   }
   const auto whileGrowing = recorder->texts();
+  Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
+  sync.enqueueDataMessage(new RecordedMessage("last", journal, done), MESSAGE_PRIO_DATA);
   gate.open();
-  drain();
+  ASSERT_TRUE(done->tryWait(10000));
 
   ASSERT_EQ(1u, whileGrowing.size());
   EXPECT_NE(std::string::npos, whileGrowing[0].find(" Info: enqueueDataMessage: Message queue size increased to: 9"));
