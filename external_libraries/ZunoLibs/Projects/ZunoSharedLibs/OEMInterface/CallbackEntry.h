@@ -1,0 +1,31 @@
+#pragma once
+
+#include "OEMInterface/CallbackEntryBase.h"
+
+namespace OEMInterface {
+
+/// A table entry with its callback of function-pointer type Fn. The table stores the callback
+/// untyped (Fn = const void*); a call makes a typed copy with typedCopy before it calls.
+template <typename Fn>
+class CallbackEntry : public CallbackEntryBase
+{
+public:
+  CallbackEntry() = default;
+  CallbackEntry(CallbackID_t id, const void* ctx, IRequestCallContext* rcc, Fn fn)
+    : CallbackEntryBase(id, ctx, rcc), callback(fn)
+  {
+  }
+
+  /// The same entry with its callback converted to the function-pointer type To.
+  template <typename To>
+  CallbackEntry<To> typedCopy() const
+  {
+    return CallbackEntry<To>(callbackId, context, requestCallContext, reinterpret_cast<To>(callback));
+  }
+
+  Fn callback{};
+};
+
+using UntypedCallbackEntry = CallbackEntry<const void*>;
+
+}  // namespace OEMInterface

@@ -1,0 +1,123 @@
+#include "OEMInterface/OEMDispatcher.h"
+
+#include <algorithm>
+
+#include "OEMInterface/Scoped_logger.h"
+
+namespace OEMInterface {
+
+OEMDispatcher::OEMDispatcher() : OEMDispatcherAsyncCallDefinitions(this)
+{
+  // The shared null context must outlive every dispatcher, also one held in a static.
+  NullRequestCallContext_t::instance();
+}
+
+OEMDispatcher::~OEMDispatcher()
+{
+  OEMDispatcher* self = this;
+  try
+  {
+    dispatcherDestroyedEvent.notify(this, self);
+  }
+  catch (...)
+  {
+    // Bindings forget the dispatcher in their handlers; a failing one must not stop the rest
+    // of the destruction.
+  }
+  stopLogThread();
+  std::lock_guard<std::mutex> lock(m_tableMutex);
+  m_callbacks.clear();
+}
+
+bool OEMDispatcher::argumentsValid(const void* context, const void* callback, const char* operation)
+{
+  const char* missing = context == nullptr ? "Context" : callback == nullptr ? "Callback" : nullptr;
+  if (missing == nullptr)
+  {
+    return true;
+  }
+  const char* what = context == nullptr ? "context" : "callback";
+  Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this) << "Error: " << missing << " can not be nullptr. Provide a valid "
+                                                          << what << " when " << operation << " callbacks." << '\n';
+  return false;
+}
+
+std::uint32_t OEMDispatcher::registerCallback(CallbackID_t id, const void* context, const void* callback)
+{
+  if (!argumentsValid(context, callback, "registering"))
+  {
+    return CALLBACK_RESULT_INVALID;
+  }
+  bool alreadyRegistered = false;
+  {
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    auto& list = m_callbacks[id];
+    alreadyRegistered = std::any_of(list.begin(), list.end(), [&](const UntypedCallbackEntry& entry) {
+      return entry.context == context && entry.callback == callback;
+    });
+    if (!alreadyRegistered)
+    {
+      list.emplace_back(id, context, &NullRequestCallContext_t::instance(), callback);
+    }
+  }
+  if (alreadyRegistered)
+  {
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_DEBUG, this)
+      << "Debug: " << "Callback (id: " << static_cast<std::int32_t>(id) << ", ctx: " << context
+      << ") already registered." << '\n';
+  }
+  return CALLBACK_RESULT_OK;
+}
+
+std::uint32_t OEMDispatcher::unregisterCallback(CallbackID_t id, const void* context, const void* callback)
+{
+  if (!argumentsValid(context, callback, "unregistering"))
+  {
+    return CALLBACK_RESULT_INVALID;
+  }
+  std::lock_guard<std::mutex> lock(m_tableMutex);
+  const auto found = m_callbacks.find(id);
+  if (found == m_callbacks.end())
+  {
+    return CALLBACK_RESULT_INVALID;
+  }
+  auto& list = found->second;
+  const auto entry = std::find_if(list.begin(), list.end(), [&](const UntypedCallbackEntry& e) {
+    return e.context == context && e.callback == callback;
+  });
+  if (entry == list.end())
+  {
+    return CALLBACK_RESULT_INVALID;
+  }
+  list.erase(entry);
+  return CALLBACK_RESULT_OK;
+}
+
+void OEMDispatcher::clearCallbacks()
+{
+  std::lock_guard<std::mutex> lock(m_tableMutex);
+  m_callbacks.clear();
+}
+
+std::vector<UntypedCallbackEntry>& OEMDispatcher::getCallbacks(CallbackID_t id)
+{
+  std::lock_guard<std::mutex> lock(m_tableMutex);
+  return m_callbacks[id];
+}
+
+std::vector<UntypedCallbackEntry> OEMDispatcher::copyCallbacks(CallbackID_t id)
+{
+  std::lock_guard<std::mutex> lock(m_tableMutex);
+  return m_callbacks[id];
+}
+
+void OEMDispatcher::visitCall(const UntypedCallbackEntry& entry)
+{
+  if (entry.callbackId == CALLBACK_ID_ASYNC_REQUEST)
+  {
+    Scoped_logger<OEMDispatcher>(ZUNO_LOGLEVEL_ERROR, this)
+      << "Error: " << "OEMDispatcher: no callback with async request expected but used";
+  }
+}
+
+}  // namespace OEMInterface

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+
+#include <Poco/AutoPtr.h>
+#include <Poco/Logger.h>
+#include <Poco/Message.h>
+
+#include "Logging/LogStream.h"
+
+namespace Logging {
+
+class CompoundLogChannel;
+
+/// The logging facade of the web-interface libraries: one process-wide logger and level, a
+/// time and thread prefix per line, and a fan-out channel that carries every line to the
+/// application's channel and to the host.
+///
+/// Threads: any thread may log. SetLogger, SetLogLevel and the channels are set up before
+/// other threads log; ConfigureLogging is serialised by its own mutex.
+class Log
+{
+public:
+  static Poco::Logger& Logger();
+  static int GetLogLevel();
+  static bool IsLogLevelActive(Poco::Message::Priority priority);
+
+  /// Replaces the facade's logger (empty: back to the root logger) and gives it the stored
+  /// level. The flag is accepted for callers of the old form and changes nothing.
+  static void SetLogger(Poco::AutoPtr<Poco::Logger>& logger, bool flag);
+
+  static void SetLogLevel(Poco::Message::Priority level, const std::string& component);
+
+  /// Creates the fan-out channel with the host channel on the root logger once, and logs the
+  /// current level on every call.
+  static void ConfigureLogging(const std::string& component);
+
+  /// The fan-out channel (configured on first use); lives until the end of the process.
+  static CompoundLogChannel* GetCompoundLogChannel();
+
+  static std::string logLevelToString(Poco::Message::Priority priority);
+
+  static std::string getComponentIdent_SR() { return "service-registry"; }
+  static std::string getComponentIdent_CS() { return "car-service"; }
+  static std::string getComponentIdent_MockService() { return "mock-service"; }
+  static std::string getComponentIdent_HmiSimu() { return "hmi-simu"; }
+  static std::string getComponentIdent_SystemServiceProv() { return "system-service-provider"; }
+};
+
+/// The word that begins a line of the priority ("Info: " for information).
+const char* logLevelWord(Poco::Message::Priority priority);
+
+}  // namespace Logging
+
+// One log statement: nothing is built unless the level is active. The text ends with '\n';
+// characters after the last line break are not logged.
+#define ZUNO_LOG_STATEMENT(priority)                                                                  \
+  if (!::Logging::Log::IsLogLevelActive(priority))                                                   \
+  {                                                                                                   \
+  }                                                                                                   \
+  else                                                                                                \
+    ::Logging::LogStream(::Logging::Log::Logger(), priority).addDefaultOutput(__FILE__, __LINE__)     \
+      << ::Logging::logLevelWord(priority)
+
+#define ZUNO_LOG_FATAL ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_FATAL)
+#define ZUNO_LOG_CRITICAL ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_CRITICAL)
+#define ZUNO_LOG_ERROR ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_ERROR)
+#define ZUNO_LOG_WARNING ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_WARNING)
+#define ZUNO_LOG_NOTICE ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_NOTICE)
+#define ZUNO_LOG_INFO ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_INFORMATION)
+#define ZUNO_LOG_DEBUG ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_DEBUG)
+#define ZUNO_LOG_TRACE ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_TRACE)

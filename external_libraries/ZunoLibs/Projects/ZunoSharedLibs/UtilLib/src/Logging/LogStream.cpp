@@ -1,0 +1,31 @@
+#include "Logging/LogStream.h"
+
+#include <iomanip>
+
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/Thread.h>
+#include <Poco/Timestamp.h>
+
+namespace Logging {
+
+LogStream::LogStream(Poco::Logger& logger, Poco::Message::Priority priority) : Poco::LogStream(logger, priority) {}
+
+LogStream& LogStream::addDefaultOutput(const char* /*file*/, int /*line*/)
+{
+  std::string time;
+  getTimeStampString(time);
+  *this << time << ' ';
+  const Poco::Thread* thread = Poco::Thread::current();
+  if (thread != nullptr)
+  {
+    *this << "tid:" << std::setw(4) << thread->id() << std::setw(0) << ' ';
+  }
+  return *this;
+}
+
+void getTimeStampString(std::string& out)
+{
+  out = Poco::DateTimeFormatter::format(Poco::Timestamp(), "%H:%M:%S.%i");
+}
+
+}  // namespace Logging

@@ -1,0 +1,190 @@
+#include "Logging/Log.h"
+
+#include <regex>
+
+#include <Poco/Thread.h>
+#include <gtest/gtest.h>
+
+#include "ApplicationServices/ApplicationServices.h"
+#include "Logging/CompoundLogChannel.h"
+#include "Logging/OEMLogOutputChannel.h"
+#include "Logging/testing/RecordingChannel.h"
+#include "OEMInterface/OEMDispatcher.h"
+#include "OEMInterface/testing/HostLog.h"
+
+namespace Logging {
+namespace {
+
+using testing::RecordingChannel;
+
+const std::string TIME = R"(\d\d:\d\d:\d\d\.\d\d\d)";
+
+// Every case runs in a process of its own; the facade's state is process-wide.
+class LogTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    Log::SetLogLevel(Poco::Message::PRIO_INFORMATION, "");
+    Log::GetCompoundLogChannel()->addChannel(recorder);
+    recorder->clear();
+  }
+
+  Poco::AutoPtr<RecordingChannel> recorder{new RecordingChannel()};
+};
+
+TEST_F(LogTest, LineOfAThreadPocoDidNotCreateHasTimeLevelWordAndText)
+{
+  ZUNO_LOG_INFO << "hello " << 42 << '\n';
+
+  ASSERT_EQ(1u, recorder->messages().size());
+  EXPECT_TRUE(std::regex_match(recorder->texts()[0], std::regex("^" + TIME + " Info: hello 42$"))) << recorder->texts()[0];
+  EXPECT_EQ(Poco::Message::PRIO_INFORMATION, recorder->messages()[0].priority);
+}
+
+TEST_F(LogTest, LineOfAPocoThreadCarriesItsNumberInFourColumns)
+{
+  struct Worker : Poco::Runnable
+  {
+    void run() override
+    {
+      id = Poco::Thread::current()->id();
+      ZUNO_LOG_WARNING << "from a worker" << '\n';
+    }
+    int id = 0;
+  } worker;
+  Poco::Thread thread;
+  thread.start(worker);
+  thread.join();
+  const int id = worker.id;
+
+  std::string number = std::to_string(id);
+  number.insert(0, number.size() < 4 ? 4 - number.size() : 0, ' ');
+  ASSERT_EQ(1u, recorder->messages().size());
+  EXPECT_TRUE(std::regex_match(recorder->texts()[0], std::regex("^" + TIME + " tid:" + number + " Warning: from a worker$")))
+    << recorder->texts()[0];
+}
+
+TEST_F(LogTest, StatementBelowTheLevelBuildsNothing)
+{
+  int evaluated = 0;
+  auto expensive = [&] {
+    ++evaluated;
+    return "text";
+  };
+  ZUNO_LOG_DEBUG << expensive() << '\n';
+  ZUNO_LOG_TRACE << expensive() << '\n';
+  ZUNO_LOG_NOTICE << expensive() << '\n';
+
+  EXPECT_EQ(1, evaluated);
+  ASSERT_EQ(1u, recorder->messages().size());
+  EXPECT_NE(std::string::npos, recorder->texts()[0].find(" Notice: text"));
+}
+
+TEST_F(LogTest, EachLineBreakEndsAMessageAndTextAfterTheLastBreakIsDropped)
+{
+  ZUNO_LOG_ERROR << "first\nsecond\r\n\nthird";
+
+  ASSERT_EQ(2u, recorder->messages().size());
+  EXPECT_TRUE(std::regex_match(recorder->texts()[0], std::regex("^" + TIME + " Error: first$")));
+  EXPECT_EQ("second", recorder->texts()[1]);
+}
+
+TEST_F(LogTest, LevelChangeIsLoggedUnlessLoggingIsOff)
+{
+  Log::SetLogLevel(Poco::Message::PRIO_TRACE, "");
+  EXPECT_EQ(Poco::Message::PRIO_TRACE, Log::GetLogLevel());
+  ASSERT_EQ(1u, recorder->messages().size());
+  EXPECT_TRUE(std::regex_match(recorder->texts()[0],
+                               std::regex("^" + TIME + " Fatal: Log level changed to: Trace - component: unknown$")));
+
+  recorder->clear();
+  Log::SetLogLevel(static_cast<Poco::Message::Priority>(0), "web");
+  ZUNO_LOG_FATAL << "silenced" << '\n';
+  EXPECT_TRUE(recorder->messages().empty());
+  EXPECT_FALSE(Log::IsLogLevelActive(Poco::Message::PRIO_FATAL));
+}
+
+TEST_F(LogTest, ConfigurationHappensOnceAndReportsTheLevelEachTime)
+{
+  CompoundLogChannel* first = Log::GetCompoundLogChannel();
+  CompoundLogChannel* second = Log::GetCompoundLogChannel();
+
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, Poco::Logger::root().getChannel().get());
+  ASSERT_EQ(2u, recorder->messages().size());
+  EXPECT_TRUE(std::regex_match(
+    recorder->texts()[1], std::regex("^" + TIME + " Fatal: Current log level after configuration: Information - component: unknown$")));
+  Log::ConfigureLogging(Log::getComponentIdent_SR());
+  EXPECT_NE(std::string::npos, recorder->texts().back().find("Information - component: service-registry"));
+}
+
+TEST_F(LogTest, RemovingAChannelThatWasNeverAddedChangesNothing)
+{
+  CompoundLogChannel* fanOut = Log::GetCompoundLogChannel();
+  const auto before = fanOut->size();
+  fanOut->removeChannel(Poco::AutoPtr<Poco::Channel>(new RecordingChannel()));
+  EXPECT_EQ(before, fanOut->size());
+
+  fanOut->removeChannel(recorder);
+  recorder->clear();
+  EXPECT_EQ(before - 1, fanOut->size());
+  ZUNO_LOG_INFO << "not recorded" << '\n';
+  EXPECT_TRUE(recorder->messages().empty());
+}
+
+TEST(LogLevelNamesTest, EveryPriorityHasItsNameAndOthersAreUnknown)
+{
+  const std::vector<std::pair<int, std::string>> cases{{0, "unknown"},     {1, "Fatal"},        {2, "Critical"},
+                                                       {3, "Error"},       {4, "Warning"},      {5, "Notice"},
+                                                       {6, "Information"}, {7, "Debug"},        {8, "Trace"},
+                                                       {9, "unknown"}};
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(c.second, Log::logLevelToString(static_cast<Poco::Message::Priority>(c.first))) << c.first;
+  }
+}
+
+// The web-interface output's set-up: level, own channel, then the dispatcher in the locator.
+TEST_F(LogTest, LinesReachTheHostOnlyOnceTheDispatcherIsRegisteredWithTheHostLevels)
+{
+  OEMInterface::testing::HostLog host;
+  ZUNO_LOG_INFO << "before the dispatcher" << '\n';
+  {
+    Poco::SharedPtr<OEMInterface::OEMDispatcher> dispatcher(new OEMInterface::OEMDispatcher());
+    dispatcher->registerCallback(CALLBACK_ID_LOG_MESSAGE, &host, OEMInterface::testing::HostLog::logCallback());
+    ASSERT_TRUE(ApplicationServices::getLocator()->insert(&typeid(OEMInterface::OEMDispatcher), Poco::Any(dispatcher)));
+  }
+  Log::SetLogLevel(Poco::Message::PRIO_TRACE, "");
+  ZUNO_LOG_NOTICE << "notice" << '\n';
+  ZUNO_LOG_INFO << "info" << '\n';
+  ZUNO_LOG_CRITICAL << "critical" << '\n';
+  ZUNO_LOG_TRACE << "trace" << '\n';
+
+  ASSERT_TRUE(host.waitForLines(5));
+  std::vector<std::pair<std::string, unsigned>> forwarded;
+  for (const auto& line : host.lines())
+  {
+    forwarded.emplace_back(line.text.substr(line.text.find(' ') + 1), line.level);
+  }
+  const std::vector<std::pair<std::string, unsigned>> expected{{"Fatal: Log level changed to: Trace - component: unknown", 224},
+                                                               {"Notice: notice", 96},
+                                                               {"Info: info", 128},
+                                                               {"Critical: critical", 224},
+                                                               {"Trace: trace", 32}};
+  EXPECT_EQ(expected, forwarded);
+  EXPECT_NE(std::string::npos, recorder->texts().at(0).find("before the dispatcher"));
+  ApplicationServices::clear();
+}
+
+TEST(OEMLogOutputChannelTest, OnlyPrioritiesHaveAHostLevel)
+{
+  EXPECT_EQ(0u, OEMLogOutputChannel::hostLevel(0));
+  EXPECT_EQ(0u, OEMLogOutputChannel::hostLevel(9));
+  EXPECT_EQ(160u, OEMLogOutputChannel::hostLevel(Poco::Message::PRIO_WARNING));
+  EXPECT_EQ(192u, OEMLogOutputChannel::hostLevel(Poco::Message::PRIO_ERROR));
+  EXPECT_EQ(64u, OEMLogOutputChannel::hostLevel(Poco::Message::PRIO_DEBUG));
+}
+
+}  // namespace
+}  // namespace Logging
