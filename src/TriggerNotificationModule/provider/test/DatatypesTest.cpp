@@ -33,7 +33,7 @@ UUID uuidOf(std::uint8_t first, std::uint8_t last = 0) {
     return fromKey(key);
 }
 
-TEST(Uuid, TextAndKeyFormsCarryTheSameBytesInOrder) {
+TEST(OvqUuid, TextAndKeyFormsCarryTheSameBytesInOrder) {
     const UUID fromText(kText);
     EXPECT_EQ(kKey, toKey(fromText));
     EXPECT_EQ(kText, ToString(fromKey(kKey)));
@@ -50,12 +50,12 @@ TEST(Uuid, TextAndKeyFormsCarryTheSameBytesInOrder) {
     EXPECT_EQ(keys, toKey(fromKey(keys)));
 }
 
-TEST(Uuid, TextOfAnotherLengthIsRefused) {
+TEST(OvqUuid, TextOfAnotherLengthIsRefused) {
     EXPECT_THROW(UUID("0123"), std::runtime_error);
     EXPECT_THROW(UUID(kText + "0"), std::runtime_error);
 }
 
-TEST(Uuid, OrderComparesBytesUnsignedFirstByteFirst) {
+TEST(OvqUuid, OrderComparesBytesUnsignedFirstByteFirst) {
     EXPECT_LT(uuidOf(0x01, 0xff), uuidOf(0x02, 0x00));
     EXPECT_LT(uuidOf(0x7f), uuidOf(0x80));  // a signed comparison would turn this round
     EXPECT_LT(uuidOf(0x05, 0x01), uuidOf(0x05, 0x02));
