@@ -3,6 +3,7 @@
 #include "TriggerNotificationModule/provider/Notification.h"
 #include "TriggerNotificationModule/provider/Parameter.h"
 #include "TriggerNotificationModule/provider/ReferenceConversion.h"
+#include "TriggerNotificationModule/provider/detail/MapEach.h"
 
 namespace kpx::services::ovq::triggernotification::provider {
 
@@ -16,16 +17,6 @@ std::optional<External> present(const std::optional<Internal>& value) {
         return std::nullopt;
     }
     return static_cast<External>(*value);
-}
-
-template <class External, class Element, class Convert>
-std::vector<External> convertAll(const std::vector<std::shared_ptr<Element>>& elements, Convert convert) {
-    std::vector<External> converted;
-    converted.reserve(elements.size());
-    for (const auto& element : elements) {
-        converted.push_back(convert(element));
-    }
-    return converted;
 }
 
 }  // namespace
@@ -57,12 +48,12 @@ datatypes::ParametersElement parameterFromInternToExtern(const std::shared_ptr<P
 
 std::vector<datatypes::NotificationsElement> notificationsFromInternToExtern(
     const std::vector<std::shared_ptr<Notification>>& elements) {
-    return convertAll<datatypes::NotificationsElement>(elements, notificationFromInternToExtern);
+    return detail::mapEach<datatypes::NotificationsElement>(elements, notificationFromInternToExtern);
 }
 
 std::vector<datatypes::ParametersElement> parametersFromInternToExtern(
     const std::vector<std::shared_ptr<Parameter>>& elements) {
-    return convertAll<datatypes::ParametersElement>(elements, parameterFromInternToExtern);
+    return detail::mapEach<datatypes::ParametersElement>(elements, parameterFromInternToExtern);
 }
 
 bool operator<(const INotification& a, const INotification& b) { return a.getKey() < b.getKey(); }

@@ -1,5 +1,7 @@
 #include "TriggerNotificationModule/provider/ReferenceConversion.h"
 
+#include "TriggerNotificationModule/provider/detail/MapEach.h"
+
 namespace kpx::services::ovq::triggernotification {
 
 using services::triggernotification::datatypes::parametersReference;
@@ -14,12 +16,8 @@ parametersReference toRef(const ParameterReference& reference) {
 }
 
 std::vector<parametersReference> toRef(const std::vector<ParameterReference>& references) {
-    std::vector<parametersReference> external;
-    external.reserve(references.size());
-    for (const auto& reference : references) {
-        external.push_back(toRef(reference));
-    }
-    return external;
+    return provider::detail::mapEach<parametersReference>(
+        references, [](const ParameterReference& reference) { return toRef(reference); });
 }
 
 std::vector<ParameterReference> fromRef(const std::vector<parametersReference>& references) {

@@ -1,5 +1,7 @@
 #include "TriggerNotificationModule/provider/UUID.h"
 
+#include "TriggerNotificationModule/provider/detail/MapEach.h"
+
 #include <cstring>
 
 namespace kpx::services::ovq::internal::datatypes {
@@ -24,21 +26,12 @@ UUID fromKey(const UUIDKey& key) { return UUID(key); }
 UUIDKey toKey(const UUID& uuid) { return uuid.bytes(); }
 
 std::vector<UUID> fromKey(const std::vector<UUIDKey>& keys) {
-    std::vector<UUID> uuids;
-    uuids.reserve(keys.size());
-    for (const auto& key : keys) {
-        uuids.push_back(fromKey(key));
-    }
-    return uuids;
+    return triggernotification::provider::detail::mapEach<UUID>(keys, [](const UUIDKey& key) { return fromKey(key); });
 }
 
 std::vector<UUIDKey> toKey(const std::vector<UUID>& uuids) {
-    std::vector<UUIDKey> keys;
-    keys.reserve(uuids.size());
-    for (const auto& uuid : uuids) {
-        keys.push_back(toKey(uuid));
-    }
-    return keys;
+    return triggernotification::provider::detail::mapEach<UUIDKey>(uuids,
+                                                                   [](const UUID& uuid) { return toKey(uuid); });
 }
 
 }  // namespace kpx::services::ovq::internal::datatypes

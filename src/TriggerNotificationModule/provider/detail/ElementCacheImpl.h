@@ -176,36 +176,36 @@ void ElementCache<Traits>::addElementWideRecord(const SubscriptionRecord& record
     elementWide_.emplace(record.elementKey(), record);
 }
 
+/// Erases the records in [first, last) that match; whether it erased any.
+template <class Map, class Matches>
+bool eraseMatching(Map& records, typename Map::iterator first, typename Map::iterator last, Matches&& matches) {
+    bool erased = false;
+    while (first != last) {
+        if (matches(first->second)) {
+            first = records.erase(first);
+            erased = true;
+        } else {
+            ++first;
+        }
+    }
+    return erased;
+}
+
 template <class Traits>
 bool ElementCache<Traits>::removeResourceWideRecord(const SubscriptionRecord& record) {
     std::lock_guard<std::mutex> lock(*recordsMutex_);
-    bool removed = false;
     auto [first, last] = resourceWide_.equal_range(record.getClientId());
-    for (auto it = first; it != last;) {
-        if (it->second.getSubscriptionId() == record.getSubscriptionId()) {
-            it = resourceWide_.erase(it);
-            removed = true;
-        } else {
-            ++it;
-        }
-    }
-    return removed;
+    return eraseMatching(resourceWide_, first, last, [&](const SubscriptionRecord& stored) {
+        return stored.getSubscriptionId() == record.getSubscriptionId();
+    });
 }
 
 template <class Traits>
 bool ElementCache<Traits>::removeElementWideRecord(const SubscriptionRecord& record) {
     std::lock_guard<std::mutex> lock(*recordsMutex_);
-    bool removed = false;
-    for (auto it = elementWide_.begin(); it != elementWide_.end();) {
-        if (it->second.getClientId() == record.getClientId() &&
-            it->second.getSubscriptionId() == record.getSubscriptionId()) {
-            it = elementWide_.erase(it);
-            removed = true;
-        } else {
-            ++it;
-        }
-    }
-    return removed;
+    return eraseMatching(elementWide_, elementWide_.begin(), elementWide_.end(), [&](const SubscriptionRecord& stored) {
+        return stored.getClientId() == record.getClientId() && stored.getSubscriptionId() == record.getSubscriptionId();
+    });
 }
 
 template <class Traits>

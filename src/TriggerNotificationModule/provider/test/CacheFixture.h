@@ -116,18 +116,23 @@ struct ParametersSide {
     static void attach(EventLog& log, tn::provider::SkeletonDelegate& skeleton);
 };
 
-inline void NotificationsSide::attach(EventLog& log, tn::provider::SkeletonDelegate& skeleton) {
-    log.attach(skeleton.NotificationsMulticast, NotificationsSide{});
+/// Records the multicast event and the ten unicast events of a resource.
+template <class Side, class Event, class UnicastOfGroup>
+void attachResource(EventLog& log, Event& multicast, UnicastOfGroup unicastOfGroup) {
+    log.attach(multicast, Side{});
     for (std::uint8_t group = 1; group <= 10; ++group) {
-        log.attach(*skeleton.NotificationsUnicastOfGroup(group), NotificationsSide{});
+        log.attach(*unicastOfGroup(group), Side{});
     }
 }
 
+inline void NotificationsSide::attach(EventLog& log, tn::provider::SkeletonDelegate& skeleton) {
+    attachResource<NotificationsSide>(log, skeleton.NotificationsMulticast,
+                                      [&](std::uint8_t g) { return skeleton.NotificationsUnicastOfGroup(g); });
+}
+
 inline void ParametersSide::attach(EventLog& log, tn::provider::SkeletonDelegate& skeleton) {
-    log.attach(skeleton.ParametersMulticast, ParametersSide{});
-    for (std::uint8_t group = 1; group <= 10; ++group) {
-        log.attach(*skeleton.ParametersUnicastOfGroup(group), ParametersSide{});
-    }
+    attachResource<ParametersSide>(log, skeleton.ParametersMulticast,
+                                   [&](std::uint8_t g) { return skeleton.ParametersUnicastOfGroup(g); });
 }
 
 /// A cache of one resource on an offered skeleton whose events go into `events`.

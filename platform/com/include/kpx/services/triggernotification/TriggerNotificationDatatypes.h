@@ -60,16 +60,8 @@ struct ParametersElement {
     std::optional<Key> id;
     std::optional<std::string> name;
     std::optional<std::uint32_t> position;
-    std::optional<std::uint32_t> distanceValue;
-    std::optional<DT_TriggerNotification_parameters_distanceUnit> distanceUnit;
-    std::optional<std::string> timeValue;
-    std::optional<DT_TriggerNotification_parameters_timeUnit> timeUnit;
-    std::optional<float> temperatureValue;
-    std::optional<DT_TriggerNotification_parameters_temperatureUnit> temperatureUnit;
-    std::optional<float> speedValue;
-    std::optional<DT_TriggerNotification_parameters_speedUnit> speedUnit;
-    std::optional<std::string> textValue;
-    std::optional<float> numberValue;
+#define TN_PARAMETER_MEMBER(member, type) std::optional<type> member;
+#include <kpx/services/triggernotification/ParameterMembers.def>
 };
 
 /// The service produces no Watchdogs element; its members are not used.
@@ -98,44 +90,20 @@ struct NotificationsUndefine {
 struct ParametersCreate {
     std::optional<std::string> name;
     std::optional<std::uint32_t> position;
-    std::optional<std::uint32_t> distanceValue;
-    std::optional<DT_TriggerNotification_parameters_distanceUnit> distanceUnit;
-    std::optional<std::string> timeValue;
-    std::optional<DT_TriggerNotification_parameters_timeUnit> timeUnit;
-    std::optional<float> temperatureValue;
-    std::optional<DT_TriggerNotification_parameters_temperatureUnit> temperatureUnit;
-    std::optional<float> speedValue;
-    std::optional<DT_TriggerNotification_parameters_speedUnit> speedUnit;
-    std::optional<std::string> textValue;
-    std::optional<float> numberValue;
+#define TN_PARAMETER_MEMBER(member, type) std::optional<type> member;
+#include <kpx/services/triggernotification/ParameterMembers.def>
 };
 
 struct ParametersSet {
-    std::optional<std::uint32_t> distanceValue;
-    std::optional<DT_TriggerNotification_parameters_distanceUnit> distanceUnit;
-    std::optional<std::string> timeValue;
-    std::optional<DT_TriggerNotification_parameters_timeUnit> timeUnit;
-    std::optional<float> temperatureValue;
-    std::optional<DT_TriggerNotification_parameters_temperatureUnit> temperatureUnit;
-    std::optional<float> speedValue;
-    std::optional<DT_TriggerNotification_parameters_speedUnit> speedUnit;
-    std::optional<std::string> textValue;
-    std::optional<float> numberValue;
+#define TN_PARAMETER_MEMBER(member, type) std::optional<type> member;
+#include <kpx/services/triggernotification/ParameterMembers.def>
 };
 
 struct ParametersUndefine {
     std::optional<bool> name;
     std::optional<bool> position;
-    std::optional<bool> distanceValue;
-    std::optional<bool> distanceUnit;
-    std::optional<bool> timeValue;
-    std::optional<bool> timeUnit;
-    std::optional<bool> temperatureValue;
-    std::optional<bool> temperatureUnit;
-    std::optional<bool> speedValue;
-    std::optional<bool> speedUnit;
-    std::optional<bool> textValue;
-    std::optional<bool> numberValue;
+#define TN_PARAMETER_MEMBER(member, type) std::optional<bool> member;
+#include <kpx/services/triggernotification/ParameterMembers.def>
 };
 
 /// Not read by the service.
