@@ -1,0 +1,69 @@
+#pragma once
+
+// A test's client of an offered service: it reaches the skeleton offered as a service
+// instance, calls its methods as a remote client would (the method runs on one of the
+// skeleton's method threads; the returned future answers when the method's answer is there)
+// and subscribes to its events.
+//
+// Threads: any thread. Arguments are copied into the call.
+
+#include <ara/com/internal/OfferedSkeletons.h>
+#include <ara/com/internal/SkeletonBase.h>
+#include <ara/com/internal/SkeletonEvent.h>
+#include <ara/core/future.h>
+#include <ara/core/promise.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace ara::com::testing {
+
+template <class Skeleton>
+class SkeletonClient final {
+public:
+    SkeletonClient(std::string serviceName, InstanceIdentifier instance)
+        : serviceName_(std::move(serviceName)), instance_(std::move(instance)) {}
+
+    bool offered() const {
+        return internal::OfferedSkeletons::withOffered(serviceName_, instance_, [](internal::SkeletonBase&) {});
+    }
+
+    /// Calls a method of the skeleton. When the instance is not offered the future holds a
+    /// std::runtime_error.
+    template <class Output, class... Params, class... Args>
+    ara::core::Future<Output> call(ara::core::Future<Output> (Skeleton::*method)(Params...), Args&&... args) {
+        ara::core::Future<Output> answer;
+        const bool reached = internal::OfferedSkeletons::withOffered(
+            serviceName_, instance_, [&](internal::SkeletonBase& base) {
+                auto* skeleton = &dynamic_cast<Skeleton&>(base);
+                std::function<ara::core::Future<Output>()> invoke =
+                    [skeleton, method, arguments = std::make_tuple(std::decay_t<Params>(args)...)]() {
+                        return std::apply([&](const auto&... a) { return (skeleton->*method)(a...); }, arguments);
+                    };
+                answer = base.queueMethodCall<Output>(std::move(invoke));
+            });
+        if (!reached) {
+            ara::core::Promise<Output> refused;
+            refused.set_exception(std::make_exception_ptr(std::runtime_error("service instance not offered")));
+            return refused.get_future();
+        }
+        return answer;
+    }
+
+    /// Subscribes to an event; false when the instance is not offered.
+    template <class Sample>
+    bool subscribe(internal::SkeletonEvent<Sample> Skeleton::*event, std::function<void(const Sample&)> observer) {
+        return internal::OfferedSkeletons::withOffered(serviceName_, instance_, [&](internal::SkeletonBase& base) {
+            (dynamic_cast<Skeleton&>(base).*event).addObserver(std::move(observer));
+        });
+    }
+
+private:
+    const std::string serviceName_;
+    const InstanceIdentifier instance_;
+};
+
+}  // namespace ara::com::testing

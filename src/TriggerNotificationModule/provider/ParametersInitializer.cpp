@@ -1,0 +1,23 @@
+#include "TriggerNotificationModule/provider/ParametersInitializer.h"
+
+#include "TriggerNotificationModule/provider/Parameter.h"
+#include "TriggerNotificationModule/provider/ParametersRemover.h"
+#include "TriggerNotificationModule/provider/ParametersUpdater.h"
+
+namespace kpx::services::ovq::triggernotification::provider {
+
+class ParametersInitializer::Impl final : public IParameter::Impl {
+public:
+    Impl(ParametersCache::Impl& cache, Parameter_t record) : IParameter::Impl(std::move(record)), cache(cache) {}
+    ParametersCache::Impl& cache;
+};
+
+ParametersInitializer::ParametersInitializer(ParametersCache::Impl& cache, Parameter_t record)
+    : ParameterHandle(std::make_unique<Impl>(cache, std::move(record))) {}
+
+internal::datatypes::KeyResult<ParametersCache> ParametersInitializer::apply() {
+    auto& self = static_cast<Impl&>(impl());
+    return self.cache.insertElement(self.state());
+}
+
+}  // namespace kpx::services::ovq::triggernotification::provider
