@@ -52,11 +52,12 @@ public:
         return answer;
     }
 
-    /// Subscribes to an event; false when the instance is not offered.
-    template <class Sample>
-    bool subscribe(internal::SkeletonEvent<Sample> Skeleton::*event, std::function<void(const Sample&)> observer) {
+    /// Subscribes to an event or to a field's change notification (a SkeletonEvent or
+    /// SkeletonField member); false when the instance is not offered.
+    template <class Publisher, class Sample>
+    bool subscribe(Publisher Skeleton::*publisher, std::function<void(const Sample&)> observer) {
         return internal::OfferedSkeletons::withOffered(serviceName_, instance_, [&](internal::SkeletonBase& base) {
-            (dynamic_cast<Skeleton&>(base).*event).addObserver(std::move(observer));
+            (dynamic_cast<Skeleton&>(base).*publisher).addObserver(std::move(observer));
         });
     }
 
@@ -74,14 +75,6 @@ public:
             return notOffered<Sample>();
         }
         return answer;
-    }
-
-    /// Subscribes to a field's change notification; false when the instance is not offered.
-    template <class Sample>
-    bool subscribe(internal::SkeletonField<Sample> Skeleton::*field, std::function<void(const Sample&)> observer) {
-        return internal::OfferedSkeletons::withOffered(serviceName_, instance_, [&](internal::SkeletonBase& base) {
-            (dynamic_cast<Skeleton&>(base).*field).addObserver(std::move(observer));
-        });
     }
 
 private:
