@@ -9,7 +9,7 @@
 #include "MainModule/SignalReceivedMessage.h"
 #include "MainModule/Versions.h"
 #include "OutputModule/DiagnosticNotification/DiagnosticNotificationOutputModuleInterface.h"
-#include "OutputModule/DiagnosticNotification/DiagnosticNotificationServiceFactory.h"
+#include "OutputModule/DiagnosticNotification/DiagnosticNotificationServiceFactoryImpl.h"
 #include "OutputModule/zuno/ZunoOutputModuleInterface.h"
 #include "PersistencyModule/PersistencyModuleInterface.h"
 #include "TriggerNotificationModule/TriggerNotificationModuleInterface.h"

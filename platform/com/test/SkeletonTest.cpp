@@ -1,6 +1,7 @@
 #include <ara/com/internal/SkeletonBase.h>
 #include <ara/com/internal/SkeletonEvent.h>
 #include <ara/com/testing/SkeletonClient.h>
+#include <kpx/services/diagnosticnotification/DiagnosticNotificationSkeleton.h>
 #include <kpx/services/triggernotification/TriggerNotificationSkeleton.h>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,39 @@ TEST(Skeleton, EventModeServesCallsOnSeveralThreadsAtOnce) {
     auto second = client().call(&EchoSkeleton::meet, 2);
     EXPECT_TRUE(first.get());
     EXPECT_TRUE(second.get());
+}
+
+// A field answers get requests with the value last set, also one set before the offer, and
+// sends every value set while offered to the subscribers of its change notification.
+TEST(Skeleton, AFieldAnswersItsLastValueAndNotifiesItsChangesWhileOffered) {
+    using kpx::services::diagnosticnotification::datatypes::DT_notifications;
+    using kpx::services::diagnosticnotification::datatypes::DT_notifications_struct;
+    using kpx::services::diagnosticnotification::skeleton::DiagnosticNotificationSkeleton;
+    const auto value = [](std::int32_t id) {
+        return DT_notifications{DT_notifications_struct{std::nullopt, std::vector<std::int32_t>{id}}};
+    };
+    DiagnosticNotificationSkeleton skeleton(InstanceIdentifier("1"), MethodCallProcessingMode::kEvent);
+    ara::com::testing::SkeletonClient<DiagnosticNotificationSkeleton> client("DiagnosticNotification",
+                                                                              InstanceIdentifier("1"));
+    std::vector<DT_notifications> received;
+    const std::function<void(const DT_notifications&)> record = [&](const DT_notifications& v) {
+        received.push_back(v);
+    };
+
+    skeleton.notifications.Update(value(1));
+    EXPECT_THROW(client.get(&DiagnosticNotificationSkeleton::notifications).get(), std::runtime_error);
+    EXPECT_FALSE(client.subscribe(&DiagnosticNotificationSkeleton::notifications, record));
+    skeleton.OfferService();
+    EXPECT_EQ(value(1), client.get(&DiagnosticNotificationSkeleton::notifications).get());
+    ASSERT_TRUE(client.subscribe(&DiagnosticNotificationSkeleton::notifications, record));
+
+    skeleton.notifications.Update(value(2));
+    EXPECT_EQ(value(2), client.get(&DiagnosticNotificationSkeleton::notifications).get());
+    skeleton.StopOfferService();
+    skeleton.notifications.Update(value(3));
+    skeleton.OfferService();
+    EXPECT_EQ(value(3), client.get(&DiagnosticNotificationSkeleton::notifications).get());
+    EXPECT_EQ((std::vector<DT_notifications>{value(2)}), received);
 }
 
 TEST(Skeleton, PollingModeIsRefused) {

@@ -15,6 +15,7 @@
 #include "CoreModule/CoreModuleImpl.h"
 #include "CoreModule/NotificationTriggerResultInterface.h"
 #include "OutputModule/DiagnosticNotification/DiagnosticNotificationOutputModuleImpl.h"
+#include "OutputModule/DiagnosticNotification/DiagnosticNotificationServiceFactoryImpl.h"
 #include "OutputModule/zuno/ZunoOutputModuleImpl.h"
 #include "PersistencyModule/PersistencyModuleImpl.h"
 
@@ -202,6 +203,7 @@ void BM_SwitchOnShownAndOffThroughBothOutputModules(benchmark::State& bench) {
     }
     zuno->setTransactionIdGenerator(running.ids);
     dino->setTransactionIdGenerator(running.ids);
+    dino->setDiagnosticNotificationServiceFactory(std::make_shared<qev::dino::DiagnosticNotificationServiceFactoryImpl>());
     if (!zuno->initialize() || !dino->initialize() || !zuno->start() || !dino->start()) {
         throw std::runtime_error("outputs did not start");
     }

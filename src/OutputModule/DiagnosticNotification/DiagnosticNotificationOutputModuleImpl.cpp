@@ -7,7 +7,7 @@
 namespace qev::dino {
 
 DiagnosticNotificationOutputModuleImpl::~DiagnosticNotificationOutputModuleImpl() {
-    // The module thread uses the lists; it ends before they go.
+    // The module thread uses the service; it ends before the service goes.
     stopThread();
 }
 
@@ -22,7 +22,9 @@ void DiagnosticNotificationOutputModuleImpl::setDiagnosticNotificationServiceFac
 
 tq::TransactionId DiagnosticNotificationOutputModuleImpl::notificationDeleted(
     tq::TransactionId id, std::string notificationUuid, std::shared_ptr<VehicleStatusNotificationElement>) {
-    auto message = std::make_unique<NotificationEvent>(std::move(notificationUuid), nullptr);
+    // The element is of no concern here; the message carries an empty view of it.
+    auto message = std::make_unique<NotificationEvent>(std::move(notificationUuid),
+                                                       std::make_shared<VehicleStatusNotificationOutputObject>());
     message->setTransactionId(id);
     return enqueue(std::move(message));
 }
@@ -39,13 +41,38 @@ tq::TransactionId DiagnosticNotificationOutputModuleImpl::activeNotificationChan
     return id;
 }
 
+bool DiagnosticNotificationOutputModuleImpl::checkRequiredInterfaces() {
+    return logger() != nullptr && serviceFactory_ != nullptr;
+}
+
+bool DiagnosticNotificationOutputModuleImpl::customInitialize() {
+    service_ = serviceFactory_->createDiagnosticNotificationService();
+    if (!service_) {
+        return false;
+    }
+    service_->setLogger(logger());
+    return service_->initialize();
+}
+
+bool DiagnosticNotificationOutputModuleImpl::customReinitialize() { return service_ && service_->reinitialize(); }
+
+bool DiagnosticNotificationOutputModuleImpl::customShutdown() {
+    const bool result = service_ && service_->shutdown();
+    service_.reset();
+    return result;
+}
+
+bool DiagnosticNotificationOutputModuleImpl::customStart() { return service_ && service_->start(); }
+
+bool DiagnosticNotificationOutputModuleImpl::customStop() { return service_ && service_->stop(); }
+
 bool DiagnosticNotificationOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& message) {
     switch (message.getMessageType()) {
         case MessageTypeOutput::NOTIFICATION_DELETED:
-            notifications_.deleteNotification(static_cast<NotificationEvent&>(message).getNotificationUuid());
+            service_->removeDeletedNotification(static_cast<NotificationEvent&>(message).getNotificationUuid());
             return true;
         case MessageTypeOutput::ACTIVE_NOTIFICATION_CHANGED:
-            notifications_.addActivatedNotification(
+            service_->addActivatedNotification(
                 static_cast<ActiveNotificationChangedMessage&>(message).getActiveNotification());
             return true;
         default:

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "CoreModule/ObjectOutputMessageInterface.h"
-#include "OutputModule/DiagnosticNotification/DiagnosticNotificationNotifications.h"
 #include "OutputModule/DiagnosticNotification/DiagnosticNotificationOutputModuleInterface.h"
+#include "OutputModule/DiagnosticNotification/DiagnosticNotificationService.h"
+#include "OutputModule/DiagnosticNotification/DiagnosticNotificationServiceFactory.h"
 #include "OutputModule/MessageTypeOutput.h"
 
 #include <tq/RunnableModule.h>
@@ -16,14 +17,13 @@ namespace qev::dino {
 /// The diagnostic-notification output module (log context "DINO"). Of the core's reports it
 /// acts on two: a notification becoming active on a channel and a notification being
 /// deleted. On the core thread it copies what it needs into a message on its own queue; its
-/// own thread keeps the active, filtered and history lists up to date.
-///
-/// The DiagnosticNotification service is not offered yet: the lists are kept but not
-/// published.
+/// own thread keeps the active, filtered and history lists of its DiagnosticNotification
+/// service up to date, which publishes them. Each initialisation makes a new service; start
+/// offers it (before the module thread takes the first message), stop withdraws it.
 ///
 /// Threads: the `ObjectOutputMessageInterface` operations run on the core thread and touch
-/// only the core's objects (read during the call) and the queue. The lists are used only on
-/// the module thread; read them from elsewhere only while it does not run.
+/// only the core's objects (read during the call) and the queue. The service is used on the
+/// module thread, and replaced or dropped only in life-cycle steps while that does not run.
 class DiagnosticNotificationOutputModuleImpl final
     : public std::enable_shared_from_this<DiagnosticNotificationOutputModuleImpl>,
       public tq::RunnableModule<DiagnosticNotificationOutputModuleInterface, MessageTypeOutput>,
@@ -38,7 +38,7 @@ public:
         std::shared_ptr<DiagnosticNotificationServiceFactory> factory) override;
 
     // ObjectOutputMessageInterface, on the core thread.
-    /// Queues NOTIFICATION_DELETED with the uuid (no element view).
+    /// Queues NOTIFICATION_DELETED with the uuid and an empty element view.
     tq::TransactionId notificationDeleted(tq::TransactionId id, std::string notificationUuid,
                                           std::shared_ptr<VehicleStatusNotificationElement> element) override;
     /// Queues ACTIVE_NOTIFICATION_CHANGED with a copy of the notification that the first
@@ -65,16 +65,19 @@ public:
     }
     tq::TransactionId provideService(tq::TransactionId id) override { return id; }
 
-    /// The lists (module thread, or while it does not run).
-    const DiagnosticNotificationNotifications& getDiagnosticNotification() const { return notifications_; }
-
 protected:
-    bool checkRequiredInterfaces() override { return true; }
+    /// Needs a logger and a service factory.
+    bool checkRequiredInterfaces() override;
+    bool customInitialize() override;
+    bool customReinitialize() override;
+    bool customShutdown() override;
+    bool customStart() override;
+    bool customStop() override;
     bool processMessage(tq::Message<MessageTypeOutput>& message) override;
 
 private:
     std::shared_ptr<DiagnosticNotificationServiceFactory> serviceFactory_;
-    DiagnosticNotificationNotifications notifications_;
+    std::shared_ptr<DiagnosticNotificationService> service_;
 };
 
 }  // namespace qev::dino

@@ -1,11 +1,12 @@
 // The road of one notification from the core into both output modules, with the modules
 // wired as the start-up wires them: the core's reports arrive on the outputs' threads under
 // the core's transaction id, the web-interface output hands the core its channel types, and
-// the diagnostic-notification output keeps its lists from the reports.
+// the diagnostic-notification output publishes its lists from the reports.
 
 #include "CoreModule/CoreModuleImpl.h"
 #include "OutputModule/DiagnosticNotification/DiagnosticNotificationOutputModuleImpl.h"
-#include "OutputModule/DiagnosticNotification/DiagnosticNotificationServiceFactory.h"
+#include "OutputModule/DiagnosticNotification/DiagnosticNotificationServiceFactoryImpl.h"
+#include "OutputModule/test/NotificationsFieldClient.h"
 #include "OutputModule/zuno/ZunoOutputModuleImpl.h"
 #include "PersistencyModule/PersistencyModuleImpl.h"
 
@@ -54,6 +55,7 @@ protected:
     void start() {
         ASSERT_TRUE(zuno->initialize() && core->initialize() && dino->initialize());
         ASSERT_TRUE(core->start() && zuno->start() && dino->start());
+        ASSERT_TRUE(diagnosticField.subscribe());
     }
 
     bool processed(const std::string& context, const std::string& pattern) {
@@ -62,15 +64,8 @@ protected:
             [&](const ara::log::LogRecord& r) { return r.context == context && std::regex_match(r.text, expected); });
     }
 
-    std::vector<unsigned> listed(std::size_t list) const {
-        std::vector<unsigned> result;
-        for (const auto& notification : dino->getDiagnosticNotification().getLists()[list].notifications) {
-            result.push_back(notification.getId());
-        }
-        return result;
-    }
-
     ara::log::LogCapture capture;
+    qev::dino::testing::NotificationsFieldClient diagnosticField;
     std::shared_ptr<tq::TransactionIdGenerator> ids = std::make_shared<tq::TransactionIdGenerator>();
     std::shared_ptr<tq::testing::ManualTimerManager> clock = std::make_shared<tq::testing::ManualTimerManager>();
     std::shared_ptr<qev::PersistencyModuleImpl> persistency = std::make_shared<qev::PersistencyModuleImpl>();
@@ -121,11 +116,8 @@ TEST_F(OutputModulesWithCore, SwitchOnAndOffReachBothOutputsUnderTheCoresTransac
                               primary->getUuid() + "\\) \\}\\}\\)"));
     ASSERT_TRUE(processed("DINO", "Message\\(type=ACTIVE_NOTIFICATION_CHANGED id=60 activeNotification=\\(uuid=" +
                                       UUID + " name=[^)]* id=0xA15B .*\\)\\)"));
-    ASSERT_TRUE(dino->stop());  // its lists may be read while its thread does not run
-    EXPECT_EQ((std::vector<unsigned>{A15B}), listed(0));
-    EXPECT_EQ((std::vector<unsigned>{A15B}), listed(1));
-    EXPECT_EQ((std::vector<unsigned>{A15B}), listed(2));
-    ASSERT_TRUE(dino->start());
+    using Lists = qev::dino::testing::NotificationsFieldClient;
+    EXPECT_EQ(Lists::lists({A15B}, {A15B}, {A15B}), diagnosticField.updates(1).front());
 
     core->presentationStarted(61, A15B, clock->now());
     // (A "Process" line comes before the work; the state's own line after its timers started.)
@@ -139,11 +131,9 @@ TEST_F(OutputModulesWithCore, SwitchOnAndOffReachBothOutputsUnderTheCoresTransac
     ASSERT_TRUE(processed("ZUNO", "Message\\(type=NOTIFICATION_DELETED id=62 notificationUuid=" + UUID +
                                       " vehicleStatusNotifications=\\(vehicleStatusNotification=\\{ \\}\\)\\)"));
     ASSERT_TRUE(processed("DINO", "Message\\(type=NOTIFICATION_DELETED id=62 notificationUuid=" + UUID +
-                                      " vehicleStatusNotifications=null\\)"));
-    ASSERT_TRUE(dino->stop());
-    EXPECT_TRUE(listed(0).empty());
-    EXPECT_TRUE(listed(1).empty());
-    EXPECT_TRUE(listed(2).empty());
+                                      " vehicleStatusNotifications=\\(vehicleStatusNotification=\\{ \\}\\)\\)"));
+    EXPECT_EQ((std::vector<Lists::Value>{Lists::lists({A15B}, {A15B}, {A15B}), Lists::lists({}, {}, {})}),
+              diagnosticField.updates(2));
     for (const auto& record : capture.records()) {
         EXPECT_EQ(std::string::npos, record.text.find("Cannot process")) << record.context << ": " << record.text;
     }

@@ -10,6 +10,7 @@
 #include <ara/com/internal/OfferedSkeletons.h>
 #include <ara/com/internal/SkeletonBase.h>
 #include <ara/com/internal/SkeletonEvent.h>
+#include <ara/com/internal/SkeletonField.h>
 #include <ara/core/future.h>
 #include <ara/core/promise.h>
 
@@ -46,22 +47,44 @@ public:
                 answer = base.queueMethodCall<Output>(std::move(invoke));
             });
         if (!reached) {
-            ara::core::Promise<Output> refused;
-            refused.set_exception(std::make_exception_ptr(std::runtime_error("service instance not offered")));
-            return refused.get_future();
+            return notOffered<Output>();
         }
         return answer;
     }
 
-    /// Subscribes to an event; false when the instance is not offered.
-    template <class Sample>
-    bool subscribe(internal::SkeletonEvent<Sample> Skeleton::*event, std::function<void(const Sample&)> observer) {
+    /// Subscribes to an event or to a field's change notification (a SkeletonEvent or
+    /// SkeletonField member); false when the instance is not offered.
+    template <class Publisher, class Sample>
+    bool subscribe(Publisher Skeleton::*publisher, std::function<void(const Sample&)> observer) {
         return internal::OfferedSkeletons::withOffered(serviceName_, instance_, [&](internal::SkeletonBase& base) {
-            (dynamic_cast<Skeleton&>(base).*event).addObserver(std::move(observer));
+            (dynamic_cast<Skeleton&>(base).*publisher).addObserver(std::move(observer));
         });
     }
 
+    /// Reads a field through its getter, which runs on a method thread. When the instance is
+    /// not offered the future holds a std::runtime_error.
+    template <class Sample>
+    ara::core::Future<Sample> get(internal::SkeletonField<Sample> Skeleton::*field) {
+        ara::core::Future<Sample> answer;
+        const bool reached = internal::OfferedSkeletons::withOffered(
+            serviceName_, instance_, [&](internal::SkeletonBase& base) {
+                const auto* skeleton = &dynamic_cast<Skeleton&>(base);
+                answer = base.queueMethodCall<Sample>([skeleton, field] { return (skeleton->*field).Get(); });
+            });
+        if (!reached) {
+            return notOffered<Sample>();
+        }
+        return answer;
+    }
+
 private:
+    template <class Output>
+    static ara::core::Future<Output> notOffered() {
+        ara::core::Promise<Output> refused;
+        refused.set_exception(std::make_exception_ptr(std::runtime_error("service instance not offered")));
+        return refused.get_future();
+    }
+
     const std::string serviceName_;
     const InstanceIdentifier instance_;
 };
