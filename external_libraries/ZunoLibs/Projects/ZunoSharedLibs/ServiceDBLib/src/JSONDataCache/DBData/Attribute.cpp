@@ -4,12 +4,18 @@
 #include <set>
 #include <stdexcept>
 
+#include <Poco/Bugcheck.h>
 #include <Poco/Exception.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/NumberFormatter.h>
 #include <Poco/NumberParser.h>
+#include <Poco/RegularExpression.h>
 
 #include "Command/UrlPath.h"
+#include "JSONDataCache/DBData/ConstraintEnum.h"
+#include "JSONDataCache/DBData/ConstraintFormat.h"
+#include "JSONDataCache/DBData/ConstraintOneOf.h"
+#include "JSONDataCache/DBData/ConstraintResolution.h"
 #include "Logging/Log.h"
 
 namespace Zuno {
@@ -266,5 +272,189 @@ void Attribute::convertToObjectRef(Poco::Dynamic::Var& value)
   value = uri;
 }
 
+namespace {
+
+// The constraint as the class its type code names; a mismatch is a broken schema.
+template <typename C>
+const C& constraintAs(const aConstraint& constraint)
+{
+  const auto* typed = dynamic_cast<const C*>(&constraint);
+  if (typed == nullptr)
+  {
+    poco_bugcheck_msg("constraint type does not match class");
+  }
+  return *typed;
+}
+
+template <typename T>
+bool checkConvertedNumber(Poco::Dynamic::Var& value, const aConstraint& constraint)
+{
+  T number = value.extract<T>();
+  if (!checkNumericValue(number, constraint))
+  {
+    return false;
+  }
+  value = number;
+  return true;
+}
+
+}  // namespace
+
+bool Attribute::checkAttributeValueContent(AttributeType type, Poco::Dynamic::Var& value, const aConstraint* constraint,
+                                           bool allowNull)
+{
+  if (value.isEmpty())
+  {
+    if (!allowNull)
+    {
+      ZUNO_LOG_WARNING << "Null value is not allowed." << '\n';
+    }
+    return allowNull;
+  }
+  if (type == ObjectRef)
+  {
+    // A reference is stored as given; only a copy is resolved for the check.
+    if (constraint == nullptr)
+    {
+      return true;
+    }
+    try
+    {
+      Poco::Dynamic::Var copy = value;
+      convertToObjectRef(copy);
+      return checkAttributeObjectRefValue(copy.extract<Poco::URI>(), *constraint);
+    }
+    catch (const Poco::Exception& e)
+    {
+      ZUNO_LOG_WARNING << "Attribute check has failed: " << e.displayText() << '\n';
+      return false;
+    }
+  }
+  try
+  {
+    convertValue(type, value);
+  }
+  catch (const Poco::Exception& e)
+  {
+    ZUNO_LOG_ERROR << "Attribute::checkAttributeValueContent: Failed to convert value - " << e.displayText() << '\n';
+    return false;
+  }
+  if (constraint == nullptr)
+  {
+    return true;
+  }
+  try
+  {
+    switch (type)
+    {
+    case String:
+      return checkAttributeStringValue(value.extract<std::string>(), *constraint);
+    case Integer:
+      return checkConvertedNumber<Poco::Int64>(value, *constraint);
+    case IntegerUnsigned:
+      return checkConvertedNumber<Poco::UInt64>(value, *constraint);
+    case Number:
+      return checkConvertedNumber<double>(value, *constraint);
+    default:
+      // Constraints do not apply to booleans.
+      return true;
+    }
+  }
+  catch (const Poco::Exception& e)
+  {
+    ZUNO_LOG_WARNING << "Attribute check has failed: " << e.displayText() << '\n';
+    return false;
+  }
+}
+
+bool Attribute::checkAttributeValueContent(Poco::Dynamic::Var& value, bool allowNull) const
+{
+  const aConstraint* constraint = m_constraints.empty() ? nullptr : m_constraints.front().get();
+  return checkAttributeValueContent(m_type, value, constraint, allowNull);
+}
+
+bool Attribute::checkAttributeStringValue(const std::string& value, const aConstraint& constraint)
+{
+  switch (constraint.getType())
+  {
+  case Enum:
+    if (constraintAs<ConstraintEnum>(constraint).getEnumValues().count(value) != 0)
+    {
+      return true;
+    }
+    ZUNO_LOG_WARNING << "checkAttributeStringValue: unknown enum value '" << value << "'" << '\n';
+    return false;
+  case Format:
+  {
+    // The pattern belongs to the schema; it is compiled per check, nothing is cached.
+    const std::string& format = constraintAs<ConstraintFormat>(constraint).getFormat();
+    if (Poco::RegularExpression::match(value, format, 0))
+    {
+      return true;
+    }
+    ZUNO_LOG_WARNING << "checkAttributeStringValue: '" << value << "' doesn't match format " << format << '\n';
+    return false;
+  }
+  default:
+    ZUNO_LOG_ERROR << "Unsupported constraint type " << static_cast<std::uint32_t>(constraint.getType())
+                   << " for string attribute" << '\n';
+    return false;
+  }
+}
+
+bool Attribute::checkAttributeIntegerValue(Poco::Int64& value, const aConstraint& constraint)
+{
+  return checkNumericValue(value, constraint);
+}
+
+bool Attribute::checkAttributeIntegerValue(Poco::UInt64& value, const aConstraint& constraint)
+{
+  return checkNumericValue(value, constraint);
+}
+
+bool Attribute::checkAttributeNumberValue(double& value, const aConstraint& constraint)
+{
+  return checkNumericValue(value, constraint);
+}
+
+bool Attribute::checkAttributeObjectRefValue(const Poco::URI& value, const aConstraint& constraint)
+{
+  if (constraint.getType() != OneOf)
+  {
+    ZUNO_LOG_ERROR << "Unhandled constraint type for object references " << static_cast<std::uint32_t>(constraint.getType())
+                   << '\n';
+    return false;
+  }
+  const auto* oneOf = dynamic_cast<const ConstraintOneOf*>(&constraint);
+  if (oneOf == nullptr)
+  {
+    ZUNO_LOG_ERROR << "Invalid constraint type for object references!" << '\n';
+    return false;
+  }
+  if (oneOf->checkUrlPath(Command::UrlPath(value)))
+  {
+    return true;
+  }
+  ZUNO_LOG_ERROR << "Object reference '" << value.toString() << "' is not allowed" << '\n';
+  return false;
+}
+
 }  // namespace DBData
+
+template <typename T>
+bool checkNumericValue(T& value, const DBData::aConstraint& constraint)
+{
+  if (constraint.getType() == DBData::Resolution)
+  {
+    return DBData::constraintAs<DBData::ConstraintResolution>(constraint).checkValue(value);
+  }
+  ZUNO_LOG_ERROR << "Unsupported constraint type " << static_cast<std::uint32_t>(constraint.getType())
+                 << " for numeric attribute type" << '\n';
+  return false;
+}
+
+template bool checkNumericValue<Poco::Int64>(Poco::Int64&, const DBData::aConstraint&);
+template bool checkNumericValue<Poco::UInt64>(Poco::UInt64&, const DBData::aConstraint&);
+template bool checkNumericValue<double>(double&, const DBData::aConstraint&);
+
 }  // namespace Zuno

@@ -63,6 +63,20 @@ public:
   static void convertToObjectRef(Poco::Dynamic::Var& value);
   static void convertToIntegerUnsigned(Poco::Dynamic::Var& value);
 
+  /// Whether a value may be stored: null only when allowNull; otherwise the value is
+  /// converted in place (an object reference only in a copy) and checked against the
+  /// constraint, which may adjust a number. Never throws for a refused value.
+  static bool checkAttributeValueContent(AttributeType type, Poco::Dynamic::Var& value, const aConstraint* constraint,
+                                         bool allowNull);
+  /// The same with the attribute's type and first constraint.
+  bool checkAttributeValueContent(Poco::Dynamic::Var& value, bool allowNull) const;
+
+  static bool checkAttributeStringValue(const std::string& value, const aConstraint& constraint);
+  static bool checkAttributeIntegerValue(Poco::Int64& value, const aConstraint& constraint);
+  static bool checkAttributeIntegerValue(Poco::UInt64& value, const aConstraint& constraint);
+  static bool checkAttributeNumberValue(double& value, const aConstraint& constraint);
+  static bool checkAttributeObjectRefValue(const Poco::URI& value, const aConstraint& constraint);
+
 private:
   std::string m_name;
   AttributeType m_type;
@@ -71,4 +85,10 @@ private:
 };
 
 }  // namespace DBData
+
+/// Applies a resolution constraint to a number (which it may round); any other kind of
+/// constraint refuses. Instantiated for Poco::Int64, Poco::UInt64 and double.
+template <typename T>
+bool checkNumericValue(T& value, const DBData::aConstraint& constraint);
+
 }  // namespace Zuno
