@@ -12,10 +12,12 @@
 #include <Poco/RegularExpression.h>
 
 #include "Command/UrlPath.h"
+#include "JSONDataCache/DBData/AttributeValue.h"
 #include "JSONDataCache/DBData/ConstraintEnum.h"
 #include "JSONDataCache/DBData/ConstraintFormat.h"
 #include "JSONDataCache/DBData/ConstraintOneOf.h"
 #include "JSONDataCache/DBData/ConstraintResolution.h"
+#include "JSONDataCache/DBData/XObject.h"
 #include "Logging/Log.h"
 
 namespace Zuno {
@@ -103,15 +105,31 @@ void convertNumeric(Poco::Dynamic::Var& value, const char* word, bool acceptFloa
 const std::string WITHOUT_URI = "Attribute::setValue trying to set object reference type without 'uri' attribute";
 
 // The URI a reference value names; throws for a value that names none.
+[[noreturn]] void missingUri()
+{
+  ZUNO_LOG_ERROR << "Missing 'uri' attribute in object reference!" << '\n';
+  throw Poco::RuntimeException(WITHOUT_URI);
+}
+
 Poco::URI referencedUri(const Poco::Dynamic::Var& value)
 {
+  // A selected object carries its references as the referenced objects themselves.
+  if (value.type() == typeid(Poco::SharedPtr<XObject>))
+  {
+    const auto& object = value.extract<Poco::SharedPtr<XObject>>();
+    const auto uri = object.isNull() ? Poco::SharedPtr<AttributeValue>() : object->getValue("uri");
+    if (uri.isNull())
+    {
+      missingUri();
+    }
+    return Poco::URI(uri->getValue().convert<std::string>());
+  }
   if (value.type() == typeid(Poco::JSON::Object::Ptr))
   {
     const auto& object = value.extract<Poco::JSON::Object::Ptr>();
     if (object.isNull() || !object->has("uri"))
     {
-      ZUNO_LOG_ERROR << "Missing 'uri' attribute in object reference!" << '\n';
-      throw Poco::RuntimeException(WITHOUT_URI);
+      missingUri();
     }
     return Poco::URI(object->get("uri").convert<std::string>());
   }
