@@ -166,6 +166,43 @@ void AttributeValue::printLogWarn(const std::string& text)
   ZUNO_LOG_WARNING << text << '\n';
 }
 
+template <typename T>
+bool AttributeValue::extractArray(std::vector<T>& out) const
+{
+  out.clear();
+  if (!isArray())
+  {
+    printLogWarn("Failed to extract std::vector from non-array attribute value");
+    return false;
+  }
+  if (m_value.isEmpty())
+  {
+    return true;
+  }
+  const ValueVectorPtr elements = m_value.extract<ValueVectorPtr>();
+  out.reserve(elements->size());
+  for (const auto& element : *elements)
+  {
+    try
+    {
+      out.push_back(element.extract<T>());
+    }
+    catch (const Poco::BadCastException& e)
+    {
+      printLogWarn("Bad cast on array extraction: " + e.message());
+      return false;
+    }
+    catch (const Poco::InvalidAccessException& e)
+    {
+      printLogWarn("Invalid access on array extraction: " + e.message());
+      return false;
+    }
+  }
+  return true;
+}
+
+template bool AttributeValue::extractArray<std::string>(std::vector<std::string>&) const;
+
 }  // namespace DBData
 
 template <typename C>

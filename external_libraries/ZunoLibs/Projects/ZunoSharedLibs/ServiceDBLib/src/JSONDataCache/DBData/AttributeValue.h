@@ -60,6 +60,11 @@ public:
 
   static void printLogWarn(const std::string& text);
 
+  /// The elements of an array value as T, without conversion; false (with a warning) for a
+  /// single-valued attribute or an element of another kind. Instantiated for std::string.
+  template <typename T>
+  bool extractArray(std::vector<T>& out) const;
+
 private:
   bool refuse() const;
 
