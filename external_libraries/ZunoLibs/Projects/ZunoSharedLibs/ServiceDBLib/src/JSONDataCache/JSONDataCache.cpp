@@ -162,28 +162,27 @@ bool JSONDataCache::existsObjectWithId(std::int64_t id) const
   return false;
 }
 
-Poco::SharedPtr<XObject> JSONDataCache::selectXObject(std::int64_t id, int level)
+template <typename Key>
+Poco::SharedPtr<XObject> JSONDataCache::selectStored(const Key& key, const char* keyWord, int level)
 {
   Poco::SharedPtr<XObject> object(new XObject());
-  if (!m_cache.get(id, *object, true))
+  if (!m_cache.get(key, *object, true))
   {
-    ZUNO_LOG_WARNING << "Can not find XObject with ID " << id << '\n';
+    ZUNO_LOG_WARNING << "Can not find XObject with " << keyWord << " " << key << '\n';
     return Poco::SharedPtr<XObject>();
   }
   selectValues(*object, level);
   return object;
 }
 
+Poco::SharedPtr<XObject> JSONDataCache::selectXObject(std::int64_t id, int level)
+{
+  return selectStored(id, "ID", level);
+}
+
 Poco::SharedPtr<XObject> JSONDataCache::selectXObject(const std::string& uuid, int level)
 {
-  Poco::SharedPtr<XObject> object(new XObject());
-  if (!m_cache.get(uuid, *object, true))
-  {
-    ZUNO_LOG_WARNING << "Can not find XObject with UUID " << uuid << '\n';
-    return Poco::SharedPtr<XObject>();
-  }
-  selectValues(*object, level);
-  return object;
+  return selectStored(uuid, "UUID", level);
 }
 
 Poco::SharedPtr<XObject> JSONDataCache::selectXObject(const std::string& service, const std::string& resource,

@@ -92,6 +92,10 @@ public:
   bool updateCacheArrayAttributeValueById(const DBData::AttributeValue& value, bool removalAllowed);
 
 private:
+  /// A copy of the stored object of that id or UUID text, expanded to the level.
+  template <typename Key>
+  Poco::SharedPtr<DBData::XObject> selectStored(const Key& key, const char* keyWord, int level);
+
   DBData::XObjectCache m_cache;
   Services& m_services;
   DBData::UUID m_uuid;
