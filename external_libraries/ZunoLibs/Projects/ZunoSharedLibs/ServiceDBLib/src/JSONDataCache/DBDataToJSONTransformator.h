@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <Poco/Dynamic/Var.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/SharedPtr.h>
+
+#include "JSONDataCache/DBData/AttributeType.h"
+
+namespace Zuno {
+namespace DBData {
+class Service;
+class XObject;
+}  // namespace DBData
+
+/// "id", "uri" or "name": the members an object shows even beyond its expansion level.
+bool isXObjAttribute(const std::string& name);
+
+namespace JSONDataCache {
+
+/// Renders the database as the JSON bodies of its answers: the service list, a service
+/// answer and objects with references expanded to a level. Stateless; called on the data
+/// thread of the service whose database it reads. Written objects list their members in
+/// ascending key order.
+class DBDataToJSONTransformator
+{
+public:
+  using Services = std::vector<Poco::SharedPtr<DBData::Service>>;
+  using XObjects = std::vector<Poco::SharedPtr<DBData::XObject>>;
+
+  /// "status" and "data" with one entry per service; a null answer or service raises
+  /// Poco::NullPointerException.
+  static bool transformServicesToJSONObject(const Services& services, Poco::JSON::Object::Ptr answer,
+                                            const std::string& prefix);
+  /// "status", "timestamp", "data" with the resources and, when asked, "service".
+  static bool transformToServiceQueryAnswer(const DBData::Service& service, Poco::JSON::Object::Ptr answer,
+                                            bool withService, const std::string& prefix);
+  /// False, with the target emptied, as soon as one object cannot be written.
+  static bool transformXObjectsToJSONArray(const XObjects& objects, Poco::JSON::Array& target, int level);
+  /// False for an object without values; an "id" that is not the object's UUID raises
+  /// Poco::BugcheckException.
+  static bool transformXObjectToJSONObject(const DBData::XObject& object, Poco::JSON::Object& target, int level);
+  /// Whether the value is written under its name, and as what.
+  static bool handleAttributeValue(DBData::AttributeType type, const std::string& name, bool isArray,
+                                   const Poco::Dynamic::Var& value, int level, Poco::Dynamic::Var& result);
+};
+
+}  // namespace JSONDataCache
+}  // namespace Zuno

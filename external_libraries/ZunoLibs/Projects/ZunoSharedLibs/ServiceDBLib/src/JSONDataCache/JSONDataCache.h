@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <Poco/Dynamic/Var.h>
+#include <Poco/SharedPtr.h>
+
+#include "JSONDataCache/DBData/UUID.h"
+#include "JSONDataCache/DBData/XObjectCache.h"
+
+namespace Zuno {
+namespace DBData {
+class AttributeValue;
+class Element;
+class Resource;
+class Service;
+class XObject;
+}  // namespace DBData
+
+namespace JSONDataCache {
+
+/// The store and query engine of one web-interface service database: it owns the objects,
+/// reads the application's schema, and selects objects with their references expanded to a
+/// level. Every selected object is a deep copy; only the writes change the store.
+///
+/// Threads: none of its own and no lock; every operation runs on the service's data thread.
+/// The services map belongs to the caller and must outlive the engine.
+class JSONDataCache
+{
+public:
+  using Services = std::map<std::string, Poco::SharedPtr<DBData::Service>>;
+  using XObjects = std::vector<Poco::SharedPtr<DBData::XObject>>;
+  using AttributeCriteria = std::vector<std::pair<std::string, Poco::Dynamic::Var>>;
+
+  explicit JSONDataCache(Services& services);
+  virtual ~JSONDataCache();
+  JSONDataCache(const JSONDataCache&) = delete;
+  JSONDataCache& operator=(const JSONDataCache&) = delete;
+
+  /// The engine's own random UUID, the identity of the root.
+  const DBData::UUID& getUUID() const { return m_uuid; }
+
+  // Schema lookups: shared schema objects, null, false or empty when absent; no log.
+  Poco::SharedPtr<DBData::Service> selectService(const std::string& service) const;
+  bool selectService(const std::string& service, DBData::Service& out) const;
+  /// Appends in name order; true when out is not empty afterwards.
+  bool selectServices(std::vector<Poco::SharedPtr<DBData::Service>>& out) const;
+  Poco::SharedPtr<DBData::Resource> selectResource(const std::string& service, const std::string& resource) const;
+  bool selectResource(const std::string& service, const std::string& resource, DBData::Resource& out, bool unused) const;
+  bool selectResources(const std::string& service, std::vector<Poco::SharedPtr<DBData::Resource>>& out) const;
+  Poco::SharedPtr<DBData::Element> selectElement(const std::string& service, const std::string& resource) const;
+  std::string selectResourceElementName(const std::string& service, const std::string& resource) const;
+  bool selectXObjectIDsOfResource(const std::string& service, const std::string& resource,
+                                  std::vector<std::int64_t>& ids) const;
+
+  // Object selections: copies with references expanded to the level; a negative level
+  // keeps only "id", "name" and "uri". They may prune dangling references from the store.
+  bool existsObjectWithId(std::int64_t id) const;
+  Poco::SharedPtr<DBData::XObject> selectXObject(std::int64_t id, int level);
+  Poco::SharedPtr<DBData::XObject> selectXObject(const std::string& uuid, int level);
+  Poco::SharedPtr<DBData::XObject> selectXObject(const std::string& service, const std::string& resource,
+                                                 const std::string& uuid, int level);
+  bool selectXObjectByID(std::int64_t id, DBData::XObject& out, int level, bool unused);
+  bool selectXObjectByUUID(const std::string& service, const std::string& resource, const std::string& uuid,
+                           DBData::XObject& out, int level, bool unused);
+  /// Ascending database id; true when out is not empty.
+  bool selectXObjectsFromElement(const DBData::Element& element, XObjects& out, int level);
+  void selectValues(DBData::XObject& object, int level);
+  /// The ids of the objects that hold every given value; names without an index are
+  /// ignored. False for empty criteria or an unknown resource.
+  bool selectXObjectIDsWithAttributesOfValues(const std::string& service, const std::string& resource,
+                                              std::vector<std::int64_t>& ids, const AttributeCriteria& criteria) const;
+
+  // Writes: the store, the element's value indexes and its id registry stay consistent.
+  /// object becomes the new object (id, UUID, default values); a non-nil UUID in it is a
+  /// preset that must be free.
+  bool insertXObject(const std::string& service, const std::string& resource, DBData::XObject& object);
+  bool insertXObject(const std::string& service, const std::string& resource, std::string& uuid, std::int64_t& id);
+  bool insertXObject(const std::string& service, const std::string& resource, std::string& uuid);
+  bool deleteXObject(const std::string& uuid);
+  /// Removes the service's objects and its entry in the services map; always true.
+  bool deleteAllServicesWithName(const std::string& service);
+  virtual bool updateServiceUUID(const std::string& service, const std::string& uuid);
+  /// Writes the value (converted in place) into the stored object and the index; an empty
+  /// value clears only when removal is allowed. References are stored as UUID texts.
+  bool updateCacheAttributeValueById(DBData::AttributeValue& value, bool removalAllowed);
+  /// The same for an array value, whose shared elements are converted in place.
+  bool updateCacheArrayAttributeValueById(const DBData::AttributeValue& value, bool removalAllowed);
+
+private:
+  /// A copy of the stored object of that id or UUID text, expanded to the level.
+  template <typename Key>
+  Poco::SharedPtr<DBData::XObject> selectStored(const Key& key, const char* keyWord, int level);
+
+  DBData::XObjectCache m_cache;
+  Services& m_services;
+  DBData::UUID m_uuid;
+};
+
+}  // namespace JSONDataCache
+}  // namespace Zuno
