@@ -440,30 +440,32 @@ ara::core::Future<bool> TriggerNotificationModuleImpl::checkParameterValidity(co
     return readyFuture(processCheckParameterValidity(reference));
 }
 
-void TriggerNotificationModuleImpl::startCheckParameterReferenceTimer(std::uint32_t durationMs,
-                                                                      const std::vector<tq::Uuid>& parameterIds) {
+void TriggerNotificationModuleImpl::startExpiryTimer(tq::StartAndForgetTimer& timer, std::uint32_t durationMs,
+                                                     std::function<MessagePtr()> makeMessage) {
+    // Labels the expiry with the request being handled now; an invalid id gets a fresh one.
     const auto txid = getCurrentlyProcessedTransactionId();
     std::weak_ptr<TriggerNotificationModuleImpl> self = weak_from_this();
-    checkParamRefTimer_.start(std::chrono::milliseconds(durationMs), [self, txid, parameterIds] {
+    timer.start(std::chrono::milliseconds(durationMs), [self, txid, makeMessage = std::move(makeMessage)] {
         if (auto module = self.lock()) {
-            auto message = std::make_unique<CheckParamRefTimerDurationExpiredMessage>(parameterIds);
+            auto message = makeMessage();
             message->setTransactionId(txid);
             module->enqueue(std::move(message));
         }
     });
 }
 
+void TriggerNotificationModuleImpl::startCheckParameterReferenceTimer(std::uint32_t durationMs,
+                                                                      const std::vector<tq::Uuid>& parameterIds) {
+    startExpiryTimer(checkParamRefTimer_, durationMs, [parameterIds]() -> MessagePtr {
+        return std::make_unique<CheckParamRefTimerDurationExpiredMessage>(parameterIds);
+    });
+}
+
 void TriggerNotificationModuleImpl::startNotificationDeletionTimeoutTimer(std::uint32_t durationMs,
                                                                           tq::TransactionId requestTxnId,
                                                                           std::uint32_t notificationId) {
-    const auto txid = getCurrentlyProcessedTransactionId();
-    std::weak_ptr<TriggerNotificationModuleImpl> self = weak_from_this();
-    deletionTimeoutTimer_.start(std::chrono::milliseconds(durationMs), [self, txid, requestTxnId, notificationId] {
-        if (auto module = self.lock()) {
-            auto message = std::make_unique<NotificationInvalidatedMessage>(requestTxnId, notificationId, true);
-            message->setTransactionId(txid);
-            module->enqueue(std::move(message));
-        }
+    startExpiryTimer(deletionTimeoutTimer_, durationMs, [requestTxnId, notificationId]() -> MessagePtr {
+        return std::make_unique<NotificationInvalidatedMessage>(requestTxnId, notificationId, true);
     });
 }
 

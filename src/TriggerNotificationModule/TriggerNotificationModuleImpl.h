@@ -12,6 +12,7 @@
 #include <tq/RunnableModule.h>
 #include <tq/StartAndForgetTimer.h>
 
+#include <functional>
 #include <memory>
 
 namespace qev {
@@ -93,6 +94,8 @@ private:
     kpx::services::ovq::internal::datatypes::UUID getUUIDfromNotificationID(std::uint32_t notificationId) const;
     bool processCheckParameterValidity(const ParameterReference& reference) const;
     std::shared_ptr<ConditionMessageInterface> lockCore() const;
+    void startExpiryTimer(tq::StartAndForgetTimer& timer, std::uint32_t durationMs,
+                          std::function<MessagePtr()> makeMessage);
     tq::TransactionId enqueueResult(tq::TransactionId id, unsigned int notificationId,
                                     PresentationStateAndConfirmation state);
 

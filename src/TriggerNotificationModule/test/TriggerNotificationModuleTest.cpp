@@ -237,10 +237,16 @@ TEST_F(TriggerModule, CoreGoneIsReportedAndNothingIsSent) {
     EXPECT_TRUE(capture.waitForText("ConditionMessageInterface is null", "TRIG"));
 }
 
-TEST_F(TriggerModule, DeletionTimeoutsBecomeOneMessageEach) {
+TEST_F(TriggerModule, TimerExpiriesBecomeOneMessageEach) {
     module->startNotificationDeletionTimeoutTimer(10000, tq::TransactionId(41), NAVI_ID);
     module->startNotificationDeletionTimeoutTimer(10000, tq::TransactionId(42), NAVI_ID);
-    timers->advance(std::chrono::milliseconds(10000));
+    module->startCheckParameterReferenceTimer(10000, {tq::Uuid{}});
+    timers->advance(std::chrono::milliseconds(9999));
+    fence();
+    for (const auto& record : capture.records()) {
+        EXPECT_EQ(std::string::npos, record.text.find("isTimeout=1")) << record.text;
+    }
+    timers->advance(std::chrono::milliseconds(1));
     const auto timeoutOf = [](int request) {
         return [request](const ara::log::LogRecord& record) {
             return record.text.find("deleteRequestTxnId=" + std::to_string(request)) != std::string::npos &&
@@ -249,6 +255,9 @@ TEST_F(TriggerModule, DeletionTimeoutsBecomeOneMessageEach) {
     };
     EXPECT_TRUE(capture.waitFor(timeoutOf(41)));
     EXPECT_TRUE(capture.waitFor(timeoutOf(42)));
+    EXPECT_TRUE(capture.waitFor([](const ara::log::LogRecord& record) {
+        return record.text.find("parameterUUIDs=00000000-0000-0000-0000-000000000000;") != std::string::npos;
+    }));
 }
 
 }  // namespace
