@@ -3,6 +3,7 @@
 #include "CoreModule/ConditionMessageInterface.h"
 #include "PersistencyModule/NotificationMapInterface.h"
 #include "TriggerNotificationModule/CheckParamRefTimerDurationExpiredMessage.h"
+#include "CoreModule/HexId.h"
 #include "TriggerNotificationModule/HexText.h"
 #include "TriggerNotificationModule/NotificationCreateMessage.h"
 #include "TriggerNotificationModule/NotificationDeleteMessage.h"
@@ -18,7 +19,6 @@
 #include <ara/core/promise.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 namespace qev {
@@ -39,12 +39,6 @@ ara::core::Future<T> readyFuture(T value) {
     auto future = promise.get_future();
     promise.set_value(std::move(value));
     return future;
-}
-
-std::string upperHexText(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
-    return text;
 }
 
 }  // namespace
@@ -389,7 +383,7 @@ ara::core::Future<std::uint32_t> TriggerNotificationModuleImpl::checkNotificatio
             LogWarn() << "No global ID found for source = " << source << ", InternalID = " << internalId;
         } else {
             LogWarn() << "Global ID found for source = " << source << ", InternalID = " << internalId << ": 0x"
-                      << upperHexText(id);
+                      << HexId{id};
         }
     }
     return readyFuture(id);
