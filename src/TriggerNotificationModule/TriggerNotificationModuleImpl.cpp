@@ -389,7 +389,19 @@ ara::core::Future<std::uint32_t> TriggerNotificationModuleImpl::checkNotificatio
     return readyFuture(id);
 }
 
-bool TriggerNotificationModuleImpl::processCheckParameterValidity(const ParameterReference& reference) const {
+TriggerNotificationModuleImpl::ParameterElements TriggerNotificationModuleImpl::parameterElements() const {
+    if (!provider_) {
+        return {};
+    }
+    auto all = provider_->getParameters().getElements();
+    if (all.code != 0) {
+        return {};
+    }
+    return std::move(all.elements);
+}
+
+bool TriggerNotificationModuleImpl::processCheckParameterValidity(const ParameterReference& reference,
+                                                                  const ParameterElements& elements) const {
     if (reference.serviceId != serviceId_ || reference.instanceId != PARAMETER_INSTANCE_ID ||
         reference.resourceId != PARAMETERS_RESOURCE_ID) {
         if (LogEnabled(tq::log::LogLevel::WARNING)) {
@@ -397,15 +409,8 @@ bool TriggerNotificationModuleImpl::processCheckParameterValidity(const Paramete
         }
         return false;
     }
-    if (!provider_) {
-        return false;
-    }
-    const auto all = provider_->getParameters().getElements();
-    if (all.code != 0) {
-        return false;
-    }
     bool valid = false;
-    for (const auto& element : all.elements) {
+    for (const auto& element : elements) {
         if (element && element->id() == reference.key) {
             valid = true;
             if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
@@ -425,13 +430,16 @@ ara::core::Future<bool> TriggerNotificationModuleImpl::checkParametersValidity(
         }
         return readyFuture(true);
     }
-    const bool valid = std::all_of(references.begin(), references.end(),
-                                   [this](const ParameterReference& ref) { return processCheckParameterValidity(ref); });
+    // One snapshot of the cache serves every reference of the notification.
+    const auto elements = parameterElements();
+    const bool valid = std::all_of(references.begin(), references.end(), [&](const ParameterReference& ref) {
+        return processCheckParameterValidity(ref, elements);
+    });
     return readyFuture(valid);
 }
 
 ara::core::Future<bool> TriggerNotificationModuleImpl::checkParameterValidity(const ParameterReference& reference) {
-    return readyFuture(processCheckParameterValidity(reference));
+    return readyFuture(processCheckParameterValidity(reference, parameterElements()));
 }
 
 void TriggerNotificationModuleImpl::startExpiryTimer(tq::StartAndForgetTimer& timer, std::uint32_t durationMs,

@@ -92,7 +92,10 @@ private:
     void processUpdateParameter(const ParameterUpdateMessage& message);
     void processChangedPresentationState(const PresentationStateChangedMessage& message);
     kpx::services::ovq::internal::datatypes::UUID getUUIDfromNotificationID(std::uint32_t notificationId) const;
-    bool processCheckParameterValidity(const ParameterReference& reference) const;
+    using ParameterElements = std::vector<std::shared_ptr<kpx::services::ovq::triggernotification::provider::Parameter>>;
+    /// A snapshot of the Parameters cache; empty when there is none to read.
+    ParameterElements parameterElements() const;
+    bool processCheckParameterValidity(const ParameterReference& reference, const ParameterElements& elements) const;
     std::shared_ptr<ConditionMessageInterface> lockCore() const;
     void startExpiryTimer(tq::StartAndForgetTimer& timer, std::uint32_t durationMs,
                           std::function<MessagePtr()> makeMessage);
