@@ -185,7 +185,8 @@ WebsocketConnectionManager::~WebsocketConnectionManager()
   reactorWakeUp();
   m_reactor.removeEventHandler(m_wakeUpSocket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
   clearConnections();
-  if (m_reactorThread.isRunning() && !m_reactorThread.tryJoin(5000))
+  // Joined also when it has just ended: it may still be signalling its end.
+  if (!m_reactorThread.tryJoin(5000))
   {
     // Its handlers use this object: it must have ended before the members go.
     ZUNO_LOG_ERROR << "WSCM: SocketReactor thread did not end within 5000 ms" << '\n';
@@ -213,6 +214,44 @@ void WebsocketConnectionManager::onWakeUp()
   m_wakeUpSocket.receiveBytes(&byte, 1, 0);
   // Cleared after the byte is gone: a wake-up asked for meanwhile finds the reactor awake.
   m_wakeUpPending = false;
+  processHandlerCommands();
+}
+
+void WebsocketConnectionManager::requestHandlerCommand(const Poco::Net::WebSocket& socket, HandlerCommand::Kind kind)
+{
+  m_handlerCommands.push_back(HandlerCommand{socket, kind});
+}
+
+void WebsocketConnectionManager::processHandlerCommands()
+{
+  std::vector<HandlerCommand> commands;
+  {
+    qev::MutexLock lock(m_messageQueueMutex);
+    commands.swap(m_handlerCommands);
+  }
+  for (const HandlerCommand& command : commands)
+  {
+    switch (command.kind)
+    {
+      case HandlerCommand::BIND:
+        m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
+        m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketError));
+        m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onReactorShutdown));
+        ZUNO_LOG_TRACE << "Event handler registered." << '\n';
+        break;
+      case HandlerCommand::ARM:
+        m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketWriteable));
+        break;
+      case HandlerCommand::UNBIND:
+        unbindConnection(command.socket);
+        break;
+    }
+  }
+}
+
+bool WebsocketConnectionManager::onReactorThread() const
+{
+  return Poco::Thread::current() == &m_reactorThread;
 }
 
 WebSocketProxy WebsocketConnectionManager::addConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection,
@@ -262,20 +301,16 @@ bool WebsocketConnectionManager::shutdownConnection(const WebSocketProxy& proxy)
   }
   const Poco::Net::WebSocket& socket = *proxy.websocket();
   ZUNO_LOG_DEBUG << "Shutdown Websocket Connection '" << peerAddressText(socket) << "'." << '\n';
-  removeAllBindings(socket);
-  return removeConnection(socket, REMOVE_SHUTDOWN);
+  // The unbind comes before the CLOSE frame within the removal, so no queued frame follows it.
+  return removeConnection(socket, REMOVE_SHUTDOWN | REMOVE_UNBIND);
 }
 
 void WebsocketConnectionManager::bindConnection(const Poco::Net::WebSocket& socket)
 {
   ZUNO_LOG_DEBUG << "Bind event handler for connection '" << peerAddressText(socket) << "'." << '\n';
-  {
-    qev::MutexLock lock(m_messageQueueMutex);
-    m_reactor.addEventHandler(socket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
-    m_reactor.addEventHandler(socket, observer(*this, &WebsocketConnectionManager::onSocketError));
-    m_reactor.addEventHandler(socket, observer(*this, &WebsocketConnectionManager::onReactorShutdown));
-  }
-  ZUNO_LOG_TRACE << "Event handler registered." << '\n';
+  qev::MutexLock lock(m_messageQueueMutex);
+  m_bound.insert(socket.impl());
+  requestHandlerCommand(socket, HandlerCommand::BIND);
 }
 
 void WebsocketConnectionManager::unbindConnection(const Poco::Net::WebSocket& socket)
@@ -294,7 +329,6 @@ void WebsocketConnectionManager::removeWritableHandler(const Poco::Net::WebSocke
   // Poco 1.11.0 leaves the socket armed for writing in the reactor's poll set when other
   // observers remain, and the reactor thread then spins on a socket that is always writable.
   // Adding the readable observer again recomputes the poll set's interest from the observers.
-  // Handler changes happen under m_messageQueueMutex, so an unbind cannot slip in between.
   const auto readable = observer(*this, &WebsocketConnectionManager::onSocketReadable);
   if (m_reactor.hasEventHandler(socket, readable))
   {
@@ -307,10 +341,25 @@ bool WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& s
   try
   {
     ZUNO_LOG_DEBUG << "Remove Bindings for Websocket " << peerAddressText(socket) << '\n';
-    qev::MutexLock lock(m_messageQueueMutex);
-    unbindConnection(socket);
+    bool unbind = false;
+    {
+      qev::MutexLock lock(m_messageQueueMutex);
+      m_messageQueues.erase(socket);
+      unbind = m_bound.erase(socket.impl()) != 0;
+      if (unbind)
+      {
+        requestHandlerCommand(socket, HandlerCommand::UNBIND);
+      }
+    }
     ZUNO_LOG_TRACE << "Remove MessageQueue entries for Websocket " << peerAddressText(socket) << '\n';
-    m_messageQueues.erase(socket);
+    if (unbind && onReactorThread())
+    {
+      processHandlerCommands();
+    }
+    else if (unbind)
+    {
+      reactorWakeUp();
+    }
   }
   catch (const std::exception& e)
   {
@@ -625,6 +674,13 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
     std::size_t overflow = 0;
     {
       qev::MutexLock lock(m_messageQueueMutex);
+      if (m_bound.count(socket.impl()) == 0)
+      {
+        lock.unlock();
+        ZUNO_LOG_WARNING << "Can not find ConnectionData for Websocket " << peerAddressText(socket)
+                         << ". Frame dropped." << '\n';
+        return;
+      }
       OutgoingQueue& queue = m_messageQueues[socket];
       if (queue.overflowed)
       {
@@ -641,7 +697,11 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
       {
         queue.frames.push_back(frame);
         queue.bytes += frame.payload.size();
-        m_reactor.addEventHandler(socket, observer(*this, &WebsocketConnectionManager::onSocketWriteable));
+        if (!queue.armed)
+        {
+          requestHandlerCommand(socket, HandlerCommand::ARM);
+          queue.armed = true;
+        }
       }
     }
     if (overflow != 0)
@@ -685,10 +745,21 @@ void WebsocketConnectionManager::onSocketReadable(const Poco::AutoPtr<Poco::Net:
     return;
   }
   Poco::Net::WebSocket socket(notification->socket());
-  readFrame(socket);
+  Poco::SharedPtr<WebsocketData> record;
+  if (!findWebsocketData(socket, record))
+  {
+    // A connection removed while its bind was on the way: its handlers go now, or the reactor
+    // would watch it (and, at its end, spin on it) for ever.
+    ZUNO_LOG_DEBUG << "Websocket " << peerAddressText(socket) << " is not registered. Removing its event handlers."
+                   << '\n';
+    removeAllBindings(socket);
+    return;
+  }
+  readFrame(socket, record);
 }
 
-void WebsocketConnectionManager::readFrame(const Poco::Net::WebSocket& constSocket)
+void WebsocketConnectionManager::readFrame(const Poco::Net::WebSocket& constSocket,
+                                           const Poco::SharedPtr<WebsocketData>& record)
 {
   Poco::Net::WebSocket socket(constSocket);
   unsigned char removal = 0;
@@ -710,12 +781,8 @@ void WebsocketConnectionManager::readFrame(const Poco::Net::WebSocket& constSock
         ZUNO_LOG_WARNING << "WebSocket receive buffer increased (" << m_receiveBuffer.size()
                          << ") due to available data size (" << available << ")" << '\n';
       }
-      Poco::SharedPtr<WebsocketData> record;
-      if (findWebsocketData(socket, record))
-      {
-        record->lastAction = now();
-        ZUNO_LOG_TRACE << "Updated lastAction value" << '\n';
-      }
+      record->lastAction = now();
+      ZUNO_LOG_TRACE << "Updated lastAction value" << '\n';
       const int n = socket.receiveFrame(m_receiveBuffer.data(), static_cast<int>(m_receiveBuffer.size()), flags);
       const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
       if (n > 0 && opcode == OPCODE_CLOSE)
@@ -737,10 +804,7 @@ void WebsocketConnectionManager::readFrame(const Poco::Net::WebSocket& constSock
           {
             ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerAddressText(socket) << " with data : " << payload
                            << '\n';
-            if (record)
-            {
-              record->pongPending = 0;
-            }
+            record->pongPending = 0;
           }
           else
           {
@@ -773,11 +837,8 @@ void WebsocketConnectionManager::readFrame(const Poco::Net::WebSocket& constSock
       {
         ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerAddressText(socket) << ", not containing any data"
                        << '\n';
-        if (record)
-        {
-          ZUNO_LOG_TRACE << "WebSocket reset PONG pending" << '\n';
-          record->pongPending = 0;
-        }
+        ZUNO_LOG_TRACE << "WebSocket reset PONG pending" << '\n';
+        record->pongPending = 0;
       }
       else
       {
@@ -822,11 +883,9 @@ void WebsocketConnectionManager::onSocketWriteable(const Poco::AutoPtr<Poco::Net
   Poco::SharedPtr<WebsocketData> record;
   if (!findWebsocketData(socket, record))
   {
-    qev::MutexLock lock(m_messageQueueMutex);
     ZUNO_LOG_WARNING << "Can not find ConnectionData for Websocket " << peerAddressText(socket)
                      << ". Removing event handler and erase message queue." << '\n';
-    removeWritableHandler(socket);
-    m_messageQueues.erase(socket);
+    removeAllBindings(socket);
     return;
   }
   writeQueuedFrames(socket, record);
@@ -886,14 +945,21 @@ void WebsocketConnectionManager::writeQueuedFrames(const Poco::Net::WebSocket& c
     removeConnection(socket, REMOVE_UNBIND);
     return;
   }
+  bool drained = true;
   {
     qev::MutexLock lock(m_messageQueueMutex);
     const auto it = m_messageQueues.find(socket);
-    if (it == m_messageQueues.end() || it->second.frames.empty())
+    if (it != m_messageQueues.end())
     {
-      ZUNO_LOG_TRACE << "Remove Binding to WritableNotification for Websocket " << peerAddressText(socket) << '\n';
-      removeWritableHandler(socket);
+      drained = it->second.frames.empty();
+      // A frame queued from now on asks for the handler again, after it was removed here.
+      it->second.armed = !drained;
     }
+  }
+  if (drained)
+  {
+    ZUNO_LOG_TRACE << "Remove Binding to WritableNotification for Websocket " << peerAddressText(socket) << '\n';
+    removeWritableHandler(socket);
   }
   if (!frames.empty())
   {

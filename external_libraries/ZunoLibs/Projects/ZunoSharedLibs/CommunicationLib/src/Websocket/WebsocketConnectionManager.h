@@ -62,12 +62,15 @@ struct ClientConnectionInformation;
 /// connection, and its delegates, like the data event's, run with no lock of this object held.
 /// Locks, in the order they may nest: m_surveillanceMutex (surveillance schedule), then
 /// m_connectionDataMutex (the connection table and the pending upgrades), then
-/// m_messageQueueMutex (outgoing queues and every change of a connection's reactor handlers),
-/// then the reactor's own lock; a record's sendMutex orders the frames written to its socket
-/// and is taken with none of the others held. None of them is held across a socket write or
-/// read, nor while a delegate or another module runs, except that the admission check of an
-/// ordinary client asks the client connection manager for the client information of the
-/// registered connections under m_connectionDataMutex (that manager never calls back).
+/// m_messageQueueMutex (outgoing queues, which sockets have handlers, handler changes asked for);
+/// a record's sendMutex orders the frames written to its socket and is taken with none of the
+/// others held. None of them is held across a socket write or read, nor while a delegate runs;
+/// the admission check of an ordinary client asks the client connection manager for the client
+/// information of the registered connections under m_connectionDataMutex (that manager never
+/// calls back). Reactor handlers run inside Poco's observer lock, removing an observer waits for
+/// its running handler, and Poco's adding and removing of one socket's handlers do not mix
+/// between threads: so only the reactor thread adds and removes a connection's handlers, with
+/// no lock held; other threads ask for it, in order, and wake the reactor.
 class WebsocketConnectionManager : public IWebsocketDataEventDispatcher
 {
 public:
@@ -147,11 +150,24 @@ private:
     std::size_t bytes = 0;
     /// Set when the queue overflowed: later frames are dropped until the removal erases it.
     bool overflowed = false;
+    /// The writable handler is registered or asked for.
+    bool armed = false;
   };
 
   using WebsocketDataContainer = std::map<const Poco::Net::SocketImpl*, Poco::SharedPtr<WebsocketData>>;
   using Identity = std::pair<std::string, std::uint16_t>;
   using Removal = std::pair<Poco::SharedPtr<WebsocketData>, unsigned char>;
+
+  struct HandlerCommand
+  {
+    Poco::Net::WebSocket socket;
+    enum Kind
+    {
+      BIND,    ///< readable, error and shutdown handlers
+      ARM,     ///< writable handler
+      UNBIND   ///< every handler
+    } kind;
+  };
 
   /// Queues a copy of the frame and arms the socket for writing. Never throws.
   void sendFrame(const Poco::Net::WebSocket& socket, const MessageFrame& frame) QEV_EXCLUDES(m_messageQueueMutex);
@@ -164,8 +180,8 @@ private:
   bool isIdentityConnected(const ClientConnectionInformation& client, std::uint16_t serverPort) const
     QEV_REQUIRES(m_connectionDataMutex);
   void bindConnection(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
-  void unbindConnection(const Poco::Net::WebSocket& socket) QEV_REQUIRES(m_messageQueueMutex);
-  void removeWritableHandler(const Poco::Net::WebSocket& socket) QEV_REQUIRES(m_messageQueueMutex);
+  void unbindConnection(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
+  void removeWritableHandler(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
   bool removeAllBindings(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
   void reactorWakeUp();
   void updateConnectionSurveillanceTimer() QEV_EXCLUDES(m_surveillanceMutex, m_connectionDataMutex);
@@ -184,8 +200,13 @@ private:
   void onSocketWriteable(const Poco::AutoPtr<Poco::Net::WritableNotification>& notification);
   void onSocketError(const Poco::AutoPtr<Poco::Net::ErrorNotification>& notification);
   void onReactorShutdown(const Poco::AutoPtr<Poco::Net::ShutdownNotification>& notification);
-  void onWakeUp();
-  void readFrame(const Poco::Net::WebSocket& socket);
+  void onWakeUp() QEV_EXCLUDES(m_messageQueueMutex);
+  void requestHandlerCommand(const Poco::Net::WebSocket& socket, HandlerCommand::Kind kind)
+    QEV_REQUIRES(m_messageQueueMutex);
+  /// Reactor thread: carries out the handler changes asked for so far, with no lock held.
+  void processHandlerCommands() QEV_EXCLUDES(m_messageQueueMutex);
+  bool onReactorThread() const;
+  void readFrame(const Poco::Net::WebSocket& socket, const Poco::SharedPtr<WebsocketData>& record);
 
   mutable qev::Mutex m_connectionDataMutex;
   WebsocketDataContainer m_connectionData QEV_GUARDED_BY(m_connectionDataMutex);
@@ -193,6 +214,10 @@ private:
   std::multiset<Identity> m_pendingUpgrades QEV_GUARDED_BY(m_connectionDataMutex);
   qev::Mutex m_messageQueueMutex;
   std::map<Poco::Net::WebSocket, OutgoingQueue> m_messageQueues QEV_GUARDED_BY(m_messageQueueMutex);
+  /// Sockets with reactor handlers; a frame for any other socket is dropped.
+  std::set<const Poco::Net::SocketImpl*> m_bound QEV_GUARDED_BY(m_messageQueueMutex);
+  /// Changes of reactor handlers for the reactor thread, in the order they were asked for.
+  std::vector<HandlerCommand> m_handlerCommands QEV_GUARDED_BY(m_messageQueueMutex);
   Poco::Net::SocketReactor m_reactor;
   PipeSocket m_wakeUpSocket;
   /// A wake-up byte is in the pipe (or on its way): at most one at a time.
