@@ -36,10 +36,18 @@ std::string normalisedAddress(const std::string& text)
   return Poco::Net::IPAddress::tryParse(text, address) ? address.toString() : text;
 }
 
-// The address text the host's adapter record points at, or null (no record, no text).
-const char* adapterAddress(void* adapterRecord)
+// The address text the host's adapter record points at; false (and the line for it) when there
+// is no record or no text.
+bool readAdapterAddress(void* adapterRecord, std::string& address)
 {
-  return adapterRecord == nullptr ? nullptr : *static_cast<const char* const*>(adapterRecord);
+  const char* text = adapterRecord == nullptr ? nullptr : *static_cast<const char* const*>(adapterRecord);
+  if (text == nullptr)
+  {
+    ZUNO_LOG_INFO << "Ignoring null IP adapter." << '\n';
+    return false;
+  }
+  address = text;
+  return true;
 }
 
 }  // namespace
@@ -273,13 +281,11 @@ HTTPServerFactory::ServerTable HTTPServerFactory::takeServers()
 
 void HTTPServerFactory::addHTTPServerSocket(OEMInterface::AddIPAdapterPayload& payload)
 {
-  const char* text = adapterAddress(payload.eventData);
-  if (text == nullptr)
+  std::string address;
+  if (!readAdapterAddress(payload.eventData, address))
   {
-    ZUNO_LOG_INFO << "Ignoring null IP adapter." << '\n';
     return;
   }
-  const std::string address(text);
   qev::MutexLock lock(m_mutex);
   if (m_servers.empty())
   {
@@ -319,13 +325,11 @@ void HTTPServerFactory::addHTTPServerSocket(OEMInterface::AddIPAdapterPayload& p
 
 void HTTPServerFactory::removeHTTPServerSocket(OEMInterface::RemoveIPAdapterPayload& payload)
 {
-  const char* text = adapterAddress(payload.eventData);
-  if (text == nullptr)
+  std::string address;
+  if (!readAdapterAddress(payload.eventData, address))
   {
-    ZUNO_LOG_INFO << "Ignoring null IP adapter." << '\n';
     return;
   }
-  const std::string address(text);
   Poco::SharedPtr<ServerWrapper> removed;
   {
     qev::MutexLock lock(m_mutex);
