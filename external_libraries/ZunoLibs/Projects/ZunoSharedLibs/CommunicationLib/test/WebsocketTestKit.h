@@ -1,11 +1,9 @@
 #pragma once
-// Test kit of the WebSocket tests: recorders of the manager's events, a server that upgrades
-// every request on [::1] and registers it with a manager, and clients on loopback.
+// Test kit of the WebSocket tests: the scripted test server on [::1] with its WebSocket
+// service, recorders of the manager's events, and clients on loopback (Poco's, and one that
+// speaks the upgrade by hand).
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -14,16 +12,14 @@
 #include <Poco/Delegate.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Net/WebSocket.h>
 
+#include "CommunicationLib/testing/LoopbackPort.h"
+#include "CommunicationLib/testing/ScriptedRequestHandlerFactory.h"
+#include "CommunicationLib/testing/ScriptedServer.h"
+#include "CommunicationLib/testing/ScriptedWebsocketService.h"
 #include "Util/testing/Recorder.h"
 #include "Websocket/WebsocketConnectionManager.h"
 
@@ -51,22 +47,47 @@ struct ReceivedData
   }
 };
 
-/// Records the close events of a manager and the data events of a dispatcher (the manager or a
-/// splitter behind it) for as long as it lives.
-class EventRecorder
+/// The scripted test server on a free port of [::1], its WebSocket service (the connection
+/// manager in the service locator, messages echoed), and what the manager reports: every
+/// removed connection, every received frame, and the proxy of each connection that sent one.
+class WebsocketTestServer
 {
 public:
-  EventRecorder(WebsocketConnectionManager& manager, IWebsocketDataEventDispatcher& data)
-    : m_manager(manager), m_data(data)
+  /// With a ping time-out, connections are registered with it instead of the upgrade handler's.
+  explicit WebsocketTestServer(long pingTimeoutMs = 0)
+    : m_server(freeLoopbackPort(), new ScriptedRequestHandlerFactory(Script(), pingTimeoutMs))
   {
-    m_manager.socketClosedEvent += Poco::delegate(this, &EventRecorder::onClosed);
-    m_data.dataAvailableEvent += Poco::delegate(this, &EventRecorder::onData);
+    manager().socketClosedEvent += Poco::delegate(this, &WebsocketTestServer::onClosed);
+    manager().dataAvailableEvent += Poco::delegate(this, &WebsocketTestServer::onData);
+    if (!m_server.start())
+    {
+      throw std::runtime_error("the test server does not start");
+    }
   }
 
-  ~EventRecorder()
+  ~WebsocketTestServer()
   {
-    m_manager.socketClosedEvent -= Poco::delegate(this, &EventRecorder::onClosed);
-    m_data.dataAvailableEvent -= Poco::delegate(this, &EventRecorder::onData);
+    m_server.stop();
+    manager().socketClosedEvent -= Poco::delegate(this, &WebsocketTestServer::onClosed);
+    manager().dataAvailableEvent -= Poco::delegate(this, &WebsocketTestServer::onData);
+  }
+
+  std::uint16_t port() const { return m_server.port(); }
+  WebsocketConnectionManager& manager() { return m_service.manager(); }
+
+  /// The proxy of the client's connection once it sent a frame (waits for it).
+  WebSocketProxy proxyOf(const Poco::Net::Socket& client)
+  {
+    const std::uint16_t port = client.address().port();
+    for (std::size_t count = 1; m_proxies.waitForCount(count); ++count)
+    {
+      const WebSocketProxy proxy = m_proxies.items()[count - 1];
+      if (proxy.peerAddress().port() == port)
+      {
+        return proxy;
+      }
+    }
+    throw std::runtime_error("no frame from port " + std::to_string(port));
   }
 
   Recorder<ClosedConnection> closed;
@@ -80,87 +101,13 @@ private:
 
   void onData(const void*, const WebsocketDataEventPayload& payload)
   {
+    m_proxies.add(payload.websocket);
     received.add(ReceivedData{payload.websocket.peerAddress().port(), payload.data, payload.flags});
   }
 
-  WebsocketConnectionManager& m_manager;
-  IWebsocketDataEventDispatcher& m_data;
-};
-
-/// A Poco HTTP server on [::1] (any free port) that upgrades every request and registers the
-/// connection with the manager and the ping timeout given; it keeps a proxy of each.
-class UpgradeServer
-{
-public:
-  explicit UpgradeServer(WebsocketConnectionManager& manager, long pingTimeoutMs = 0)
-    : m_server(new Factory(*this, manager, pingTimeoutMs),
-               Poco::Net::ServerSocket(Poco::Net::SocketAddress("[::1]:0")), new Poco::Net::HTTPServerParams())
-  {
-    m_server.start();
-  }
-
-  ~UpgradeServer() { m_server.stopAll(true); }
-
-  std::uint16_t port() const { return m_server.port(); }
-
-  /// The proxy of the connection whose peer is on the port (waits for its registration).
-  WebSocketProxy proxyOf(std::uint16_t peerPort)
-  {
-    for (std::size_t count = 1; m_proxies.waitForCount(count); ++count)
-    {
-      const WebSocketProxy proxy = m_proxies.items()[count - 1];
-      if (proxy.peerAddress().port() == peerPort)
-      {
-        return proxy;
-      }
-    }
-    throw std::runtime_error("no connection from port " + std::to_string(peerPort));
-  }
-
-  WebSocketProxy proxyOf(const Poco::Net::Socket& client) { return proxyOf(client.address().port()); }
-
-private:
-  class Handler : public Poco::Net::HTTPRequestHandler
-  {
-  public:
-    Handler(UpgradeServer& server, WebsocketConnectionManager& manager, long pingTimeoutMs)
-      : m_server(server), m_manager(manager), m_pingTimeoutMs(pingTimeoutMs)
-    {
-    }
-
-    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
-    {
-      Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
-      m_server.m_proxies.add(m_manager.addConnection(socket, m_pingTimeoutMs));
-    }
-
-  private:
-    UpgradeServer& m_server;
-    WebsocketConnectionManager& m_manager;
-    long m_pingTimeoutMs;
-  };
-
-  class Factory : public Poco::Net::HTTPRequestHandlerFactory
-  {
-  public:
-    Factory(UpgradeServer& server, WebsocketConnectionManager& manager, long pingTimeoutMs)
-      : m_server(server), m_manager(manager), m_pingTimeoutMs(pingTimeoutMs)
-    {
-    }
-
-    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
-    {
-      return new Handler(m_server, m_manager, m_pingTimeoutMs);
-    }
-
-  private:
-    UpgradeServer& m_server;
-    WebsocketConnectionManager& m_manager;
-    long m_pingTimeoutMs;
-  };
-
+  ScriptedWebsocketService m_service;
   Recorder<WebSocketProxy> m_proxies;
-  Poco::Net::HTTPServer m_server;
+  ScriptedServer m_server;
 };
 
 /// A Poco WebSocket client connected to [::1]:port, with a receive time-out so that a test
@@ -197,20 +144,29 @@ inline Frame receiveFrame(Poco::Net::WebSocket& socket)
   return Frame{std::string(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0), flags};
 }
 
+/// The proxy of a client's connection: the client sends a frame and reads its echo.
+inline WebSocketProxy proxyOf(WebsocketTestServer& server, Poco::Net::WebSocket& client)
+{
+  client.sendFrame("hello", 5);
+  if (!(receiveFrame(client) == Frame{"hello", Poco::Net::WebSocket::FRAME_TEXT}))
+  {
+    throw std::runtime_error("no echo");
+  }
+  return server.proxyOf(client);
+}
+
 /// A client that speaks the upgrade by hand on a plain TCP socket, for what a well-behaved
 /// client library never sends.
 class RawClient
 {
 public:
   /// Connects and sends the upgrade request with the key; the answer head is in response().
-  RawClient(std::uint16_t port, const std::string& key = "dGhlIHNhbXBsZSBub25jZQ==")
+  explicit RawClient(std::uint16_t port, const std::string& key = "dGhlIHNhbXBsZSBub25jZQ==")
     : m_socket(Poco::Net::SocketAddress("::1", port))
   {
     m_socket.setReceiveTimeout(Poco::Timespan(10, 0));
-    const std::string request = "GET /ws HTTP/1.1\r\nHost: [::1]\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                "Sec-WebSocket-Key: " +
-                                key + "\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    m_socket.sendBytes(request.data(), static_cast<int>(request.size()));
+    send("GET /ws HTTP/1.1\r\nHost: [::1]\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+         "\r\nSec-WebSocket-Version: 13\r\n\r\n");
     char c = 0;
     while (m_response.find("\r\n\r\n") == std::string::npos && m_socket.receiveBytes(&c, 1) == 1)
     {
@@ -219,8 +175,7 @@ public:
   }
 
   const std::string& response() const { return m_response; }
-  Poco::Net::StreamSocket& socket() { return m_socket; }
-  std::uint16_t port() const { return m_socket.address().port(); }
+  const Poco::Net::StreamSocket& socket() const { return m_socket; }
 
   void send(const std::string& bytes) { m_socket.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
 

@@ -5,10 +5,15 @@
 
 #include <Poco/Exception.h>
 #include <Poco/NObserver.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Notification.h>
 #include <Poco/Util/TimerTaskAdapter.h>
 
+#include "ApplicationServices/ApplicationServices.h"
+#include "ClientConnectionManager.h"
+#include "Http/Header.h"
 #include "Logging/Log.h"
 #include "Time/TimerFixed.h"
 #include "Util/DebugUtils.h"
@@ -291,6 +296,80 @@ WebSocketProxy WebsocketConnectionManager::addConnection(Poco::SharedPtr<Poco::N
   bindConnection(*connection);
   reactorWakeUp();
   return WebSocketProxy(connection, this);
+}
+
+bool WebsocketConnectionManager::addLimitedConnection(const ClientConnectionInformation& client,
+                                                      Poco::Net::HTTPServerRequest& request,
+                                                      Poco::Net::HTTPServerResponse& response)
+{
+  const Poco::SharedPtr<ClientConnectionManager> connections = ApplicationServices::getService<ClientConnectionManager>();
+  if (!connections)
+  {
+    ZUNO_LOG_ERROR << "No ClientConnectionManager found." << '\n';
+    return false;
+  }
+  const Identity identity(client.clientIdText, request.serverAddress().port());
+  {
+    qev::MutexLock lock(m_connectionDataMutex);
+    if (m_pendingUpgrades.count(identity) != 0 || isIdentityConnected(*connections, request, identity))
+    {
+      return false;
+    }
+    // Held until the connection is registered: a second upgrade of the same client meanwhile
+    // is refused although the handshake runs without the lock.
+    m_pendingUpgrades.insert(identity);
+  }
+  struct PendingUpgrade
+  {
+    WebsocketConnectionManager& manager;
+    const Identity& identity;
+    ~PendingUpgrade()
+    {
+      qev::MutexLock lock(manager.m_connectionDataMutex);
+      manager.m_pendingUpgrades.erase(manager.m_pendingUpgrades.find(identity));
+    }
+  } pending{*this, identity};
+  Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
+  addConnection(socket, 0);
+  return true;
+}
+
+bool WebsocketConnectionManager::isIdentityConnected(const ClientConnectionManager& connections,
+                                                     const Poco::Net::HTTPServerRequest& request,
+                                                     const Identity& identity) const
+{
+  for (const auto& entry : m_connectionData)
+  {
+    const Poco::SharedPtr<WebsocketData>& record = entry.second;
+    if (!record || !record->websocket)
+    {
+      ZUNO_LOG_WARNING << "WebsocketConnectionManager connection list holds invalid data" << '\n';
+      continue;
+    }
+    try
+    {
+      ClientConnectionInformation other;
+      if (!connections.getClientInfo(record->websocket->peerAddress(), other))
+      {
+        return false;
+      }
+      if (other.clientIdText == identity.first && record->websocket->address().port() == identity.second)
+      {
+        return true;
+      }
+    }
+    catch (const Poco::Exception& e)
+    {
+      ZUNO_LOG_WARNING << "Failed to check connection of socket " << request.clientAddress().toString() << ": "
+                       << e.displayText() << '\n';
+    }
+    catch (const std::exception& e)
+    {
+      ZUNO_LOG_WARNING << "Failed to check connection of socket " << request.clientAddress().toString() << ": "
+                       << e.what() << '\n';
+    }
+  }
+  return false;
 }
 
 bool WebsocketConnectionManager::shutdownConnection(const WebSocketProxy& proxy)
@@ -919,7 +998,8 @@ void WebsocketConnectionManager::writeQueuedFrames(const Poco::Net::WebSocket& c
     {
       if (frame.flags == FLAGS_TEXT)
       {
-        ZUNO_LOG_TRACE << "Websocket sending to " << peerAddressText(socket) << ": " << frame.payload << '\n';
+        ZUNO_LOG_TRACE << "Websocket sending to " << peerAddressText(socket) << ": "
+                       << Header::loggableJsonText(frame.payload) << '\n';
       }
       else if (frame.flags == FLAGS_PING || frame.flags == FLAGS_PONG)
       {
@@ -1009,7 +1089,7 @@ void WebsocketConnectionManager::WorkerThread::run()
             {
               const WebSocketProxy proxy(data->websocketData->websocket, &m_manager);
               const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
-              ZUNO_LOG_TRACE << "Websocket notify about new data: " << data->text << '\n';
+              ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
               m_dataAvailableEvent.notify(this, payload);
             }
             catch (const std::exception& e)

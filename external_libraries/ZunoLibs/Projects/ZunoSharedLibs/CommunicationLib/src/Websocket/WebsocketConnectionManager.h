@@ -42,6 +42,7 @@ namespace Zuno {
 namespace Net {
 
 struct ClientConnectionInformation;
+class ClientConnectionManager;
 
 /// Owns every WebSocket connection of a web-interface service: registers upgraded connections
 /// (at most one per ordinary client identity and server port), reads and writes their frames on
@@ -177,8 +178,10 @@ private:
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   bool findWebsocketData(const Poco::Net::WebSocket& socket, Poco::SharedPtr<WebsocketData>& out) const
     QEV_EXCLUDES(m_connectionDataMutex);
-  bool isIdentityConnected(const ClientConnectionInformation& client, std::uint16_t serverPort) const
-    QEV_REQUIRES(m_connectionDataMutex);
+  /// Whether a registered connection has the client identity on the server port; the scan
+  /// stops at the first connection whose client is unknown.
+  bool isIdentityConnected(const ClientConnectionManager& connections, const Poco::Net::HTTPServerRequest& request,
+                           const Identity& identity) const QEV_REQUIRES(m_connectionDataMutex);
   void bindConnection(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
   void unbindConnection(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
   void removeWritableHandler(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
