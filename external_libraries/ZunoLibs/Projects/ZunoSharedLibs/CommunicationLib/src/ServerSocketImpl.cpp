@@ -38,11 +38,12 @@ ServerSocketImpl::~ServerSocketImpl()
 
 Poco::Net::SocketImpl* ServerSocketImpl::acceptConnection(Poco::Net::SocketAddress& clientAddress)
 {
-  DebugUtils::setThreadName("HttpSv" + std::to_string(address().port()), "SSLServerSocketImpl::acceptConnection");
   if (sockfd() == POCO_INVALID_SOCKET)
   {
     throw Poco::Net::InvalidSocketException();
   }
+  const Poco::Net::SocketAddress serverAddress = address();
+  DebugUtils::setThreadName("HttpSv" + std::to_string(serverAddress.port()), "SSLServerSocketImpl::acceptConnection");
   if (m_clientConnectionManager.isNull())
   {
     throw Poco::NullPointerException("ClientConnectionManager is not available!");
@@ -77,7 +78,6 @@ Poco::Net::SocketImpl* ServerSocketImpl::acceptConnection(Poco::Net::SocketAddre
   }
 
   clientAddress = Poco::Net::SocketAddress(reinterpret_cast<const sockaddr*>(&buffer), static_cast<poco_socklen_t>(length));
-  const Poco::Net::SocketAddress serverAddress = address();
   ZUNO_LOG_DEBUG << "New connection from " << clientAddress.toString() << " to " << serverAddress.toString() << '\n';
 
   ClientConnectionInformation information;

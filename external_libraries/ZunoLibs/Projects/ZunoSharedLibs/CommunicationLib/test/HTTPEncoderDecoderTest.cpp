@@ -105,13 +105,15 @@ TEST(HTTPEncoderDecoderTest, EachOutputStreamReplacesTheLastOne)
   Poco::Net::HTTPRequest request("GET", "/");
   request.set("Accept-Encoding", "gzip");
   Poco::Net::HTTPResponse response;
-  HTTPEncoderDecoder encoder(request, response);
   std::ostringstream first;
-  std::ostringstream second;
+  std::ostringstream second;  // must outlive the encoder, which closes the last stream
+  HTTPEncoderDecoder encoder(request, response);
   encoder.getOutputStream(first);
   Poco::DeflatingOutputStream* firstStream = encoder.outputStream();
   encoder.getOutputStream(second) << "x";
   EXPECT_NE(firstStream, encoder.outputStream());
+  encoder.outputStream()->close();
+  EXPECT_EQ("x", inflate(second.str(), Poco::InflatingStreamBuf::STREAM_GZIP));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class HttpEndToEndTest(unittest.TestCase):
         self.server = Server()
 
     def tearDown(self):
-        self.server.stop()
+        self.server.check_stop(self)
 
     def test_get_answers_json_with_a_decimal_etag_that_revalidates(self):
         first = curl(self.server.url())
@@ -78,11 +78,18 @@ class HttpEndToEndTest(unittest.TestCase):
         self.assertEqual(200, other.status)
 
     def test_head_announces_the_length_of_get_without_a_body(self):
-        get = curl(self.server.url())
-        head = curl(self.server.url(), "-I")
+        # Every answer carries a fresh time stamp, whose digits may grow between two answers.
+        # Between two GETs of one length, HEAD announces that length too.
+        for _ in range(3):
+            before = curl(self.server.url())
+            head = curl(self.server.url(), "-I")
+            after = curl(self.server.url())
+            if len(before.body) == len(after.body):
+                break
+        self.assertEqual(len(before.body), len(after.body))
         self.assertEqual(200, head.status)
-        self.assertEqual(str(len(get.body)), head.header("Content-Length"))
-        self.assertEqual(get.header("ETag"), head.header("ETag"))
+        self.assertEqual(str(len(before.body)), head.header("Content-Length"))
+        self.assertEqual(before.header("ETag"), head.header("ETag"))
         self.assertEqual(b"", head.body)
 
     def test_deflate_is_chosen_and_a_coding_of_quality_zero_is_not(self):
@@ -169,7 +176,7 @@ class ConnectionLimitTest(unittest.TestCase):
     def tearDown(self):
         for client in self.clients:
             client.close()
-        self.server.stop()
+        self.server.check_stop(self)
 
     def test_the_201st_connection_is_refused_until_another_closes(self):
         for _ in range(200):

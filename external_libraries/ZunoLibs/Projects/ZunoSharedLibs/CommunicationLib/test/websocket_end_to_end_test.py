@@ -87,7 +87,7 @@ class ServerTestCase(unittest.TestCase):
         self.url = "ws://[::1]:%d/api/v1/svc" % self.server.port
 
     def tearDown(self):
-        self.server.stop()
+        self.server.check_stop(self)
 
     def run_client(self, client):
         asyncio.run(asyncio.wait_for(client(), DEADLINE))

@@ -60,7 +60,13 @@ class Server:
         return ticks / float(os.sysconf("SC_CLK_TCK"))
 
     def stop(self):
+        """Ends the server by its pid; its exit code (0 after an orderly end)."""
         self.process.terminate()
-        self.process.wait(timeout=DEADLINE)
+        code = self.process.wait(timeout=DEADLINE)
         self.reader.join(timeout=DEADLINE)
         self.process.stdout.close()
+        return code
+
+    def check_stop(self, test):
+        code = self.stop()
+        test.assertEqual(0, code, "server ended with %s; last lines:\n%s" % (code, "\n".join(self.lines[-30:])))

@@ -38,6 +38,8 @@ public:
   std::istream& getInputStream(std::istream& body);
   /// The stream to write the answer body into: a compressing stream over body, or body itself.
   /// Each call with a coded answer makes a new stream; the data is complete once it is closed.
+  /// The destructor closes the last one, so body must outlive the encoder unless the caller
+  /// closes that stream first.
   std::ostream& getOutputStream(std::ostream& body);
 
   /// The compressing stream of the last getOutputStream, or null.

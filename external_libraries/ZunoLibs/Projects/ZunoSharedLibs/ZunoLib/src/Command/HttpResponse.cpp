@@ -32,6 +32,37 @@ void logHeader(const Poco::Net::HTTPServerResponse& response)
   }() << '\n';
 }
 
+// Closes the encoder's compressing stream, if it made one.
+class CompressionCloser
+{
+public:
+  explicit CompressionCloser(Zuno::Net::HTTPEncoderDecoder& encoder) : m_encoder(encoder) {}
+  ~CompressionCloser()
+  {
+    try
+    {
+      close();
+    }
+    catch (...)
+    {
+      // Only reached while another exception leaves send; that one is reported.
+    }
+  }
+  CompressionCloser(const CompressionCloser&) = delete;
+  CompressionCloser& operator=(const CompressionCloser&) = delete;
+
+  void close() const
+  {
+    if (m_encoder.outputStream() != nullptr)
+    {
+      m_encoder.outputStream()->close();
+    }
+  }
+
+private:
+  Zuno::Net::HTTPEncoderDecoder& m_encoder;
+};
+
 }  // namespace
 
 HttpResponse::HttpResponse() : HttpResponse(Poco::Net::HTTPResponse::HTTP_OK)
@@ -138,6 +169,9 @@ void HttpResponse::send(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTP
   }
 
   Util::AccessibleStringStream buffer;
+  // The compressing stream writes into buffer until it is closed: closed here, and on the way
+  // out of an exception before buffer goes, so the encoder never writes into a dead buffer.
+  const CompressionCloser closer(encoder);
   std::ostream& body = encoder.getOutputStream(buffer);
   if (!m_json.isNull())
   {
@@ -147,10 +181,7 @@ void HttpResponse::send(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTP
   {
     body << m_text;
   }
-  if (encoder.outputStream() != nullptr)
-  {
-    encoder.outputStream()->close();
-  }
+  closer.close();
 
   if (headerOnly)
   {
