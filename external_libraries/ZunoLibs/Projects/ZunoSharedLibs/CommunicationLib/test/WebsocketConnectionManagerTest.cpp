@@ -143,6 +143,8 @@ TEST_F(WebsocketConnectionManagerTest, SecondRegistrationOfASocketIsRefusedAndKe
   Poco::SharedPtr<WebSocket> registered = proxyOf(server, client).websocket();
 
   EXPECT_THROW(server.manager().addConnection(registered, 0), Poco::Net::ConnectionRefusedException);
+  Poco::SharedPtr<WebSocket> none;
+  EXPECT_THROW(server.manager().addConnection(none, 0), Poco::NullPointerException);
 
   client.sendFrame("x", 1, FIN_PING);
   EXPECT_EQ((Frame{"x", FIN_PONG}), receiveFrame(client));
@@ -162,6 +164,34 @@ TEST_F(WebsocketConnectionManagerTest, ShutDownConnectionGetsACloseFrameAndLater
   EXPECT_EQ((std::vector<ClosedConnection>{{localPort(client), "normal shutdown"}}), server.closed.items());
   proxy.write("too late");
   EXPECT_TRUE(log.waitFor("Warning: Can not find ConnectionData for Websocket [::1]:"));
+}
+
+TEST_F(WebsocketConnectionManagerTest, CloseDelegatesMayCallBackIntoTheManager)
+{
+  WebsocketTestServer server;
+  WebSocket leaving = connectClient(server.port());
+  WebSocket staying = connectClient(server.port());
+  proxyOf(server, leaving);
+  struct Delegate
+  {
+    WebsocketConnectionManager& manager;
+    WebSocketProxy other;
+    bool shutDownAgain = true;
+    void onClosed(const void*, const WebsocketEventPayload& payload)
+    {
+      WebSocketProxy closed(payload.websocket);
+      shutDownAgain = closed.shutdown();
+      other.write("left: " + std::to_string(payload.websocket.peerAddress().port()));
+    }
+  } delegate{server.manager(), proxyOf(server, staying)};
+  server.manager().socketClosedEvent += Poco::delegate(&delegate, &Delegate::onClosed);
+
+  const std::uint16_t port = localPort(leaving);
+  leaving.close();
+
+  EXPECT_EQ((Frame{"left: " + std::to_string(port), FIN_TEXT}), receiveFrame(staying));
+  server.manager().socketClosedEvent -= Poco::delegate(&delegate, &Delegate::onClosed);
+  EXPECT_FALSE(delegate.shutDownAgain);
 }
 
 TEST_F(WebsocketConnectionManagerTest, DestroyingTheManagerClosesEveryConnectionWithNormalShutdown)
