@@ -229,27 +229,46 @@ void WebsocketConnectionManager::requestHandlerCommand(const Poco::Net::WebSocke
 
 void WebsocketConnectionManager::processHandlerCommands()
 {
-  std::vector<HandlerCommand> commands;
+  // Commands asked for while they are carried out wait for this loop, so that every socket's
+  // commands run in the order they were asked for.
+  if (m_processingHandlerCommands)
   {
-    qev::MutexLock lock(m_messageQueueMutex);
-    commands.swap(m_handlerCommands);
+    return;
   }
-  for (const HandlerCommand& command : commands)
+  m_processingHandlerCommands = true;
+  struct Processing
   {
-    switch (command.kind)
+    bool& flag;
+    ~Processing() { flag = false; }
+  } processing{m_processingHandlerCommands};
+  for (;;)
+  {
+    std::vector<HandlerCommand> commands;
     {
-      case HandlerCommand::BIND:
-        m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
-        m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketError));
-        m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onReactorShutdown));
-        ZUNO_LOG_TRACE << "Event handler registered." << '\n';
-        break;
-      case HandlerCommand::ARM:
-        m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketWriteable));
-        break;
-      case HandlerCommand::UNBIND:
-        unbindConnection(command.socket);
-        break;
+      qev::MutexLock lock(m_messageQueueMutex);
+      commands.swap(m_handlerCommands);
+    }
+    if (commands.empty())
+    {
+      return;
+    }
+    for (const HandlerCommand& command : commands)
+    {
+      switch (command.kind)
+      {
+        case HandlerCommand::BIND:
+          m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
+          m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketError));
+          m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onReactorShutdown));
+          ZUNO_LOG_TRACE << "Event handler registered." << '\n';
+          break;
+        case HandlerCommand::ARM:
+          m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketWriteable));
+          break;
+        case HandlerCommand::UNBIND:
+          unbindConnection(command.socket);
+          break;
+      }
     }
   }
 }
@@ -967,10 +986,14 @@ void WebsocketConnectionManager::onSocketWriteable(const Poco::AutoPtr<Poco::Net
     removeAllBindings(socket);
     return;
   }
-  writeQueuedFrames(socket, record);
+  if (writeQueuedFrames(socket, record))
+  {
+    ZUNO_LOG_TRACE << "Remove Binding to WritableNotification for Websocket " << peerAddressText(socket) << '\n';
+    removeWritableHandler(socket);
+  }
 }
 
-void WebsocketConnectionManager::writeQueuedFrames(const Poco::Net::WebSocket& constSocket,
+bool WebsocketConnectionManager::writeQueuedFrames(const Poco::Net::WebSocket& constSocket,
                                                    const Poco::SharedPtr<WebsocketData>& record)
 {
   Poco::Net::WebSocket socket(constSocket);
@@ -1023,28 +1046,22 @@ void WebsocketConnectionManager::writeQueuedFrames(const Poco::Net::WebSocket& c
     ZUNO_LOG_WARNING << "Error occured for a websocket connection. Removing connection '" << peerAddressText(socket)
                      << "'." << '\n';
     removeConnection(socket, REMOVE_UNBIND);
-    return;
-  }
-  bool drained = true;
-  {
-    qev::MutexLock lock(m_messageQueueMutex);
-    const auto it = m_messageQueues.find(socket);
-    if (it != m_messageQueues.end())
-    {
-      drained = it->second.frames.empty();
-      // A frame queued from now on asks for the handler again, after it was removed here.
-      it->second.armed = !drained;
-    }
-  }
-  if (drained)
-  {
-    ZUNO_LOG_TRACE << "Remove Binding to WritableNotification for Websocket " << peerAddressText(socket) << '\n';
-    removeWritableHandler(socket);
+    return true;
   }
   if (!frames.empty())
   {
     record->lastAction = now();
   }
+  qev::MutexLock lock(m_messageQueueMutex);
+  const auto it = m_messageQueues.find(socket);
+  if (it == m_messageQueues.end())
+  {
+    return true;
+  }
+  // While frames wait the handler stays (or is added by the caller); a frame queued once the
+  // queue is found drained asks for it again.
+  it->second.armed = !it->second.frames.empty();
+  return !it->second.armed;
 }
 
 // ---- Worker -----------------------------------------------------------------------------------

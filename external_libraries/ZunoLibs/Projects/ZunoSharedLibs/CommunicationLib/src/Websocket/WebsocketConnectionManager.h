@@ -195,7 +195,9 @@ private:
   void invokeCloseWebsocketConnection(const Poco::SharedPtr<WebsocketData>& record, unsigned char flags);
   void invokeSocketDataAvailable(const Poco::Net::WebSocket& socket, const std::string& text, int flags);
   void enqueueRemoval(const Poco::Net::WebSocket& socket, unsigned char flags);
-  void writeQueuedFrames(const Poco::Net::WebSocket& socket, const Poco::SharedPtr<WebsocketData>& record)
+  /// Reactor thread: writes the frames queued so far; true when the queue was found drained
+  /// afterwards (or the connection is gone), so the writable handler is no longer needed.
+  bool writeQueuedFrames(const Poco::Net::WebSocket& socket, const Poco::SharedPtr<WebsocketData>& record)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
 
   void onSurveillanceTimer(Poco::Util::TimerTask& task) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
@@ -228,6 +230,8 @@ private:
   Poco::Thread m_reactorThread;
   /// Reactor thread only.
   std::vector<char> m_receiveBuffer;
+  /// Reactor thread only: processHandlerCommands is running.
+  bool m_processingHandlerCommands = false;
   Poco::NotificationQueue m_workerQueue;
   qev::Mutex m_surveillanceMutex;
   std::unique_ptr<Poco::Util::TimerFixed> m_surveillanceTimer QEV_GUARDED_BY(m_surveillanceMutex);
