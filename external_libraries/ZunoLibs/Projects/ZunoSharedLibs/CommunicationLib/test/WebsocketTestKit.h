@@ -144,11 +144,17 @@ inline Frame receiveFrame(Poco::Net::WebSocket& socket)
   return Frame{std::string(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0), flags};
 }
 
-/// The proxy of a client's connection: the client sends a frame and reads its echo.
+/// The proxy of a client's connection: the client sends a frame and reads its echo (skipping
+/// the PINGs of a short ping time-out).
 inline WebSocketProxy proxyOf(WebsocketTestServer& server, Poco::Net::WebSocket& client)
 {
   client.sendFrame("hello", 5);
-  if (!(receiveFrame(client) == Frame{"hello", Poco::Net::WebSocket::FRAME_TEXT}))
+  Frame frame = receiveFrame(client);
+  while (frame.flags == (Poco::Net::WebSocket::FRAME_FLAG_FIN | Poco::Net::WebSocket::FRAME_OP_PING))
+  {
+    frame = receiveFrame(client);
+  }
+  if (!(frame == Frame{"hello", Poco::Net::WebSocket::FRAME_TEXT}))
   {
     throw std::runtime_error("no echo");
   }

@@ -186,17 +186,17 @@ WebsocketConnectionManager::~WebsocketConnectionManager()
   }
   timer.reset();
 
+  // The reactor thread ends before its handlers go (its shutdown removes the connections it
+  // still watches), so that nothing it holds is released while the handlers are taken away.
   m_reactor.stop();
   reactorWakeUp();
-  m_reactor.removeEventHandler(m_wakeUpSocket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
-  clearConnections();
-  // Joined also when it has just ended: it may still be signalling its end.
   if (!m_reactorThread.tryJoin(5000))
   {
-    // Its handlers use this object: it must have ended before the members go.
     ZUNO_LOG_ERROR << "WSCM: SocketReactor thread did not end within 5000 ms" << '\n';
     m_reactorThread.join();
   }
+  m_reactor.removeEventHandler(m_wakeUpSocket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
+  clearConnections();
   m_workerQueue.enqueueUrgentNotification(
     new WebsocketEventNotification(WebsocketEventNotification::SHUTDOWN, Poco::SharedPtr<Poco::Net::WebSocket>()));
   m_workerPool.joinAll();
