@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "JSONDataCache/DBData/Attribute.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace DBData {

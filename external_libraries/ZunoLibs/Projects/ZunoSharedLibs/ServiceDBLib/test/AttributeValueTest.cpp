@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "JSONDataCache/DBData/AttributeValue.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace DBData {

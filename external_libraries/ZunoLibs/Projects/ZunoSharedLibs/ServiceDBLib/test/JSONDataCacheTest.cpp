@@ -10,7 +10,7 @@
 #include "JSONDataCache/DBData/Resource.h"
 #include "JSONDataCache/DBData/Service.h"
 #include "JSONDataCache/DBData/XObject.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace JSONDataCache {
