@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 
 #include <Poco/JSON/Object.h>
@@ -108,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     CheckCase{"format whole text", String, format("[0-9]+"), Var("12"), true, "12", ""},
     CheckCase{"format partial match", String, format("[0-9]+"), Var("12a"), false, "12a",
               "Warning: checkAttributeStringValue: '12a' doesn't match format [0-9]+"},
+    CheckCase{"format that does not compile", String, format("[0-9"), Var("1"), false, "1",
+              "Warning: Attribute check has failed: "},
     CheckCase{"resolution rounds", Integer, range(0, 100, 10), Var("96"), true, "100", ""},
     CheckCase{"resolution out of range keeps converted", Integer, range(0, 100, 10), Var("106"), false, "106",
               "Debug: Value 110 not between 0 and 100."},
@@ -122,7 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
     CheckCase{"mismatching class", String, ConstraintPtr(new aConstraint(Enum)), Var("x"), false, "x",
               "Warning: Attribute check has failed: Bugcheck: constraint type does not match class"},
     CheckCase{"boolean ignores constraints", Boolean, enumOf({}), Var("yes"), true, "true", ""},
-    CheckCase{"reference without constraint is not converted", ObjectRef, nullptr, Var(5), true, "5", ""},
+    CheckCase{"reference without constraint stays as given", ObjectRef, nullptr, Var("/svc/res/" + UUID_TEXT), true,
+              "/svc/res/" + UUID_TEXT, ""},
+    CheckCase{"number as reference without constraint", ObjectRef, nullptr, Var(5), false, "5",
+              "Warning: Attribute check has failed: Runtime exception: Attribute::setValue trying to set object "
+              "reference type with unhandled value type"},
+    CheckCase{"resource path as reference without constraint", ObjectRef, nullptr, Var("/svc/res"), false, "/svc/res",
+              "Warning: Attribute check has failed: Runtime exception: Attribute::setValue trying to set object "
+              "reference type with invalid value"},
+    CheckCase{"element that is no uuid", ObjectRef, nullptr, Var("/cdn/files/logo"), false, "/cdn/files/logo",
+              "Warning: Attribute check has failed: Runtime exception: Attribute::setValue trying to set object "
+              "reference type with invalid value"},
+    CheckCase{"nan in a range", Number, range(0.0, 1.0, Var()), Var(std::nan("")), false, "nan",
+              "Debug: Value nan not between 0 and 1."},
     CheckCase{"allowed reference stays as given", ObjectRef, oneOf({"svc.res.elem"}), Var("/SVC/res/" + UUID_TEXT), true,
               "/SVC/res/" + UUID_TEXT, ""},
     CheckCase{"reference of another class", ObjectRef, oneOf({"svc.res.elem"}), Var("/svc/other/" + UUID_TEXT), false,

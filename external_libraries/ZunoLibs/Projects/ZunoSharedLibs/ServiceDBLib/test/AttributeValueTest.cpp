@@ -104,6 +104,18 @@ TEST_F(AttributeValueTest, ArrayWritesDropNullsAndAreAllOrNothing)
   EXPECT_THROW(speeds.setValue(Var(Poco::JSON::Array::Ptr())), Poco::NullPointerException);
 }
 
+TEST_F(AttributeValueTest, AnUncheckedArrayWriteTakesItsOwnCopyOfTheVector)
+{
+  AttributeValue speeds = value(Integer, true);
+  ValueVectorPtr callers(new ValueVector{Var(Poco::Int64(1))});
+  EXPECT_TRUE(speeds.setValue(Var(callers), false));
+  callers->push_back(Var(Poco::Int64(2)));
+  EXPECT_EQ((std::vector<Poco::Int64>{1}), integers(speeds.getValue()));
+
+  EXPECT_TRUE(speeds.appendArrayValue(Var(3), true));
+  EXPECT_EQ(2u, callers->size());
+}
+
 TEST_F(AttributeValueTest, AppendingChecksEachElementOnlyWhenAsked)
 {
   AttributeValue single = value(Number);
