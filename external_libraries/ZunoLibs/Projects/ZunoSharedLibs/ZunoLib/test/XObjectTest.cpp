@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>
@@ -127,6 +128,34 @@ TEST(IdRegistryTest, TheNextIdIsTheFirstUnregisteredOneAndIsNotReserved)
   PlainObject zero = plainObject("zero", UUID_A, 0);
   const PlainObject copy(zero);
   EXPECT_EQ(1, XObjectBase::selectNextId());
+}
+
+TEST(IdRegistryTest, ThreadsThatCopyAndDropObjectsLeaveNoEntryBehind)
+{
+  constexpr long THREADS = 4;
+  constexpr int ROUNDS = 500;
+  std::vector<std::thread> threads;
+  for (long t = 0; t < THREADS; ++t)
+  {
+    threads.emplace_back([t] {
+      const PlainObject own = plainObject("t", UUID_A, 100 + t);
+      for (int i = 0; i < ROUNDS; ++i)
+      {
+        const PlainObject copy(own);
+        const PlainObject shared = plainObject("s", UUID_B, 99);
+        const PlainObject sharedCopy(shared);
+        EXPECT_NE(-1, XObjectBase::selectNextId());
+      }
+    });
+  }
+  for (auto& thread : threads)
+  {
+    thread.join();
+  }
+  for (long id = 99; id < 100 + THREADS; ++id)
+  {
+    EXPECT_EQ(0u, XObjectBase::registeredCount(id)) << id;
+  }
 }
 
 TEST(XObjectTest, ObjectsAreEqualByUuidAndOrderedByNameThenUuid)

@@ -2,10 +2,12 @@
 
 #include <limits>
 #include <set>
+#include <unordered_set>
 
 #include <Poco/Exception.h>
 
 #include "Logging/Log.h"
+#include "ThreadSafety/Mutex.h"
 
 namespace Zuno {
 namespace Data {
@@ -13,6 +15,13 @@ namespace Data {
 const std::string XObjectBase::KEY_ID = "id";
 const std::string XObjectBase::KEY_NAME = "name";
 const std::string XObjectBase::KEY_URI = "uri";
+
+struct XObjectBase::IdRegistry
+{
+  qev::Mutex m_mtxKnownIds;
+  std::unordered_multiset<long> m_knownIds QEV_GUARDED_BY(m_mtxKnownIds);
+  long m_nextIdCandidate QEV_GUARDED_BY(m_mtxKnownIds) = 0;
+};
 
 XObjectBase::IdRegistry& XObjectBase::registry()
 {

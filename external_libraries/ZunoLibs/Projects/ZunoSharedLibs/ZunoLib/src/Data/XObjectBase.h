@@ -2,14 +2,11 @@
 
 #include <map>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include <Poco/SharedPtr.h>
 #include <Poco/URI.h>
 #include <Poco/UUID.h>
-
-#include "ThreadSafety/Mutex.h"
 
 namespace Poco {
 namespace JSON {
@@ -93,12 +90,8 @@ public:
   static std::size_t registeredCount(long id);
 
 private:
-  struct IdRegistry
-  {
-    qev::Mutex m_mtxKnownIds;
-    std::unordered_multiset<long> m_knownIds QEV_GUARDED_BY(m_mtxKnownIds);
-    long m_nextIdCandidate QEV_GUARDED_BY(m_mtxKnownIds) = 0;
-  };
+  /// m_knownIds and the next-id candidate under m_mtxKnownIds.
+  struct IdRegistry;
   static IdRegistry& registry();
   static void registerId(long id);
 
