@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include <Poco/JSON/Object.h>
 #include <gtest/gtest.h>
@@ -115,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
     CheckCase{"resolution out of range keeps converted", Integer, range(0, 100, 10), Var("106"), false, "106",
               "Debug: Value 110 not between 0 and 100."},
     CheckCase{"unsigned resolution", IntegerUnsigned, range(0, 100, 10), Var(14), true, "10", ""},
+    CheckCase{"largest unsigned does not wrap", IntegerUnsigned, range(0, 1000, 10),
+              Var(std::numeric_limits<Poco::UInt64>::max()), false, "18446744073709551615",
+              "Debug: Value 18446744073709551610 not between 0 and 1000."},
     CheckCase{"number resolution", Number, range(0.0, 1.0, 0.1), Var("0.26"), true, "0.3", ""},
     CheckCase{"default limits on integers", Integer, range(-1.7976931348623157e+308, 1.7976931348623157e+308, Var()),
               Var(5), false, "5", "Warning: Attribute check has failed: Out of range: Value too small."},
