@@ -77,3 +77,12 @@ private:
 
 }  // namespace testing
 }  // namespace Zuno
+
+namespace Logging {
+namespace testing {
+
+// The recorder also under the namespace of the logging test support.
+using Zuno::testing::LogRecorder;
+
+}  // namespace testing
+}  // namespace Logging
