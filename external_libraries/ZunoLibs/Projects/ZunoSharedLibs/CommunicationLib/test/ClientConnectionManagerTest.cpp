@@ -15,7 +15,7 @@ namespace Zuno {
 namespace Net {
 namespace {
 
-using Logging::testing::LogRecorder;
+using Zuno::testing::LogRecorder;
 
 ClientConnectionInformation client(const std::string& address, const std::string& swid = "")
 {

@@ -73,7 +73,7 @@ TEST(CorsRequestHandlerTest, AnEmptyOriginIsRejected)
 
 TEST(CorsRequestHandlerTest, WithoutAllowedOriginCrossOriginRequestsFail)
 {
-  Logging::testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   CorsRequestHandler handler = hostingHandler();
   handler.setAllowedOrigin("");
   auto request = std::make_unique<FakeServerRequest>("GET", "/api/v1/svc/res");
@@ -122,7 +122,7 @@ TEST(CorsRequestHandlerTest, RequestedHeadersAreEchoedOnlyWithoutCredentials)
 
 TEST(CorsRequestHandlerTest, BrokenPreflightsAreRejected)
 {
-  Logging::testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   FakeServerRequest noMethod("OPTIONS", "/");
   noMethod.set(Header::FIELD_REQUEST_ORIGIN, "https://hmi.example");
   EXPECT_FALSE(hostingHandler().handleRequest(noMethod, noMethod.fakeResponse()));

@@ -14,7 +14,7 @@ namespace Zuno {
 namespace Net {
 namespace {
 
-using Logging::testing::LogRecorder;
+using Zuno::testing::LogRecorder;
 
 // Adler-32 of "abc" as RFC 1950 defines it.
 const unsigned int ABC_TAG = 0x024d0127u;

@@ -24,7 +24,7 @@ namespace Zuno {
 namespace Net {
 namespace {
 
-using Logging::testing::LogRecorder;
+using Zuno::testing::LogRecorder;
 
 class HelloHandler : public Poco::Net::HTTPRequestHandler
 {

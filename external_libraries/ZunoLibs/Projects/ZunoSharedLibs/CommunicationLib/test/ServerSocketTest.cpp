@@ -17,7 +17,7 @@ namespace Zuno {
 namespace Net {
 namespace {
 
-using Logging::testing::LogRecorder;
+using Zuno::testing::LogRecorder;
 
 // Keeps what the accept prepared for each connection it hands to the manager.
 class RecordingServerSocketImpl : public ServerSocketImpl

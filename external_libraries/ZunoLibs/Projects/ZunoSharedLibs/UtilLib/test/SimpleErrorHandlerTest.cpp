@@ -24,7 +24,7 @@ class SimpleErrorHandlerTest : public ::testing::TestWithParam<HandledCase>
 
 TEST_P(SimpleErrorHandlerTest, ResetsAndRefusalsAreDebugLinesEverythingElseAnError)
 {
-  Logging::testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   SimpleErrorHandler handler;
   Poco::ErrorHandler* previous = Poco::ErrorHandler::set(&handler);
   Poco::ErrorHandler::handle(*GetParam().exception);

@@ -123,7 +123,7 @@ TEST(HttpRequestTest, BodiesBeyondOneMebibyteAreRefusedAsReceivedAndAsInflated)
 
 TEST(HttpRequestTest, OnlyAJsonObjectBodyIsJson)
 {
-  Logging::testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   EXPECT_TRUE(Exchange("POST", "/svc/res", "").read().asJson().isNull());
   const auto object = Exchange("POST", "/svc/res", "{}").read().asJson();
   ASSERT_FALSE(object.isNull());

@@ -120,7 +120,7 @@ TEST(HttpResponseTest, HeaderOnlyAnnouncesTheLengthOfTheCodedBody)
 
 TEST(HttpResponseTest, AnAnswerIsSentOnceAndHeaderFieldsAreLoggedRedacted)
 {
-  Logging::testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   FakeServerRequest request("GET", "/svc/res");
   Net::HTTPEncoderDecoder encoder(request, request.fakeResponse());
   request.fakeResponse().set("Set-Cookie", "visible");

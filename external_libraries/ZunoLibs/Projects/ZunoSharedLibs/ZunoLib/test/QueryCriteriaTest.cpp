@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PagingTest, AClampedLimitIsLoggedAndTheDefaultIsTwentyFive)
 {
-  Logging::testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   Paging("0", "101");
   EXPECT_TRUE(log.contains("Warning: Reset paging limit to maximum allowed value (100)"));
   const Paging standard = Paging::createDefaultPaging();

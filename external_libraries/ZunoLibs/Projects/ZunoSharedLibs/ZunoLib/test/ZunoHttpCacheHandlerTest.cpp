@@ -61,7 +61,7 @@ TEST(ZunoHttpCacheHandlerTest, TheCurrentTagGivesNotModified)
 
 TEST(ZunoHttpCacheHandlerTest, AnAnswerWithoutContentGetsNoTag)
 {
-  Logging::testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   Poco::Net::HTTPRequest request("GET", "/svc/res");
   Poco::Net::HTTPResponse response;
   EXPECT_FALSE(ZunoHttpCacheHandler::handleRequest(request, response, Command::HttpResponse()));

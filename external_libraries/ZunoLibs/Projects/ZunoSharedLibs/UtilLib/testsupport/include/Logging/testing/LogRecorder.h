@@ -2,6 +2,7 @@
 // Records the lines of the libraries' logging facade for one test (each test case runs in a
 // process of its own, so the facade's process-wide state is fresh).
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "Logging/Log.h"
 #include "Logging/testing/RecordingChannel.h"
 
-namespace Logging {
+namespace Zuno {
 namespace testing {
 
 class LogRecorder
@@ -23,7 +24,7 @@ public:
     Logging::Log::GetCompoundLogChannel()->addChannel(m_channel);
   }
 
-  /// The lines after their time and thread prefix, starting at the level word.
+  /// The lines after their time (and thread) prefix, starting at the level word.
   std::vector<std::string> lines() const
   {
     std::vector<std::string> result;
@@ -34,17 +35,7 @@ public:
     return result;
   }
 
-  bool contains(const std::string& line) const
-  {
-    for (const auto& text : lines())
-    {
-      if (text == line)
-      {
-        return true;
-      }
-    }
-    return false;
-  }
+  bool contains(const std::string& line) const { return count(line) != 0; }
 
   /// How many lines equal line.
   std::size_t count(const std::string& line) const
@@ -63,6 +54,7 @@ public:
   void clear() { m_channel->clear(); }
 
 private:
+  // Lines of Poco's threads carry "tid:" and the thread number between time and level word.
   static std::string withoutPrefix(const std::string& text)
   {
     std::size_t start = text.find(' ');
@@ -82,6 +74,15 @@ private:
 
   Poco::AutoPtr<Logging::testing::RecordingChannel> m_channel{new Logging::testing::RecordingChannel()};
 };
+
+}  // namespace testing
+}  // namespace Zuno
+
+namespace Logging {
+namespace testing {
+
+// The recorder also under the namespace of the logging test support.
+using Zuno::testing::LogRecorder;
 
 }  // namespace testing
 }  // namespace Logging
