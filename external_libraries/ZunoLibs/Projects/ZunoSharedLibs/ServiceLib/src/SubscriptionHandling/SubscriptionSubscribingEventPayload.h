@@ -1,0 +1,18 @@
+#pragma once
+
+namespace Zuno {
+namespace Service {
+
+class SubscriptionObject;
+
+/// Payload of the event raised for a new subscription before it is stored: a listener refuses
+/// the subscription by cancelling it (SubscriptionRequest::cancel).
+/// Built by the raising side for one raising and handed to the listeners by reference on that
+/// thread; it does not own the subscription and lives no longer than the raising.
+struct SubscriptionSubscribingEventPayload
+{
+  SubscriptionObject& subscription;
+};
+
+}  // namespace Service
+}  // namespace Zuno
