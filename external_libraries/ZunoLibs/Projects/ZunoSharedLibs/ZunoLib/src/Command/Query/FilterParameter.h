@@ -9,13 +9,7 @@
 #include "Command/Query/FilterField.h"
 #include "Command/Query/Paging.h"
 #include "Command/Query/RenderCriterion.h"
-
-namespace Poco {
-namespace JSON {
-class Array;
-class Object;
-}  // namespace JSON
-}  // namespace Poco
+#include "Util/JSONForward.h"
 
 namespace Zuno {
 namespace Command {

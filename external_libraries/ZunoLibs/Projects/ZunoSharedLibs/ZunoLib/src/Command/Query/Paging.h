@@ -6,13 +6,7 @@
 #include <string>
 
 #include "Command/Query/RenderCriterion.h"
-
-namespace Poco {
-namespace JSON {
-class Array;
-class Object;
-}  // namespace JSON
-}  // namespace Poco
+#include "Util/JSONForward.h"
 
 namespace Zuno {
 namespace Command {
