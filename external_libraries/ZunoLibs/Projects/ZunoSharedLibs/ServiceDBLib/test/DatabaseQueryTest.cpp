@@ -11,17 +11,22 @@
 #include "Command/HttpResponse.h"
 #include "Command/RequestBase.h"
 #include "JSONDataCache/JSONDataCache.h"
+#include "JSONDataCache/DBData/Element.h"
+#include "JSONDataCache/DBData/Endpoint.h"
+#include "JSONDataCache/DBData/Resource.h"
+#include "JSONDataCache/DBData/Service.h"
+#include "JSONDataCache/DBData/XObject.h"
 #include "Logging/testing/LogRecorder.h"
-#include "TestSchema.h"
+#include "ServiceDBLib/testing/StoredValues.h"
+#include "ServiceDBLib/testing/TestSchema.h"
 
 namespace Zuno {
 namespace JSONDataCache {
 namespace {
 
 using namespace DBData;
-using DBData::testing::AttributeDefinition;
-using DBData::testing::withReservedAttributes;
 using Poco::Dynamic::Var;
+using Zuno::testing::addResource;
 
 constexpr std::uint16_t PORT = 8080;
 const std::string HOME_UUID = "a0000000-0000-4000-8000-000000000001";
@@ -47,25 +52,33 @@ class DatabaseQueryTest : public ::testing::Test
 protected:
   DatabaseQueryTest()
   {
-    Poco::SharedPtr<Service> home = service("home", PORT);
+    Poco::SharedPtr<Service> home = Zuno::testing::makeService("home", PORT);
     home->setId(UUID(HOME_UUID));
     home->setSpec(R"({"service":"spec"})");
-    auto rooms = DBData::testing::addResource(*home, "rooms", 1, "room", withReservedAttributes({{"floor", Integer, false}}));
+    services["home"] = home;
+    const std::vector<Endpoint> reading{Zuno::testing::globalRule(true, false, false)};
+    auto rooms = addResource(*home, "rooms", "room", 1, {{"floor", Integer, false}});
     rooms->setId(UUID(ROOMS_UUID));
     rooms->setSpec(R"({"resource":"spec"})");
-    readable(*rooms);
-    readable(*DBData::testing::addResource(
-      *home, "lamps", 2, "lamp",
-      withReservedAttributes({{"level", Integer, false}, {"tags", String, true}, {"room", ObjectRef, false}})));
-    auto safe = DBData::testing::addResource(*home, "safe", 3, "box", withReservedAttributes({}));
-    Endpoint attributeRule = DBData::testing::readingRule();
-    attributeRule.setAttribute(safe->getElement()->getAttributes().at("name"));
-    safe->setEndpoints({attributeRule});
-    Poco::SharedPtr<Element> box = safe->getElement();
-    box->setEndpoints({attributeRule});
-    readable(*DBData::testing::addResource(*home, "empty", 4, "nothing", {}));
-    service("attic", 8081);
-    service("barn", PORT);
+    Zuno::testing::setRules(*rooms, reading);
+    auto lamps = addResource(*home, "lamps", "lamp", 2,
+                             {{"level", Integer, false}, {"tags", String, true}, {"room", ObjectRef, false}});
+    Zuno::testing::setRules(*lamps, reading);
+    // A rule that lets clients read one attribute does not let them read the elements.
+    auto safe = addResource(*home, "safe", "box", 3, {});
+    Endpoint attributeReading = Zuno::testing::attributeRule(*safe, "name", false, false);
+    attributeReading.setGet(true);
+    Zuno::testing::setRules(*safe, {attributeReading});
+    // An element type without attributes: its objects hold no values.
+    Poco::SharedPtr<Resource> empty(new Resource(*home));
+    empty->setName("empty");
+    Poco::SharedPtr<Element> nothing(new Element(*empty));
+    nothing->setDBID(4);
+    empty->setElement(nothing);
+    home->addResource(empty);
+    Zuno::testing::setRules(*empty, reading);
+    services["attic"] = Zuno::testing::makeService("attic", 8081);
+    services["barn"] = Zuno::testing::makeService("barn", PORT);
 
     insert("rooms", ROOM_UUID, "kitchen");
     writeValue(ROOM_UUID, "floor", Var(1));
@@ -76,23 +89,6 @@ protected:
     log.clear();
   }
 
-  Poco::SharedPtr<Service> service(const std::string& name, std::uint16_t port)
-  {
-    Poco::SharedPtr<Service> created(new Service());
-    created->setName(name);
-    created->generateId();
-    created->setPort(port);
-    services[name] = created;
-    return created;
-  }
-
-  static void readable(Resource& resource)
-  {
-    resource.setEndpoints({DBData::testing::readingRule()});
-    Poco::SharedPtr<Element> element = resource.getElement();
-    element->setEndpoints({DBData::testing::readingRule()});
-  }
-
   void insert(const std::string& resource, std::string uuid, const std::string& name)
   {
     ASSERT_TRUE(cache.insertXObject("home", resource, uuid));
@@ -101,7 +97,7 @@ protected:
 
   void writeValue(const std::string& uuid, const std::string& name, const Var& value)
   {
-    ASSERT_TRUE(DBData::testing::writeValue(cache, uuid, name, value));
+    ASSERT_TRUE(Zuno::testing::writeStoredValue(cache, uuid, name, value));
   }
 
   Answer get(const std::string& url, std::uint16_t port = PORT)

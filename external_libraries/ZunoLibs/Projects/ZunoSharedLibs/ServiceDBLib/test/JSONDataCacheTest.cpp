@@ -13,7 +13,6 @@
 #include "JSONDataCache/DBData/Service.h"
 #include "JSONDataCache/DBData/XObject.h"
 #include "Logging/testing/LogRecorder.h"
-#include "TestSchema.h"
 
 namespace Zuno {
 namespace JSONDataCache {
@@ -42,10 +41,29 @@ protected:
     services["svc"] = service;
   }
 
-  static void addResource(Service& service, const std::string& name, std::int64_t id,
-                          std::vector<DBData::testing::AttributeDefinition> definitions)
+  struct Definition
   {
-    DBData::testing::addResource(service, name, id, name == "res" ? "thing" : "plain", definitions);
+    const char* name;
+    AttributeType type;
+    bool isArray;
+  };
+
+  static void addResource(Service& service, const std::string& name, std::int64_t id,
+                          std::vector<Definition> definitions)
+  {
+    Poco::SharedPtr<Resource> resource(new Resource(service));
+    resource->setName(name);
+    Poco::SharedPtr<Element> element(new Element(*resource));
+    element->setDBID(id);
+    element->setName(name == "res" ? "thing" : "plain");
+    Element::Attributes attributes;
+    for (const auto& d : definitions)
+    {
+      attributes[d.name] = new Attribute(d.name, d.type, d.isArray);
+    }
+    element->setAttributes(std::move(attributes));
+    resource->setElement(element);
+    service.addResource(resource);
   }
 
   std::string insert(const std::string& resource = "res")
@@ -55,9 +73,13 @@ protected:
     return uuid;
   }
 
+  // Writes a value of a stored object the way the application does: on a selected copy.
   bool write(const std::string& uuid, const std::string& name, const Var& value, bool removalAllowed = true)
   {
-    return DBData::testing::writeValue(cache, uuid, name, value, removalAllowed);
+    auto object = cache.selectXObject(uuid, 0);
+    auto attributeValue = object->getValue(name);
+    attributeValue->setValue(value, false);
+    return cache.updateCacheAttributeValueById(*attributeValue, removalAllowed);
   }
 
   std::vector<std::int64_t> indexed(const std::string& name, const Var& value)
@@ -70,7 +92,7 @@ protected:
     return ids;
   }
 
-  Zuno::testing::LogRecorder log;
+  testing::LogRecorder log;
   JSONDataCache::Services services;
   JSONDataCache cache{services};
 };
