@@ -331,7 +331,7 @@ TEST_F(DatabaseSearchTest, SearchValuesAreLiteralTextAndAnsweredAtOnce)
   EXPECT_EQ(200, get("/home/lamps?$q=(").status);
   EXPECT_EQ(200, get("/home/lamps?$q=(a%2B)%2B$").status);
 
-  for (const std::string& value : {"(", "(a+)+$", "a.c", "x\\y", "[", "*"})
+  for (const std::string value : {"(", "(a+)+$", "a.c", "x\\y", "[", "*"})
   {
     const Poco::RegularExpression expression(prepareRegEx("%" + value + "%"));
     EXPECT_TRUE(expression.match("<" + value + ">")) << value;
