@@ -95,7 +95,7 @@ protected:
     return subscriptionApplies(type, request, payload.get(), &subscribed);
   }
 
-  testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
 };
 
 TEST_F(SubscriptionApplies, CreatingAnElementConcernsItsCollectionWhateverTheCriteria)

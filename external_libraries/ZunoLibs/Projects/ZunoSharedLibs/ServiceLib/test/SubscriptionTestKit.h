@@ -21,6 +21,9 @@ namespace Zuno {
 namespace Service {
 namespace testing {
 
+/// The URL of an element of the tests' service "svc" and resource "res".
+const std::string ELEMENT = "/svc/res/0d6f2c80-1f1e-4a1e-9a39-2f1d1c0e0a01";
+
 /// A connected client and the handle of its connection on the server side.
 struct TestClient
 {

@@ -1,9 +1,11 @@
 #include "SubscriptionHandling/SubscriptionUpdater.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include <Poco/Exception.h>
+#include <Poco/ThreadPool.h>
 
 #include "Logging/Log.h"
 #include "Util/DebugUtils.h"
@@ -13,7 +15,7 @@ namespace Service {
 
 const Poco::UInt32 SubscriptionUpdater::MAX_WAIT_MS = 5000;
 
-SubscriptionUpdater::SubscriptionUpdater() : m_activity(this, &SubscriptionUpdater::processSchedule) {}
+SubscriptionUpdater::SubscriptionUpdater() = default;
 
 SubscriptionUpdater::~SubscriptionUpdater()
 {
@@ -23,11 +25,11 @@ SubscriptionUpdater::~SubscriptionUpdater()
     qev::MutexLock lock(m_mutex);
     dropped.swap(m_registered);
     m_shuttingDown = true;
-    m_activity.stop();
-    m_wakeUp.set();
+    m_wakeRequested = true;
+    m_wakeUp.notify_all();
+    // The woken thread finds none of its subscriptions registered, sees the stop and leaves.
+    lock.wait(m_loopEnded, [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return !m_loopActive; });
   }
-  // The woken thread finds none of its subscriptions registered, sees the stop and leaves.
-  m_activity.wait();
 }
 
 void SubscriptionUpdater::add(SubscriptionObjectPtr subscription)
@@ -97,7 +99,8 @@ void SubscriptionUpdater::schedule(const SubscriptionObject* subscription)
 {
   qev::MutexLock lock(m_mutex);
   addToSchedule(subscription);
-  m_wakeUp.set();
+  m_wakeRequested = true;
+  m_wakeUp.notify_all();
 }
 
 Poco::UInt32 SubscriptionUpdater::nextWait(Poco::UInt32 wait, Poco::UInt32 idleTime)
@@ -126,9 +129,23 @@ void SubscriptionUpdater::addToSchedule(const SubscriptionObject* subscription)
   {
     ZUNO_LOG_TRACE << "subscription already scheduled" << '\n';
   }
-  if (!m_activity.isRunning() && !m_schedule.empty())
+  if (!m_loopActive && !m_schedule.empty())
   {
-    m_activity.start();
+    startLoop();
+  }
+}
+
+void SubscriptionUpdater::startLoop()
+{
+  m_loopActive = true;
+  try
+  {
+    Poco::ThreadPool::defaultPool().start(*this);
+  }
+  catch (...)
+  {
+    m_loopActive = false;
+    throw;
   }
 }
 
@@ -143,10 +160,13 @@ void SubscriptionUpdater::processSchedule()
     Poco::UInt32 wait = 0;
     for (;;)
     {
-      const bool woken = m_wakeUp.tryWait(static_cast<long>(wait));
+      bool woken = false;
       std::size_t registered = 0;
       {
         qev::MutexLock lock(m_mutex);
+        woken = lock.waitFor(m_wakeUp, std::chrono::milliseconds(wait),
+                             [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return m_wakeRequested; });
+        m_wakeRequested = false;
         pass.swap(m_schedule);
         registered = m_registered.size();
       }
@@ -160,7 +180,8 @@ void SubscriptionUpdater::processSchedule()
                        << " registered)" << '\n';
         wait = processPass(pass);
       }
-      if (m_activity.isStopped())
+      qev::MutexLock lock(m_mutex);
+      if (m_shuttingDown)
       {
         break;
       }
@@ -180,6 +201,24 @@ void SubscriptionUpdater::processSchedule()
   }
   pass.clear();
   ZUNO_LOG_TRACE << "stopped processSchedule" << '\n';
+  // The last touch of this object: afterwards a new scheduling may start the loop again on
+  // another pooled thread, and the destructor may go on.
+  qev::MutexLock lock(m_mutex);
+  m_loopActive = false;
+  if (!m_shuttingDown && !m_schedule.empty())
+  {
+    // Scheduled while this loop was ending on an error: started again for it at once, so that
+    // it does not wait for somebody else to schedule.
+    try
+    {
+      startLoop();
+    }
+    catch (const Poco::Exception& e)
+    {
+      ZUNO_LOG_ERROR << "SubscriptionUpdater::" << "processSchedule" << " caught " << e.displayText() << '\n';
+    }
+  }
+  m_loopEnded.notify_all();
 }
 
 Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 
-#include <Poco/Activity.h>
-#include <Poco/Event.h>
+#include <Poco/Runnable.h>
 #include <Poco/Types.h>
 
 #include "SubscriptionHandling/SubscriptionObject.h"
@@ -24,10 +24,13 @@ namespace Service {
 /// any thread on which a subscription queues itself (with that subscription's lock held);
 /// processSchedule on the updater's thread, which calls subscriptions with no lock of its own
 /// held. m_mutex guards the registered subscriptions, the schedule and the shutdown flag; it is
-/// taken after a subscription's lock and nothing is called under it. m_membershipMutex keeps
-/// each add, remove and clear together with its setScheduler calls, so that a subscription's
-/// scheduler always matches its registration; it is taken before a subscription's lock.
-class SubscriptionUpdater
+/// taken after a subscription's lock and nothing is called under it; the thread sleeps and is
+/// woken on it (m_wakeUp), and the destructor waits on it for the thread's loop to end
+/// (m_loopEnded), after which the thread touches nothing of this object. m_membershipMutex
+/// keeps each add, remove and clear together with its setScheduler calls, so that a
+/// subscription's scheduler always matches its registration; it is taken before a
+/// subscription's lock.
+class SubscriptionUpdater : private Poco::Runnable
 {
 public:
   /// Longest sleep of the updater's thread.
@@ -36,7 +39,7 @@ public:
   /// No thread is started.
   SubscriptionUpdater();
   /// Stops the thread and waits for it; the subscriptions are expected to be detached (clear).
-  ~SubscriptionUpdater();
+  ~SubscriptionUpdater() override;
 
   SubscriptionUpdater(const SubscriptionUpdater&) = delete;
   SubscriptionUpdater& operator=(const SubscriptionUpdater&) = delete;
@@ -61,6 +64,10 @@ private:
   using Schedule = std::deque<const SubscriptionObject*>;
 
   void addToSchedule(const SubscriptionObject* subscription) QEV_REQUIRES(m_mutex);
+  /// Gives the loop a thread of Poco's default pool; the pool's exception when it has none.
+  void startLoop() QEV_REQUIRES(m_mutex);
+  /// The pooled thread's entry.
+  void run() override { processSchedule(); }
   /// The body of the updater's thread.
   void processSchedule() QEV_EXCLUDES(m_mutex);
   /// Tries each subscription of the pass; returns the next sleep.
@@ -68,11 +75,16 @@ private:
 
   qev::Mutex m_membershipMutex;
   qev::Mutex m_mutex;
-  Poco::Event m_wakeUp{Poco::Event::EVENT_AUTORESET};
+  std::condition_variable m_wakeUp;
+  std::condition_variable m_loopEnded;
   Registered m_registered QEV_GUARDED_BY(m_mutex);
   Schedule m_schedule QEV_GUARDED_BY(m_mutex);
+  /// Set by every scheduling and by the destructor; the thread resets it when it wakes.
+  bool m_wakeRequested QEV_GUARDED_BY(m_mutex) = false;
+  /// The destructor has begun: nothing is added or scheduled any more, and the loop ends.
   bool m_shuttingDown QEV_GUARDED_BY(m_mutex) = false;
-  Poco::Activity<SubscriptionUpdater> m_activity;
+  /// A pooled thread runs the loop (or is being given it); cleared by the loop as it ends.
+  bool m_loopActive QEV_GUARDED_BY(m_mutex) = false;
 };
 
 }  // namespace Service

@@ -37,10 +37,13 @@ namespace testing {
 class FakeSubscriptionDataSource : public ISubscriptionDataSource
 {
 public:
+  static constexpr const char* FETCH_NUMBER = "$FETCH";
+
   explicit FakeSubscriptionDataSource(Util::MessageSync* dataThread = nullptr) : m_dataThread(dataThread) {}
 
-  /// data: the JSON text of "data" (an object or an array); paging: the JSON text of a
-  /// "paging" block to send along, or empty.
+  /// data: the JSON text of "data" (an object or an array), in which every FETCH_NUMBER is
+  /// replaced by the number of the fetch (from 1), so that each fetch can give new data;
+  /// paging: the JSON text of a "paging" block to send along, or empty.
   void setData(const std::string& path, const std::string& data, const std::string& paging = "")
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -92,7 +95,7 @@ private:
 
   bool fetchDirect(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification) const
   {
-    ++m_fetches;
+    const std::size_t number = ++m_fetches;
     Entry entry;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -102,6 +105,10 @@ private:
         return false;
       }
       entry = found->second;
+    }
+    for (std::size_t at = entry.data.find(FETCH_NUMBER); at != std::string::npos; at = entry.data.find(FETCH_NUMBER, at))
+    {
+      entry.data.replace(at, std::string(FETCH_NUMBER).size(), std::to_string(number));
     }
     const Poco::Dynamic::Var data = Poco::JSON::Parser().parse(entry.data);
     if (data.type() == typeid(Poco::JSON::Array::Ptr))
