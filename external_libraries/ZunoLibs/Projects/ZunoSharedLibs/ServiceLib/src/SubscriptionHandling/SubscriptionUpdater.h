@@ -38,7 +38,9 @@ public:
 
   /// No thread is started.
   SubscriptionUpdater();
-  /// Stops the thread and waits for it; the subscriptions are expected to be detached (clear).
+  /// Stops the thread and waits for its current pass to end; the subscriptions are expected to
+  /// be detached (clear). Not to be run on a thread that a subscription's data source waits for
+  /// (the service's data thread), since the pass may be loading data there.
   ~SubscriptionUpdater() override;
 
   SubscriptionUpdater(const SubscriptionUpdater&) = delete;
