@@ -2,6 +2,7 @@
 
 #include <ara/com/internal/SkeletonBase.h>
 
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -26,25 +27,36 @@ Key keyOf(const std::string& serviceName, const InstanceIdentifier& instance) {
     return {serviceName, std::string(instance.ToString())};
 }
 
+/// "<service>/<instance>", as the platform's log names a service instance.
+std::string nameOf(const SkeletonBase& skeleton) {
+    return skeleton.serviceName() + "/" + std::string(skeleton.instance().ToString());
+}
+
 }  // namespace
 
 void OfferedSkeletons::add(SkeletonBase& skeleton) {
     auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto [entry, inserted] = r.offered.emplace(keyOf(skeleton.serviceName(), skeleton.instance()), &skeleton);
-    if (!inserted && entry->second != &skeleton) {
-        throw std::runtime_error("service instance " + skeleton.serviceName() + "/" +
-                                 std::string(skeleton.instance().ToString()) + " is offered already");
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto [entry, inserted] = r.offered.emplace(keyOf(skeleton.serviceName(), skeleton.instance()), &skeleton);
+        if (!inserted && entry->second != &skeleton) {
+            throw std::runtime_error("service instance " + nameOf(skeleton) + " is offered already");
+        }
     }
+    std::cerr << "ara::com: offered " << nameOf(skeleton) << std::endl;
 }
 
 void OfferedSkeletons::remove(const SkeletonBase& skeleton) {
     auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto entry = r.offered.find(keyOf(skeleton.serviceName(), skeleton.instance()));
-    if (entry != r.offered.end() && entry->second == &skeleton) {
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto entry = r.offered.find(keyOf(skeleton.serviceName(), skeleton.instance()));
+        if (entry == r.offered.end() || entry->second != &skeleton) {
+            return;
+        }
         r.offered.erase(entry);
     }
+    std::cerr << "ara::com: withdrew " << nameOf(skeleton) << std::endl;
 }
 
 bool OfferedSkeletons::withOffered(const std::string& serviceName, const InstanceIdentifier& instance,

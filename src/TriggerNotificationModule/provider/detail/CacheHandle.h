@@ -47,6 +47,7 @@ public:
     CacheResult getElements() const;
     CacheResult getByKey(const UUID& key) const;
     CacheResult getByKeys(const std::vector<UUID>& keys) const;
+    std::size_t size() const;
 
     void addResourceWideRecord(const SubscriptionRecord& record);
     void addElementWideRecord(const SubscriptionRecord& record);

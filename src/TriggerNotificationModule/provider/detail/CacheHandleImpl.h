@@ -88,6 +88,10 @@ typename CacheHandle<T>::CacheResult CacheHandle<T>::getByKeys(const std::vector
     return impl().getByKeys(keys);
 }
 template <class T>
+std::size_t CacheHandle<T>::size() const {
+    return impl().size();
+}
+template <class T>
 void CacheHandle<T>::addResourceWideRecord(const SubscriptionRecord& record) {
     impl().addResourceWideRecord(record);
 }

@@ -76,6 +76,8 @@ public:
     CacheResult getElements() const;
     CacheResult getByKey(const UUID& key) const;
     CacheResult getByKeys(const std::vector<UUID>& keys) const;
+    /// How many elements are stored, without copying them.
+    std::size_t size() const;
 
     // --- what the builders' apply does ---
     internal::datatypes::KeyResult<Cache> insertElement(const Record& record);

@@ -106,6 +106,12 @@ typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getByKeys(const
     return result;
 }
 
+template <class Traits>
+std::size_t ElementCache<Traits>::size() const {
+    std::lock_guard<std::mutex> lock(*elementsMutex_);
+    return elements_.size();
+}
+
 // --- changes ---
 
 template <class Traits>
