@@ -9,6 +9,7 @@
 #include "TriggerNotificationModule/provider/ParametersInitializer.h"
 #include "TriggerNotificationModule/provider/ParametersRemover.h"
 #include "TriggerNotificationModule/provider/ParametersUpdater.h"
+#include "TriggerNotificationModule/provider/ResultCodes.h"
 #include "TriggerNotificationModule/provider/detail/ReadyFuture.h"
 
 #include <algorithm>
@@ -26,11 +27,11 @@ using kpx::services::ovq::triggernotification::provider::detail::readyFuture;
 using UUID = ProviderDelegate::UUID;
 
 constexpr std::uint32_t NO_NOTIFICATION_ID = 0xFFFFFFFF;
-constexpr std::uint16_t REFUSED = 409;
-constexpr std::uint16_t NOT_FOUND = 404;
-constexpr std::uint16_t FORBIDDEN = 403;
-constexpr std::uint16_t FAILED = 500;
-constexpr std::uint16_t SUBSCRIPTION_REFUSED = 0xFFFF;
+using kpx::services::ovq::triggernotification::provider::kConflict;
+using kpx::services::ovq::triggernotification::provider::kForbidden;
+using kpx::services::ovq::triggernotification::provider::kInternalFailure;
+using kpx::services::ovq::triggernotification::provider::kNotFound;
+using kpx::services::ovq::triggernotification::provider::kSubscriptionRefused;
 
 tq::Uuid bytesOf(const UUID& uuid) { return uuid.bytes(); }
 
@@ -84,6 +85,7 @@ void ProviderDelegate::serve(NotificationsCache& notifications, ParametersCache&
     notifications.setResourceSubscriptionValidator(*this);
     parameters.setResourceHandler(*this);
     parameters.setResourceSubscriptionValidator(*this);
+    notifications_.store(&notifications);
     // The checks of earlier caches went with them (and their timers with the timer manager's
     // reset before a re-initialisation).
     parameterChecks_.store(0);
@@ -125,7 +127,7 @@ bool ProviderDelegate::stop() {
     line(tq::log::LogLevel::VERBOSE, "ProviderDelegate: stop");
     qev::MutexLock lock(pendingMutex_);
     for (auto& pending : pendingDeletions_) {
-        answerDeletion(pending.promise, FAILED);
+        answerDeletion(pending.promise, kInternalFailure);
     }
     pendingDeletions_.clear();
     return true;
@@ -146,14 +148,14 @@ bool ProviderDelegate::processResponseDeleteRequest(tq::TransactionId requestTxn
         }
         try {
             if (isTimeout) {
-                answerDeletion(pending->promise, FAILED);
+                answerDeletion(pending->promise, kInternalFailure);
                 line(tq::log::LogLevel::WARNING, "ProviderDelegate: processResponseDeleteRequest Timeout");
             } else {
-                std::uint16_t code = FAILED;
+                std::uint16_t code = kInternalFailure;
                 try {
                     code = pending->remover->apply().code;
                 } catch (...) {
-                    code = FAILED;
+                    code = kInternalFailure;
                 }
                 if (code == 0) {
                     if (auto ovqInput = lockOvqInput()) {
@@ -237,11 +239,11 @@ auto ProviderDelegate::handleGetRequest(NotificationsCache& cache, const std::ve
 
 auto ProviderDelegate::handleGetRequest(NotificationsCache&, const std::string&)
     -> ara::core::Future<NotificationsResult> {
-    return readyFuture(NotificationsResult{NOT_FOUND, {}});
+    return readyFuture(NotificationsResult{kNotFound, {}});
 }
 
 auto ProviderDelegate::handleSetRequest(NotificationsCache&, NotificationsUpdater&) -> ara::core::Future<OperationStatus> {
-    return readyFuture(OperationStatus{FORBIDDEN});
+    return readyFuture(OperationStatus{kForbidden});
 }
 
 // The checks answer at once and the builders take only the caches' locks (class comment).
@@ -260,7 +262,7 @@ auto ProviderDelegate::handleCreateRequest(NotificationsCache& cache, Notificati
             if (element->presentationState() != PresentationStates_t::finished) {
                 line(tq::log::LogLevel::WARNING, "The notification with source ", EscapedText{clientId},
                      "and internalNotificationId ", internalId, " already exists (PresentationStates != finished)");
-                return readyFuture(Answer{REFUSED, std::nullopt});
+                return readyFuture(Answer{kConflict, std::nullopt});
             }
             old = std::move(element);
             break;
@@ -269,12 +271,12 @@ auto ProviderDelegate::handleCreateRequest(NotificationsCache& cache, Notificati
     const auto ovqInput = lockOvqInput();
     if (!ovqInput) {
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Unable to lock required interface");
-        return readyFuture(Answer{FAILED, std::nullopt});
+        return readyFuture(Answer{kInternalFailure, std::nullopt});
     }
     const auto notificationId = ovqInput->checkNotificationValidity(clientId, internalId).get();
     if (notificationId == NO_NOTIFICATION_ID) {
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Create Request rejected, unknown Notification");
-        return readyFuture(Answer{REFUSED, std::nullopt});
+        return readyFuture(Answer{kConflict, std::nullopt});
     }
 
     Answer answer;
@@ -284,13 +286,13 @@ auto ProviderDelegate::handleCreateRequest(NotificationsCache& cache, Notificati
         if (!ovqInput->checkParametersValidity(initializer.parameter()).get()) {
             lock.unlock();
             line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Create Request rejected, invalid Parameter");
-            return readyFuture(Answer{REFUSED, std::nullopt});
+            return readyFuture(Answer{kConflict, std::nullopt});
         }
         if (!old && cache.size() >= MAX_ELEMENTS_PER_CACHE) {
             lock.unlock();
             line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Create Request rejected, the resource holds ",
                  MAX_ELEMENTS_PER_CACHE, " elements already");
-            return readyFuture(Answer{REFUSED, std::nullopt});
+            return readyFuture(Answer{kConflict, std::nullopt});
         }
         line(tq::log::LogLevel::VERBOSE, "ProviderDelegate Notification: Create Request accepted - Source = ",
              EscapedText{clientId}, ", InternalID = ", internalId);
@@ -309,11 +311,11 @@ auto ProviderDelegate::handleCreateRequest(NotificationsCache& cache, Notificati
                 if (!oldParameters.empty()) {
                     startParameterCheckIfPossible(*ovqInput, oldParameters);
                 }
-            } else if (removed.code != NOT_FOUND) {
+            } else if (removed.code != kNotFound) {
                 lock.unlock();
                 line(tq::log::LogLevel::WARNING, "The notification with source ", EscapedText{clientId},
                      "and internalNotificationId ", internalId, " already exists. Error during deletion.");
-                return readyFuture(Answer{FAILED, std::nullopt});
+                return readyFuture(Answer{kInternalFailure, std::nullopt});
             }
         }
         answer = initializer.apply();
@@ -337,12 +339,12 @@ QEV_CALLS_OUT_UNDER_LOCK
 void ProviderDelegate::handleDeleteRequest(NotificationsCache& cache, NotificationsRemover remover,
                                            ara::core::Promise<DeleteOutput> promise) {
     if (remover.keys().size() != 1) {
-        answerDeletion(promise, REFUSED);
+        answerDeletion(promise, kConflict);
         return;
     }
     const auto found = cache.getByKey(remover.keys().front());
     if (found.code != 0 || found.elements.empty()) {
-        answerDeletion(promise, REFUSED);
+        answerDeletion(promise, kConflict);
         return;
     }
     const auto& element = *found.elements.front();
@@ -353,13 +355,13 @@ void ProviderDelegate::handleDeleteRequest(NotificationsCache& cache, Notificati
     const auto ovqInput = lockOvqInput();
     if (!ovqInput) {
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Unable to lock required interface");
-        answerDeletion(promise, FAILED);
+        answerDeletion(promise, kInternalFailure);
         return;
     }
     const auto notificationId = ovqInput->checkNotificationValidity(clientId, internalId).get();
     if (notificationId == NO_NOTIFICATION_ID) {
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: GlobalID is not known for the deletion request");
-        answerDeletion(promise, FAILED);
+        answerDeletion(promise, kInternalFailure);
         return;
     }
     qev::MutexLock lock(pendingMutex_);
@@ -367,7 +369,7 @@ void ProviderDelegate::handleDeleteRequest(NotificationsCache& cache, Notificati
         lock.unlock();
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Delete Request rejected, ",
              MAX_PENDING_DELETIONS, " deletions are pending already");
-        answerDeletion(promise, REFUSED);
+        answerDeletion(promise, kConflict);
         return;
     }
     const auto requestTxnId = ovqInput->enqueDeleteNotification(clientId, internalId);
@@ -379,7 +381,7 @@ void ProviderDelegate::handleDeleteRequest(NotificationsCache& cache, Notificati
 
 template <class Cache>
 auto ProviderDelegate::elementSubscription(Cache& cache, const UUID& key) -> ara::core::Future<SubscriptionStatus> {
-    return readyFuture(SubscriptionStatus{cache.getByKey(key).code == 0 ? std::uint16_t{0} : SUBSCRIPTION_REFUSED});
+    return readyFuture(SubscriptionStatus{cache.getByKey(key).code == 0 ? std::uint16_t{0} : kSubscriptionRefused});
 }
 
 auto ProviderDelegate::validateSubscription(NotificationsCache& cache, const UUID& key)
@@ -407,7 +409,7 @@ auto ProviderDelegate::handleGetRequest(ParametersCache& cache, const std::strin
         }
     }
     if (named.elements.empty()) {
-        named.code = NOT_FOUND;
+        named.code = kNotFound;
     }
     return readyFuture(std::move(named));
 }
@@ -427,12 +429,12 @@ auto ProviderDelegate::handleSetRequest(ParametersCache&, ParametersUpdater& upd
     const auto ovqInput = lockOvqInput();
     if (!ovqInput) {
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Unable to lock required interface");
-        return readyFuture(OperationStatus{FAILED});
+        return readyFuture(OperationStatus{kInternalFailure});
     }
     const auto reference = updater.getReference();
     if (!ovqInput->checkParameterValidity(reference).get()) {
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Set Request rejected, Parameter has invalid values.");
-        return readyFuture(OperationStatus{REFUSED});
+        return readyFuture(OperationStatus{kConflict});
     }
     line(tq::log::LogLevel::VERBOSE,
          "ProviderDelegate Parameter: Successful. Set Request accepted, OVQ Parameter values updated.");
@@ -442,7 +444,7 @@ auto ProviderDelegate::handleSetRequest(ParametersCache&, ParametersUpdater& upd
     } catch (const std::exception& error) {
         line(tq::log::LogLevel::ERROR, "ProviderDelegate Parameter: Exception during apply at update request: ",
              error.what());
-        status = OperationStatus{FAILED};
+        status = OperationStatus{kInternalFailure};
     }
     // The core gets the parameter's values as they are now, whatever the apply did.
     ovqInput->enqueUpdateParameter(reference);
@@ -456,7 +458,7 @@ auto ProviderDelegate::handleCreateRequest(ParametersCache& cache, ParametersIni
     if (cache.size() >= MAX_ELEMENTS_PER_CACHE) {
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Create Request rejected, the resource holds ",
              MAX_ELEMENTS_PER_CACHE, " elements already");
-        return readyFuture(Answer{REFUSED, std::nullopt});
+        return readyFuture(Answer{kConflict, std::nullopt});
     }
     // A parameter that could never be checked would stay for good: without a free check, no
     // parameter is created.
@@ -464,7 +466,7 @@ auto ProviderDelegate::handleCreateRequest(ParametersCache& cache, ParametersIni
     if (ovqInput && !reserveParameterCheck()) {
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Create Request rejected, ", MAX_PARAMETER_CHECKS,
              " parameter-reference checks are outstanding");
-        return readyFuture(Answer{REFUSED, std::nullopt});
+        return readyFuture(Answer{kConflict, std::nullopt});
     }
     initializer.setId(UUID(tq::UuidGenerator::generateUuid()));
     auto answer = initializer.apply();
@@ -480,15 +482,36 @@ auto ProviderDelegate::handleCreateRequest(ParametersCache& cache, ParametersIni
     return readyFuture(std::move(answer));
 }
 
-// The remover takes the cache's locks only (class comment).
+namespace {
+
+/// Whether a notification element references the parameter.
+bool isReferenced(const ProviderDelegate::NotificationsCache* notifications, const UUID& key) {
+    if (notifications == nullptr) {
+        return false;
+    }
+    const auto all = notifications->getElements();
+    return all.code == 0 && std::any_of(all.elements.begin(), all.elements.end(), [&](const auto& element) {
+               const auto& references = element->parameter();
+               return std::any_of(references.begin(), references.end(),
+                                  [&](const auto& reference) { return reference.key == key; });
+           });
+}
+
+}  // namespace
+
+// The check and the remover take the caches' locks only (class comment); under the reference
+// mutex no creation can add a reference between them.
 QEV_CALLS_OUT_UNDER_LOCK
 auto ProviderDelegate::handleDeleteRequest(ParametersCache& cache, ParametersRemover remover)
     -> ara::core::Future<OperationStatus> {
     qev::MutexLock lock(referenceMutex_);
     line(tq::log::LogLevel::VERBOSE, "ProviderDelegate Parameter: Delete request");
-    OperationStatus answer{NOT_FOUND};
+    OperationStatus answer{kNotFound};
     if (remover.keys().size() != 1) {
         line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Delete request with more than one parameter");
+    } else if (isReferenced(notifications_.load(), remover.keys().front())) {
+        cache.getLogger()->onOvqLog("Parameter deletion not possible - the parameter is referenced");
+        answer = OperationStatus{kConflict};
     } else if (cache.getByKey(remover.keys().front()).code == 0) {
         try {
             answer = remover.apply();

@@ -40,7 +40,8 @@ class OVQInput;
 /// processResponseDeleteRequest, processDeleteParameter and stop on the trigger module's thread;
 /// setOvqInput, setLogger and serve during the module's initialisation, before the service is
 /// offered. pendingMutex_ guards pendingDeletions_; referenceMutex_ serialises the creation of
-/// notification elements against the deletion of parameter elements. The delegate never holds
+/// notification elements against the deletion of parameter elements (so the check that a
+/// parameter is referenced and its deletion are one step). The delegate never holds
 /// both. Under either it calls only the trigger module's OVQInput (which answers at once or
 /// enqueues) and the caches' builders (which take the caches' own locks and send events).
 class ProviderDelegate final
@@ -78,7 +79,8 @@ public:
     // --- called by the trigger module ---
     void setOvqInput(std::weak_ptr<OVQInput> ovqInput);
     /// Becomes the handler and subscription validator of both caches of a (new) provider; no
-    /// parameter-reference check of earlier caches is outstanding afterwards.
+    /// parameter-reference check of earlier caches is outstanding afterwards. The caches must
+    /// outlive the delegate's use of them (until the next serve, or the end of the service).
     void serve(NotificationsCache& notifications, ParametersCache& parameters);
     /// Answers every pending deletion 500 and forgets it; true.
     bool stop();
@@ -112,6 +114,7 @@ public:
     ara::core::Future<OperationStatus> handleSetRequest(ParametersCache& cache, ParametersUpdater& updater) override;
     ara::core::Future<KeyResult<ParametersCache>> handleCreateRequest(ParametersCache& cache,
                                                                       ParametersInitializer initializer) override;
+    /// A parameter that a notification element references is not deleted: 409.
     ara::core::Future<OperationStatus> handleDeleteRequest(ParametersCache& cache, ParametersRemover remover) override;
     ara::core::Future<SubscriptionStatus> validateSubscription(ParametersCache& cache, const UUID& key) override;
     ara::core::Future<SubscriptionStatus> validateSubscription(ParametersCache& cache) override;
@@ -147,6 +150,7 @@ private:
     std::list<PendingDeletion> pendingDeletions_ QEV_GUARDED_BY(pendingMutex_);
     qev::Mutex referenceMutex_;
     std::atomic<std::size_t> parameterChecks_{0};
+    std::atomic<NotificationsCache*> notifications_{nullptr};
 };
 
 }  // namespace qev

@@ -1,10 +1,16 @@
 // The TriggerNotification service of the engine binary, seen from outside: offered while the
-// engine runs, withdrawn when it ends, and quiet about the switch-offs of vehicle notifications.
+// engine runs, withdrawn when it ends, quiet about the switch-offs of vehicle notifications, and
+// used by applications through qev-sim: an element created, followed and deleted.
 
 #include "EngineWithSimulation.h"
 
+#include <map>
+#include <memory>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <regex>
 #include <string>
 
 namespace {
@@ -16,6 +22,20 @@ const std::string SERVICE_INSTANCE = "TriggerNotification/TriggerNotification_Pr
 class TriggerServiceEndToEnd : public EngineWithSimulation {
 protected:
     TriggerServiceEndToEnd() : EngineWithSimulation({{"ARA_LOG_LEVEL", "debug"}}) {}
+
+    /// Calls a method of the service as the application; qev-sim's output.
+    std::string trigger(const std::string& application, const std::string& method, const std::string& arguments) {
+        const auto run = qevSim(socket, {"--as", application, "trigger", method, arguments});
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        return run.output;
+    }
+
+    /// A qev-sim that follows a subscription until it is interrupted.
+    std::unique_ptr<EngineProcess> follower(const Lines& subscription) const {
+        Lines arguments{"--socket", socket, "--as", "Tavik", "trigger-subscribe"};
+        arguments.insert(arguments.end(), subscription.begin(), subscription.end());
+        return std::make_unique<EngineProcess>(QEV_SIM_BINARY, std::map<std::string, std::string>{}, arguments);
+    }
 
     /// The trigger module's lines of a level ("warn", "error", …).
     Lines triggerLines(const std::string& level) const {
@@ -45,6 +65,48 @@ TEST_F(TriggerServiceEndToEnd, IsOfferedWhileTheEngineRunsAndNotWarnedAboutAVehi
 
     EXPECT_TRUE(engine->waitForLine("ara::com: withdrew " + SERVICE_INSTANCE));
     EXPECT_EQ(Lines{}, triggerLines("warn"));
+    EXPECT_EQ(Lines{}, triggerLines("error"));
+}
+
+TEST_F(TriggerServiceEndToEnd, AnApplicationCreatesFollowsAndDeletesItsNotification) {
+    const std::string tavikOne = R"({"request":{"clientId":"Tavik","internalNotificationId":1}})";
+    // Whoever follows the resource sees every element come and go.
+    auto resource = follower({"Notifications"});
+    ASSERT_TRUE(resource->waitForLine(R"({"answer":{"eventGroup":0,"status":0,"subscriptionKey":")"));
+
+    const auto created = trigger("Tavik", "createNotificationsElement", tavikOne);
+    std::smatch key;
+    ASSERT_TRUE(std::regex_search(created, key, std::regex(R"re(\{"answer":\{"key":"([0-9a-f-]{36})","status":0\})re")))
+        << created;
+    const auto element = key[1].str();
+    waitForText("CORE", "Process Message(type=NOTIFICATION_VALIDATED");
+    EXPECT_TRUE(contains(waitForText("CORE", "Process Message(type=NOTIFICATION_VALIDATED"), "notificationId=0xa642"));
+    ASSERT_TRUE(resource->waitForLine([&](const std::string& line) {
+        return contains(line, R"("event":"NotificationsMulticast")") && contains(line, R"("id":")" + element + "\"") &&
+               contains(line, R"("clientId":"Tavik","isConfirmed":false,"presentationState":0)");
+    }));
+
+    // One element's follower gets the application's first unicast event group.
+    auto one = follower({"Notifications", element});
+    ASSERT_TRUE(one->waitForLine(R"({"answer":{"eventGroup":1,"status":0,"subscriptionKey":")"));
+
+    EXPECT_TRUE(contains(trigger("Tavik", "createNotificationsElement", tavikOne), R"({"answer":{"status":409})"));
+    // Another application may neither raise Tavik's notifications nor delete Tavik's element.
+    EXPECT_TRUE(contains(trigger("Route", "createNotificationsElement", tavikOne), R"({"answer":{"status":403})"));
+    const auto keyArgument = R"({"key":")" + element + R"("})";
+    EXPECT_TRUE(contains(trigger("Route", "deleteNotificationsElementByKey", keyArgument), R"({"answer":403,)"));
+
+    // The deletion is answered once the core switched the notification off.
+    EXPECT_TRUE(contains(trigger("Tavik", "deleteNotificationsElementByKey", keyArgument), R"({"answer":0,)"));
+    EXPECT_TRUE(contains(waitForText("CORE", "Process Message(type=NOTIFICATION_INVALIDATED"), "notificationId=0xa642"));
+    EXPECT_TRUE(resource->waitForLine(R"({"v":1,"event":"NotificationsMulticast","sample":{"status":1,"elements":[]}})"));
+    EXPECT_TRUE(contains(trigger("Tavik", "getNotificationsElements", "{}"), R"({"answer":{"elements":[],"status":0})"));
+
+    for (auto* process : {resource.get(), one.get()}) {
+        process->sendSignal(SIGINT);
+        EXPECT_EQ(0, process->waitForExit());
+    }
+    endInOrder();
     EXPECT_EQ(Lines{}, triggerLines("error"));
 }
 

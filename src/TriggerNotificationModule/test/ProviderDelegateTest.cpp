@@ -303,6 +303,19 @@ TEST_F(Delegate, AParameterIsCreatedSetReadByNameAndDeleted) {
     EXPECT_TRUE(storedParameter(twin));
 }
 
+TEST_F(Delegate, AParameterThatANotificationReferencesIsNotDeleted) {
+    const auto parameter = createdParameter("distance");
+    const auto notification = createdNotification("Tavik", 1, {parameterReference(parameter)});
+    EXPECT_CALL(ovqLogger, onOvqLog("Parameter deletion not possible - the parameter is referenced"));
+    EXPECT_EQ(409, deleteParameter({parameter}));
+    EXPECT_TRUE(storedParameter(parameter));
+
+    auto answer = deleteNotification({notification});
+    ASSERT_TRUE(delegate.processResponseDeleteRequest(txOf("delete Tavik|1"), false));
+    EXPECT_EQ(0, answer.get().answer);
+    EXPECT_EQ(0, deleteParameter({parameter}));
+}
+
 TEST_F(Delegate, SettingAParameterThatIsGoneIsRefused) {
     const auto key = createdParameter("distance");
     auto target = parameters().getByKey(key).elements.at(0);

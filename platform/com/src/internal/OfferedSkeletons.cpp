@@ -12,10 +12,11 @@ namespace ara::com::internal {
 namespace {
 
 using Key = std::pair<std::string, std::string>;
+using Map = std::map<Key, SkeletonBase*>;
 
 struct Registry {
     std::mutex mutex;
-    std::map<Key, SkeletonBase*> offered;
+    Map offered;
 };
 
 Registry& registry() {
@@ -32,6 +33,26 @@ std::string nameOf(const SkeletonBase& skeleton) {
     return skeleton.serviceName() + "/" + std::string(skeleton.instance().ToString());
 }
 
+/// One line on standard error, written at once, so that no other thread's output splits it.
+void report(const char* what, const SkeletonBase& skeleton) {
+    const std::string line = std::string("ara::com: ") + what + " " + nameOf(skeleton) + "\n";
+    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::cerr.flush();
+}
+
+/// Runs action on the skeleton that find picks, under the registry's lock; false when none.
+template <class Find>
+bool runOnFound(Find&& find, const std::function<void(SkeletonBase&)>& action) {
+    auto& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto entry = find(r.offered);
+    if (entry == r.offered.end()) {
+        return false;
+    }
+    action(*entry->second);
+    return true;
+}
+
 }  // namespace
 
 void OfferedSkeletons::add(SkeletonBase& skeleton) {
@@ -43,7 +64,7 @@ void OfferedSkeletons::add(SkeletonBase& skeleton) {
             throw std::runtime_error("service instance " + nameOf(skeleton) + " is offered already");
         }
     }
-    std::cerr << "ara::com: offered " << nameOf(skeleton) << std::endl;
+    report("offered", skeleton);
 }
 
 void OfferedSkeletons::remove(const SkeletonBase& skeleton) {
@@ -56,19 +77,21 @@ void OfferedSkeletons::remove(const SkeletonBase& skeleton) {
         }
         r.offered.erase(entry);
     }
-    std::cerr << "ara::com: withdrew " << nameOf(skeleton) << std::endl;
+    report("withdrew", skeleton);
 }
 
 bool OfferedSkeletons::withOffered(const std::string& serviceName, const InstanceIdentifier& instance,
                                    const std::function<void(SkeletonBase&)>& action) {
-    auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto entry = r.offered.find(keyOf(serviceName, instance));
-    if (entry == r.offered.end()) {
-        return false;
-    }
-    action(*entry->second);
-    return true;
+    return runOnFound([&](Map& offered) { return offered.find(keyOf(serviceName, instance)); }, action);
+}
+
+bool OfferedSkeletons::withOffered(const std::string& serviceName, const std::function<void(SkeletonBase&)>& action) {
+    return runOnFound(
+        [&](Map& offered) {
+            auto first = offered.lower_bound({serviceName, std::string()});
+            return first != offered.end() && first->first.first == serviceName ? first : offered.end();
+        },
+        action);
 }
 
 }  // namespace ara::com::internal

@@ -28,6 +28,9 @@ public:
     /// Runs action on the skeleton offered as that service instance; false when none is.
     static bool withOffered(const std::string& serviceName, const InstanceIdentifier& instance,
                             const std::function<void(SkeletonBase&)>& action);
+    /// Runs action on the first offered instance of the service (in instance order); false when
+    /// none is offered.
+    static bool withOffered(const std::string& serviceName, const std::function<void(SkeletonBase&)>& action);
 };
 
 }  // namespace ara::com::internal
