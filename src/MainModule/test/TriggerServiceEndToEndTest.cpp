@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 #include <string>
 
 namespace {
@@ -75,10 +74,10 @@ TEST_F(TriggerServiceEndToEnd, AnApplicationCreatesFollowsAndDeletesItsNotificat
     ASSERT_TRUE(resource->waitForLine(R"({"answer":{"eventGroup":0,"status":0,"subscriptionKey":")"));
 
     const auto created = trigger("Tavik", "createNotificationsElement", tavikOne);
-    std::smatch key;
-    ASSERT_TRUE(std::regex_search(created, key, std::regex(R"re(\{"answer":\{"key":"([0-9a-f-]{36})","status":0\})re")))
-        << created;
-    const auto element = key[1].str();
+    const std::string head = R"({"answer":{"key":")";
+    ASSERT_EQ(0u, created.find(head)) << created;
+    const auto element = created.substr(head.size(), 36);
+    ASSERT_EQ(head + element + R"(","status":0},"extParams":{}})" "\n", created);
     waitForText("CORE", "Process Message(type=NOTIFICATION_VALIDATED");
     EXPECT_TRUE(contains(waitForText("CORE", "Process Message(type=NOTIFICATION_VALIDATED"), "notificationId=0xa642"));
     ASSERT_TRUE(resource->waitForLine([&](const std::string& line) {
