@@ -1,6 +1,7 @@
 #include "Http/CorsRequestHandler.h"
 
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,22 @@ TEST(HeaderTest, ConfidentialValuesAreRedactedForLogs)
   EXPECT_EQ(Header::REDACTED, Header::loggableValue("Cookie", "id=1"));
   EXPECT_EQ(Header::REDACTED, Header::loggableValue("Proxy-Authorization", "Basic x"));
   EXPECT_EQ("text/plain", Header::loggableValue("Accept", "text/plain"));
+}
+
+TEST(HeaderTest, ConfidentialMembersOfJsonTextsAreRedactedForLogs)
+{
+  const std::pair<std::string, std::string> cases[] = {
+    {R"({"type":"subscribe","Authorization":"Bearer x\"y","event":"/a"})",
+     R"({"type":"subscribe","Authorization":"<redacted>","event":"/a"})"},
+    {R"({"authorization" : {"token":["a","b}"]},"b":1})", R"({"authorization" : "<redacted>","b":1})"},
+    {"{\"Cookie\":42}\n{\"x\":\"Authorization\"}", "{\"Cookie\":\"<redacted>\"}\n{\"x\":\"Authorization\"}"},
+    {"{\"Authorization\":\"never closed", "{\"Authorization\":\"<redacted>\""},
+    {R"({"plain":"text"})", R"({"plain":"text"})"},
+    {"not json", "not json"}};
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(c.second, Header::loggableJsonText(c.first)) << c.first;
+  }
 }
 
 }  // namespace

@@ -9,70 +9,21 @@ Each test starts its own server on a free port of [::1] and stops it by its pid.
 import gzip
 import json
 import os
-import re
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 import unittest
 import zlib
 
-SERVER = None
+import zuno_test_server
+
 RESOURCE = "/api/v1/svc/res"
-DEADLINE = 20.0  # seconds for a server event to show
 
 
-def free_port():
-    with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as probe:
-        probe.bind(("::1", 0))
-        return probe.getsockname()[1]
-
-
-class Server:
-    """The tool as a child process; its log lines are collected as they come."""
-
-    def __init__(self, log_level="information"):
-        self.port = free_port()
-        self.lines = []
-        self.changed = threading.Condition()
-        self.process = subprocess.Popen(
-            [SERVER, "--port", str(self.port), "--log-level", log_level],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-        self.wait_for("listening on [::1]:%d" % self.port)
-
-    def _read(self):
-        for line in self.process.stdout:
-            with self.changed:
-                self.lines.append(line.rstrip("\n"))
-                self.changed.notify_all()
-
-    def count(self, text):
-        with self.changed:
-            return sum(1 for line in self.lines if text in line)
-
-    def wait_for(self, text, times=1):
-        with self.changed:
-            if not self.changed.wait_for(lambda: sum(1 for l in self.lines if text in l) >= times, DEADLINE):
-                raise AssertionError("server did not log %r %d times; last lines:\n%s"
-                                     % (text, times, "\n".join(self.lines[-20:])))
-
+class Server(zuno_test_server.Server):
     def url(self, path=RESOURCE):
-        return "http://[::1]:%d%s" % (self.port, path)
-
-    def stop(self):
-        """Ends the server by its pid; its exit code (0 after an orderly end)."""
-        self.process.terminate()
-        code = self.process.wait(timeout=DEADLINE)
-        self.reader.join(timeout=DEADLINE)
-        return code
-
-    def check_stop(self, test):
-        code = self.stop()
-        test.assertEqual(0, code, "server ended with %s; last lines:\n%s" % (code, "\n".join(self.lines[-30:])))
+        return super().url(path)
 
 
 class Answer:
@@ -244,5 +195,5 @@ class ConnectionLimitTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SERVER = sys.argv.pop(1)
+    zuno_test_server.BINARY = sys.argv.pop(1)
     unittest.main()

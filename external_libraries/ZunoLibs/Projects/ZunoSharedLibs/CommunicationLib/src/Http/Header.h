@@ -25,6 +25,11 @@ public:
   /// by a mark; every other value is returned unchanged.
   static const std::string& loggableValue(const std::string& name, const std::string& value);
 
+  /// A JSON text as it may be logged: the value of every member named like one of those
+  /// headers (an object or array with all it holds) is replaced by the mark as a JSON string;
+  /// the rest is kept as it is, also when the text is no valid JSON.
+  static std::string loggableJsonText(const std::string& text);
+
   /// What stands in the log for a confidential value.
   static const std::string REDACTED;
 };

@@ -7,6 +7,7 @@
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/WebSocket.h>
 
 #include "Command/HttpRequest.h"
 #include "Command/HttpResponse.h"
@@ -17,6 +18,7 @@
 #include "Http/HTTPEncoderDecoder.h"
 #include "Http/ZunoHttpCacheHandler.h"
 #include "Logging/Log.h"
+#include "Websocket/WebsocketConnectionManager.h"
 
 namespace Zuno {
 namespace Net {
@@ -143,6 +145,30 @@ private:
   std::shared_ptr<const CorsRequestHandler> m_cors;
 };
 
+/// Upgrades and registers the connection with a ping time-out of its own.
+class PingTimeoutUpgradeHandler : public Poco::Net::HTTPRequestHandler
+{
+public:
+  PingTimeoutUpgradeHandler(const Poco::SharedPtr<WebsocketConnectionManager>& manager, long pingTimeoutMs)
+    : m_manager(manager), m_pingTimeoutMs(pingTimeoutMs)
+  {
+    if (!m_manager)
+    {
+      throw Poco::NullPointerException("WebsocketConnectionManager is not available!");
+    }
+  }
+
+  void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
+  {
+    Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
+    m_manager->addConnection(socket, m_pingTimeoutMs);
+  }
+
+private:
+  Poco::SharedPtr<WebsocketConnectionManager> m_manager;
+  long m_pingTimeoutMs;
+};
+
 }  // namespace
 
 Script Script::fromJson(const std::string& text)
@@ -157,8 +183,8 @@ Script Script::fromJson(const std::string& text)
   return script;
 }
 
-ScriptedRequestHandlerFactory::ScriptedRequestHandlerFactory(Script script)
-  : m_script(std::make_shared<const Script>(std::move(script)))
+ScriptedRequestHandlerFactory::ScriptedRequestHandlerFactory(Script script, long websocketPingTimeoutMs)
+  : m_script(std::make_shared<const Script>(std::move(script))), m_websocketPingTimeoutMs(websocketPingTimeoutMs)
 {
   auto cors = std::make_shared<CorsRequestHandler>();
   cors->setAllowedMethods({"GET", "HEAD", "POST", "DELETE", "OPTIONS", "PATCH"});
@@ -167,9 +193,19 @@ ScriptedRequestHandlerFactory::ScriptedRequestHandlerFactory(Script script)
 
 ScriptedRequestHandlerFactory::~ScriptedRequestHandlerFactory() = default;
 
-Poco::Net::HTTPRequestHandler* ScriptedRequestHandlerFactory::createRequestHandler(const Poco::Net::HTTPServerRequest&)
+Poco::Net::HTTPRequestHandler* ScriptedRequestHandlerFactory::createHttpRequestHandler()
 {
   return new ScriptedRequestHandler(m_script, m_cors);
+}
+
+Poco::Net::HTTPRequestHandler* ScriptedRequestHandlerFactory::createWebsocketRequestHandler()
+{
+  if (m_websocketPingTimeoutMs <= 0)
+  {
+    return RequestHandlerFactoryBase::createWebsocketRequestHandler();
+  }
+  loadPrerequisite();
+  return new PingTimeoutUpgradeHandler(webSocketConnectionManager(), m_websocketPingTimeoutMs);
 }
 
 }  // namespace testing

@@ -1,10 +1,12 @@
 // zuno-test-server: serves a script on [::1]:<port> through the web interface's HTTP transport,
 // for tests that talk to it with real clients.
 //
-//   zuno-test-server --port N [--script FILE] [--log-level fatal|...|trace]
+//   zuno-test-server --port N [--script FILE] [--log-level fatal|...|trace] [--websocket-ping-timeout MS]
 //
 // FILE holds a JSON object mapping paths without the API prefix to their data; without one a
-// small built-in script is served. Log lines go to standard output; "listening on [::1]:N" tells
+// small built-in script is served. WebSocket upgrades are served as ScriptedWebsocketService
+// says; with MS, connections are pinged after MS milliseconds without incoming frames (instead
+// of 60 s). Log lines go to standard output; "listening on [::1]:N" tells
 // that the server admits connections. SIGTERM or SIGINT end it (exit code 0).
 
 #include <signal.h>
@@ -22,6 +24,7 @@
 
 #include "CommunicationLib/testing/ScriptedRequestHandlerFactory.h"
 #include "CommunicationLib/testing/ScriptedServer.h"
+#include "CommunicationLib/testing/ScriptedWebsocketService.h"
 #include "Logging/CompoundLogChannel.h"
 #include "Logging/Log.h"
 
@@ -38,7 +41,8 @@ const char* const BUILT_IN_SCRIPT = R"({
 
 int usage()
 {
-  std::cerr << "usage: zuno-test-server --port N [--script FILE] [--log-level LEVEL]" << std::endl;
+  std::cerr << "usage: zuno-test-server --port N [--script FILE] [--log-level LEVEL] [--websocket-ping-timeout MS]"
+            << std::endl;
   return 2;
 }
 
@@ -49,6 +53,7 @@ int main(int argc, char** argv)
   unsigned port = 0;
   std::string scriptText = BUILT_IN_SCRIPT;
   std::string level = "information";
+  unsigned pingTimeoutMs = 0;
   for (int i = 1; i + 1 < argc; i += 2)
   {
     const std::string option = argv[i];
@@ -68,6 +73,10 @@ int main(int argc, char** argv)
         return 2;
       }
       scriptText = text.str();
+      continue;
+    }
+    if (option == "--websocket-ping-timeout" && Poco::NumberParser::tryParseUnsigned(value, pingTimeoutMs))
+    {
       continue;
     }
     if (option == "--log-level")
@@ -94,8 +103,9 @@ int main(int argc, char** argv)
     Logging::Log::GetCompoundLogChannel()->addChannel(Poco::AutoPtr<Poco::Channel>(new Poco::ConsoleChannel(std::cout)));
     Logging::Log::SetLogLevel(static_cast<Poco::Message::Priority>(Poco::Logger::parseLevel(level)), "zuno-test-server");
 
-    Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers(
-      new Zuno::Net::testing::ScriptedRequestHandlerFactory(Zuno::Net::testing::Script::fromJson(scriptText)));
+    Zuno::Net::testing::ScriptedWebsocketService websockets;
+    Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers(new Zuno::Net::testing::ScriptedRequestHandlerFactory(
+      Zuno::Net::testing::Script::fromJson(scriptText), static_cast<long>(pingTimeoutMs)));
     Zuno::Net::testing::ScriptedServer server(static_cast<std::uint16_t>(port), handlers);
     if (!server.start())
     {

@@ -5,7 +5,8 @@
 #include <string>
 
 #include <Poco/Dynamic/Var.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
+
+#include "GenericRequestHandlerFactory.h"
 
 namespace Zuno {
 namespace Net {
@@ -29,21 +30,26 @@ struct Script
 /// coding, refusal of revalidating methods other than GET and HEAD (412), the request object
 /// (400 for a URL or query it refuses, 413 for a body too large), the method (GET and HEAD
 /// answer the script's data or 404, POST answers its JSON body as data, DELETE answers ok, any
-/// other method 405), the entity tag (304), and the answer sent once.
+/// other method 405), the entity tag (304), and the answer sent once. A WebSocket upgrade goes to
+/// the WebSocket connection manager of the service locator: through the libraries' upgrade
+/// handler, or, with a ping time-out given, registered with that time-out (the upgrade handler
+/// always asks for the default of 60 s).
 ///
 /// Threads: requests run in parallel on the server's workers; the script and the CORS settings
 /// are only read.
-class ScriptedRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory
+class ScriptedRequestHandlerFactory : public RequestHandlerFactoryBase
 {
 public:
-  explicit ScriptedRequestHandlerFactory(Script script);
+  explicit ScriptedRequestHandlerFactory(Script script, long websocketPingTimeoutMs = 0);
   ~ScriptedRequestHandlerFactory() override;
 
-  Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest& request) override;
+  Poco::Net::HTTPRequestHandler* createHttpRequestHandler() override;
+  Poco::Net::HTTPRequestHandler* createWebsocketRequestHandler() override;
 
 private:
   std::shared_ptr<const Script> m_script;
   std::shared_ptr<const CorsRequestHandler> m_cors;
+  long m_websocketPingTimeoutMs;
 };
 
 }  // namespace testing
