@@ -1,6 +1,5 @@
 #pragma once
-// Client POST and DELETE requests against the fixture's database, as the service's request
-// handler passes them: a request read from a server request on [::1]:29700, and the answer.
+// Client requests against the fixture's database, as the service's request handler passes them: a request read from a server request on [::1]:29700, and the answer.
 
 #include <string>
 
@@ -28,6 +27,10 @@ protected:
     }
     const Command::HttpRequest request(server);
     response = Command::HttpResponse();
+    if (method == "GET")
+    {
+      return cache.queryCache(request, response);
+    }
     return method == "DELETE" ? cache.updateDELETECache(request, response) : cache.updatePOSTCache(request, response);
   }
 

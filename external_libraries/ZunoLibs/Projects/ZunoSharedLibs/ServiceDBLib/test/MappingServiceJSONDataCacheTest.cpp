@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "JSONDataCache/DBData/Endpoint.h"
+#include "ClientWriteTest.h"
 #include "MappingTestFixture.h"
 
 namespace Zuno {
@@ -214,6 +215,25 @@ TEST_F(MappingServiceJSONDataCacheTest, AccessRulesAreReadFromTheResourceOrItsEl
   EXPECT_FALSE(cache.getElementEndpoints("svc", "none", rules));
   EXPECT_TRUE(log.contains("Error: Element info for resource svc.none not found"));
   EXPECT_EQ("/svc/things/" + uuid, MappingServiceJSONDataCache::getLocation("svc", "things", uuid));
+}
+
+using MappingQueryTest = testing::ClientWriteTest;
+
+TEST_F(MappingQueryTest, ReadingAResourceNeedsItsAccessRules)
+{
+  store(insert(), R"({"speed": 1})");
+  EXPECT_EQ(200, send("GET", "/svc/things"));
+  EXPECT_EQ(1u, response.getJson()->getArray("data")->size());
+
+  testing::setRules(*things, {testing::globalRule(false, true, true)});
+  EXPECT_EQ(403, send("GET", "/svc/things"));
+  EXPECT_TRUE(log.contains("Warning: queryCache access denied by endpoints"));
+  testing::setRules(*things, {});
+  EXPECT_EQ(404, send("GET", "/svc/things"));
+  EXPECT_EQ(404, send("GET", "/svc/nothing"));
+  EXPECT_EQ(400, send("GET", "/svc/things?$offset=x"));
+  EXPECT_TRUE(log.contains("Error: URL path invalid."));
+  EXPECT_EQ(200, send("GET", "/svc"));
 }
 
 }  // namespace
