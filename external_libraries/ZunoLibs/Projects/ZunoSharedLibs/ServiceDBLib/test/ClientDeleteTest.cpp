@@ -19,8 +19,9 @@ protected:
   ClientDeleteTest() : uuid(insert())
   {
     store(uuid, R"({"label": "a", "speed": 1, "tags": ["t"]})");
-    testing::setRules(*things, {testing::globalRule(true, true, true), testing::attributeRule(*things, "label", true, true),
-                       testing::attributeRule(*things, "tags", true, true)});
+    testing::setRules(*things, {testing::globalRule(true, true, true),
+                                testing::attributeRule(*things, "label", true, true),
+                                testing::attributeRule(*things, "tags", true, true)});
   }
 
   bool exists(const std::string& element) { return cache.selectElement("svc", "things")->getXObjectId(element) >= 0; }

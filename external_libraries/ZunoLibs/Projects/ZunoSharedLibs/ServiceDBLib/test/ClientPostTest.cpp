@@ -181,8 +181,8 @@ TEST_F(ClientPostTest, AFailedQueryUpdateIsRevertedWithTheStoredValues)
     uuids.push_back(insert());
     store(uuids.back(), R"({"label": "a", "speed": )" + std::to_string(i) + "}");
   }
-  handler.answerNext(ScriptedDataHandler::Update,
-                     {OperationResult::ObjectUpdated, OperationResult::ObjectProcessed, OperationResult::ErrorOnUpdate});
+  handler.answerNext(ScriptedDataHandler::Update, {OperationResult::ObjectUpdated, OperationResult::ObjectProcessed,
+                                                   OperationResult::ErrorOnUpdate});
   // $fields leaves "speed" out of the answer; the backups still hold it.
   ASSERT_EQ(400, post("/svc/things?label=a&$fields=id", R"({"speed": 7})"));
   Lines expected{"clear svc"};

@@ -1,5 +1,6 @@
 #pragma once
-// Client requests against the fixture's database, as the service's request handler passes them: a request read from a server request on [::1]:29700, and the answer.
+// Client requests against the fixture's database, as the service's request handler passes them:
+// a request read from a server request on [::1]:29700, and the answer.
 
 #include <string>
 

@@ -56,7 +56,8 @@ TEST_F(MappingServiceJSONDataCacheTest, AnUpdateTheHandlerRefusesOrTakesOverStor
 {
   handler.answerNext(ScriptedDataHandler::Update, {OperationResult::ErrorOnUpdate, OperationResult::ObjectProcessed,
                                                    OperationResult::ServiceErrorOnUpdate});
-  EXPECT_EQ(OperationResult::ErrorOnUpdate, write(JSONProcessingContext::InputUserToMapper, withReference("\"speed\": 2")));
+  EXPECT_EQ(OperationResult::ErrorOnUpdate,
+            write(JSONProcessingContext::InputUserToMapper, withReference("\"speed\": 2")));
   EXPECT_TRUE(log.contains("Warning: Update svc.things." + uuid + " via IPC failed."));
   EXPECT_EQ(OperationResult::ObjectProcessed,
             write(JSONProcessingContext::InputUserToMapper, withReference("\"speed\": 2")));
@@ -70,7 +71,8 @@ TEST_F(MappingServiceJSONDataCacheTest, ACreationIsStoredBeforeTheHandlerDecides
 {
   std::string seen;
   handler.inspect = [&](const Data::XObjectBase& object) { seen = stored(object.getId().toString(), "speed"); };
-  handler.answerNext(ScriptedDataHandler::Create, {OperationResult::ObjectProcessed, OperationResult::ServiceErrorOnUpdate});
+  handler.answerNext(ScriptedDataHandler::Create,
+                     {OperationResult::ObjectProcessed, OperationResult::ServiceErrorOnUpdate});
   EXPECT_EQ(OperationResult::ObjectProcessed, write(JSONProcessingContext::InputUserToDB, R"({"speed": 3})"));
   EXPECT_EQ("3", seen);
   EXPECT_EQ((std::vector<std::string>{"create svc/things/" + uuid + " speed=3"}), handler.trace());
@@ -174,7 +176,8 @@ TEST_F(MappingServiceJSONDataCacheTest, ObjectsAreSelectedAllOrByTheirValues)
   EXPECT_EQ(OperationResult::ObjectUnchanged, cache.selectXObject(all[0]->getDBID(), object));
   EXPECT_EQ(OperationResult::ErrorOnUpdate, cache.selectXObject(99, object));
   EXPECT_TRUE(log.contains("Error: select XObject failed to select element by DBID99"));
-  EXPECT_EQ(OperationResult::ObjectUpdated, cache.selectXObjectWithConstraints("svc", "things", all[0]->getDBID(), object));
+  EXPECT_EQ(OperationResult::ObjectUpdated,
+            cache.selectXObjectWithConstraints("svc", "things", all[0]->getDBID(), object));
 }
 
 TEST_F(MappingServiceJSONDataCacheTest, AnInsertionTheValuesFailOnIsRemovedAgain)
