@@ -122,7 +122,8 @@ TEST_F(OnChangeSubscriptionTest, AChangeBeforeTheInitialUpdateIsServedAfterItWit
   updater.add(subscription);
 
   subscription->subscribedDataChanged(NotificationPtr());
-  EXPECT_TRUE(log.contains("Warning: subscribedDataChanged: can't send update yet - subscription is not fully initialised"));
+  EXPECT_TRUE(
+    log.contains("Warning: subscribedDataChanged: can't send update yet - subscription is not fully initialised"));
   EXPECT_FALSE(subscription->tryToSendUpdate());
   EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
   EXPECT_EQ(0u, source.fetchCount());

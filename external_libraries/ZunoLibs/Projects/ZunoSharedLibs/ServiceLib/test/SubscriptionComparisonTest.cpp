@@ -89,9 +89,11 @@ TEST(SubscriptionComparison, ListsDifferWhenItemsComeGoOrMoveAndItemsWithoutIdsC
 {
   EXPECT_FALSE(SubscriptionObject::isEqualDataList(notification(R"([{"id":1},{"id":2}])"),
                                                    notification(R"([{"id":2},{"id":1}])")));
-  EXPECT_FALSE(SubscriptionObject::isEqualDataList(notification(R"([{"id":1}])"), notification(R"([{"id":1},{"id":2}])")));
+  EXPECT_FALSE(
+    SubscriptionObject::isEqualDataList(notification(R"([{"id":1}])"), notification(R"([{"id":1},{"id":2}])")));
   EXPECT_FALSE(SubscriptionObject::isEqualDataList(notification(R"([{"id":1}])"), notification(R"([{"v":1}])")));
-  EXPECT_TRUE(SubscriptionObject::isEqualDataList(notification(R"([{"v":1},{"v":2}])"), notification(R"([{"w":3},{}])")));
+  EXPECT_TRUE(
+    SubscriptionObject::isEqualDataList(notification(R"([{"v":1},{"v":2}])"), notification(R"([{"w":3},{}])")));
   EXPECT_TRUE(SubscriptionObject::isEqualDataList(notification("[]"), notification("[]")));
   EXPECT_FALSE(SubscriptionObject::isEqualDataList(notification("[]"), notification(R"({"id":1})")));
 }

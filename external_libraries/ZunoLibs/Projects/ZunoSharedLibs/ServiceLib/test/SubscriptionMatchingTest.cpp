@@ -118,7 +118,8 @@ TEST_F(SubscriptionApplies, AMissingOrEmptyBodyLeavesTheDecisionToTheDataCompari
   EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, "", ELEMENT + "?$fields=b"));
   EXPECT_EQ(2u, log.count("Debug: Missing Request-Payload for $fields check, accept event now and do data compare"));
   EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, "", "/svc/res?$q=x"));
-  EXPECT_TRUE(log.contains("Debug: Missing Request-Payload for search criteria check, accept event now and do data compare"));
+  EXPECT_TRUE(
+    log.contains("Debug: Missing Request-Payload for search criteria check, accept event now and do data compare"));
 }
 
 TEST_F(SubscriptionApplies, DeletedAttributesConcernOnlyElementSubscriptionsThatSelectOneOfThem)

@@ -85,8 +85,9 @@ TEST_P(TotalTime, IsWarnedAboutOnlyWhenItExceedsTheUpdateLimitByMoreThanTheThres
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TotalTime,
-                         ::testing::Values(TotalCase{520, -1, false}, TotalCase{531, -1, true}, TotalCase{2000, 5000, false},
-                                           TotalCase{5501, 5000, true}, TotalCase{5500, 5000, false}));
+                         ::testing::Values(TotalCase{520, -1, false}, TotalCase{531, -1, true},
+                                           TotalCase{2000, 5000, false}, TotalCase{5501, 5000, true},
+                                           TotalCase{5500, 5000, false}));
 
 TEST_F(SubscriptionSurveillanceTest, ANoticeOpensEachWindowOfSixTicksAndTraceLinesFillIt)
 {
@@ -100,17 +101,12 @@ TEST_F(SubscriptionSurveillanceTest, ANoticeOpensEachWindowOfSixTicksAndTraceLin
 
   const std::vector<std::string> notices = reports("Notice");
   ASSERT_EQ(2u, notices.size());
-  EXPECT_EQ("Notice: SubscriptionSurveillance - max durations (ms):  global - loading 42, total 77; recent - loading 42, "
-            "total 77 ([::1]:50000 " + EVENT + ")",
-            notices[0]);
-  EXPECT_EQ("Notice: SubscriptionSurveillance - max durations (ms):  global - loading 42, total 77; recent - loading 0, "
-            "total 0 ()",
-            notices[1]);
+  const std::string maxima = "SubscriptionSurveillance - max durations (ms):  global - loading 42, total 77; ";
+  EXPECT_EQ("Notice: " + maxima + "recent - loading 42, total 77 ([::1]:50000 " + EVENT + ")", notices[0]);
+  EXPECT_EQ("Notice: " + maxima + "recent - loading 0, total 0 ()", notices[1]);
   const std::vector<std::string> traces = reports("Trace");
   ASSERT_EQ(5u, traces.size());
-  EXPECT_EQ("Trace: SubscriptionSurveillance - max durations (ms):  global - loading 42, total 77; recent - loading 0, "
-            "total 0",
-            traces[0]);
+  EXPECT_EQ("Trace: " + maxima + "recent - loading 0, total 0", traces[0]);
 }
 
 TEST_F(SubscriptionSurveillanceTest, RemovingTheLastSubscriptionZeroesTheMaximaAndStopsTheTimer)

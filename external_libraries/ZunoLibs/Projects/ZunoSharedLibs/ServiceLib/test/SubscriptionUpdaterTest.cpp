@@ -114,9 +114,10 @@ TEST_P(NextWait, IsTheShortestIdleTimeAskedForAndNeverLongerThanTheCurrentWait)
 
 INSTANTIATE_TEST_SUITE_P(Table, NextWait,
                          ::testing::Values(WaitCase{SubscriptionUpdater::MAX_WAIT_MS, 1200, 1200},
-                                           WaitCase{SubscriptionUpdater::MAX_WAIT_MS, 7000, SubscriptionUpdater::MAX_WAIT_MS},
-                                           WaitCase{SubscriptionUpdater::MAX_WAIT_MS, 0, 0},
-                                           WaitCase{1200, 3000, 1200}, WaitCase{1200, 1200, 1200}));
+                                           WaitCase{SubscriptionUpdater::MAX_WAIT_MS, 7000,
+                                                    SubscriptionUpdater::MAX_WAIT_MS},
+                                           WaitCase{SubscriptionUpdater::MAX_WAIT_MS, 0, 0}, WaitCase{1200, 3000, 1200},
+                                           WaitCase{1200, 1200, 1200}));
 
 TEST_F(SubscriptionUpdaterTest, ASubscriptionThatCannotSendYetIsTriedAgainNoSoonerThanItsIdleTime)
 {
@@ -197,7 +198,8 @@ TEST_F(SubscriptionUpdaterTest, AnErrorOfOneSubscriptionIsLoggedAndTheOthersOfTh
 
   blocker->release();
   ASSERT_TRUE(other->tries.waitForCount(1));
-  EXPECT_TRUE(log.waitFor("SubscriptionUpdater::processSchedule: Caught 'I/O error: lost' while call of update subscription"));
+  EXPECT_TRUE(
+    log.waitFor("SubscriptionUpdater::processSchedule: Caught 'I/O error: lost' while call of update subscription"));
 }
 
 TEST_F(SubscriptionUpdaterTest, AnErrorOutsideTheLibrarysExceptionsEndsTheThreadAndTheNextSchedulingStartsItAgain)

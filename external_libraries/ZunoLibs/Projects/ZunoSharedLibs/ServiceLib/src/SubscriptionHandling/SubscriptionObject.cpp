@@ -142,7 +142,8 @@ SubscriptionObjectPtr SubscriptionObject::Create(const Net::WebSocketProxy& conn
   return subscription;
 }
 
-SubscriptionObject::SubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request)
+SubscriptionObject::SubscriptionObject(const Net::WebSocketProxy& connection,
+                                       const Command::WebSocketRequestObject& request)
   : SubscriptionRequest(request, requireSocket(connection).address(), connection.peerAddress()),
     m_websocket(connection),
     m_pagingKind(pagingKindOf(request)),
@@ -365,8 +366,10 @@ bool SubscriptionObject::isEqualDataList(const NotificationPtr& last, const Noti
   }
   for (std::size_t i = 0; i < lastList->size(); ++i)
   {
-    const Poco::JSON::Object::Ptr lastItem = lastList->get(static_cast<unsigned int>(i)).extract<Poco::JSON::Object::Ptr>();
-    const Poco::JSON::Object::Ptr nextItem = nextList->get(static_cast<unsigned int>(i)).extract<Poco::JSON::Object::Ptr>();
+    const Poco::JSON::Object::Ptr lastItem =
+      lastList->get(static_cast<unsigned int>(i)).extract<Poco::JSON::Object::Ptr>();
+    const Poco::JSON::Object::Ptr nextItem =
+      nextList->get(static_cast<unsigned int>(i)).extract<Poco::JSON::Object::Ptr>();
     const bool lastHasId = lastItem->has("id");
     if (lastHasId != nextItem->has("id"))
     {

@@ -39,11 +39,12 @@ using NotificationPtr = Poco::SharedPtr<Command::WebSocketResponseObject>;
 /// Threads: the thread that subscribes (construction, initialUpdate), the threads that report
 /// changes (subscribedDataChanged), the updater's thread (tryToSendUpdate, getIdleTime,
 /// canSendNow) and the threads that attach or detach it at an updater (setScheduler). m_mutex
-/// guards the members it names; the request part, the connection handle and the paging kind do
-/// not change after construction and are read without it. The data source is never called with m_mutex held,
-/// because it may wait for the service's data thread. Lock order: m_mutex, then the updater's
-/// lock (schedule) or the surveillance's lock (on-change subscriptions); writing to the
-/// WebSocket only queues the text at the connection manager.
+/// guards the members it names; the request part, the connection handle and the paging kind
+/// do not change after construction and are read without it. The data source is never called
+/// with m_mutex held, because it may wait for the service's data thread. A notification handed
+/// to the next subscription of a group is only read from then on. Lock order: m_mutex, then
+/// the updater's lock (schedule) or the surveillance's lock (on-change subscriptions); writing
+/// to the WebSocket only queues the text at the connection manager.
 class SubscriptionObject : public SubscriptionRequest
 {
 public:
@@ -110,7 +111,8 @@ public:
   void schedule() const QEV_EXCLUDES(m_mutex);
 
   /// Writes the notification's JSON text to the subscription's WebSocket; never throws.
-  static void transmitUpdate(const SubscriptionObject& subscription, const Command::WebSocketResponseObject& notification);
+  static void transmitUpdate(const SubscriptionObject& subscription,
+                             const Command::WebSocketResponseObject& notification);
 
   /// The equality rule of one object's notifications (firstLevelCompare of the data); a
   /// notification that carries its own paging block always differs.

@@ -218,7 +218,8 @@ void SubscriptionSurveillance::applyTimerState()
     {
       // A stop leaves the timer without its period.
       m_timer.setPeriodicInterval(TIMER_PERIOD_MS);
-      m_timer.start(Poco::TimerCallback<SubscriptionSurveillance>(*this, &SubscriptionSurveillance::handleSurveillanceTimer));
+      m_timer.start(
+        Poco::TimerCallback<SubscriptionSurveillance>(*this, &SubscriptionSurveillance::handleSurveillanceTimer));
       m_timerStarted = true;
     }
     catch (const Poco::Exception& e)

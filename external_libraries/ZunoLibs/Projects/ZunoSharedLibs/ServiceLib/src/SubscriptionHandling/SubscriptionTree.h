@@ -69,8 +69,8 @@ public:
 
 private:
   void addToWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node) QEV_REQUIRES(m_mutex);
-  void removeFromWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node, Poco::UInt32 removed)
-    QEV_REQUIRES(m_mutex);
+  void removeFromWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node,
+                              Poco::UInt32 removed) QEV_REQUIRES(m_mutex);
 
   /// Created with the tree and never replaced.
   SubscriptionTreeNode::Ptr m_root;

@@ -37,8 +37,9 @@ void SubscriptionTreeNode::getNextTreeLevel(Command::UrlPath::Characteristic cha
   }
 }
 
-bool SubscriptionTreeNode::addChild(const Net::WebSocketProxy& websocket, const Command::WebSocketRequestObject& request,
-                                    SubscriptionObjectPtr& subscription, Ptr& node)
+bool SubscriptionTreeNode::addChild(const Net::WebSocketProxy& websocket,
+                                    const Command::WebSocketRequestObject& request, SubscriptionObjectPtr& subscription,
+                                    Ptr& node)
 {
   const Command::UrlPath& path = request.getUrlPath();
   if (path.getCharacteristic() == Command::UrlPath::INVALID)
@@ -95,7 +96,8 @@ bool SubscriptionTreeNode::removeChild(const Net::WebSocketProxy& websocket, con
   return result;
 }
 
-bool SubscriptionTreeNode::removeByWebsocket(const Net::WebSocketProxy& websocket, GroupedSubscriptionList::Group& removed)
+bool SubscriptionTreeNode::removeByWebsocket(const Net::WebSocketProxy& websocket,
+                                             GroupedSubscriptionList::Group& removed)
 {
   return m_subscriptions.removeByWebsocket(websocket, removed);
 }

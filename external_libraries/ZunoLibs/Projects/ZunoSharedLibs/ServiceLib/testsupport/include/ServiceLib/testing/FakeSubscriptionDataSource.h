@@ -106,7 +106,8 @@ private:
       }
       entry = found->second;
     }
-    for (std::size_t at = entry.data.find(FETCH_NUMBER); at != std::string::npos; at = entry.data.find(FETCH_NUMBER, at))
+    for (std::size_t at = entry.data.find(FETCH_NUMBER); at != std::string::npos;
+         at = entry.data.find(FETCH_NUMBER, at))
     {
       entry.data.replace(at, std::string(FETCH_NUMBER).size(), std::to_string(number));
     }
