@@ -1,5 +1,6 @@
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,14 @@ protected:
     return subscription;
   }
 
+  /// A script that asks to be tried again once and is done at the second try. It lives with
+  /// the subscription, which the updater may still try after the test's last look.
+  static std::function<bool()> secondTryDone()
+  {
+    auto calls = std::make_shared<int>(0);
+    return [calls] { return ++*calls > 1; };
+  }
+
   /// Keeps the updater's thread inside a try of its own, so that what is scheduled meanwhile
   /// waits for the next pass together.
   ScriptedPtr occupyThread()
@@ -121,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NextWait,
 
 TEST_F(SubscriptionUpdaterTest, ASubscriptionThatCannotSendYetIsTriedAgainNoSoonerThanItsIdleTime)
 {
-  int calls = 0;
-  ScriptedPtr subscription = scripted(100, [&calls] { return ++calls > 1; });
+  ScriptedPtr subscription = scripted(100, secondTryDone());
   subscription->schedule();
 
   ASSERT_TRUE(subscription->tries.waitForCount(2));
@@ -133,8 +141,7 @@ TEST_F(SubscriptionUpdaterTest, ASubscriptionThatCannotSendYetIsTriedAgainNoSoon
 
 TEST_F(SubscriptionUpdaterTest, AnIdleTimeOfZeroIsTriedInTheNextPassWithoutSleeping)
 {
-  int calls = 0;
-  ScriptedPtr subscription = scripted(0, [&calls] { return ++calls > 1; });
+  ScriptedPtr subscription = scripted(0, secondTryDone());
   subscription->schedule();
 
   ASSERT_TRUE(subscription->tries.waitForCount(2));
@@ -204,11 +211,12 @@ TEST_F(SubscriptionUpdaterTest, AnErrorOfOneSubscriptionIsLoggedAndTheOthersOfTh
 
 TEST_F(SubscriptionUpdaterTest, AnErrorOutsideTheLibrarysExceptionsEndsTheThreadAndTheNextSchedulingStartsItAgain)
 {
-  bool thrown = false;
-  ScriptedPtr subscription = scripted(0, [&thrown]() -> bool {
-    if (!thrown)
+  // The script lives with the subscription, which the updater may still try after the test.
+  auto thrown = std::make_shared<bool>(false);
+  ScriptedPtr subscription = scripted(0, [thrown]() -> bool {
+    if (!*thrown)
     {
-      thrown = true;
+      *thrown = true;
       throw std::runtime_error("broken");
     }
     return true;
