@@ -37,6 +37,13 @@ public:
   /// closed (the message stays the caller's).
   bool enqueueDataMessage(DataMessageBase* message, MESSAGE_PRIO priority);
 
+  /// The queue-critical flag that senders read before they queue: raised while the queue is at
+  /// its critical fill level. Nothing sets the marks in this program, so it stays lowered
+  /// unless an embedding sets them.
+  bool isQueueCritical() const { return m_worker.isQueueCritical(); }
+  /// Critical size (0: never critical) and the size at or below which the flag is lowered.
+  void setQueueLimits(std::size_t criticalSize, std::size_t lowerSize) { m_worker.setQueueLimits(criticalSize, lowerSize); }
+
 private:
   Poco::PriorityNotificationQueue m_queue;
   DataMessageWorker m_worker;
