@@ -10,6 +10,7 @@
 
 #include "Command/HttpResponse.h"
 #include "Command/RequestBase.h"
+#include "Command/WebSocketResponseObject.h"
 #include "JSONDataCache/JSONDataCache.h"
 #include "JSONDataCache/DBData/Element.h"
 #include "JSONDataCache/DBData/Endpoint.h"
@@ -275,6 +276,36 @@ TEST_F(DatabaseQueryTest, AnObjectThatCannotBeWrittenIsAnInternalError)
   EXPECT_TRUE(log.contains("Error: Failed to transform Element query to Response: Exception"));
 }
 
+TEST_F(DatabaseQueryTest, SubscriptionsFetchResourcesAndElementsButNoKeywordsAndNoRoot)
+{
+  const auto fetch = [this](const std::string& url, Command::WebSocketResponseObject& reply, std::uint16_t port = PORT) {
+    return static_cast<int>(cache.queryCache(Command::RequestBase(url), reply, port));
+  };
+  Command::WebSocketResponseObject element;
+  ASSERT_EQ(200, fetch("/home/lamps/" + LAMP_UUID + "?$fields=level", element));
+  ASSERT_FALSE(element.getDataAsJsonObject().isNull());
+  EXPECT_EQ(3, element.getDataAsJsonObject()->getValue<int>("level"));
+  EXPECT_FALSE(element.getDataAsJsonObject()->has("room"));
+
+  Command::WebSocketResponseObject page;
+  ASSERT_EQ(200, fetch("/home/lamps?$limit=1", page));
+  ASSERT_FALSE(page.getDataAsJsonArray().isNull());
+  EXPECT_EQ(1u, page.getDataAsJsonArray()->size());
+  EXPECT_FALSE(page.getPaging().isNull());
+
+  Command::WebSocketResponseObject refused;
+  const std::string untouched = refused.toJsonString();
+  EXPECT_EQ(500, fetch("/home/spec", refused));
+  EXPECT_TRUE(log.contains("Warning: Subscriptions to reserved keywords not allowed. (5)"));
+  EXPECT_EQ(404, fetch("/", refused));
+  EXPECT_TRUE(log.contains("Error: Not implemented yet"));
+  // The access rules and the port hold for subscriptions as for requests.
+  EXPECT_EQ(403, fetch("/home/safe", refused));
+  EXPECT_EQ(403, fetch("/home/safe/" + BOX_UUID, refused));
+  EXPECT_EQ(404, fetch("/home/lamps", refused, 8081));
+  EXPECT_EQ(untouched, refused.toJsonString());
+}
+
 class DatabaseSearchTest : public DatabaseQueryTest
 {
 protected:
@@ -331,7 +362,7 @@ TEST_F(DatabaseSearchTest, SearchValuesAreLiteralTextAndAnsweredAtOnce)
   EXPECT_EQ(200, get("/home/lamps?$q=(").status);
   EXPECT_EQ(200, get("/home/lamps?$q=(a%2B)%2B$").status);
 
-  for (const std::string& value : {"(", "(a+)+$", "a.c", "x\\y", "[", "*"})
+  for (const std::string value : {"(", "(a+)+$", "a.c", "x\\y", "[", "*"})
   {
     const Poco::RegularExpression expression(prepareRegEx("%" + value + "%"));
     EXPECT_TRUE(expression.match("<" + value + ">")) << value;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Command/RequestBase.h"
-#include "JsonTestText.h"
+#include "Util/testing/JsonTestText.h"
 #include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {

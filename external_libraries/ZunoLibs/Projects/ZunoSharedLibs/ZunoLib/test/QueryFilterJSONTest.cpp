@@ -17,7 +17,7 @@
 #include "Command/Query/SortingFilter.h"
 #include "Command/Query/SortingParameter.h"
 #include "Command/RequestBase.h"
-#include "JsonTestText.h"
+#include "Util/testing/JsonTestText.h"
 
 namespace Zuno {
 namespace Command {

@@ -11,7 +11,7 @@
 #include "Data/AttributeValueObject.h"
 #include "Data/AttributeValueScalars.h"
 #include "DataTestObjects.h"
-#include "JsonTestText.h"
+#include "Util/testing/JsonTestText.h"
 
 namespace Zuno {
 namespace Command {

@@ -20,6 +20,7 @@
 #include "Command/RequestBase.h"
 #include "Command/ResponseObject.h"
 #include "Command/UrlPath.h"
+#include "Command/WebSocketResponseObject.h"
 #include "JSONDataCache/DBData/Attribute.h"
 #include "JSONDataCache/DBData/AttributeValue.h"
 #include "JSONDataCache/DBData/Element.h"
@@ -39,6 +40,7 @@ using Command::QueryFilterJSON;
 using Command::RequestBase;
 using Command::ResponseObject;
 using Command::UrlPath;
+using Command::WebSocketResponseObject;
 using DBData::AttributeValue;
 using DBData::Element;
 using DBData::XObject;
@@ -410,6 +412,17 @@ bool JSONDataCache::selectXObjectIDsWithAttributesOfValues(const std::string& se
 
 HTTPStatus JSONDataCache::queryCache(const RequestBase& request, HttpResponse& response, std::uint16_t port)
 {
+  return answerQuery(request, response, port);
+}
+
+HTTPStatus JSONDataCache::queryCache(const RequestBase& request, WebSocketResponseObject& response, std::uint16_t port)
+{
+  return answerQuery(request, response, port);
+}
+
+template <typename Answer>
+HTTPStatus JSONDataCache::answerQuery(const RequestBase& request, Answer& answer, std::uint16_t port)
+{
   const UrlPath& url = request.getUrlPath();
   const InitialCacheData target = queryCacheInitial(url.getCharacteristic(), url.getService(), url.getResource());
   if (target.characteristic == UrlPath::INVALID)
@@ -418,35 +431,53 @@ HTTPStatus JSONDataCache::queryCache(const RequestBase& request, HttpResponse& r
   }
   if (url.isReservedKeyword())
   {
-    // The identities and specifications are public: answered on any port.
-    response.contentType = "text/plain";
-    switch (target.characteristic)
-    {
-    case UrlPath::ROOT_ID:
-      response.setDataFromText(m_uuid.toString(), "text/plain");
-      break;
-    case UrlPath::SERVICE_ID:
-      response.setDataFromText(target.service->getUUID(), "text/plain");
-      break;
-    case UrlPath::SERVICE_SPEC:
-      response.setDataFromText(target.service->getSpec(), HttpResponse::CONTENT_TYPE_JSON);
-      break;
-    case UrlPath::RESOURCE_ID:
-      response.setDataFromText(target.resource->getUUID(), "text/plain");
-      break;
-    case UrlPath::RESOURCE_SPEC:
-      response.setDataFromText(target.resource->getSpec(), HttpResponse::CONTENT_TYPE_JSON);
-      break;
-    default:
-      return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
-    }
-    return Poco::Net::HTTPResponse::HTTP_OK;
+    return answerReservedKeyword(target, answer);
   }
   if (target.characteristic == UrlPath::ROOT)
   {
-    return queryCacheRoot(request, response, port);
+    return queryCacheRoot(request, answer, port);
   }
-  return queryTarget(request, target, response, port);
+  return queryTarget(request, target, answer, port);
+}
+
+HTTPStatus JSONDataCache::answerReservedKeyword(const InitialCacheData& target, HttpResponse& response) const
+{
+  // The identities and specifications are public: answered on any port.
+  response.contentType = "text/plain";
+  switch (target.characteristic)
+  {
+  case UrlPath::ROOT_ID:
+    response.setDataFromText(m_uuid.toString(), "text/plain");
+    break;
+  case UrlPath::SERVICE_ID:
+    response.setDataFromText(target.service->getUUID(), "text/plain");
+    break;
+  case UrlPath::SERVICE_SPEC:
+    response.setDataFromText(target.service->getSpec(), HttpResponse::CONTENT_TYPE_JSON);
+    break;
+  case UrlPath::RESOURCE_ID:
+    response.setDataFromText(target.resource->getUUID(), "text/plain");
+    break;
+  case UrlPath::RESOURCE_SPEC:
+    response.setDataFromText(target.resource->getSpec(), HttpResponse::CONTENT_TYPE_JSON);
+    break;
+  default:
+    return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+  }
+  return Poco::Net::HTTPResponse::HTTP_OK;
+}
+
+HTTPStatus JSONDataCache::answerReservedKeyword(const InitialCacheData& target, WebSocketResponseObject&) const
+{
+  ZUNO_LOG_WARNING << "Subscriptions to reserved keywords not allowed. ("
+                   << static_cast<std::uint32_t>(target.characteristic) << ")" << '\n';
+  return Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
+}
+
+HTTPStatus JSONDataCache::queryCacheRoot(const RequestBase&, WebSocketResponseObject&, std::uint16_t)
+{
+  ZUNO_LOG_ERROR << "Not implemented yet" << '\n';
+  return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
 }
 
 HTTPStatus JSONDataCache::queryCacheRoot(const RequestBase& request, HttpResponse& response, std::uint16_t port)
@@ -644,6 +675,10 @@ HTTPStatus JSONDataCache::queryCacheElement(const RequestBase& request, Answer& 
 template HTTPStatus JSONDataCache::queryCacheService(const RequestBase&, const DBData::Service&, HttpResponse&);
 template HTTPStatus JSONDataCache::queryCacheResource(const RequestBase&, HttpResponse&);
 template HTTPStatus JSONDataCache::queryCacheElement(const RequestBase&, HttpResponse&);
+template HTTPStatus JSONDataCache::queryCacheService(const RequestBase&, const DBData::Service&,
+                                                     WebSocketResponseObject&);
+template HTTPStatus JSONDataCache::queryCacheResource(const RequestBase&, WebSocketResponseObject&);
+template HTTPStatus JSONDataCache::queryCacheElement(const RequestBase&, WebSocketResponseObject&);
 
 void JSONDataCache::constructArrayResponse(const Poco::JSON::Object::Ptr& root, const Poco::JSON::Array::Ptr& data,
                                            const Poco::JSON::Object::Ptr& paging, HttpResponse& response)
@@ -664,6 +699,21 @@ void JSONDataCache::constructObjectResponse(const Poco::JSON::Object::Ptr& data,
   body->set(ResponseObject::FIELD_STATUS, ResponseObject::STATUS_OK);
   body->set(ResponseObject::FIELD_DATA, data);
   response.setDataFromObject(body);
+}
+
+void JSONDataCache::constructArrayResponse(const Poco::JSON::Object::Ptr&, const Poco::JSON::Array::Ptr& data,
+                                           const Poco::JSON::Object::Ptr& paging, WebSocketResponseObject& response)
+{
+  if (!paging.isNull())
+  {
+    response.setPaging(paging);
+  }
+  response.setData(data);
+}
+
+void JSONDataCache::constructObjectResponse(const Poco::JSON::Object::Ptr& data, WebSocketResponseObject& response)
+{
+  response.setData(data);
 }
 
 int JSONDataCache::getExpansionLevel(const RequestBase& request) const

@@ -20,6 +20,7 @@ namespace Zuno {
 namespace Command {
 class HttpResponse;
 class RequestBase;
+class WebSocketResponseObject;
 }  // namespace Command
 
 namespace DBData {
@@ -97,6 +98,13 @@ public:
   /// A GET or HEAD that arrived on the local port.
   virtual HTTPStatus queryCache(const Command::RequestBase& request, Command::HttpResponse& response,
                                 std::uint16_t port);
+  /// The data of a subscription on the port: as over HTTP, but the reserved keywords are
+  /// refused (500) and the root is not served.
+  virtual HTTPStatus queryCache(const Command::RequestBase& request, Command::WebSocketResponseObject& response,
+                                std::uint16_t port);
+  /// Not served over WebSockets: 404 with an error line.
+  virtual HTTPStatus queryCacheRoot(const Command::RequestBase& request, Command::WebSocketResponseObject& response,
+                                    std::uint16_t port);
   /// The list of the services on the port (all of them for port 0), filtered by the request.
   virtual HTTPStatus queryCacheRoot(const Command::RequestBase& request, Command::HttpResponse& response,
                                     std::uint16_t port);
@@ -119,6 +127,13 @@ public:
   /// {"data": object, "status": "ok"}.
   static void constructObjectResponse(const Poco::SharedPtr<Poco::JSON::Object>& data,
                                       Command::HttpResponse& response);
+  /// The array as the reply's data, and its paging block when given; the root is not used.
+  static void constructArrayResponse(const Poco::SharedPtr<Poco::JSON::Object>& root,
+                                     const Poco::SharedPtr<Poco::JSON::Array>& data,
+                                     const Poco::SharedPtr<Poco::JSON::Object>& paging,
+                                     Command::WebSocketResponseObject& response);
+  static void constructObjectResponse(const Poco::SharedPtr<Poco::JSON::Object>& data,
+                                      Command::WebSocketResponseObject& response);
 
   /// The objects of the request's resource that match its searches, found through the value
   /// indexes, in ascending database id at the request's expansion level: free-text searches
@@ -147,6 +162,12 @@ public:
   bool updateCacheArrayAttributeValueById(const DBData::AttributeValue& value, bool removalAllowed);
 
 private:
+  /// Both kinds of query; they differ in the reserved keywords and the root.
+  template <typename Answer>
+  HTTPStatus answerQuery(const Command::RequestBase& request, Answer& answer, std::uint16_t port);
+  /// The identity or specification a reserved keyword names.
+  HTTPStatus answerReservedKeyword(const InitialCacheData& target, Command::HttpResponse& response) const;
+  HTTPStatus answerReservedKeyword(const InitialCacheData& target, Command::WebSocketResponseObject& response) const;
   /// The answer of a resolved service, resource or element after the port and access checks.
   template <typename Answer>
   HTTPStatus queryTarget(const Command::RequestBase& request, const InitialCacheData& target, Answer& answer,

@@ -46,7 +46,8 @@ Poco::SharedPtr<FilterParameter> fieldsOf(const RequestBase& request)
 }  // namespace
 
 void QueryFilterJSON::filterJSONArrayByQuery(const Poco::JSON::Array& in, const RequestBase& request,
-                                             Poco::JSON::Array& out, Poco::SharedPtr<Poco::JSON::Object>& paging)
+                                             Poco::JSON::Array& out, Poco::SharedPtr<Poco::JSON::Object>& paging,
+                                             DefaultPaging defaultPaging)
 {
   AttributeSearches attributeSearches;
   FreeTextSearches freeTextSearches;
@@ -74,7 +75,7 @@ void QueryFilterJSON::filterJSONArrayByQuery(const Poco::JSON::Array& in, const 
   }
 
   Poco::SharedPtr<Paging> window = request.getFirstCriterion<Paging>();
-  if (window.isNull() && list.size() > Paging::PAGING_LIMIT_DEFAULT)
+  if (window.isNull() && defaultPaging == WITH_DEFAULT_PAGING && list.size() > Paging::PAGING_LIMIT_DEFAULT)
   {
     window = new Paging(Paging::createDefaultPaging());
   }

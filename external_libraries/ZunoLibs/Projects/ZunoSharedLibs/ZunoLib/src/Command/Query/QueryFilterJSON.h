@@ -38,10 +38,19 @@ public:
   using AttributeSearches = std::vector<Poco::SharedPtr<AttributeValueSearch>>;
   using RenderCriteria = std::vector<Poco::SharedPtr<RenderCriterion>>;
 
+  /// Whether a collection the request does not page is cut to the default page: an answer
+  /// is, the selection of a client's write is not (it goes to every element the query selects).
+  enum DefaultPaging
+  {
+    WITH_DEFAULT_PAGING,
+    WITHOUT_DEFAULT_PAGING
+  };
+
   /// The collection pipeline; paging receives a new block when a paging was applied and is
   /// untouched otherwise. in and out may be the same array.
   static void filterJSONArrayByQuery(const Poco::JSON::Array& in, const RequestBase& request, Poco::JSON::Array& out,
-                                     Poco::SharedPtr<Poco::JSON::Object>& paging);
+                                     Poco::SharedPtr<Poco::JSON::Object>& paging,
+                                     DefaultPaging defaultPaging = WITH_DEFAULT_PAGING);
   /// The same, dropping the paging block.
   static void filterJSONArrayByQuery(const Poco::JSON::Array& in, const RequestBase& request, Poco::JSON::Array& out);
   /// The single-element pipeline: out := the fields of in that the first $fields names (all

@@ -1,5 +1,5 @@
 #pragma once
-// JSON values written as text in the tests of the query filter.
+// JSON values written as text in tests: parsed from text, and written as compact text.
 
 #include <sstream>
 #include <string>
