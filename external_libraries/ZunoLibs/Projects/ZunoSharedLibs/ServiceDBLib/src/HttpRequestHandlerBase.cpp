@@ -32,14 +32,14 @@ namespace {
 
 const std::vector<std::string>& allowedMethods()
 {
-  static const std::vector<std::string> methods{HTTPRequest::HTTP_GET,    HTTPRequest::HTTP_HEAD,
-                                                HTTPRequest::HTTP_POST,   HTTPRequest::HTTP_DELETE,
+  static const std::vector<std::string> methods{HTTPRequest::HTTP_GET,     HTTPRequest::HTTP_HEAD,
+                                                HTTPRequest::HTTP_POST,    HTTPRequest::HTTP_DELETE,
                                                 HTTPRequest::HTTP_OPTIONS, HTTPRequest::HTTP_PATCH};
   return methods;
 }
 
-void sendError(Poco::Net::HTTPServerResponse& response, Net::HTTPEncoderDecoder& encoder, HttpResponse::HTTPStatus status,
-               const std::string& message)
+void sendError(Poco::Net::HTTPServerResponse& response, Net::HTTPEncoderDecoder& encoder,
+               HttpResponse::HTTPStatus status, const std::string& message)
 {
   HttpResponse::createError(status, message).send(response, encoder, false);
 }
@@ -74,7 +74,7 @@ void HttpRequestHandlerBase::handleRequest(Poco::Net::HTTPServerRequest& request
   auto* message = new XODDataMessage(this, request, response, answered);
   if (!m_sync.enqueueDataMessage(message, Util::MESSAGE_PRIO_DATA))
   {
-    ZUNO_LOG_WARNING << "handleRequest" << " Could not enqueue message!" << '\n';
+    ZUNO_LOG_WARNING << "handleRequest Could not enqueue message!" << '\n';
     message->release();
     answerUnavailable(request, response, "");
     return;
@@ -189,7 +189,8 @@ HttpRequestHandlerBase::HTTPStatus HttpRequestHandlerBase::dispatch(Poco::Net::H
       return processGetRequest(HttpRequest(request), answer, uri, segments);
     }
     const bool write = method == HTTPRequest::HTTP_DELETE || method == HTTPRequest::HTTP_POST;
-    if (write && !Net::AccessDecision::allows(request.clientAddress(), request.get(Net::AccessDecision::AUTHORIZATION, "")))
+    if (write &&
+        !Net::AccessDecision::allows(request.clientAddress(), request.get(Net::AccessDecision::AUTHORIZATION, "")))
     {
       return Status::HTTP_FORBIDDEN;
     }

@@ -11,14 +11,12 @@ XODDataMessage::XODDataMessage(HttpRequestHandlerBase* handler, Poco::Net::HTTPS
                                Poco::Net::HTTPServerResponse& response,
                                Poco::SharedPtr<Poco::SynchronizedObject> waitObject)
   : Util::DataWaitMessageBase(std::move(waitObject)), m_handler(handler), m_request(request), m_response(response)
-{
-}
+{}
 
 XODDataMessage::XODDataMessage(HttpRequestHandlerBase* handler, Poco::Net::HTTPServerRequest& request,
                                Poco::Net::HTTPServerResponse& response)
   : XODDataMessage(handler, request, response, Poco::SharedPtr<Poco::SynchronizedObject>())
-{
-}
+{}
 
 XODDataMessage::~XODDataMessage() = default;
 

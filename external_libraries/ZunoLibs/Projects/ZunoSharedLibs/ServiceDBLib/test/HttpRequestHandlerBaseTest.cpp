@@ -36,13 +36,13 @@ struct Script
   std::mutex mutex;
   std::vector<std::string> calls;
   std::vector<Poco::Thread::TID> threads;
-  std::function<HttpResponse::HTTPStatus(const HttpRequest&, HttpResponse&)> answer =
-    [](const HttpRequest&, HttpResponse& response) {
-      Poco::JSON::Object::Ptr data(new Poco::JSON::Object());
-      data->set("value", 1);
-      response.setDataFromObject(Command::ResponseObject(data));
-      return Status::HTTP_OK;
-    };
+  std::function<HttpResponse::HTTPStatus(const HttpRequest&, HttpResponse&)> answer = [](const HttpRequest&,
+                                                                                         HttpResponse& response) {
+    Poco::JSON::Object::Ptr data(new Poco::JSON::Object());
+    data->set("value", 1);
+    response.setDataFromObject(Command::ResponseObject(data));
+    return Status::HTTP_OK;
+  };
 };
 
 class ScriptedHandler : public HttpRequestHandlerBase
@@ -138,10 +138,14 @@ TEST_F(HttpRequestHandlerBaseTest, EachMethodReachesItsOperationOnTheDataThreadA
   {
     const char* method;
     const char* call;
-  } cases[] = {{"GET", "GET body="}, {"HEAD", "HEAD body="}, {"POST", "POST body={\"a\":1}"}, {"DELETE", "DELETE body="}};
+  } cases[] = {{"GET", "GET body="},
+               {"HEAD", "HEAD body="},
+               {"POST", "POST body={\"a\":1}"},
+               {"DELETE", "DELETE body="}};
   for (const auto& c : cases)
   {
     FakeServerRequest request(c.method, "/api/v1/svc/res", "{\"a\":1}");
+    request.setContentLength(7);
     handle(request);
     EXPECT_EQ(200, request.fakeResponse().getStatus()) << c.method;
   }
@@ -231,6 +235,7 @@ TEST_F(HttpRequestHandlerBaseTest, MalformedUrisAre400AndTooLargeBodies413Withou
   EXPECT_TRUE(log.contains("Warning: Failed to parse URI (/api/v1/%zz)"));
 
   FakeServerRequest large("POST", "/api/v1/svc/res", std::string(HttpRequest::MAX_BODY_SIZE + 1, 'x'));
+  large.setContentLength(HttpRequest::MAX_BODY_SIZE + 1);
   handle(large);
   EXPECT_EQ(413, large.fakeResponse().getStatus());
   EXPECT_TRUE(calls().empty());
@@ -246,8 +251,9 @@ TEST_F(HttpRequestHandlerBaseTest, FailuresGetTheDefaultErrorBodyUnlessTheOperat
     const char* body;
     const char* logged;
   } cases[] = {
-    {"throws", [](const HttpRequest&, HttpResponse&) -> HttpResponse::HTTPStatus { throw std::runtime_error("broken"); },
-     500, R"({"code":500,"message":"internal processing error","status":"error"})",
+    {"throws",
+     [](const HttpRequest&, HttpResponse&) -> HttpResponse::HTTPStatus { throw std::runtime_error("broken"); }, 500,
+     R"({"code":500,"message":"internal processing error","status":"error"})",
      "Error: Error in processRequest. Message: broken"},
     {"not found", [](const HttpRequest&, HttpResponse&) { return Status::HTTP_NOT_FOUND; }, 404,
      R"({"code":404,"message":"element not found","status":"error"})", nullptr},

@@ -33,8 +33,7 @@ template <typename T>
 void withdrawAll()
 {
   while (ApplicationServices::getLocator()->erase(&typeid(T)))
-  {
-  }
+  {}
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TEST_F(GenericServiceBootstrapTest, AShutdownWithoutASuccessfulStartDoesNothing)
 TEST_F(GenericServiceBootstrapTest, AFailedStartIsRolledBackOnceAndPutsBackTheHandlerInstalledBefore)
 {
   Util::SimpleErrorHandler applications;
-  for (Poco::ErrorHandler* before : {Util::SimpleErrorHandler::pocoDefaultHandler(),
-                                     static_cast<Poco::ErrorHandler*>(&applications)})
+  for (Poco::ErrorHandler* before :
+       {Util::SimpleErrorHandler::pocoDefaultHandler(), static_cast<Poco::ErrorHandler*>(&applications)})
   {
     Poco::ErrorHandler::set(before);
     trace.clear();

@@ -32,6 +32,8 @@ public:
 
   /// The native id of the data thread: a sender that runs on it must not wait for its own queue.
   Poco::Thread::TID getWorkerTID() const;
+  /// Whether the caller runs on the data thread.
+  bool isDataThread() const { return Poco::Thread::currentTid() == getWorkerTID(); }
 
   /// True when queued (the caller's reference passes to the queue); false when the queue is
   /// closed (the message stays the caller's).
