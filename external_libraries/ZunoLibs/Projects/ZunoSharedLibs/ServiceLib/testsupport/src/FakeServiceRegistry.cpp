@@ -18,6 +18,7 @@
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/String.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 #include <Poco/UUIDGenerator.h>
 
@@ -142,7 +143,9 @@ void FakeServiceRegistry::start()
   socket.listen();
   Poco::Net::HTTPServerParams::Ptr params(new Poco::Net::HTTPServerParams());
   params->setMaxThreads(4);
-  m_server = std::make_unique<Poco::Net::HTTPServer>(new HandlerFactory(*this), socket, params);
+  // Threads of its own, joined at stop: none may outlive the registry.
+  m_threads = std::make_unique<Poco::ThreadPool>(1, 4);
+  m_server = std::make_unique<Poco::Net::HTTPServer>(new HandlerFactory(*this), *m_threads, socket, params);
   m_server->start();
 }
 
@@ -152,6 +155,8 @@ void FakeServiceRegistry::stop()
   {
     m_server->stopAll(true);
     m_server.reset();
+    m_threads->joinAll();
+    m_threads.reset();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "ThreadSafety/Mutex.h"
 
 namespace Poco {
+class ThreadPool;
 namespace Net {
 class HTTPServer;
 class HTTPServerRequest;
@@ -115,6 +116,7 @@ private:
   RegistryAnswer ownAnswer(const RegistryRequest& request) QEV_REQUIRES(m_mutex);
 
   std::uint16_t m_port;
+  std::unique_ptr<Poco::ThreadPool> m_threads;
   std::unique_ptr<Poco::Net::HTTPServer> m_server;
   std::function<void(const RegistryRequest&)> m_observer;
   mutable qev::Mutex m_mutex;
