@@ -31,9 +31,8 @@ int probe(Poco::Net::HTTPClientSession& session, const std::string& path)
     session.receiveResponse(response);
     return response.getStatus();
   }
-  catch (const Poco::Exception& exception)
+  catch (const Poco::Exception&)
   {
-    ZUNO_LOG_TRACE << PREFIX << "probe " << path << ": " << exception.displayText() << '\n';
     return 0;
   }
 }
@@ -142,6 +141,11 @@ void SRServiceMonitor::checkServiceRegistry(Poco::Net::HTTPClientSession& sessio
     return;
   }
   const int status = probe(session, "/");
+  if (status == 0)
+  {
+    interval = checkSRFailed();  // no answer at all
+    return;
+  }
   ZUNO_LOG_TRACE << PREFIX << "checkServiceRegistry" << " Check for Service Registry, result: " << status << '\n';
   if (status == HTTPResponse::HTTP_OK)
   {
@@ -153,11 +157,8 @@ void SRServiceMonitor::checkServiceRegistry(Poco::Net::HTTPClientSession& sessio
     }
     return;
   }
-  if (status != 0)
-  {
-    ZUNO_LOG_TRACE << PREFIX << "checkServiceRegistry" << " ServiceRegistry unavailable. (retry count: "
-                   << static_cast<unsigned>(m_retryCount) << ")" << '\n';
-  }
+  ZUNO_LOG_TRACE << PREFIX << "checkServiceRegistry" << " ServiceRegistry unavailable. (retry count: "
+                 << static_cast<unsigned>(m_retryCount) << ")" << '\n';
   interval = checkSRFailed();
 }
 
