@@ -141,11 +141,13 @@ class HttpEndToEndTest(unittest.TestCase):
 
     def test_undecodable_urls_and_refused_queries_are_bad_requests(self):
         for path in ("/api/v1/%zz", RESOURCE + "?$sortby=a&$sortby=b", RESOURCE + "?$expand=4",
-                     RESOURCE + "?$q=%5Babc"):
+                     RESOURCE + "?$q=" + "a" * 1025):
             answer = curl(self.server.url(path))
             self.assertEqual(400, answer.status, path)
             self.assertEqual({"code": 400, "message": "invalid request", "status": "error"}, answer.json())
-        self.assertEqual(200, curl(self.server.url(RESOURCE + "?$foo=1&$expand=name,uri")).status)
+        # Search values are literal text: what would be expression syntax is no error.
+        for path in (RESOURCE + "?$foo=1&$expand=name,uri", RESOURCE + "?$q=%5Babc", RESOURCE + "?$q=(a%2B)%2B$"):
+            self.assertEqual(200, curl(self.server.url(path)).status, path)
 
     def test_bodies_beyond_one_mebibyte_are_refused_raw_and_inflated(self):
         large = curl(self.server.url(), "-X", "POST", "-H", "Content-Type: application/json",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "JSONDataCache/DBData/Endpoint.h"
+#include "ClientWriteTest.h"
 #include "MappingTestFixture.h"
 
 namespace Zuno {
@@ -55,7 +56,8 @@ TEST_F(MappingServiceJSONDataCacheTest, AnUpdateTheHandlerRefusesOrTakesOverStor
 {
   handler.answerNext(ScriptedDataHandler::Update, {OperationResult::ErrorOnUpdate, OperationResult::ObjectProcessed,
                                                    OperationResult::ServiceErrorOnUpdate});
-  EXPECT_EQ(OperationResult::ErrorOnUpdate, write(JSONProcessingContext::InputUserToMapper, withReference("\"speed\": 2")));
+  EXPECT_EQ(OperationResult::ErrorOnUpdate,
+            write(JSONProcessingContext::InputUserToMapper, withReference("\"speed\": 2")));
   EXPECT_TRUE(log.contains("Warning: Update svc.things." + uuid + " via IPC failed."));
   EXPECT_EQ(OperationResult::ObjectProcessed,
             write(JSONProcessingContext::InputUserToMapper, withReference("\"speed\": 2")));
@@ -69,7 +71,8 @@ TEST_F(MappingServiceJSONDataCacheTest, ACreationIsStoredBeforeTheHandlerDecides
 {
   std::string seen;
   handler.inspect = [&](const Data::XObjectBase& object) { seen = stored(object.getId().toString(), "speed"); };
-  handler.answerNext(ScriptedDataHandler::Create, {OperationResult::ObjectProcessed, OperationResult::ServiceErrorOnUpdate});
+  handler.answerNext(ScriptedDataHandler::Create,
+                     {OperationResult::ObjectProcessed, OperationResult::ServiceErrorOnUpdate});
   EXPECT_EQ(OperationResult::ObjectProcessed, write(JSONProcessingContext::InputUserToDB, R"({"speed": 3})"));
   EXPECT_EQ("3", seen);
   EXPECT_EQ((std::vector<std::string>{"create svc/things/" + uuid + " speed=3"}), handler.trace());
@@ -173,7 +176,8 @@ TEST_F(MappingServiceJSONDataCacheTest, ObjectsAreSelectedAllOrByTheirValues)
   EXPECT_EQ(OperationResult::ObjectUnchanged, cache.selectXObject(all[0]->getDBID(), object));
   EXPECT_EQ(OperationResult::ErrorOnUpdate, cache.selectXObject(99, object));
   EXPECT_TRUE(log.contains("Error: select XObject failed to select element by DBID99"));
-  EXPECT_EQ(OperationResult::ObjectUpdated, cache.selectXObjectWithConstraints("svc", "things", all[0]->getDBID(), object));
+  EXPECT_EQ(OperationResult::ObjectUpdated,
+            cache.selectXObjectWithConstraints("svc", "things", all[0]->getDBID(), object));
 }
 
 TEST_F(MappingServiceJSONDataCacheTest, AnInsertionTheValuesFailOnIsRemovedAgain)
@@ -214,6 +218,25 @@ TEST_F(MappingServiceJSONDataCacheTest, AccessRulesAreReadFromTheResourceOrItsEl
   EXPECT_FALSE(cache.getElementEndpoints("svc", "none", rules));
   EXPECT_TRUE(log.contains("Error: Element info for resource svc.none not found"));
   EXPECT_EQ("/svc/things/" + uuid, MappingServiceJSONDataCache::getLocation("svc", "things", uuid));
+}
+
+using MappingQueryTest = testing::ClientWriteTest;
+
+TEST_F(MappingQueryTest, ReadingAResourceNeedsItsAccessRules)
+{
+  store(insert(), R"({"speed": 1})");
+  EXPECT_EQ(200, send("GET", "/svc/things"));
+  EXPECT_EQ(1u, response.getJson()->getArray("data")->size());
+
+  testing::setRules(*things, {testing::globalRule(false, true, true)});
+  EXPECT_EQ(403, send("GET", "/svc/things"));
+  EXPECT_TRUE(log.contains("Warning: queryCache access denied by endpoints"));
+  testing::setRules(*things, {});
+  EXPECT_EQ(404, send("GET", "/svc/things"));
+  EXPECT_EQ(404, send("GET", "/svc/nothing"));
+  EXPECT_EQ(400, send("GET", "/svc/things?$offset=x"));
+  EXPECT_TRUE(log.contains("Error: URL path invalid."));
+  EXPECT_EQ(200, send("GET", "/svc"));
 }
 
 }  // namespace

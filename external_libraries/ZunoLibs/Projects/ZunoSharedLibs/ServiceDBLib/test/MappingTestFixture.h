@@ -5,7 +5,6 @@
 #include <string>
 
 #include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 #include <gtest/gtest.h>
 
 #include "JSONDataCache/DBData/AttributeValue.h"
@@ -14,6 +13,7 @@
 #include "Mapping/MappingServiceJSONDataCache.h"
 #include "ServiceDBLib/testing/ScriptedDataHandler.h"
 #include "ServiceDBLib/testing/TestSchema.h"
+#include "Util/testing/JsonTestText.h"
 
 namespace Zuno {
 namespace testing {
@@ -43,10 +43,7 @@ protected:
     services["svc"] = service;
   }
 
-  static Poco::JSON::Object::Ptr json(const std::string& text)
-  {
-    return Poco::JSON::Parser().parse(text).extract<Poco::JSON::Object::Ptr>();
-  }
+  static Poco::JSON::Object::Ptr json(const std::string& text) { return jsonObject(text); }
 
   /// A new stored object of "things"; its UUID.
   std::string insert()

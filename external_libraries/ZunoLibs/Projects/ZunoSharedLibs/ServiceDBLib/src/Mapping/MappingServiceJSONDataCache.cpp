@@ -2,7 +2,11 @@
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Object.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPServerRequest.h>
 
+#include "Command/HttpRequest.h"
+#include "Command/HttpResponse.h"
 #include "Data/AttributeBase.h"
 #include "DataAccess/ElementAccess.h"
 #include "JSONDataCache/DBData/AttributeValue.h"
@@ -167,6 +171,30 @@ OperationResult::Enum MappingServiceJSONDataCache::processAttributeValuesInputIP
                                                                                   JSONProcessingData& data)
 {
   return writeValuesToDB(service, resource, object.getUUID(), data.extractionMap);
+}
+
+int MappingServiceJSONDataCache::queryCache(const Command::HttpRequest& request, Command::HttpResponse& response)
+{
+  const Command::UrlPath& url = request.getUrlPath();
+  if (url.getCharacteristic() == Command::UrlPath::INVALID)
+  {
+    ZUNO_LOG_ERROR << "URL path invalid." << '\n';
+    return Poco::Net::HTTPResponse::HTTP_BAD_REQUEST;
+  }
+  if (url.getCharacteristic() == Command::UrlPath::RESOURCE)
+  {
+    std::vector<DBData::Endpoint> endpoints;
+    if (!getResourceEndpoints(url.getService(), url.getResource(), endpoints))
+    {
+      return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+    }
+    if (!DBData::Endpoint::checkGetAllowed(endpoints))
+    {
+      ZUNO_LOG_WARNING << "queryCache access denied by endpoints" << '\n';
+      return Poco::Net::HTTPResponse::HTTP_FORBIDDEN;
+    }
+  }
+  return JSONDataCache::queryCache(request, response, request.getHttpRequest().serverAddress().port());
 }
 
 Poco::SharedPtr<XObject> MappingServiceJSONDataCache::resolveObjectReferenceByDbId(const long& dbId)

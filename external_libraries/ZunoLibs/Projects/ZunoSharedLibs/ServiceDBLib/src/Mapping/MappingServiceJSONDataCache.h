@@ -55,6 +55,7 @@ public:
   MappingServiceJSONDataCache(Services& services, IServiceDataHandler* dataHandler);
   ~MappingServiceJSONDataCache() override;
 
+  using JSONDataCache::queryCache;
   using JSONDataCache::selectXObject;
 
   OperationResult::Enum processAttributeValues(JSONProcessingContext::Enum context, const std::string& service,
@@ -65,6 +66,16 @@ public:
                                                JSONProcessingData& data) override;
   /// The object at expansion level -1 (only "id", "name" and "uri"), or null.
   Poco::SharedPtr<DBData::XObject> resolveObjectReferenceByDbId(const long& dbId) override;
+
+  /// GET and HEAD: 400 for an invalid URL, 404 for a resource without access rules, 403 when
+  /// its rules forbid reading; otherwise the engine's answer on the request's local port.
+  virtual int queryCache(const Command::HttpRequest& request, Command::HttpResponse& response);
+  /// A client's POST: creation (201 with its location), update of one element, or update of
+  /// every element a query selects (reverted when one fails); see updatePOSTCacheBatch.
+  virtual int updatePOSTCache(const Command::HttpRequest& request, Command::HttpResponse& response);
+  /// A client's DELETE: one element, some of its attributes ("$fields"), or the elements of an
+  /// "id" list; a list with any failure is not answered as a success.
+  virtual int updateDELETECache(const Command::HttpRequest& request, Command::HttpResponse& response);
 
   // The routes of the processing contexts.
   OperationResult::Enum processAttributeValuesInputUserToMapper(JSONProcessingContext::Enum context,
@@ -124,7 +135,29 @@ public:
                                          const AttributeCriteria& criteria);
   bool getXObjectsWithAttributesOfValues(const std::string& service, const std::string& resource, XObjects& out);
 
+  /// Updates the objects in two phases: every object's values are applied to it and shown to
+  /// the mapper cache, then each is handed to the data handler. 202 when the handler took over
+  /// one, else 200; 400 or 403 on a refusal. On return objects holds those that may have
+  /// changed: all after success, those up to the failing one after a refusal of the handler,
+  /// none after a failure of the first phase, all after a refusal by the access rules.
+  int updatePOSTCacheBatch(const std::string& service, const std::string& resource,
+                           const Poco::SharedPtr<Poco::JSON::Object>& body, XObjects& objects);
+  /// Deletes the element (no names) or the named attributes of it, as the handler decides:
+  /// 200, 202 (taken over), 400 (refused), 404 (no such element), 500 (the store refused).
+  int updateDELETECacheInternal(const std::string& service, const std::string& resource, const std::string& uuid,
+                                const std::vector<std::string>& attributes);
+
 private:
+  /// The version refusal of a writing request: the fixed text, status 404.
+  static int refuseVersion(Command::HttpResponse& response);
+  /// The fixed success text.
+  static void answerOk(Command::HttpResponse& response);
+  /// A creation: inserted, then the body's values, then the handler's decision.
+  int createElement(const std::string& service, const std::string& resource,
+                    const Poco::SharedPtr<Poco::JSON::Object>& body, Command::HttpResponse& response);
+  /// An update of the elements the request's query selects.
+  int updateSelectedElements(const Command::HttpRequest& request, const Poco::SharedPtr<Poco::JSON::Object>& body);
+
   /// The handler's clearMapperCache, when there is a handler.
   void clearMapperCache(const std::string& service);
 

@@ -8,27 +8,17 @@
 #include <string>
 #include <vector>
 
-#include <sstream>
-
 #include <Poco/Dynamic/Var.h>
-#include <Poco/JSON/Stringifier.h>
 
 #include "Data/AttributeBase.h"
 #include "Data/AttributeValueBase.h"
 #include "Data/ElementBase.h"
 #include "Data/XObjectBase.h"
 #include "Mapping/IServiceDataHandler.h"
+#include "Util/testing/JsonTestText.h"
 
 namespace Zuno {
 namespace testing {
-
-/// A value as compact JSON text (texts quoted).
-inline std::string jsonText(const Poco::Dynamic::Var& value)
-{
-  std::ostringstream out;
-  Poco::JSON::Stringifier::stringify(value, out, 0);
-  return out.str();
-}
 
 /// Lines of the trace ("<uuid>" is the element's UUID, values as their JSON text at depth 0):
 ///   "clear <service>"
