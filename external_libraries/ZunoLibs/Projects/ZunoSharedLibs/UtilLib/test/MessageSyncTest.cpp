@@ -150,6 +150,26 @@ TEST_F(MessageSyncTest, FillLevelIsReportedAtNineWhileGrowingAndWhileDraining)
     << all[1];
 }
 
+TEST_F(MessageSyncTest, QueueCriticalFlagRisesAtTheCriticalSizeAndFallsAtTheLowerMark)
+{
+  sync.start();
+  holdDataThread();
+  for (int i = 0; i < 3; ++i)
+  {
+    sync.enqueueDataMessage(new RecordedMessage(std::to_string(i), journal), MESSAGE_PRIO_DATA);
+  }
+  EXPECT_FALSE(sync.isQueueCritical()) << "without marks the flag never rises";
+
+  sync.setQueueLimits(4, 1);
+  EXPECT_FALSE(sync.isQueueCritical());
+  sync.enqueueDataMessage(new RecordedMessage("3", journal), MESSAGE_PRIO_DATA);
+  EXPECT_TRUE(sync.isQueueCritical());
+
+  gate.open();
+  drain();
+  EXPECT_FALSE(sync.isQueueCritical());
+}
+
 TEST_F(MessageSyncTest, AFailingMessageIsLoggedAndTheThreadGoesOn)
 {
   sync.start();
