@@ -1,6 +1,8 @@
 #include "ServiceRegistrationHelper.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -73,10 +75,22 @@ void ServiceRegistrationHelper::unregisterService(const std::string& name, unsig
 
 void ServiceRegistrationHelper::unregisterServices()
 {
+  removeRemembered([](const MicroServiceInfo&) { return true; });
+}
+
+void ServiceRegistrationHelper::forgetRegistrations(const std::vector<std::string>& names)
+{
+  removeRemembered([&names](const MicroServiceInfo& record) {
+    return std::find(names.begin(), names.end(), nameOf(record)) != names.end();
+  });
+}
+
+void ServiceRegistrationHelper::removeRemembered(const std::function<bool(const MicroServiceInfo&)>& selected)
+{
   std::vector<MicroServiceInfo> kept;
   for (auto& record : m_registeredServices)
   {
-    if (!removeRegistration(record))
+    if (!selected(record) || !removeRegistration(record))
     {
       kept.push_back(std::move(record));
     }

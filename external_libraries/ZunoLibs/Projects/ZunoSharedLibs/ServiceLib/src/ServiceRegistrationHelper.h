@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,14 @@ protected:
   /// Removes the entry of the record; true when it is gone from the registry (so it is no
   /// longer to be remembered).
   static bool removeRegistration(const MicroServiceInfo& record);
+  /// Removes the remembered entries of the names; those whose removal failed stay remembered.
+  void forgetRegistrations(const std::vector<std::string>& names);
 
   std::vector<MicroServiceInfo> m_registeredServices;
+
+private:
+  /// Tries to remove the selected entries; keeps the others and those it could not remove.
+  void removeRemembered(const std::function<bool(const MicroServiceInfo&)>& selected);
 };
 
 }  // namespace Service

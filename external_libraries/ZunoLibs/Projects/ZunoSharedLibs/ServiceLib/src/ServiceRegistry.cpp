@@ -101,15 +101,22 @@ std::string nameForLog(const MicroServiceInfo& record)
   }
 }
 
-// Removes the entries of [first, last) over the session; stops at the first failure.
+// Removes the entries of [first, last) over the session; stops at the first failure unless
+// every entry is to be tried.
 bool removeEach(Poco::Net::HTTPClientSession& session, std::vector<MicroServiceInfo>::const_iterator first,
-                std::vector<MicroServiceInfo>::const_iterator last)
+                std::vector<MicroServiceInfo>::const_iterator last, bool tryEvery)
 {
+  bool removed = true;
   for (auto record = first; record != last; ++record)
   {
     if (!unregisterServicePriv(session, *record))
     {
-      return false;
+      removed = false;
+      if (!tryEvery)
+      {
+        return false;
+      }
+      continue;
     }
     if (!session.connected())
     {
@@ -117,7 +124,7 @@ bool removeEach(Poco::Net::HTTPClientSession& session, std::vector<MicroServiceI
       session.reset();
     }
   }
-  return true;
+  return removed;
 }
 
 }  // namespace
@@ -285,7 +292,7 @@ bool ServiceRegistryAbstraction::registerServices(std::vector<MicroServiceInfo>&
       {
         ZUNO_LOG_INFO << "Removing the " << (record - records.begin())
                       << " registrations made before the failed one." << '\n';
-        removeEach(session, records.begin(), record);
+        removeEach(session, records.begin(), record, true);
       }
       return false;
     }
@@ -307,7 +314,7 @@ RegistryRemoval ServiceRegistryAbstraction::removeService(const MicroServiceInfo
 bool ServiceRegistryAbstraction::unregisterServices(const std::vector<MicroServiceInfo>& records)
 {
   RegistrySession session;
-  return removeEach(session, records.begin(), records.end());
+  return removeEach(session, records.begin(), records.end(), false);
 }
 
 bool ServiceRegistryAbstraction::readServiceList(std::vector<MicroServiceInfo>& records, const std::string& name)

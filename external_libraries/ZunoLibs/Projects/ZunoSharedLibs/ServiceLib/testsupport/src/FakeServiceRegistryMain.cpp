@@ -11,8 +11,6 @@
 //   clear                          answer every request as a registry does again
 // SIGTERM or SIGINT end it (exit code 0).
 
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -24,6 +22,7 @@
 #include <Poco/NumberParser.h>
 
 #include "ServiceLib/testing/FakeServiceRegistry.h"
+#include "Util/testing/StopSignals.h"
 
 namespace {
 
@@ -89,12 +88,7 @@ int main(int argc, char** argv)
     return 2;
   }
 
-  // Signals are taken by sigwait below; the other threads inherit the blocked mask.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const sigset_t stopSignals = Zuno::testing::blockStopSignals();
 
   Zuno::Service::testing::FakeServiceRegistry registry(static_cast<std::uint16_t>(port));
   registry.setObserver([](const Zuno::Service::testing::RegistryRequest& request) { say("request " + request.toJson()); });
@@ -110,8 +104,7 @@ int main(int argc, char** argv)
   say("listening on [::1]:" + std::to_string(port));
   std::thread(runCommands, std::ref(registry)).detach();
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  Zuno::testing::waitForStopSignal(stopSignals);
   registry.stop();
   std::cout.flush();
   // The command reader may still wait on standard input: end without running destructors.
