@@ -70,7 +70,7 @@ Poco::SharedPtr<Zuno::Service::SubscriptionTrigger> QEVZunoServiceBootstrap::cre
 
 std::vector<Zuno::MicroServiceInfo> QEVZunoServiceBootstrap::serviceList() {
     std::vector<Zuno::MicroServiceInfo> services;
-    if (const auto cache = ApplicationServices::getService<TQServiceJSONDataCache>()) {
+    if (auto cache = ApplicationServices::getService<TQServiceJSONDataCache>()) {
         registration_->setCache(*cache);
     }
     registration_->getServiceListImpl(services);
@@ -166,7 +166,7 @@ void QEVZunoServiceBootstrap::onServiceEntryGone(std::string& id) {
 }
 
 bool QEVZunoServiceBootstrap::shutdownImpl() {
-    for (const auto& server : servers_) {
+    for (auto& server : servers_) {
         server->shutdown();
     }
     // Stopped factories are dropped: a later start launches new ones.
