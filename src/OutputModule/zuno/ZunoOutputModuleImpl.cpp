@@ -82,7 +82,9 @@ bool ZunoOutputModuleImpl::customInitialize() {
         LogDebug() << "Initializing Zuno server...";
     }
     logChannel_ = new qevservicezuno::LogChannel(logger());
-    Logging::Log::GetCompoundLogChannel()->addChannel(Poco::AutoPtr<Poco::Channel>(logChannel_.get(), true));
+    // The fan-out channel lives to the end of the process; asking for it again would log.
+    fanOut_ = Logging::Log::GetCompoundLogChannel();
+    fanOut_->addChannel(Poco::AutoPtr<Poco::Channel>(logChannel_.get(), true));
     // The libraries look the host dispatcher up in the locator (the HTTP servers bind to its
     // adapter events); one registered by somebody else stays.
     dispatcher_ = new OEMInterface::OEMDispatcher();
@@ -147,7 +149,7 @@ void ZunoOutputModuleImpl::tearDownLibraries() {
     dataCache_.reset();
     bootstrap_.reset();
     if (logChannel_) {
-        Logging::Log::GetCompoundLogChannel()->removeChannel(Poco::AutoPtr<Poco::Channel>(logChannel_.get(), true));
+        fanOut_->removeChannel(Poco::AutoPtr<Poco::Channel>(logChannel_.get(), true));
         logChannel_.reset();
     }
     if (dispatcher_) {

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace Logging {
+class CompoundLogChannel;
+}
 namespace OEMInterface {
 class OEMDispatcher;
 }
@@ -178,6 +181,7 @@ private:
     std::shared_ptr<Zuno::Service::GenericServiceBootstrap> bootstrap_;
     Poco::SharedPtr<Zuno::TQService::TQServiceJSONDataCache> dataCache_;
     Poco::AutoPtr<qevservicezuno::LogChannel> logChannel_;
+    Logging::CompoundLogChannel* fanOut_ = nullptr;
     Poco::SharedPtr<OEMInterface::OEMDispatcher> dispatcher_;
     mutable std::mutex channelTypesMutex_;
     // Filled once per life of the service; lookups take the first match.
