@@ -240,6 +240,25 @@ TEST_F(MessageSyncTest, WorkerThreadIdLetsASenderRecogniseTheDataThread)
   EXPECT_NE(sync.getWorkerTID(), Poco::Thread::currentTid());
 }
 
+TEST_F(MessageSyncTest, AStartAfterAStopServesAgainOnANewRun)
+{
+  sync.start();
+  sync.enqueueDataMessage(new RecordedMessage("first", journal), MESSAGE_PRIO_DATA);
+  drain();
+  sync.stop();
+  auto* refused = new RecordedMessage("closed", journal);
+  EXPECT_FALSE(sync.enqueueDataMessage(refused, MESSAGE_PRIO_DATA));
+  refused->release();
+
+  sync.start();
+  EXPECT_TRUE(sync.isRunning());
+  sync.enqueueDataMessage(new RecordedMessage("second", journal), MESSAGE_PRIO_DATA);
+  drain();
+
+  EXPECT_EQ((std::vector<std::string>{"process first", "destroy first", "process second", "destroy second"}),
+            journal.entries());
+}
+
 }  // namespace
 }  // namespace Util
 }  // namespace Zuno

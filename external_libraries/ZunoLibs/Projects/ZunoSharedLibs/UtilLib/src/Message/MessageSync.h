@@ -23,7 +23,8 @@ public:
   MessageSync(const MessageSync&) = delete;
   MessageSync& operator=(const MessageSync&) = delete;
 
-  /// Opens the queue and starts the data thread. Called once.
+  /// Opens the queue and starts the data thread. After a stop it waits for the data thread of
+  /// the earlier start to end and then starts it again.
   void start();
   /// Closes the queue; does not wait.
   void stop();
