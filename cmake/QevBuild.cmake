@@ -17,7 +17,7 @@ elseif(NOT QEV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QEV_SANITIZE must be empty, address or thread")
 endif()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 
 include(GoogleTest)
 

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                      timer.start(0ms, [&t] { t.add("fired 7"); });
                      return std::function<void()>([] {});
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // ---- On the manual clock: when they fire.
 

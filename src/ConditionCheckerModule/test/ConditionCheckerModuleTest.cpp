@@ -459,6 +459,6 @@ INSTANTIATE_TEST_SUITE_P(
         // The core and diagnosis may come later; each report copes with their absence.
         InterfaceCase{"CoreGone", [](auto& t) { t.core.reset(); }, true},
         InterfaceCase{"DiagnosisGone", [](auto& t) { t.diagnosis.reset(); }, true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 }  // namespace

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=42 resource=IMMOBILIZER_INFO "
                   "data={ 0: (elementId=0 learningKeyValue=*** learnedKeyValue=? isLocked=1 stateOfLife=2 "
                   "vehicleIdentificationNumber=WVWZZZ1JZ3W386752) })"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST(ReceivedDataMessage, SharesTheClientsVectorWithoutCopyingIt) {
     auto data = std::make_shared<std::vector<qev::ClampControl_Clamps>>(3);

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Verb{"OdometrySilent", {"odometry", "silent"},
              R"({"v":1,"cmd":"getReply","service":"Odometry","field":"speeds","mode":"silent"})"},
         Verb{"Status", {"--socket", "/tmp/x.sock", "status"}, R"({"v":1,"cmd":"status"})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(QevSimCommandLine, TakesTheSocketPathFromItsOption) {
     EXPECT_EQ("/tmp/x.sock", QevSimCommandLine::parse({"--socket", "/tmp/x.sock", "status"}).socketPath);
