@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,15 +31,56 @@ struct Answer {
     std::string status;
 };
 
-/// curl -g 'http://[::1]:29700/api/v1/<path>'
-Answer get(const std::string& path) {
-    const auto run = runTool("/usr/bin/curl", {"-s", "-g", "-w", "\n%{http_code} %{content_type}",
-                                                "http://[::1]:29700/api/v1/" + path});
+/// curl -g 'http://[::1]:29700/api/v1/<path>', a POST with a JSON body when one is given.
+Answer get(const std::string& path, const std::string& postBody = "") {
+    std::vector<std::string> arguments{"-s", "-g", "-w", "\n%{http_code} %{content_type}"};
+    if (!postBody.empty()) {
+        arguments.insert(arguments.end(), {"-X", "POST", "-H", "Content-Type: application/json", "-d", postBody});
+    }
+    arguments.push_back("http://[::1]:29700/api/v1/" + path);
+    const auto run = runTool("/usr/bin/curl", arguments);
     const auto end = run.output.rfind('\n', run.output.size() - 2);
     if (end == std::string::npos) {
         return {"", run.output};
     }
     return {run.output.substr(0, end), run.output.substr(end + 1, run.output.size() - end - 2)};
+}
+
+/// The answer's "data" (an element or a list); empty for an answer without.
+Poco::Dynamic::Var dataOf(const Answer& answer) {
+    if (answer.status.rfind("200 ", 0) != 0) {
+        return {};
+    }
+    return Poco::JSON::Parser().parse(answer.body).extract<Poco::JSON::Object::Ptr>()->get("data");
+}
+
+/// Asks the service again and again (each curl a process of its own) until the data of the
+/// answer satisfies the predicate; the last data, empty when the deadline passed first.
+Poco::Dynamic::Var waitForData(const std::string& path, const std::function<bool(const Poco::Dynamic::Var&)>& wanted,
+                               std::chrono::seconds deadline = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    do {
+        const auto data = dataOf(get(path));
+        if (wanted(data)) {
+            return data;
+        }
+    } while (std::chrono::steady_clock::now() < end);
+    ADD_FAILURE() << "no wanted answer of " << path << ": " << get(path).body;
+    return {};
+}
+
+Poco::JSON::Object::Ptr objectOf(const Poco::Dynamic::Var& data) {
+    return data.isEmpty() ? nullptr : data.extract<Poco::JSON::Object::Ptr>();
+}
+
+/// A member of an element as text; empty when absent.
+std::string text(const Poco::JSON::Object::Ptr& object, const std::string& name) {
+    return object && object->has(name) && !object->get(name).isEmpty() ? object->get(name).convert<std::string>() : "";
+}
+
+/// The uuid the reference member of an element refers to; empty when it has none.
+std::string referenceOf(const Poco::JSON::Object::Ptr& object, const std::string& name) {
+    return object && object->has(name) ? text(object->getObject(name), "id") : "";
 }
 
 std::string schemaText() {
@@ -82,6 +125,70 @@ TEST_F(WebInterfaceEndToEnd, AnswersTheSchemaTextsByteForByte) {
         EXPECT_EQ("200 application/json; charset=utf-8", answer.status) << resource;
         EXPECT_NE(std::string::npos, service.body.find("\"" + resource + "\":" + answer.body)) << resource;
     }
+    endInOrder();
+}
+
+// The road of one notification to a display: a client's channel, the vehicle's data switching
+// 0xA05A on, its presentation and show times, the user's confirmation, and the switch-off.
+TEST_F(WebInterfaceEndToEnd, DisplayChannelShowsTheSwitchedOnNotificationUntilItIsConfirmedAndTheSwitchOffRemovesIt) {
+    // Every vehicle service present: no missing-service notification competes for the display.
+    ASSERT_EQ(0, qevSim(socket, {"offer", "--all"}).exitCode);
+    const auto channelTypes = dataOf(get("Veldran/channeltypes")).extract<Poco::JSON::Array::Ptr>();
+    std::string primaryDisplay;
+    for (std::size_t i = 0; i < channelTypes->size(); ++i) {
+        if (text(channelTypes->getObject(i), "name") == "PrimaryDisplay") {
+            primaryDisplay = text(channelTypes->getObject(i), "uri");
+        }
+    }
+    ASSERT_FALSE(primaryDisplay.empty());
+
+    const auto created =
+        get("Veldran/channels", R"({"channeltype":")" + primaryDisplay + R"(","name":"cluster","active":true})");
+    ASSERT_EQ("201", created.status.substr(0, 3)) << created.body;
+    waitForText("CORE", "Created channel: cluster");
+    const auto channels = dataOf(get("Veldran/channels")).extract<Poco::JSON::Array::Ptr>();
+    ASSERT_EQ(1u, channels->size());
+    const auto channel = "Veldran/channels/" + text(channels->getObject(0), "id");
+
+    // EmergencyAssist type 1 value 12 switches 0xA05A on; the module starts its presentation.
+    ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":12}])"}).exitCode);
+    waitForText("ZUNO", "Active notification will try to be started = A05A");
+    waitForText("CORE", "Process Message(type=PRESENTATION_OF_ACTIVE_NOTIFICATION_STARTED");
+    const auto listed = waitForData("Veldran/notifications", [](const Poco::Dynamic::Var& data) {
+        return !data.isEmpty() && data.extract<Poco::JSON::Array::Ptr>()->size() == 1;
+    });
+    ASSERT_FALSE(listed.isEmpty());
+    const auto shown = listed.extract<Poco::JSON::Array::Ptr>()->getObject(0);
+    // Its catalogue values.
+    EXPECT_EQ("41050", text(shown, "notificationId"));
+    EXPECT_EQ("5", text(shown, "priority"));
+    EXPECT_EQ("ConfirmationOptional", text(shown, "userConfirmationRequired"));
+    EXPECT_EQ("false", text(shown, "confirmedByUser"));
+    EXPECT_EQ("0", text(shown, "showAt"));
+    const auto notification = "Veldran/notifications/" + text(shown, "id");
+    EXPECT_EQ(text(shown, "id"), referenceOf(objectOf(dataOf(get(channel))), "activeNotification"));
+
+    // The show times run: its minimal show time (1 s) ends, and the user confirms it.
+    waitForText("CORE", "Process Message(type=NOTIFICATION_MINIMAL_SHOWTIME_REACHED");
+    waitForData(notification, [](const Poco::Dynamic::Var& data) {
+        return text(objectOf(data), "presentationState") != "presentation_started";
+    });
+    const auto confirmed = get(notification, R"({"confirmedByUser":true})");
+    EXPECT_EQ("200", confirmed.status.substr(0, 3)) << confirmed.body;
+    const auto finished = objectOf(waitForData(notification, [](const Poco::Dynamic::Var& data) {
+        return text(objectOf(data), "presentationState") == "presentation_finished";
+    }));
+    EXPECT_EQ("true", text(finished, "confirmedByUser"));
+    waitForData(channel, [](const Poco::Dynamic::Var& data) {
+        return referenceOf(objectOf(data), "activeNotification").empty();
+    });
+
+    // The opposite sample switches it off: it leaves the service.
+    ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":0}])"}).exitCode);
+    waitForText("CORE", "Process Message(type=NOTIFICATION_INVALIDATED");
+    waitForData("Veldran/notifications", [](const Poco::Dynamic::Var& data) {
+        return !data.isEmpty() && data.extract<Poco::JSON::Array::Ptr>()->size() == 0;
+    });
     endInOrder();
 }
 
