@@ -1,14 +1,32 @@
 // Latency of the main road through the running engine: from a push command on the simulation
 // channel (the stand-in's injection point) to the core's log line that it processes the
-// resulting validation (or invalidation) of the notification. The engine binary runs as a
-// child process on a private socket; EmergencyAssist's notifications element type 1 switches
-// 0xA6EA on with value 1 and off with value 0.
+// resulting validation (or invalidation) of the notification, and on to the notification's
+// element in the web-interface service "Veldran" that a display client reads. The engine
+// binary runs as a child process on a private socket, in a network namespace of the
+// benchmark's own (port 29700 and the registry's port are its alone); EmergencyAssist's
+// notifications element type 1 switches 0xA6EA on with value 1 and off with value 0.
 //
-// Reported per push: the mean as the benchmark time, and the p50 and p99 of the validations
-// and the invalidations as counters (microseconds).
+//   PushToCoreValidation: per push the mean as the benchmark time, and the p50 and p99 of the
+//     validations and the invalidations as counters (microseconds).
+//   PushToVisibleNotification: per push the mean time until a GET of "notifications" on
+//     [::1]:29700 (asked again and again on one keep-alive connection) lists the notification,
+//     and, of the same pushes, the p50 and p99 of that and of the core's validation line
+//     (microseconds). No display channel exists, so the notification is not shown and leaves
+//     at once when switched off.
 
 #include "EngineProcess.h"
 #include "SimulationClient.h"
+
+#include <ServiceLib/testing/BenchmarkMainInOwnNetwork.h>
+
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/StreamCopier.h>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +34,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -62,10 +81,20 @@ public:
     }
 
     /// Microseconds from sending the push to the core's line of its (in)validation of 0xA6EA.
-    double push(const char* line, const char* coreMessage) {
+    double push(const char* line, const char* coreMessage) { return sinceStart(startPush(line), coreMessage); }
+
+    /// Sends the push; the line count before it and its start.
+    std::pair<std::size_t, Clock::time_point> startPush(const char* line) {
         const std::size_t from = process_->lineCount();
         const auto start = Clock::now();
         command(line);
+        return {from, start};
+    }
+
+    /// Microseconds from the push's start to the core's line of its (in)validation of 0xA6EA.
+    double sinceStart(const std::pair<std::size_t, Clock::time_point>& pushed, const char* coreMessage) {
+        const std::size_t from = pushed.first;
+        const auto start = pushed.second;
         const std::string wanted = std::string("Process Message(type=") + coreMessage;
         if (!process_->waitForLines(
                 [&](const std::string& text) {
@@ -78,7 +107,32 @@ public:
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
 
+    /// Microseconds from the push's start until a GET of the service's notifications holds
+    /// `count` elements.
+    double untilListed(const std::pair<std::size_t, Clock::time_point>& pushed, std::size_t count) {
+        const auto deadline = pushed.second + std::chrono::seconds(10);
+        while (listedNotifications() != count) {
+            if (Clock::now() > deadline) {
+                throw std::runtime_error("the service did not list the notifications");
+            }
+        }
+        return std::chrono::duration<double, std::micro>(Clock::now() - pushed.second).count();
+    }
+
 private:
+    std::size_t listedNotifications() {
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/api/v1/Veldran/notifications",
+                                       Poco::Net::HTTPMessage::HTTP_1_1);
+        web_.sendRequest(request);
+        Poco::Net::HTTPResponse response;
+        std::string body;
+        Poco::StreamCopier::copyToString(web_.receiveResponse(response), body);
+        if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_OK) {
+            throw std::runtime_error("GET notifications: " + std::to_string(response.getStatus()));
+        }
+        return Poco::JSON::Parser().parse(body).extract<Poco::JSON::Object::Ptr>()->getArray("data")->size();
+    }
+
     void command(const char* line) {
         const auto reply = client_->request(line, std::chrono::seconds(10));
         if (reply.find("\"ok\":true") == std::string::npos) {
@@ -89,6 +143,7 @@ private:
     std::string socket_;
     std::unique_ptr<EngineProcess> process_;
     std::unique_ptr<ara::com::simulation::SimulationClient> client_;
+    Poco::Net::HTTPClientSession web_{Poco::Net::SocketAddress("[::1]:29700")};
 };
 
 void PushToCoreValidation(benchmark::State& state) {
@@ -107,6 +162,30 @@ void PushToCoreValidation(benchmark::State& state) {
 }
 BENCHMARK(PushToCoreValidation)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+void PushToVisibleNotification(benchmark::State& state) {
+    Engine engine;
+    std::vector<double> validated;
+    std::vector<double> visible;
+    for (auto _ : state) {
+        const auto on = engine.startPush(PUSH_ON);
+        // The core's line is awaited beside the asking, so that neither waits for the other.
+        auto core = std::async(std::launch::async, [&engine, &on] { return engine.sinceStart(on, "NOTIFICATION_VALIDATED"); });
+        visible.push_back(engine.untilListed(on, 1));
+        validated.push_back(core.get());
+        state.SetIterationTime(visible.back() / 1e6);
+        const auto off = engine.startPush(PUSH_OFF);
+        engine.untilListed(off, 0);
+    }
+    state.counters["validate_p50_us"] = percentile(validated, 0.50);
+    state.counters["validate_p99_us"] = percentile(validated, 0.99);
+    state.counters["visible_p50_us"] = percentile(visible, 0.50);
+    state.counters["visible_p99_us"] = percentile(visible, 0.99);
+    state.counters["visible_per_validate_p50"] = percentile(visible, 0.50) / percentile(validated, 0.50);
+}
+BENCHMARK(PushToVisibleNotification)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// The engine serves on [::1]:29700 and probes the registry on [::1]:80: both only in a network
+// of the benchmark's own, which the engine inherits.
+QEV_BENCHMARK_MAIN_IN_OWN_NETWORK()

@@ -786,4 +786,16 @@ TEST_F(ZunoMirrorTest, ClientsMayNotDeleteNorWriteOtherResources) {
     EXPECT_EQ(4u, elementNames(get("/api/v1/Veldran/channeltypes").second).size());
 }
 
+TEST_F(ZunoMirrorTest, ConfirmationWithoutItsFlagQueuesNothingAndAnUnknownResourceHasNoName) {
+    auto unconfirmed = std::make_shared<NotificationOutputObject>();
+    unconfirmed->setUuid(tq::UuidGenerator::generateUuid());
+    zuno->confirmNotification(unconfirmed);
+    settle();
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(capture.contains("NotificationConfirmation failed. ConfirmedByUser was false..."));
+
+    EXPECT_EQ("", zuno->getQevResourceName(static_cast<qev::ZunoOutputModuleImpl::QevResource>(6)));
+    EXPECT_TRUE(capture.contains("Resource is not existing!"));
+}
+
 }  // namespace
