@@ -13,6 +13,7 @@
 //                              data thread the next queued request is then the (n+1)th, which
 //                              the queue's fill-level line reports at 9)
 //   release                    lets every held data-thread message go on; "released"
+//   subscriptions              "subscriptions <n>": the WebSocket subscriptions held now
 // Log lines go to standard output; "listening on [::1]:N" tells that the service admits
 // connections. SIGTERM or SIGINT end it (exit code 0): the data queue closes first, so requests
 // still waiting for the data thread are answered 503, then the server stops.
@@ -35,7 +36,9 @@
 #include "Message/DataMessageBase.h"
 #include "OEMInterface/testing/HostLog.h"
 #include "TQServiceJSONDataCache.h"
+#include "SubscriptionHandling/SubscriptionManager.h"
 #include "TQServiceLib/testing/TestService.h"
+#include "WebsocketSubsystem.h"
 
 namespace {
 
@@ -114,6 +117,12 @@ public:
     {
       releaseAll();
       return "released";
+    }
+    if (command == "subscriptions")
+    {
+      const auto websockets = m_service.websocketSubsystem();
+      const auto manager = websockets ? websockets->subscriptionManager() : nullptr;
+      return "subscriptions " + std::to_string(manager ? manager->getSubscriptionCount() : 0);
     }
     return "unknown command";
   }
