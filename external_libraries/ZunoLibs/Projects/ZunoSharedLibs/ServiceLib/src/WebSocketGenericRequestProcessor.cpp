@@ -69,8 +69,17 @@ void WebSocketGenericRequestProcessor::webSocketRequestReceived(const Net::Webso
     {
       return;
     }
-    reply(payload, WebSocketResponseObject(request));
-    subscription->initialUpdate();
+    try
+    {
+      reply(payload, WebSocketResponseObject(request));
+      subscription->initialUpdate();
+    }
+    catch (...)
+    {
+      // A subscription its client was not told of, or that could not start, is not kept.
+      m_subscriptionManager->removeSubscription(payload.websocket, request);
+      throw;
+    }
     m_subscriptionManager->handleAutoSubscribe(*subscription);
   }
   else if (type == WebSocketRequestObject::TYPE_DATA)

@@ -22,7 +22,8 @@ class SubscriptionManager;
 /// "data" and anything else are refused), asks the subscription manager to add or remove the
 /// subscription and writes one reply for every message it handles to the end. A subscribe is
 /// allowed to loopback peers and to peers whose "Authorization" an installed authoriser
-/// accepts; the value is never logged.
+/// accepts; the value is never logged. A subscription whose acknowledgement or initial update
+/// fails is removed again before the error leaves.
 ///
 /// Threads: every call on the WebSocket connection manager's worker, one message at a time;
 /// the processor keeps no state and takes no lock. The manager and the factory's trigger must

@@ -10,6 +10,7 @@
 #include "ApplicationServices/ApplicationServices.h"
 #include "ClientConnectionManager.h"
 #include "Logging/testing/LogRecorder.h"
+#include "ServiceLib/testing/FakeSubscriptionTrigger.h"
 #include "ServiceNotifications.h"
 #include "SubscriptionHandling/SubscriptionTrigger.h"
 #include "Util/SimpleErrorHandler.h"
@@ -21,12 +22,7 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
-class IdleTrigger : public SubscriptionTrigger
-{
-public:
-  bool fetchData(const SubscriptionRequest&, Command::WebSocketResponseObject&) const override { return false; }
-  void checkNewSubscription(SubscriptionSubscribingEventPayload&) override {}
-};
+using testing::FakeSubscriptionTrigger;
 
 // Start and stop steps that answer as told and write what happened into a trace, together with
 // the service's events.
@@ -63,7 +59,7 @@ protected:
   }
   Poco::SharedPtr<SubscriptionTrigger> createSubscriptionInterface() override
   {
-    return hasTrigger ? new IdleTrigger() : nullptr;
+    return hasTrigger ? new FakeSubscriptionTrigger() : nullptr;
   }
   Poco::SharedPtr<Net::ClientConnectionManager> createClientConnectionManager() override
   {
@@ -99,7 +95,7 @@ protected:
     return Poco::ErrorHandler::get() == Util::SimpleErrorHandler::pocoDefaultHandler();
   }
 
-  testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   Trace trace;
 };
 

@@ -1,8 +1,8 @@
 #include "SubscriptionHandling/SubscriptionEventFilter.h"
 
-#include <Poco/Delegate.h>
 
 #include "Logging/Log.h"
+#include "SubscriptionHandling/ConcurrentDelegate.h"
 #include "SubscriptionHandling/SubscriptionManager.h"
 #include "SubscriptionHandling/SubscriptionObject.h"
 
@@ -106,14 +106,14 @@ void SubscriptionEventFilter::notifyRemovals(SubscriptionRemovedEventPayload& pa
 
 void SubscriptionEventFilter::connect(SubscriptionManager& manager)
 {
-  manager.addedEvent += Poco::delegate(this, &SubscriptionEventFilter::notifyAdditions);
-  manager.removedEvent += Poco::delegate(this, &SubscriptionEventFilter::notifyRemovals);
+  manager.addedEvent += concurrentDelegate(this, &SubscriptionEventFilter::notifyAdditions);
+  manager.removedEvent += concurrentDelegate(this, &SubscriptionEventFilter::notifyRemovals);
 }
 
 void SubscriptionEventFilter::disconnect(SubscriptionManager& manager)
 {
-  manager.addedEvent -= Poco::delegate(this, &SubscriptionEventFilter::notifyAdditions);
-  manager.removedEvent -= Poco::delegate(this, &SubscriptionEventFilter::notifyRemovals);
+  manager.addedEvent -= concurrentDelegate(this, &SubscriptionEventFilter::notifyAdditions);
+  manager.removedEvent -= concurrentDelegate(this, &SubscriptionEventFilter::notifyRemovals);
 }
 
 }  // namespace Service

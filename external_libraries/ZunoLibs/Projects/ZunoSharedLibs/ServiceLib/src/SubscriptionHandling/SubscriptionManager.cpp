@@ -254,11 +254,18 @@ void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
         stale.push_back(uri);
       }
     }
-    std::multiset<std::string>& claims = m_autoClaims[connection];
-    missing.erase(std::remove_if(missing.begin(), missing.end(),
-                                 [&claims](const std::string& uri) { return claims.count(uri) != 0; }),
-                  missing.end());
-    claims.insert(missing.begin(), missing.end());
+    const auto claimed = m_autoClaims.find(connection);
+    if (claimed != m_autoClaims.end())
+    {
+      const std::multiset<std::string>& claims = claimed->second;
+      missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                   [&claims](const std::string& uri) { return claims.count(uri) != 0; }),
+                    missing.end());
+    }
+    if (!missing.empty())
+    {
+      m_autoClaims[connection].insert(missing.begin(), missing.end());
+    }
   }
 
   struct Unclaim
@@ -270,9 +277,17 @@ void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     {
       qev::MutexLock lock(manager.m_autoMutex);
       const auto found = manager.m_autoClaims.find(connection);
+      if (found == manager.m_autoClaims.end())
+      {
+        return;
+      }
       for (const std::string& uri : uris)
       {
-        found->second.erase(found->second.find(uri));
+        const auto claim = found->second.find(uri);
+        if (claim != found->second.end())
+        {
+          found->second.erase(claim);
+        }
       }
       if (found->second.empty())
       {

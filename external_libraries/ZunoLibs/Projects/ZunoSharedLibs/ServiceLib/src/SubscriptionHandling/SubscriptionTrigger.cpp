@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include <Poco/Delegate.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/URI.h>
 
 #include "Command/RequestBase.h"
 #include "Command/UrlPath.h"
 #include "Logging/Log.h"
+#include "SubscriptionHandling/ConcurrentDelegate.h"
 #include "SubscriptionHandling/SubscriptionManager.h"
 #include "SubscriptionHandling/SubscriptionMatching.h"
 #include "ZunoServerAddress.h"
@@ -102,15 +102,15 @@ void SubscriptionTrigger::initialise(SubscriptionManager& manager)
     m_manager = &manager;
   }
   connect(manager);
-  manager.subscribingEvent += Poco::delegate(this, &SubscriptionTrigger::vet);
+  manager.subscribingEvent += concurrentDelegate(this, &SubscriptionTrigger::vet);
 }
 
 void SubscriptionTrigger::deinitialise()
 {
   SubscriptionManager* manager = nullptr;
   {
-    // Waits for the change under way; the delegates are taken away after the lock is left,
-    // since taking one away waits for its call under way, which may wait for the data thread.
+    // Waits for the change under way. A vetting under way on another thread may still finish
+    // after the delegates are gone: the trigger outlives the manager's subscriptions.
     qev::WriterLock lock(m_managerMutex);
     std::swap(manager, m_manager);
   }
@@ -119,7 +119,7 @@ void SubscriptionTrigger::deinitialise()
     return;
   }
   disconnect(*manager);
-  manager->subscribingEvent -= Poco::delegate(this, &SubscriptionTrigger::vet);
+  manager->subscribingEvent -= concurrentDelegate(this, &SubscriptionTrigger::vet);
 }
 
 }  // namespace Service
