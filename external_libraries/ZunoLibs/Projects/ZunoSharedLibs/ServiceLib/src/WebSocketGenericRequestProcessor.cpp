@@ -22,7 +22,7 @@ using Command::WebSocketResponseObject;
 namespace {
 
 const char* const DATA_REFUSED = "The service registry can emit 'data' events but does not receive those.";
-const char* const ACCESS_REFUSED = "Access refused.";
+const char* const ACCESS_REFUSED = "access forbidden";
 
 void reply(const Net::WebsocketDataEventPayload& payload, const WebSocketResponseObject& response)
 {

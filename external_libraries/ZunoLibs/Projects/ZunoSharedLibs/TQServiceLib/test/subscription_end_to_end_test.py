@@ -10,6 +10,7 @@ Each test starts its own service on a free port of [::1] and stops it by its pid
 import asyncio
 import json
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -18,6 +19,7 @@ import websockets
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CommunicationLib", "test"))
 import zuno_test_server  # noqa: E402
+from service_end_to_end_test import OTHER_ADDRESS, namespace_available, set_up_other_address  # noqa: E402
 from zuno_test_server import DEADLINE, Server  # noqa: E402
 
 RESOURCE = "/api/v1/svc/things"
@@ -33,13 +35,15 @@ def subscribe(event, **members):
 
 
 class Client:
-    """One WebSocket client of the service; replies are read as JSON objects."""
+    """One WebSocket client of the service (from the given local address); replies are read as
+    JSON objects."""
 
-    def __init__(self, service):
+    def __init__(self, service, local_address=None):
         self.url = "ws://[::1]:%d/api/v1/svc" % service.port
+        self.options = {"local_addr": (local_address, 0)} if local_address else {}
 
     async def __aenter__(self):
-        self.socket = await websockets.connect(self.url, open_timeout=DEADLINE)
+        self.socket = await websockets.connect(self.url, open_timeout=DEADLINE, **self.options)
         return self
 
     async def __aexit__(self, *error):
@@ -190,6 +194,44 @@ class SubscriptionTest(unittest.TestCase):
         self.run_client(scenario)
 
 
+class OtherAddressTest(unittest.TestCase):
+    """Runs NamespaceChecks in a network namespace of its own."""
+
+    def test_a_subscribe_from_an_address_off_this_machine_is_refused(self):
+        if not namespace_available():
+            self.skipTest("no network namespace can be made here")
+        result = subprocess.run(["unshare", "-n", sys.executable, "-B", os.path.abspath(__file__),
+                                 zuno_test_server.BINARY, "--in-namespace"],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+
+
+class NamespaceChecks(unittest.TestCase):
+    """Only inside the test's own namespace, with OTHER_ADDRESS on a veth device."""
+
+    @classmethod
+    def setUpClass(cls):
+        set_up_other_address()
+
+    def setUp(self):
+        self.service = Server()
+
+    def tearDown(self):
+        self.service.check_stop(self)
+
+    def test_a_subscribe_is_refused_without_an_authoriser_and_its_credentials_stay_out_of_the_log(self):
+        async def scenario():
+            async with Client(self.service, OTHER_ADDRESS) as client:
+                self.assertEqual({"type": "error", "code": 403, "event": RESOURCE, "message": "access forbidden"},
+                                 await client.ask(subscribe(RESOURCE, Authorization="Bearer guessed")))
+        asyncio.run(scenario())
+        self.assertEqual("subscriptions 0", self.service.command("subscriptions", "subscriptions "))
+        self.service.wait_for("Access refused for [%s]:" % OTHER_ADDRESS)
+        self.assertEqual(0, self.service.count("Bearer guessed"))
+
+
 if __name__ == "__main__":
     zuno_test_server.BINARY = sys.argv.pop(1)
+    if len(sys.argv) > 1 and sys.argv[1] == "--in-namespace":
+        sys.argv[1:] = ["NamespaceChecks"]
     unittest.main()
