@@ -63,6 +63,10 @@ Poco::SharedPtr<Zuno::Service::SubscriptionTrigger> QEVZunoServiceBootstrap::cre
     if (!cache) {
         throw std::invalid_argument("mandatory dependency to JSONDataCache is null");
     }
+    if (!dataThread_.isRunning()) {
+        // A start after a stop: the base asks for the trigger before the start steps run.
+        dataThread_.start();
+    }
     Poco::SharedPtr<SubscrTriggerTQService> trigger(new SubscrTriggerTQService(dataThread_, cache));
     publish(trigger);
     return trigger;
@@ -78,12 +82,6 @@ std::vector<Zuno::MicroServiceInfo> QEVZunoServiceBootstrap::serviceList() {
 }
 
 bool QEVZunoServiceBootstrap::startupImpl() {
-    if (!dataThread_.isRunning()) {
-        // A start after a stop.
-        dataThread_.start();
-    }
-    // The base does not ask for the trigger yet; the WebSocket subscriptions will take it from there.
-    createSubscriptionInterface();
     monitor_.reset(new SRServiceMonitor());
     registration_.reset(new Zuno::Service::ZunoServiceRegistryRegistration(dataThread_));
 

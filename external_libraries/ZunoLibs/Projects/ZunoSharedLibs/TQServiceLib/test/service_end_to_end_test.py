@@ -139,6 +139,16 @@ def namespace_available():
         return False
 
 
+def set_up_other_address():
+    """In the test's own namespace: loopback up and OTHER_ADDRESS on a veth device."""
+    for command in (["ip", "link", "set", "lo", "up"],
+                    ["ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"],
+                    ["ip", "link", "set", "v0", "up"],
+                    ["ip", "link", "set", "v1", "up"],
+                    ["ip", "addr", "add", OTHER_ADDRESS + "/64", "dev", "v0", "nodad"]):
+        subprocess.run(command, check=True)
+
+
 class OtherAddressTest(unittest.TestCase):
     """Runs NamespaceChecks in a network namespace of its own."""
 
@@ -156,12 +166,7 @@ class NamespaceChecks(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        for command in (["ip", "link", "set", "lo", "up"],
-                        ["ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"],
-                        ["ip", "link", "set", "v0", "up"],
-                        ["ip", "link", "set", "v1", "up"],
-                        ["ip", "addr", "add", OTHER_ADDRESS + "/64", "dev", "v0", "nodad"]):
-            subprocess.run(command, check=True)
+        set_up_other_address()
 
     def setUp(self):
         self.service = Service()
