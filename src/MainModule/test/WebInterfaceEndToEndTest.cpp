@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -52,21 +51,6 @@ Poco::Dynamic::Var dataOf(const Answer& answer) {
         return {};
     }
     return Poco::JSON::Parser().parse(answer.body).extract<Poco::JSON::Object::Ptr>()->get("data");
-}
-
-/// Asks the service again and again (each curl a process of its own) until the data of the
-/// answer satisfies the predicate; the last data, empty when the deadline passed first.
-Poco::Dynamic::Var waitForData(const std::string& path, const std::function<bool(const Poco::Dynamic::Var&)>& wanted,
-                               std::chrono::seconds deadline = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    do {
-        const auto data = dataOf(get(path));
-        if (wanted(data)) {
-            return data;
-        }
-    } while (std::chrono::steady_clock::now() < end);
-    ADD_FAILURE() << "no wanted answer of " << path << ": " << get(path).body;
-    return {};
 }
 
 Poco::JSON::Object::Ptr objectOf(const Poco::Dynamic::Var& data) {
@@ -129,7 +113,8 @@ TEST_F(WebInterfaceEndToEnd, AnswersTheSchemaTextsByteForByte) {
 }
 
 // The road of one notification to a display: a client's channel, the vehicle's data switching
-// 0xA05A on, its presentation and show times, the user's confirmation, and the switch-off.
+// 0xA05A on, its presentation and show times, the user's confirmation, and the switch-off; a
+// display client's WebSocket subscriber is told of each change, curl reads and writes.
 TEST_F(WebInterfaceEndToEnd, DisplayChannelShowsTheSwitchedOnNotificationUntilItIsConfirmedAndTheSwitchOffRemovesIt) {
     // Every vehicle service present: no missing-service notification competes for the display.
     ASSERT_EQ(0, qevSim(socket, {"offer", "--all"}).exitCode);
@@ -148,17 +133,33 @@ TEST_F(WebInterfaceEndToEnd, DisplayChannelShowsTheSwitchedOnNotificationUntilIt
     waitForText("CORE", "Created channel: cluster");
     const auto channels = dataOf(get("Veldran/channels")).extract<Poco::JSON::Array::Ptr>();
     ASSERT_EQ(1u, channels->size());
-    const auto channel = "Veldran/channels/" + text(channels->getObject(0), "id");
+    const auto channelUuid = text(channels->getObject(0), "id");
+    const auto channel = "Veldran/channels/" + channelUuid;
+
+    // A display client subscribes to the notifications (and their elements) and its channel.
+    EngineProcess subscriber("/usr/bin/python3", {},
+                             {WEBSOCKET_SUBSCRIBER, "/api/v1/Veldran/notifications", "/api/v1/" + channel});
+    ASSERT_TRUE(subscriber.waitForLine(R"({"event":"/api/v1/Veldran/notifications","status":"ok","type":"subscribe"})"));
+    ASSERT_TRUE(subscriber.waitForLine(R"({"data":[],"event":"/api/v1/Veldran/notifications")"));
+    ASSERT_TRUE(subscriber.waitForLine(R"("event":"/api/v1/)" + channel + R"(","timestamp")"));
+    const auto heard = [&subscriber](std::size_t from, const std::vector<std::string>& parts) {
+        return subscriber.waitForLines(
+            [&parts](const std::string& line) {
+                return std::all_of(parts.begin(), parts.end(),
+                                   [&line](const std::string& part) { return contains(line, part); });
+            },
+            1, std::chrono::seconds(30), from);
+    };
 
     // EmergencyAssist type 1 value 12 switches 0xA05A on; the module starts its presentation.
+    auto from = subscriber.lineCount();
     ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":12}])"}).exitCode);
-    waitForText("ZUNO", "Active notification will try to be started = A05A");
+    ASSERT_TRUE(heard(from, {R"("notificationId":41050)", R"("presentationState":"presentation_started")"}));
+    ASSERT_TRUE(heard(from, {R"("event":"/api/v1/)" + channel, R"("activeNotification":{)"}));
     waitForText("CORE", "Process Message(type=PRESENTATION_OF_ACTIVE_NOTIFICATION_STARTED");
-    const auto listed = waitForData("Veldran/notifications", [](const Poco::Dynamic::Var& data) {
-        return !data.isEmpty() && data.extract<Poco::JSON::Array::Ptr>()->size() == 1;
-    });
-    ASSERT_FALSE(listed.isEmpty());
-    const auto shown = listed.extract<Poco::JSON::Array::Ptr>()->getObject(0);
+    const auto listed = dataOf(get("Veldran/notifications")).extract<Poco::JSON::Array::Ptr>();
+    ASSERT_EQ(1u, listed->size());
+    const auto shown = listed->getObject(0);
     // Its catalogue values.
     EXPECT_EQ("41050", text(shown, "notificationId"));
     EXPECT_EQ("5", text(shown, "priority"));
@@ -168,27 +169,27 @@ TEST_F(WebInterfaceEndToEnd, DisplayChannelShowsTheSwitchedOnNotificationUntilIt
     const auto notification = "Veldran/notifications/" + text(shown, "id");
     EXPECT_EQ(text(shown, "id"), referenceOf(objectOf(dataOf(get(channel))), "activeNotification"));
 
-    // The show times run: its minimal show time (1 s) ends, and the user confirms it.
-    waitForText("CORE", "Process Message(type=NOTIFICATION_MINIMAL_SHOWTIME_REACHED");
-    waitForData(notification, [](const Poco::Dynamic::Var& data) {
-        return text(objectOf(data), "presentationState") != "presentation_started";
-    });
+    // The show times run: after its minimal show time (1 s) the user confirms it.
+    ASSERT_TRUE(heard(from, {R"("presentationState":"reached_minimal_presentation_duration")"}));
+    from = subscriber.lineCount();
     const auto confirmed = get(notification, R"({"confirmedByUser":true})");
     EXPECT_EQ("200", confirmed.status.substr(0, 3)) << confirmed.body;
-    const auto finished = objectOf(waitForData(notification, [](const Poco::Dynamic::Var& data) {
-        return text(objectOf(data), "presentationState") == "presentation_finished";
-    }));
-    EXPECT_EQ("true", text(finished, "confirmedByUser"));
-    waitForData(channel, [](const Poco::Dynamic::Var& data) {
-        return referenceOf(objectOf(data), "activeNotification").empty();
-    });
+    ASSERT_TRUE(heard(from, {R"("confirmedByUser":true)", R"("presentationState":"presentation_finished")"}));
+    ASSERT_TRUE(subscriber.waitForLines(
+        [&channel](const std::string& line) {
+            return contains(line, R"("event":"/api/v1/)" + channel) && !contains(line, "activeNotification");
+        },
+        1, std::chrono::seconds(30), from));
+    EXPECT_EQ("presentation_finished", text(objectOf(dataOf(get(notification))), "presentationState"));
+    EXPECT_EQ("", referenceOf(objectOf(dataOf(get(channel))), "activeNotification"));
 
     // The opposite sample switches it off: it leaves the service.
+    from = subscriber.lineCount();
     ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":0}])"}).exitCode);
-    waitForText("CORE", "Process Message(type=NOTIFICATION_INVALIDATED");
-    waitForData("Veldran/notifications", [](const Poco::Dynamic::Var& data) {
-        return !data.isEmpty() && data.extract<Poco::JSON::Array::Ptr>()->size() == 0;
-    });
+    ASSERT_TRUE(heard(from, {R"({"data":[],"event":"/api/v1/Veldran/notifications")"}));
+    EXPECT_EQ(0u, dataOf(get("Veldran/notifications")).extract<Poco::JSON::Array::Ptr>()->size());
+    subscriber.sendSignal(SIGTERM);
+    EXPECT_EQ(0, subscriber.waitForExit());
     endInOrder();
 }
 

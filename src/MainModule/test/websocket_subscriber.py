@@ -1,6 +1,7 @@
 """A display client's WebSocket subscriber for the end-to-end tests: connects to the engine's
-service on ws://[::1]:29700/, subscribes to each event (URL path) given on the command line and
-prints every message it receives as one line, until the connection closes or SIGTERM ends it.
+service on ws://[::1]:29700/, subscribes to each event (URL path) given on the command line (a
+collection with "autosubscribe", so that its elements' changes come too) and prints every
+message it receives as one line, until the connection closes or SIGTERM ends it.
 
     python3 websocket_subscriber.py /api/v1/Veldran/notifications [...]
 """
@@ -15,7 +16,10 @@ import websockets
 async def main(events):
     async with websockets.connect("ws://[::1]:29700/", open_timeout=10) as socket:
         for event in events:
-            await socket.send(json.dumps({"type": "subscribe", "event": event}))
+            request = {"type": "subscribe", "event": event}
+            if len(event.strip("/").split("/")) == 4:  # /api/v1/<service>/<resource>
+                request["autosubscribe"] = True
+            await socket.send(json.dumps(request))
         print("subscriber connected", flush=True)
         async for message in socket:
             print("received " + message, flush=True)
