@@ -8,25 +8,21 @@
 //
 //   PushToCoreValidation: per push the mean as the benchmark time, and the p50 and p99 of the
 //     validations and the invalidations as counters (microseconds).
-//   PushToVisibleNotification: per push the mean time until a GET of "notifications" on
-//     [::1]:29700 (asked again and again on one keep-alive connection) lists the notification,
-//     and, of the same pushes, the p50 and p99 of that and of the core's validation line
-//     (microseconds). No display channel exists, so the notification is not shown and leaves
-//     at once when switched off.
+//   PushToWebSocketNotification: per push the mean time until a WebSocket subscriber of
+//     "notifications" on [::1]:29700 is told of the new notification, and, of the same pushes,
+//     the p50 and p99 of that and of the core's validation line (microseconds). The subscriber
+//     asks for no update limit. No display channel exists, so the notification is not shown
+//     and leaves at once when switched off.
 
 #include "EngineProcess.h"
 #include "SimulationClient.h"
 
 #include <ServiceLib/testing/BenchmarkMainInOwnNetwork.h>
 
-#include <Poco/JSON/Array.h>
-#include <Poco/JSON/Object.h>
-#include <Poco/JSON/Parser.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/SocketAddress.h>
-#include <Poco/StreamCopier.h>
+#include <Poco/Net/WebSocket.h>
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +64,8 @@ public:
             throw std::runtime_error("the engine did not start");
         }
         client_ = std::make_unique<ara::com::simulation::SimulationClient>(socket_);
-        command(R"({"cmd":"offer","service":"EmergencyAssist"})");
+        // Every vehicle service present: no missing-signal notification comes and goes meanwhile.
+        command(R"({"cmd":"offer","all":true})");
         if (!process_->waitForLine("service=EMERGENCYASSIST timeout=(timeout=SERVICE_AVAILABLE")) {
             throw std::runtime_error("the engine did not find EmergencyAssist");
         }
@@ -107,30 +104,44 @@ public:
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
 
-    /// Microseconds from the push's start until a GET of the service's notifications holds
-    /// `count` elements.
-    double untilListed(const std::pair<std::size_t, Clock::time_point>& pushed, std::size_t count) {
-        const auto deadline = pushed.second + std::chrono::seconds(10);
-        while (listedNotifications() != count) {
-            if (Clock::now() > deadline) {
-                throw std::runtime_error("the service did not list the notifications");
-            }
-        }
+    /// Subscribes to the service's notifications and takes the acknowledgement and the initial data.
+    void subscribe() {
+        Poco::Net::HTTPClientSession session("::1", 29700);
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/", Poco::Net::HTTPMessage::HTTP_1_1);
+        Poco::Net::HTTPResponse response;
+        subscriber_ = std::make_unique<Poco::Net::WebSocket>(session, request, response);
+        subscriber_->setReceiveTimeout(Poco::Timespan(10, 0));
+        // Without "updatelimit" two updates keep 30 ms apart, and an on follows each off closely.
+        const std::string subscribe =
+            R"({"type":"subscribe","event":"/api/v1/Veldran/notifications","updatelimit":0})";
+        subscriber_->sendFrame(subscribe.data(), static_cast<int>(subscribe.size()));
+        untilTold(R"("status":"ok")");
+        untilTold(R"("type":"data")");
+    }
+
+    /// Microseconds from the push's start until the subscriber is told a message that holds
+    /// `part` (or, with `holds` false, a data message that does not).
+    double untilTold(const std::pair<std::size_t, Clock::time_point>& pushed, const std::string& part,
+                     bool holds = true) {
+        untilTold(part, holds);
         return std::chrono::duration<double, std::micro>(Clock::now() - pushed.second).count();
     }
 
 private:
-    std::size_t listedNotifications() {
-        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/api/v1/Veldran/notifications",
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-        web_.sendRequest(request);
-        Poco::Net::HTTPResponse response;
-        std::string body;
-        Poco::StreamCopier::copyToString(web_.receiveResponse(response), body);
-        if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_OK) {
-            throw std::runtime_error("GET notifications: " + std::to_string(response.getStatus()));
+    void untilTold(const std::string& part, bool holds = true) {
+        std::string frame;
+        const auto wanted = [&] {
+            return holds ? frame.find(part) != std::string::npos
+                         : frame.find(R"("type":"data")") != std::string::npos && frame.find(part) == std::string::npos;
+        };
+        while (!wanted()) {
+            int flags = 0;
+            const int size = subscriber_->receiveFrame(buffer_.data(), static_cast<int>(buffer_.size()), flags);
+            if (size <= 0) {
+                throw std::runtime_error("the subscriber's connection closed");
+            }
+            frame.assign(buffer_.data(), static_cast<std::size_t>(size));
         }
-        return Poco::JSON::Parser().parse(body).extract<Poco::JSON::Object::Ptr>()->getArray("data")->size();
     }
 
     void command(const char* line) {
@@ -143,7 +154,8 @@ private:
     std::string socket_;
     std::unique_ptr<EngineProcess> process_;
     std::unique_ptr<ara::com::simulation::SimulationClient> client_;
-    Poco::Net::HTTPClientSession web_{Poco::Net::SocketAddress("[::1]:29700")};
+    std::unique_ptr<Poco::Net::WebSocket> subscriber_;
+    std::vector<char> buffer_ = std::vector<char>(1 << 20);
 };
 
 void PushToCoreValidation(benchmark::State& state) {
@@ -162,19 +174,20 @@ void PushToCoreValidation(benchmark::State& state) {
 }
 BENCHMARK(PushToCoreValidation)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void PushToVisibleNotification(benchmark::State& state) {
+void PushToWebSocketNotification(benchmark::State& state) {
     Engine engine;
+    engine.subscribe();
     std::vector<double> validated;
     std::vector<double> visible;
     for (auto _ : state) {
         const auto on = engine.startPush(PUSH_ON);
         // The core's line is awaited beside the asking, so that neither waits for the other.
         auto core = std::async(std::launch::async, [&engine, &on] { return engine.sinceStart(on, "NOTIFICATION_VALIDATED"); });
-        visible.push_back(engine.untilListed(on, 1));
+        visible.push_back(engine.untilTold(on, "\"notificationId\":42730"));
         validated.push_back(core.get());
         state.SetIterationTime(visible.back() / 1e6);
         const auto off = engine.startPush(PUSH_OFF);
-        engine.untilListed(off, 0);
+        engine.untilTold(off, "\"notificationId\":42730", false);
     }
     state.counters["validate_p50_us"] = percentile(validated, 0.50);
     state.counters["validate_p99_us"] = percentile(validated, 0.99);
@@ -182,7 +195,7 @@ void PushToVisibleNotification(benchmark::State& state) {
     state.counters["visible_p99_us"] = percentile(visible, 0.99);
     state.counters["visible_per_validate_p50"] = percentile(visible, 0.50) / percentile(validated, 0.50);
 }
-BENCHMARK(PushToVisibleNotification)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(PushToWebSocketNotification)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

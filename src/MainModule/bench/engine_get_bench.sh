@@ -24,5 +24,5 @@ sim="$(tool_path qev-sim)"
 "$sim" offer --all >/dev/null   # every service present: no missing-signal notification joins
 "$sim" push EmergencyAssist notifications '[{"type":1,"value":1}]' >/dev/null   # 0xA6EA
 url="http://[::1]:29700/api/v1/Veldran/notifications"
-for _ in $(seq 100); do curl -s -g "$url" | grep -q 41706 && break; sleep 0.1; done
+for _ in $(seq 100); do curl -s -g "$url" | grep -q 42730 && break; sleep 0.1; done
 compare "engine notifications" "$url"
