@@ -218,6 +218,16 @@ TEST_F(SubscriptionManagerTest, AutosubscribeRunningTwiceAtOnceSubscribesEachEle
   EXPECT_EQ(3u, manager.getSubscriptionCount());
 }
 
+TEST_F(SubscriptionManagerTest, AutosubscribeOfACollectionUnsubscribedMeanwhileAddsNothing)
+{
+  source.setData(COLLECTION, listing({FIRST}));
+  source.setData(FIRST, R"({"v":1})");
+  const SubscriptionObjectPtr collection = subscribe(request("subscribe", COLLECTION, true));
+  EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", COLLECTION, false)));
+  manager.handleAutoSubscribe(*collection);
+  EXPECT_EQ(0u, manager.getSubscriptionCount());
+}
+
 TEST(SubscriptionManagerExpansionTest, OnlyElementsMayExpandAndNoFurtherThanThree)
 {
   const struct

@@ -108,6 +108,10 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
     subscription->cancel(SUBSCRIPTION_BAD_REQUEST, "Subscription can not be added");
     return subscription;
   }
+  {
+    qev::MutexLock lock(m_autoMutex);
+    m_stored.insert(subscription.get());
+  }
   try
   {
     m_updater.add(subscription);
@@ -151,7 +155,13 @@ Poco::UInt32 SubscriptionManager::removeAllSubscriptions(const Net::WebSocketPro
   GroupedSubscriptionList::Group removed;
   m_tree.remove(connection, removed);
   unregister(removed);
-  return static_cast<Poco::UInt32>(removed.size());
+  // An element subscription that autosubscribe stored while the first pass ran, having found
+  // its collection still stored, is in the tree now; one that finds the collection gone takes
+  // itself back.
+  GroupedSubscriptionList::Group late;
+  m_tree.remove(connection, late);
+  unregister(late);
+  return static_cast<Poco::UInt32>(removed.size() + late.size());
 }
 
 void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& removed)
@@ -160,6 +170,7 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
   {
     {
       qev::MutexLock lock(m_autoMutex);
+      m_stored.erase(subscription.get());
       m_autoCreated.erase(subscription.get());
     }
     m_updater.remove(subscription);
@@ -230,6 +241,10 @@ void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     // the same connection (a change on the data thread while the subscribe is answered) finds
     // either the element subscriptions or the claims of this one.
     qev::MutexLock lock(m_autoMutex);
+    if (m_stored.count(&subscription) == 0)
+    {
+      return;  // unsubscribed meanwhile
+    }
     GroupedSubscriptionList::Group existing;
     if (!m_tree.getElementSubscriptionsPerWebsocket(subscription.getUrlPath(), connection, existing))
     {
@@ -326,9 +341,19 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
     writeTo(connection, WebSocketResponseObject(request, element->getCancelError(), element->getCancelMessage()));
     return false;
   }
+  bool collectionGone = false;
   {
     qev::MutexLock lock(m_autoMutex);
-    m_autoCreated.insert(element.get());
+    collectionGone = m_stored.count(&collection) == 0;
+    if (!collectionGone && m_stored.count(element.get()) != 0)
+    {
+      m_autoCreated.insert(element.get());
+    }
+  }
+  if (collectionGone)
+  {
+    removeSubscription(connection, elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE, uri));
+    return false;
   }
   writeTo(connection, WebSocketResponseObject(request));
   element->initialUpdate();

@@ -85,7 +85,8 @@ public:
   /// below them; returns how many the request's URL had.
   Poco::UInt32 removeSubscription(const Net::WebSocketProxy& connection,
                                   const Command::WebSocketRequestObject& request) QEV_EXCLUDES(m_autoMutex);
-  /// Removes every subscription of the connection; returns how many.
+  /// Removes every subscription of the connection (also those autosubscribe adds meanwhile);
+  /// returns how many.
   Poco::UInt32 removeAllSubscriptions(const Net::WebSocketProxy& connection) QEV_EXCLUDES(m_autoMutex);
 
   /// Hands a change of the service's data (body: what was written, may be null) to the
@@ -132,6 +133,10 @@ private:
   SubscriptionUpdater m_updater;
   qev::Mutex m_changeMutex;
   qev::Mutex m_autoMutex;
+  /// The subscriptions from their storing in the tree to their unregistering: autosubscribe
+  /// works only for a collection still stored, and takes back what it added after the
+  /// collection went.
+  std::set<const SubscriptionObject*> m_stored QEV_GUARDED_BY(m_autoMutex);
   /// Element subscriptions made by autosubscribe; only these are compared with a collection.
   std::set<const SubscriptionObject*> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
   /// Element URLs a run of autosubscribe is subscribing a connection to right now.
