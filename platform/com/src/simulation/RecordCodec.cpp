@@ -4,6 +4,7 @@
 
 #include <kpx/services/VehicleServiceDataTypes.h>
 
+#include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 
 #include <algorithm>
