@@ -37,12 +37,7 @@ Array::Ptr records(const std::string& text) {
     return parsed.extract<Array::Ptr>();
 }
 
-Object::Ptr command(const char* name) {
-    Object::Ptr object = new Object(Poco::JSON_PRESERVE_KEY_ORDER);
-    object->set("v", PROTOCOL_VERSION);
-    object->set("cmd", std::string(name));
-    return object;
-}
+Object::Ptr command(const char* name) { return QevSimCommandLine::newCommand(name); }
 
 void expectCount(const std::vector<std::string>& words, std::size_t count, const char* form) {
     if (words.size() != count) {
@@ -141,11 +136,11 @@ std::string statusText(const Object::Ptr& result) {
 QevSimCommandLine::Invocation QevSimCommandLine::parse(const std::vector<std::string>& arguments) {
     Invocation invocation;
     std::vector<std::string> words = arguments;
-    if (!words.empty() && words[0] == "--socket") {
+    while (!words.empty() && (words[0] == "--socket" || words[0] == "--as")) {
         if (words.size() < 2 || words[1].empty()) {
-            throw UsageError("--socket needs a path");
+            throw UsageError(words[0] == "--socket" ? "--socket needs a path" : "--as needs an application name");
         }
-        invocation.socketPath = words[1];
+        (words[0] == "--socket" ? invocation.socketPath : invocation.caller) = words[1];
         words.erase(words.begin(), words.begin() + 2);
     }
     if (words.empty()) {
@@ -163,6 +158,12 @@ QevSimCommandLine::Invocation QevSimCommandLine::parse(const std::vector<std::st
         expectCount(words, 1, "status");
         object = command("status");
         invocation.showStatus = true;
+    } else if (TriggerVerbs::isTriggerVerb(verb)) {
+        object = TriggerVerbs::command(words, invocation.caller, invocation.subscription);
+        invocation.showResult = true;
+        if (!object) {
+            return invocation;
+        }
     } else {
         throw UsageError("unknown command \"" + verb + "\"; try qev-sim --help");
     }
@@ -186,6 +187,9 @@ QevSimCommandLine::Outcome QevSimCommandLine::interpret(const Invocation& invoca
     if (!object->optValue<bool>("ok", false)) {
         return {REFUSED, "", "refused: " + object->optValue<std::string>("error", "no reason given")};
     }
+    if (invocation.showResult) {
+        return {ACCEPTED, line(object->getObject("result")) + "\n", ""};
+    }
     if (!invocation.showStatus) {
         return {ACCEPTED, "", ""};
     }
@@ -196,8 +200,15 @@ QevSimCommandLine::Outcome QevSimCommandLine::interpret(const Invocation& invoca
     }
 }
 
+Object::Ptr QevSimCommandLine::newCommand(const char* name) {
+    Object::Ptr object = new Object(Poco::JSON_PRESERVE_KEY_ORDER);
+    object->set("v", PROTOCOL_VERSION);
+    object->set("cmd", std::string(name));
+    return object;
+}
+
 const char* QevSimCommandLine::usage() {
-    return "usage: qev-sim [--socket PATH] COMMAND\n"
+    return "usage: qev-sim [--socket PATH] [--as APPLICATION] COMMAND\n"
            "Plays the vehicle services of a running engine through its simulation channel.\n"
            "\n"
            "  offer <Service>|--all      offer the service (or every service)\n"

@@ -4,6 +4,11 @@
 // through its simulation channel: turns the tool's verbs into commands of the channel's
 // protocol and the engine's reply into output and an exit code.
 
+#include "TriggerVerbs.h"
+
+#include <Poco/JSON/Object.h>
+
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +32,9 @@ public:
         std::string socketPath;  // empty: the platform's default
         std::string command;     // one protocol line
         bool showStatus = false;
+        bool showResult = false;  // the reply's result is the output, as one JSON line
+        std::string caller;       // --as: the application the tool acts for
+        std::optional<TriggerSubscription> subscription;  // a subscription to follow instead of one command
     };
 
     struct Outcome {
@@ -40,6 +48,8 @@ public:
     /// What the tool prints and returns for the engine's reply line to the invocation.
     static Outcome interpret(const Invocation& invocation, const std::string& reply);
     static const char* usage();
+    /// A new command object {"v": 1, "cmd": name}.
+    static Poco::JSON::Object::Ptr newCommand(const char* name);
 };
 
 }  // namespace ara::com::simulation

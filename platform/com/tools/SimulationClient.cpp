@@ -37,22 +37,42 @@ SimulationClient::SimulationClient(const std::string& path) {
 SimulationClient::~SimulationClient() { ::close(fd_); }
 
 std::string SimulationClient::request(const std::string& line, std::chrono::milliseconds timeout) {
-    const std::string out = line + "\n";
     // A channel that turns the connection away answers and closes at once: its reason may be
     // waiting to be read although the command could not be sent.
-    std::string sendError;
+    const auto sendError = trySend(line);
+    return *waitForLine(timeout, -1, sendError);
+}
+
+void SimulationClient::send(const std::string& line) {
+    const auto error = trySend(line);
+    if (!error.empty()) {
+        throw std::runtime_error(error);
+    }
+}
+
+std::optional<std::string> SimulationClient::nextLine(std::chrono::milliseconds timeout, int interruptFd) {
+    return waitForLine(timeout, interruptFd, "");
+}
+
+std::string SimulationClient::trySend(const std::string& line) {
+    const std::string out = line + "\n";
     for (std::size_t sent = 0; sent < out.size();) {
         const ssize_t n = ::send(fd_, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            sendError = failure("cannot send the command").what();
-            break;
+            return failure("cannot send the command").what();
         }
         sent += static_cast<std::size_t>(n);
     }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    return {};
+}
+
+std::optional<std::string> SimulationClient::waitForLine(std::chrono::milliseconds timeout, int interruptFd,
+                                                         const std::string& sendError) {
+    const bool forever = timeout.count() < 0;
+    const auto deadline = std::chrono::steady_clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
     for (;;) {
         const auto end = pending_.find('\n');
         if (end != std::string::npos) {
@@ -62,13 +82,18 @@ std::string SimulationClient::request(const std::string& line, std::chrono::mill
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd readable{fd_, POLLIN, 0};
-        const int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        pollfd watched[2] = {{fd_, POLLIN, 0}, {interruptFd, POLLIN, 0}};
+        const nfds_t count = interruptFd >= 0 ? 2 : 1;
+        const int ready = forever ? ::poll(watched, count, -1)
+                                  : left.count() > 0 ? ::poll(watched, count, static_cast<int>(left.count())) : 0;
         if (ready < 0 && errno == EINTR) {
             continue;
         }
         if (ready == 0) {
             throw std::runtime_error("no reply from the engine within " + std::to_string(timeout.count()) + " ms");
+        }
+        if (count == 2 && watched[1].revents != 0) {
+            return std::nullopt;
         }
         char buffer[4096];
         const ssize_t n = ready > 0 ? ::recv(fd_, buffer, sizeof buffer, 0) : -1;

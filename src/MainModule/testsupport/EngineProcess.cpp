@@ -11,7 +11,15 @@
 
 namespace qev::testing {
 
-EngineProcess::EngineProcess(const std::string& binary, const std::map<std::string, std::string>& environment) {
+EngineProcess::EngineProcess(const std::string& binary, const std::map<std::string, std::string>& environment,
+                             const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{binary};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     int fds[2];
     if (::pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
@@ -28,7 +36,7 @@ EngineProcess::EngineProcess(const std::string& binary, const std::map<std::stri
         for (const auto& [name, value] : environment) {
             ::setenv(name.c_str(), value.c_str(), 1);
         }
-        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::execv(binary.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -69,6 +77,9 @@ void EngineProcess::readOutput(int fd) {
     }
     ::close(fd);
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!pending.empty()) {
+        lines_.push_back(pending);  // a last line without its line break
+    }
     outputClosed_ = true;
     changed_.notify_all();
 }
@@ -140,6 +151,15 @@ std::vector<std::string> EngineProcess::texts(const std::string& context) const 
         result.push_back(line.substr(head + level.size() + 1));
     }
     return result;
+}
+
+ToolRun runTool(const std::string& binary, const std::vector<std::string>& arguments) {
+    EngineProcess tool(binary, {}, arguments);
+    ToolRun run{tool.waitForExit(std::chrono::minutes(1)), ""};
+    for (const auto& line : tool.lines()) {
+        run.output += line + "\n";
+    }
+    return run;
 }
 
 }  // namespace qev::testing

@@ -1,5 +1,8 @@
 #include <ara/com/simulation/SimulationChannel.h>
 
+#include "ConnectionSink.h"
+#include "WakePipe.h"
+
 #include <ara/com/simulation/SimulationProtocol.h>
 
 #include <cerrno>
@@ -7,7 +10,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -111,12 +113,7 @@ SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<Simulatio
     : path_(std::move(path)), protocol_(std::move(protocol)) {
     const sockaddr_un address = addressOf(path_);
     clearStaleSocket(path_, address);
-    int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw systemError("cannot make the wake-up pipe");
-    }
-    wakeRead_ = wake[0];
-    wakeWrite_ = wake[1];
+    wake_ = std::make_shared<WakePipe>();
     try {
         listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (listenFd_ < 0) {
@@ -149,17 +146,20 @@ SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<Simulatio
 
 SimulationChannel::~SimulationChannel() {
     if (thread_.joinable()) {
-        const char stop = 's';
-        while (::write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {
-        }
+        wake_->requestStop();
         thread_.join();
     }
     closeAll();
 }
 
+void SimulationChannel::closeConnection(Connection& connection) {
+    connection.sink->close();
+    ::close(connection.fd);
+}
+
 void SimulationChannel::closeAll() {
-    for (const auto& connection : connections_) {
-        ::close(connection.fd);
+    for (auto& connection : connections_) {
+        closeConnection(connection);
     }
     connections_.clear();
     if (listenFd_ >= 0) {
@@ -172,19 +172,13 @@ void SimulationChannel::closeAll() {
             ::unlink(path_.c_str());
         }
     }
-    for (int* fd : {&wakeRead_, &wakeWrite_}) {
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
-    }
 }
 
 void SimulationChannel::run() {
     std::vector<pollfd> watched;
     for (;;) {
         watched.clear();
-        watched.push_back({wakeRead_, POLLIN, 0});
+        watched.push_back({wake_->readFd(), POLLIN, 0});
         watched.push_back({listenFd_, POLLIN, 0});
         for (const auto& connection : connections_) {
             watched.push_back({connection.fd, POLLIN, 0});
@@ -195,17 +189,17 @@ void SimulationChannel::run() {
             }
             return;
         }
-        if (watched[0].revents != 0) {
+        if (watched[0].revents != 0 && wake_->drain()) {
             return;
         }
         // Connections first: the indexes of `watched` follow `connections_` as it was.
         std::vector<Connection> kept;
         for (std::size_t i = 0; i < connections_.size(); ++i) {
             auto& connection = connections_[i];
-            if (watched[i + 2].revents == 0 || serve(connection)) {
+            if ((watched[i + 2].revents == 0 || serve(connection)) && flush(connection)) {
                 kept.push_back(std::move(connection));
             } else {
-                ::close(connection.fd);
+                closeConnection(connection);
             }
         }
         connections_ = std::move(kept);
@@ -230,7 +224,19 @@ void SimulationChannel::acceptConnection() {
         ::close(fd);
         return;
     }
-    connections_.push_back({fd, {}});
+    connections_.push_back({fd, {}, std::make_shared<ConnectionSink>(wake_)});
+}
+
+bool SimulationChannel::flush(Connection& connection) {
+    if (connection.sink->refused()) {
+        return false;
+    }
+    for (const auto& line : connection.sink->take()) {
+        if (!sendAll(connection.fd, line + "\n")) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool SimulationChannel::serve(Connection& connection) {
@@ -262,11 +268,15 @@ bool SimulationChannel::serve(Connection& connection) {
             }
             std::string reply;
             try {
-                reply = protocol_->handle(line) + "\n";
+                reply = protocol_->handle(line, connection.sink);
+                // A command answered through the connection's sink has no reply here.
+                if (!reply.empty()) {
+                    reply += "\n";
+                }
             } catch (const std::exception&) {
                 reply = refusal("internal error");
             }
-            if (!sendAll(connection.fd, reply)) {
+            if (!reply.empty() && !sendAll(connection.fd, reply)) {
                 return false;
             }
         }

@@ -1,5 +1,7 @@
 #include <ara/com/simulation/SimulationProtocol.h>
 
+#include "SimulationCommand.h"
+
 #include <ara/com/internal/LocalBus.h>
 #include <ara/com/internal/ServiceInterface.h>
 #include <ara/com/simulation/CommandError.h>
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -32,12 +36,6 @@ using Poco::JSON::Object;
 // driving the parser's recursion.
 constexpr std::size_t MAX_NESTING = 8;
 constexpr std::size_t MAX_ERROR_TEXT = 200;
-
-struct Command {
-    const char* name;
-    std::set<std::string> keys;  // besides "v", "cmd" and "id"
-    Object::Ptr (*run)(LocalBus& bus, const Object& command);
-};
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -238,12 +236,19 @@ void checkVersion(const Object& command) {
     }
 }
 
-const Command& commandOf(const Object& command) {
-    const auto name = requiredText(command, "cmd");
-    const auto& table = commands();
+const Command* findCommand(const std::vector<Command>& table, const std::string& name) {
     const auto found =
         std::find_if(table.begin(), table.end(), [&](const Command& candidate) { return name == candidate.name; });
-    if (found == table.end()) {
+    return found == table.end() ? nullptr : &*found;
+}
+
+const Command& commandOf(const Object& command) {
+    const auto name = requiredText(command, "cmd");
+    const Command* found = nullptr;
+    for (const auto* table : {&commands(), &triggerNotificationCommands()}) {
+        found = found ? found : findCommand(*table, name);
+    }
+    if (found == nullptr) {
         throw CommandError("unknown command " + quoted(name));
     }
     for (const auto& key : command.getNames()) {
@@ -258,29 +263,61 @@ const Command& commandOf(const Object& command) {
 
 SimulationProtocol::SimulationProtocol(std::shared_ptr<internal::LocalBus> bus) : bus_(std::move(bus)) {}
 
-std::string SimulationProtocol::handle(std::string_view line) {
-    Object reply(Poco::JSON_PRESERVE_KEY_ORDER);
-    reply.set("v", VERSION);
+std::string SimulationProtocol::handle(std::string_view line) { return handle(line, nullptr); }
+
+std::string SimulationProtocol::handle(std::string_view line, const std::shared_ptr<EventSink>& sink) {
+    std::optional<Var> id;
     try {
         const auto command = parseCommand(line);
         if (command->has("id")) {
-            reply.set("id", command->get("id"));
+            id = command->get("id");
         }
         checkVersion(*command);
         const auto& handler = commandOf(*command);
-        const auto result = handler.run(*bus_, *command);
+        if (handler.runOnConnection != nullptr) {
+            if (!sink) {
+                throw CommandError(std::string("command ") + handler.name + " needs a connection of its own");
+            }
+            handler.runOnConnection(*command, CommandReply(id, sink), sink);
+            return {};
+        }
+        return replyLine(id, handler.run(*bus_, *command));
+    } catch (const std::exception& error) {
+        // CommandError before anything changed; anything else is the bus refusing.
+        return errorLine(id, error.what());
+    }
+}
+
+namespace {
+
+std::string line(const std::optional<Var>& id, const std::function<void(Object&)>& fill) {
+    Object reply(Poco::JSON_PRESERVE_KEY_ORDER);
+    reply.set("v", SimulationProtocol::VERSION);
+    if (id) {
+        reply.set("id", *id);
+    }
+    fill(reply);
+    std::ostringstream out;
+    reply.stringify(out);  // compact: control characters are escaped, so the reply is one line
+    return out.str();
+}
+
+}  // namespace
+
+std::string replyLine(const std::optional<Var>& id, const Object::Ptr& result) {
+    return line(id, [&](Object& reply) {
         reply.set("ok", true);
         if (result) {
             reply.set("result", result);
         }
-    } catch (const std::exception& error) {
-        // CommandError before anything changed; anything else is the bus refusing.
+    });
+}
+
+std::string errorLine(const std::optional<Var>& id, const std::string& error) {
+    return line(id, [&](Object& reply) {
         reply.set("ok", false);
-        reply.set("error", std::string(error.what()));
-    }
-    std::ostringstream out;
-    reply.stringify(out);  // compact: control characters are escaped, so the reply is one line
-    return out.str();
+        reply.set("error", error);
+    });
 }
 
 }  // namespace ara::com::simulation

@@ -6,6 +6,7 @@
 #include <ara/com/simulation/SimulationChannel.h>
 #include <ara/com/simulation/SimulationProtocol.h>
 #include <ara/com/testing/FakeVehicleBus.h>
+#include <ara/com/testing/RecordingTriggerNotificationSkeleton.h>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,27 @@ TEST_F(SimulationChannelTest, TakesOverAStaleSocketOfItsUserAndNothingElse) {
 TEST_F(SimulationChannelTest, RefusesAPathThatDoesNotFitASocketAddress) {
     path = directory + "/" + std::string(120, 'x');
     EXPECT_THROW(open(), std::runtime_error);
+}
+
+TEST_F(SimulationChannelTest, TheLaterOutputOfACommandFollowsOnItsConnection) {
+    ara::com::testing::RecordingTriggerNotificationSkeleton skeleton("ChannelTest");
+    skeleton.OfferService();
+    skeleton.hold("getParametersElements");
+    auto channel = open();
+    SimulationClient client(path);
+    SimulationClient other(path);
+    EXPECT_EQ(R"({"v":1,"id":1,"ok":true,"result":{"events":["ParametersMulticast"]}})",
+              client.request(R"({"id":1,"cmd":"triggerListen","events":["ParametersMulticast"]})", REPLY_DEADLINE));
+    client.send(R"({"id":2,"cmd":"triggerCall","method":"getParametersElements"})");
+    skeleton.waitForCalls(1);
+    kpx::services::triggernotification::datatypes::ParametersEvent event;
+    event.status = 1;
+    skeleton.ParametersMulticast.Send(event);
+    EXPECT_EQ(R"({"v":1,"event":"ParametersMulticast","sample":{"status":1}})", client.nextLine(REPLY_DEADLINE));
+    skeleton.release<kpx::services::triggernotification::datatypes::parametersResponse>("getParametersElements");
+    EXPECT_EQ(R"({"v":1,"id":2,"ok":true,"result":{"answer":{},"extParams":{}}})", client.nextLine(REPLY_DEADLINE));
+    // Another connection got nothing of it.
+    EXPECT_EQ(OK, other.request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
 }
 
 }  // namespace

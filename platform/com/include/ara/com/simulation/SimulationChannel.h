@@ -6,7 +6,8 @@
 // SimulationProtocol. It takes nothing from a peer but commands: no path, no program, no
 // file. A line longer than MAX_LINE gets an error reply and ends its connection; at most
 // MAX_CONNECTIONS peers are served at a time, and a peer that does not read its replies is
-// dropped.
+// dropped. Besides the reply to each command, a connection receives the later output of its
+// commands (see EventSink), which other threads queue and the channel's thread writes.
 //
 // Threads: constructor and destructor on the owner's thread; connections and commands on the
 // channel's own thread, one command at a time.
@@ -21,7 +22,9 @@
 
 namespace ara::com::simulation {
 
+class ConnectionSink;
 class SimulationProtocol;
+class WakePipe;
 
 class SimulationChannel final {
 public:
@@ -44,19 +47,22 @@ private:
     struct Connection {
         int fd;
         std::string pending;  // received bytes after the last complete line
+        std::shared_ptr<ConnectionSink> sink;
     };
 
     void run();
     void acceptConnection();
     /// Reads what arrived and answers every complete line; false when the connection ends.
     bool serve(Connection& connection);
+    /// Writes the queued output of the connection; false when the connection is to end.
+    bool flush(Connection& connection);
+    void closeConnection(Connection& connection);
     void closeAll();
 
     const std::string path_;
     const std::shared_ptr<SimulationProtocol> protocol_;
     int listenFd_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    std::shared_ptr<WakePipe> wake_;
     dev_t socketDevice_ = 0;
     ino_t socketInode_ = 0;
     std::vector<Connection> connections_;  // the channel's thread only

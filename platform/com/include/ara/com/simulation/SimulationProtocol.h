@@ -18,6 +18,18 @@
 //   status    {}   result {"services": [{"name", "offered", "fields": [{"name",
 //                  "subscriptions": ["subscribed" | "pending" | "not subscribed", ...]}]}]}
 //
+// Commands of the offered TriggerNotification service (the engine's own service; see
+// TriggerNotificationCommands.cpp for the JSON form of its arguments and answers):
+//   triggerCall   {"method": "<method>", "as": "<application>", "args": {"<argument>": …}}
+//                 calls the method as the application (the identity the platform passes with
+//                 the call); the arguments are named as in the method table, "extParams" may be
+//                 left out. The reply comes once the method answered: result {"answer": …,
+//                 "extParams": {…}}.
+//   triggerListen {"events": ["NotificationsMulticast", "NotificationsUnicast3", …]}
+//                 result {"events": [...]}; then every sample of those events follows on the
+//                 same connection as one line {"v": 1, "event": "<event>", "sample": {…}}, for
+//                 as long as the connection lasts.
+//
 // A command is checked whole before it acts: a malformed line, an unknown command, key,
 // service, field or member, or a value of the wrong kind gets an error reply and changes
 // nothing. Later versions add commands (method calls, events, diagnostic requests) beside these
@@ -35,6 +47,8 @@ class LocalBus;
 
 namespace ara::com::simulation {
 
+class EventSink;
+
 class SimulationProtocol final {
 public:
     static constexpr int VERSION = 1;
@@ -46,6 +60,9 @@ public:
     /// Carries out one command line (without its line break); returns the reply line (without
     /// one).
     std::string handle(std::string_view line);
+    /// The same for a command that came on a connection whose later output goes to `sink`; a
+    /// command answered through the sink returns an empty reply here.
+    std::string handle(std::string_view line, const std::shared_ptr<EventSink>& sink);
 
 private:
     std::shared_ptr<internal::LocalBus> bus_;
