@@ -19,7 +19,7 @@ set(QEV_PCH_STD
 set(QEV_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 set(QEV_PCH_POCO
   <Poco/AutoPtr.h> <Poco/Dynamic/Var.h> <Poco/Exception.h> <Poco/JSON/Array.h> <Poco/JSON/Object.h>
-  <Poco/JSON/Parser.h> <Poco/Mutex.h> <Poco/SharedPtr.h> <Poco/Thread.h>)
+  <Poco/JSON/Parser.h> <Poco/Mutex.h> <Poco/SharedPtr.h> <Poco/Thread.h> <Poco/URI.h> <Poco/UUID.h>)
 
 # qev_pch_donor(<name> HEADERS <headers...> LIBS <targets...> [OPTIONS <compile options...>])
 function(qev_pch_donor name)
