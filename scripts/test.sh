@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-#   scripts/test.sh          plain build (build/)
-#   scripts/test.sh --asan   AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
+#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/); CI runs this
+#   scripts/test.sh --plain  without a sanitizer (build/)
 #   scripts/test.sh --tsan   ThreadSanitizer (build-tsan/)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-dir=build; sanitize=""; type=RelWithDebInfo
+dir=build-asan; sanitize=address; type=RelWithDebInfo
 case "${1:-}" in
-  "") ;;
-  --asan) dir=build-asan; sanitize=address ;;
+  "" | --asan) ;;
+  --plain) dir=build; sanitize="" ;;
   --tsan) dir=build-tsan; sanitize=thread ;;
-  *) echo "usage: $0 [--asan|--tsan]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--plain|--tsan]" >&2; exit 2 ;;
 esac
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh" "$dir" "$type" "$sanitize"
