@@ -40,3 +40,16 @@ function(qev_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
+
+# qev_relative_source_paths(<target>)
+# __FILE__ in the target's sources names the file relative to the repository root, whether the
+# compiler got the path absolute or relative to the build tree (ccache's base_dir rewrites it
+# so; Ninja compiles from the top of the build tree).
+function(qev_relative_source_paths target)
+  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
+  file(RELATIVE_PATH up "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  string(REGEX REPLACE "/$" "" up "${up}")
+  if(up)
+    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${up}/=")
+  endif()
+endfunction()
