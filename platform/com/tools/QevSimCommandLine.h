@@ -1,9 +1,13 @@
 #pragma once
 
-// The command line of qev-sim, the tool that plays the vehicle services of a running engine
-// through its simulation channel: turns the tool's verbs into commands of the channel's
-// protocol and the engine's reply into output and an exit code.
+// The command line of qev-sim, the tool that plays the vehicle services and the diagnostic side
+// of a running engine through its simulation channel: turns the tool's verbs into commands of
+// the channel's protocol and the engine's reply (and, for a verb that follows something, its
+// event lines) into output and an exit code. The verbs come in families (QevSimVerbs.h).
 
+#include <Poco/JSON/Object.h>
+
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,7 +22,8 @@ public:
 
 class QevSimCommandLine final {
 public:
-    /// Exit codes: the engine accepted the command, refused it, or it never got there.
+    /// Exit codes: the engine accepted the command, refused it, or it never got there (qev-sim
+    /// refused it itself, or found no engine, or lost it).
     static constexpr int ACCEPTED = 0;
     static constexpr int REFUSED = 1;
     static constexpr int NOT_DELIVERED = 2;
@@ -26,7 +31,12 @@ public:
     struct Invocation {
         std::string socketPath;  // empty: the platform's default
         std::string command;     // one protocol line
-        bool showStatus = false;
+        /// How the result of the accepted command is shown; none: nothing is. Throws
+        /// std::runtime_error for a result it cannot read.
+        std::function<std::string(const Poco::JSON::Object::Ptr& result)> show;
+        /// Set for a command that follows something: how each event line is shown, from the
+        /// reply on until the tool is interrupted.
+        std::function<std::string(const Poco::JSON::Object& event)> showEvent;
     };
 
     struct Outcome {
@@ -39,7 +49,10 @@ public:
     static Invocation parse(const std::vector<std::string>& arguments);
     /// What the tool prints and returns for the engine's reply line to the invocation.
     static Outcome interpret(const Invocation& invocation, const std::string& reply);
-    static const char* usage();
+    /// What the tool prints for an event line of a following invocation; empty for a line that
+    /// is no readable event.
+    static std::string interpretEvent(const Invocation& invocation, const std::string& line);
+    static std::string usage();
 };
 
 }  // namespace ara::com::simulation

@@ -36,29 +36,32 @@ SimulationClient::SimulationClient(const std::string& path) {
 
 SimulationClient::~SimulationClient() { ::close(fd_); }
 
-std::string SimulationClient::request(const std::string& line, std::chrono::milliseconds timeout) {
+void SimulationClient::send(const std::string& line) {
     const std::string out = line + "\n";
     // A channel that turns the connection away answers and closes at once: its reason may be
-    // waiting to be read although the command could not be sent.
-    std::string sendError;
+    // waiting to be read although the line could not be sent.
+    sendError_.clear();
     for (std::size_t sent = 0; sent < out.size();) {
         const ssize_t n = ::send(fd_, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            sendError = failure("cannot send the command").what();
-            break;
+            sendError_ = failure("cannot send the command").what();
+            return;
         }
         sent += static_cast<std::size_t>(n);
     }
+}
+
+std::optional<std::string> SimulationClient::readLine(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const auto end = pending_.find('\n');
         if (end != std::string::npos) {
-            std::string reply = pending_.substr(0, end);
+            std::string line = pending_.substr(0, end);
             pending_.erase(0, end + 1);
-            return reply;
+            return line;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -68,7 +71,7 @@ std::string SimulationClient::request(const std::string& line, std::chrono::mill
             continue;
         }
         if (ready == 0) {
-            throw std::runtime_error("no reply from the engine within " + std::to_string(timeout.count()) + " ms");
+            return std::nullopt;
         }
         char buffer[4096];
         const ssize_t n = ready > 0 ? ::recv(fd_, buffer, sizeof buffer, 0) : -1;
@@ -76,10 +79,20 @@ std::string SimulationClient::request(const std::string& line, std::chrono::mill
             continue;
         }
         if (n <= 0) {
-            throw std::runtime_error(sendError.empty() ? "the engine closed the connection without a reply" : sendError);
+            throw std::runtime_error(sendError_.empty() ? "the engine closed the connection"
+                                                        : sendError_);
         }
         pending_.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+std::string SimulationClient::request(const std::string& line, std::chrono::milliseconds timeout) {
+    send(line);
+    auto reply = readLine(timeout);
+    if (!reply) {
+        throw std::runtime_error("no reply from the engine within " + std::to_string(timeout.count()) + " ms");
+    }
+    return *reply;
 }
 
 }  // namespace ara::com::simulation

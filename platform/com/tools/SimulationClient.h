@@ -1,12 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace ara::com::simulation {
 
 /// One connection to the simulation channel of a running engine: a command line out, its
-/// reply line back.
+/// reply line back; on a connection that follows something, event lines after that.
 ///
 /// Threads: one thread at a time.
 class SimulationClient final {
@@ -17,13 +18,22 @@ public:
     SimulationClient(const SimulationClient&) = delete;
     SimulationClient& operator=(const SimulationClient&) = delete;
 
-    /// Sends one command (without line break) and returns its reply line (without one).
-    /// Throws std::runtime_error when the channel closes or no reply comes within `timeout`.
+    /// Sends one command (without line break) and returns the next line (without one), its
+    /// reply. Throws std::runtime_error when the channel closes or no line comes within
+    /// `timeout`.
     std::string request(const std::string& line, std::chrono::milliseconds timeout);
+
+    /// Sends one line as it is (an empty one keeps a quiet connection alive). A channel that is
+    /// gone shows at the next readLine.
+    void send(const std::string& line);
+    /// The next line, or nothing when none comes within `timeout`. Throws std::runtime_error
+    /// when the channel closes.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout);
 
 private:
     int fd_ = -1;
-    std::string pending_;  // received bytes after the last reply line
+    std::string pending_;    // received bytes after the last line taken
+    std::string sendError_;  // why the last send failed, for a channel that closed after it
 };
 
 }  // namespace ara::com::simulation

@@ -1,8 +1,10 @@
-// qev-sim: plays the vehicle services of a running engine (see QevSimCommandLine::usage).
+// qev-sim: plays the vehicle services and the diagnostic side of a running engine (see
+// QevSimCommandLine::usage).
 
 #include "QevSimCommandLine.h"
 #include "SimulationClient.h"
 
+#include <ara/com/simulation/SimulationChannel.h>
 #include <ara/com/simulation/SimulationSocketPath.h>
 
 #include <chrono>
@@ -11,8 +13,34 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+using ara::com::simulation::QevSimCommandLine;
+using ara::com::simulation::SimulationChannel;
+using ara::com::simulation::SimulationClient;
+
+/// Prints the events of a following command until the engine ends the connection; a quiet
+/// connection is kept open with an empty line well within the channel's idle time-out.
+int follow(SimulationClient& client, const QevSimCommandLine::Invocation& invocation) {
+    std::cerr << "qev-sim: following; Ctrl-C ends" << std::endl;
+    try {
+        for (;;) {
+            const auto line = client.readLine(SimulationChannel::IDLE_TIMEOUT / 3);
+            if (!line) {
+                client.send("");
+                continue;
+            }
+            std::cout << QevSimCommandLine::interpretEvent(invocation, *line) << std::flush;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "qev-sim: " << error.what() << "\n";
+        return QevSimCommandLine::NOT_DELIVERED;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    using ara::com::simulation::QevSimCommandLine;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         std::cout << QevSimCommandLine::usage();
@@ -22,14 +50,17 @@ int main(int argc, char** argv) {
         const auto invocation = QevSimCommandLine::parse(arguments);
         const auto path = invocation.socketPath.empty() ? ara::com::simulation::simulationSocketPath()
                                                         : invocation.socketPath;
-        ara::com::simulation::SimulationClient client(path);
+        SimulationClient client(path);
         const auto reply = client.request(invocation.command, std::chrono::seconds(10));
         const auto outcome = QevSimCommandLine::interpret(invocation, reply);
-        std::cout << outcome.output;
+        std::cout << outcome.output << std::flush;
         if (!outcome.error.empty()) {
             std::cerr << "qev-sim: " << outcome.error << "\n";
         }
-        return outcome.exitCode;
+        if (outcome.exitCode != QevSimCommandLine::ACCEPTED || !invocation.showEvent) {
+            return outcome.exitCode;
+        }
+        return follow(client, invocation);
     } catch (const std::exception& error) {
         std::cerr << "qev-sim: " << error.what() << "\n";
         return QevSimCommandLine::NOT_DELIVERED;

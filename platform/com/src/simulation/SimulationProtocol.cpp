@@ -4,6 +4,9 @@
 #include <ara/com/internal/ServiceInterface.h>
 #include <ara/com/simulation/CommandError.h>
 #include <ara/com/simulation/RecordCodec.h>
+#include <ara/com/simulation/SimulationCommands.h>
+
+#include "JsonText.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSONString.h>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -40,25 +44,6 @@ struct Command {
 };
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string requiredText(const Object& command, const std::string& key) {
-    if (!command.has(key)) {
-        throw CommandError("missing key " + quoted(key));
-    }
-    const Var value = command.get(key);
-    if (!value.isString()) {
-        throw CommandError(quoted(key) + " must be a string");
-    }
-    return value.extract<std::string>();
-}
-
-Array::Ptr requiredArray(const Object& command, const std::string& key) {
-    auto array = command.getArray(key);
-    if (!array) {
-        throw CommandError(command.has(key) ? quoted(key) + " must be an array" : "missing key " + quoted(key));
-    }
-    return array;
-}
 
 const ServiceInterface& serviceNamed(const std::string& name) {
     const auto* service = internal::findServiceInterface(name);
@@ -214,13 +199,19 @@ const std::vector<Command>& commands() {
 }
 
 Object::Ptr parseCommand(std::string_view line) {
+    // JSON text is UTF-8; a line that is not never reaches the parser, so nothing of it can
+    // come back in a reply.
+    if (!json::isUtf8(line)) {
+        throw CommandError("a command line must be UTF-8 text");
+    }
     Var parsed;
     try {
         Poco::JSON::Parser parser;
         parser.setDepth(MAX_NESTING);
-        parsed = parser.parse(std::string(line));
+        parsed = parser.parse(json::normaliseNumbers(line));
     } catch (const Poco::Exception& error) {
-        throw CommandError("malformed JSON: " + error.displayText());
+        // The parser's message may quote a single byte of a multi-byte character.
+        throw CommandError("malformed JSON: " + json::printableAscii(error.displayText()));
     }
     if (parsed.type() != typeid(Object::Ptr)) {
         throw CommandError("a command is a JSON object");
@@ -238,27 +229,45 @@ void checkVersion(const Object& command) {
     }
 }
 
-const Command& commandOf(const Object& command) {
+/// A command of the built-in table or a registered one, ready to run.
+using Runner = std::function<Object::Ptr(LocalBus& bus, const Object& command,
+                                         const std::shared_ptr<SimulationSession>& session)>;
+
+void checkKeys(const Object& command, const std::string& name, const std::set<std::string>& keys) {
+    for (const auto& key : command.getNames()) {
+        if (key != "v" && key != "cmd" && key != "id" && keys.count(key) == 0) {
+            throw CommandError("unknown key " + quoted(key) + " for command " + quoted(name));
+        }
+    }
+}
+
+Runner commandOf(const Object& command) {
     const auto name = requiredText(command, "cmd");
     const auto& table = commands();
     const auto found =
         std::find_if(table.begin(), table.end(), [&](const Command& candidate) { return name == candidate.name; });
-    if (found == table.end()) {
-        throw CommandError("unknown command " + quoted(name));
+    if (found != table.end()) {
+        checkKeys(command, name, found->keys);
+        return [run = found->run](LocalBus& bus, const Object& c, const std::shared_ptr<SimulationSession>&) {
+            return run(bus, c);
+        };
     }
-    for (const auto& key : command.getNames()) {
-        if (key != "v" && key != "cmd" && key != "id" && found->keys.count(key) == 0) {
-            throw CommandError("unknown key " + quoted(key) + " for command " + quoted(name));
-        }
+    if (const auto* registered = SimulationCommands::find(name)) {
+        checkKeys(command, name, registered->keys);
+        return [registered](LocalBus&, const Object& c, const std::shared_ptr<SimulationSession>& session) {
+            return registered->run(c, session);
+        };
     }
-    return *found;
+    throw CommandError("unknown command " + quoted(name));
 }
 
 }  // namespace
 
 SimulationProtocol::SimulationProtocol(std::shared_ptr<internal::LocalBus> bus) : bus_(std::move(bus)) {}
 
-std::string SimulationProtocol::handle(std::string_view line) {
+std::string SimulationProtocol::handle(std::string_view line) { return handle(line, nullptr); }
+
+std::string SimulationProtocol::handle(std::string_view line, const std::shared_ptr<SimulationSession>& session) {
     Object reply(Poco::JSON_PRESERVE_KEY_ORDER);
     reply.set("v", VERSION);
     try {
@@ -267,8 +276,8 @@ std::string SimulationProtocol::handle(std::string_view line) {
             reply.set("id", command->get("id"));
         }
         checkVersion(*command);
-        const auto& handler = commandOf(*command);
-        const auto result = handler.run(*bus_, *command);
+        const auto run = commandOf(*command);
+        const auto result = run(*bus_, *command, session);
         reply.set("ok", true);
         if (result) {
             reply.set("result", result);
@@ -280,6 +289,10 @@ std::string SimulationProtocol::handle(std::string_view line) {
     }
     std::ostringstream out;
     reply.stringify(out);  // compact: control characters are escaped, so the reply is one line
+    if (!json::isUtf8(out.str())) {
+        // Every text of a reply comes from a valid line or from this code; this never happens.
+        return "{\"v\":" + std::to_string(VERSION) + ",\"ok\":false,\"error\":\"the reply was no UTF-8 text\"}";
+    }
     return out.str();
 }
 
