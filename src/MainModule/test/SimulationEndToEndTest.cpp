@@ -2,7 +2,7 @@
 // integrator would: what the engine logs when no vehicle service is there, when one is offered
 // and its samples arrive, and how it ends while the channel is in use.
 
-#include "EngineProcess.h"
+#include "EngineTest.h"
 #include "SimulationClient.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +72,6 @@ ToolRun qevSim(const std::string& socket, const Lines& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), output};
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 /// The value of "<key>=" in a log text, up to the next blank or ")".
 std::string valueOf(const std::string& text, const std::string& key) {
     const auto start = text.find(key + "=");
@@ -91,47 +89,13 @@ Lines matching(const Lines& texts, const std::string& prefix) {
     return found;
 }
 
-class SimulationEndToEnd : public ::testing::Test {
+class SimulationEndToEnd : public qev::testing::EngineTest {
 protected:
-    SimulationEndToEnd() {
-        char pattern[] = "/tmp/qev-e2e-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            throw std::runtime_error("no temporary directory");
-        }
-        directory = pattern;
-        socket = directory + "/sim.sock";
-        engine = std::make_unique<EngineProcess>(QEV_BINARY, std::map<std::string, std::string>{{"ARA_SIM_SOCKET", socket}});
-    }
-    ~SimulationEndToEnd() override {
-        engine.reset();
-        ::unlink(socket.c_str());
-        ::rmdir(directory.c_str());
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(engine->waitForLine("ara::com: simulation channel listening on " + socket));
-        ASSERT_TRUE(engine->waitForLine("Time needed to start: "));
-    }
-
-    /// Waits for a log line of a context whose text starts with `prefix`; its text.
-    std::string waitForText(const std::string& context, const std::string& prefix,
-                            std::chrono::milliseconds deadline = 30s) {
-        const std::string head = " QEV " + context + " ";
-        EXPECT_TRUE(engine->waitForLine(
-            [&](const std::string& line) { return contains(line, head) && contains(line, prefix); }, deadline))
-            << "no " << context << " line " << prefix;
-        const auto found = matching(engine->texts(context), prefix);
-        return found.empty() ? "" : found.back();
-    }
-
     void endInOrder() {
         engine->sendSignal(SIGTERM);
         EXPECT_EQ(0, engine->waitForExit());
     }
 
-    std::string directory;
-    std::string socket;
-    std::unique_ptr<EngineProcess> engine;
 };
 
 TEST_F(SimulationEndToEnd, WithoutVehicleServicesEveryServiceTimesOutAndClampFifteenCountsAsOn) {

@@ -11,7 +11,15 @@
 
 namespace qev::testing {
 
-EngineProcess::EngineProcess(const std::string& binary, const std::map<std::string, std::string>& environment) {
+EngineProcess::EngineProcess(const std::string& binary, const std::map<std::string, std::string>& environment,
+                             const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{binary};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     int fds[2];
     if (::pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
@@ -28,7 +36,7 @@ EngineProcess::EngineProcess(const std::string& binary, const std::map<std::stri
         for (const auto& [name, value] : environment) {
             ::setenv(name.c_str(), value.c_str(), 1);
         }
-        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::execv(binary.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Runs the engine binary as a child process for end-to-end tests: its standard output is
-// read line by line on a thread of its own, tests wait for lines with deadlines, send
-// signals by pid and collect the exit code.
+// Runs the engine binary (or a tool that talks to it) as a child process for end-to-end
+// tests: its standard output and error are read line by line on a thread of its own, tests
+// wait for lines with deadlines, send signals by pid and collect the exit code.
 
 #include <chrono>
 #include <condition_variable>
@@ -18,8 +18,9 @@ namespace qev::testing {
 
 class EngineProcess final {
 public:
-    /// Starts `binary` with the current environment plus `environment`.
-    explicit EngineProcess(const std::string& binary, const std::map<std::string, std::string>& environment = {});
+    /// Starts `binary` with the current environment plus `environment`, and `arguments`.
+    explicit EngineProcess(const std::string& binary, const std::map<std::string, std::string>& environment = {},
+                           const std::vector<std::string>& arguments = {});
     /// Kills the child (SIGKILL) if it still runs.
     ~EngineProcess();
     EngineProcess(const EngineProcess&) = delete;
