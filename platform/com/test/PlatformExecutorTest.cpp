@@ -46,13 +46,16 @@ TEST(PlatformExecutor, DestroyedByItsOwnTaskItEndsItsThreadAndDropsTheRest) {
 
 TEST(PlatformExecutor, ResetInsideATaskTheTaskStillFinishes) {
     auto executor = std::make_shared<PlatformExecutor>(PlatformExecutor::Mode::kOwnThread);
+    std::promise<void> open;
+    auto gate = open.get_future().share();
     std::promise<void> finished;
     auto done = finished.get_future();
-    auto* raw = executor.get();
-    raw->post([&executor, &finished] {
+    executor->post([&executor, &finished, gate] {
+        gate.wait();  // the test has let go of the executor by now
         executor.reset();
         finished.set_value();
     });
+    open.set_value();
     ASSERT_EQ(std::future_status::ready, done.wait_for(10s));
     EXPECT_EQ(nullptr, executor);
 }
