@@ -1,4 +1,6 @@
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include <Poco/JSON/Object.h>
 #include <gtest/gtest.h>
@@ -8,7 +10,7 @@
 #include "JSONDataCache/DBData/ConstraintFormat.h"
 #include "JSONDataCache/DBData/ConstraintOneOf.h"
 #include "JSONDataCache/DBData/ConstraintResolution.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace DBData {
@@ -108,10 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
     CheckCase{"format whole text", String, format("[0-9]+"), Var("12"), true, "12", ""},
     CheckCase{"format partial match", String, format("[0-9]+"), Var("12a"), false, "12a",
               "Warning: checkAttributeStringValue: '12a' doesn't match format [0-9]+"},
+    CheckCase{"format that does not compile", String, format("[0-9"), Var("1"), false, "1",
+              "Warning: Attribute check has failed: "},
     CheckCase{"resolution rounds", Integer, range(0, 100, 10), Var("96"), true, "100", ""},
     CheckCase{"resolution out of range keeps converted", Integer, range(0, 100, 10), Var("106"), false, "106",
               "Debug: Value 110 not between 0 and 100."},
     CheckCase{"unsigned resolution", IntegerUnsigned, range(0, 100, 10), Var(14), true, "10", ""},
+    CheckCase{"largest unsigned does not wrap", IntegerUnsigned, range(0, 1000, 10),
+              Var(std::numeric_limits<Poco::UInt64>::max()), false, "18446744073709551615",
+              "Debug: Value 18446744073709551610 not between 0 and 1000."},
     CheckCase{"number resolution", Number, range(0.0, 1.0, 0.1), Var("0.26"), true, "0.3", ""},
     CheckCase{"default limits on integers", Integer, range(-1.7976931348623157e+308, 1.7976931348623157e+308, Var()),
               Var(5), false, "5", "Warning: Attribute check has failed: Out of range: Value too small."},
@@ -122,7 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
     CheckCase{"mismatching class", String, ConstraintPtr(new aConstraint(Enum)), Var("x"), false, "x",
               "Warning: Attribute check has failed: Bugcheck: constraint type does not match class"},
     CheckCase{"boolean ignores constraints", Boolean, enumOf({}), Var("yes"), true, "true", ""},
-    CheckCase{"reference without constraint is not converted", ObjectRef, nullptr, Var(5), true, "5", ""},
+    CheckCase{"reference without constraint stays as given", ObjectRef, nullptr, Var("/svc/res/" + UUID_TEXT), true,
+              "/svc/res/" + UUID_TEXT, ""},
+    CheckCase{"number as reference without constraint", ObjectRef, nullptr, Var(5), false, "5",
+              "Warning: Attribute check has failed: Runtime exception: Attribute::setValue trying to set object "
+              "reference type with unhandled value type"},
+    CheckCase{"resource path as reference without constraint", ObjectRef, nullptr, Var("/svc/res"), false, "/svc/res",
+              "Warning: Attribute check has failed: Runtime exception: Attribute::setValue trying to set object "
+              "reference type with invalid value"},
+    CheckCase{"element that is no uuid", ObjectRef, nullptr, Var("/cdn/files/logo"), false, "/cdn/files/logo",
+              "Warning: Attribute check has failed: Runtime exception: Attribute::setValue trying to set object "
+              "reference type with invalid value"},
+    CheckCase{"nan in a range", Number, range(0.0, 1.0, Var()), Var(std::nan("")), false, "nan",
+              "Debug: Value nan not between 0 and 1."},
     CheckCase{"allowed reference stays as given", ObjectRef, oneOf({"svc.res.elem"}), Var("/SVC/res/" + UUID_TEXT), true,
               "/SVC/res/" + UUID_TEXT, ""},
     CheckCase{"reference of another class", ObjectRef, oneOf({"svc.res.elem"}), Var("/svc/other/" + UUID_TEXT), false,

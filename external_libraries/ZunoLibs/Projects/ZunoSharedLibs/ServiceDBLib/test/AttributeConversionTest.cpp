@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "JSONDataCache/DBData/Attribute.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace DBData {
@@ -96,8 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
   ::testing::Values(
     ConversionCase{"empty integer", Integer, Var(), Var(), ""},
     ConversionCase{"empty reference", ObjectRef, Var(), Var(), ""},
-    ConversionCase{"12abc", Integer, Var("12abc"), Var(Poco::Int64(12)), ""},
-    ConversionCase{"1.9 text", Integer, Var("1.9"), Var(Poco::Int64(1)), ""},
+    ConversionCase{"trailing characters", Integer, Var("12abc"), Var(), INT_PARSING},
+    ConversionCase{"fraction text", Integer, Var("1.9"), Var(), INT_PARSING},
+    ConversionCase{"trailing blank", Integer, Var("12 "), Var(), INT_PARSING},
+    ConversionCase{"signed text", Integer, Var("+12"), Var(Poco::Int64(12)), ""},
     ConversionCase{" -7", Integer, Var(" -7"), Var(Poco::Int64(-7)), ""},
     ConversionCase{"int 5", Integer, Var(5), Var(Poco::Int64(5)), ""},
     ConversionCase{"true to integer", Integer, Var(true), Var(Poco::Int64(1)), ""},

@@ -3,7 +3,7 @@
 
 #include "JSONDataCache/DBData/AttributeIndex.h"
 #include "JSONDataCache/DBData/AttributeValue.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace DBData {

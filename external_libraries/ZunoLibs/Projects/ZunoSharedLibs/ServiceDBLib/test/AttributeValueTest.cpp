@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "JSONDataCache/DBData/AttributeValue.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace DBData {
@@ -102,6 +102,18 @@ TEST_F(AttributeValueTest, ArrayWritesDropNullsAndAreAllOrNothing)
   EXPECT_TRUE(speeds.setValue(Var()));
   EXPECT_TRUE(speeds.getValue().isEmpty());
   EXPECT_THROW(speeds.setValue(Var(Poco::JSON::Array::Ptr())), Poco::NullPointerException);
+}
+
+TEST_F(AttributeValueTest, AnUncheckedArrayWriteTakesItsOwnCopyOfTheVector)
+{
+  AttributeValue speeds = value(Integer, true);
+  ValueVectorPtr callers(new ValueVector{Var(Poco::Int64(1))});
+  EXPECT_TRUE(speeds.setValue(Var(callers), false));
+  callers->push_back(Var(Poco::Int64(2)));
+  EXPECT_EQ((std::vector<Poco::Int64>{1}), integers(speeds.getValue()));
+
+  EXPECT_TRUE(speeds.appendArrayValue(Var(3), true));
+  EXPECT_EQ(2u, callers->size());
 }
 
 TEST_F(AttributeValueTest, AppendingChecksEachElementOnlyWhenAsked)

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include "Command/UrlPath.h"
 #include "JSONDataCache/DBData/ConstraintOneOf.h"
 #include "JSONDataCache/DBData/ConstraintResolution.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace DBData {
@@ -64,6 +65,11 @@ struct RoundingCase
   bool passes;
 };
 
+void PrintTo(const RoundingCase& c, std::ostream* out)
+{
+  *out << c.value << " on a grid of " << c.resolution;
+}
+
 class IntegerResolutionTest : public ::testing::TestWithParam<RoundingCase>
 {
 };
@@ -100,10 +106,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntegerResolutionTest,
                                            RoundingCase{-100, 100, 10, 14, 10, true},
                                            RoundingCase{-100, 100, 10, 15, 20, true},
                                            RoundingCase{-100, 100, 10, -15, -20, true},
-                                           RoundingCase{-100, 100, 3, 4, 6, true},
-                                           RoundingCase{-100, 100, 3, 13, 15, true},
-                                           RoundingCase{-100, 100, 3, -4, -6, true},
+                                           RoundingCase{-100, 100, 3, 4, 3, true},
+                                           RoundingCase{-100, 100, 3, 5, 6, true},
+                                           RoundingCase{-100, 100, 3, 13, 12, true},
+                                           RoundingCase{-100, 100, 3, -4, -3, true},
+                                           RoundingCase{-100, 100, 3, -5, -6, true},
                                            RoundingCase{0, 100, 1, 7, 7, true}));
+
+TEST(ConstraintTest, RoundingNeverWrapsAtTheLimitsOfTheType)
+{
+  ConstraintResolution constraint;
+  constraint.setMinimum(0);
+  constraint.setMaximum(1000);
+  constraint.setResolution(10);
+  unsigned long largest = std::numeric_limits<unsigned long>::max();
+  EXPECT_FALSE(constraint.checkValue(largest));
+  EXPECT_EQ(18446744073709551610UL, largest);
+
+  constraint.setMinimum(-100);
+  constraint.setMaximum(100);
+  long smallest = std::numeric_limits<long>::min();
+  EXPECT_FALSE(constraint.checkValue(smallest));
+  EXPECT_EQ(-9223372036854775800L, smallest);
+  long greatest = std::numeric_limits<long>::max();
+  EXPECT_FALSE(constraint.checkValue(greatest));
+  EXPECT_EQ(9223372036854775800L, greatest);
+}
 
 TEST(ConstraintTest, ARangeFailureIsLoggedAtDebugLevel)
 {
@@ -122,7 +150,7 @@ TEST(ConstraintTest, DoubleValuesRoundHalfAwayFromZeroAndTheDefaultLimitsSuitOnl
   double huge = 1e300;
   EXPECT_TRUE(constraint.checkValue(huge));
   double notANumber = std::nan("");
-  EXPECT_TRUE(constraint.checkValue(notANumber));
+  EXPECT_FALSE(constraint.checkValue(notANumber));
   long integer = 5;
   EXPECT_THROW(constraint.checkValue(integer), Poco::RangeException);
 

@@ -1,5 +1,7 @@
 #include "JSONDataCache/JSONDataCache.h"
 
+#include <functional>
+
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,7 @@
 #include "JSONDataCache/DBData/Resource.h"
 #include "JSONDataCache/DBData/Service.h"
 #include "JSONDataCache/DBData/XObject.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace JSONDataCache {
@@ -307,20 +309,19 @@ TEST_F(JSONDataCacheTest, ValueWritesConvertCheckAndRefuseForbiddenRemovals)
   EXPECT_TRUE(indexed("speed", Var(12)).empty());
 }
 
-TEST_F(JSONDataCacheTest, ArrayWritesDropNullsAndShareTheConvertedElements)
+TEST_F(JSONDataCacheTest, ArrayWritesDropNullsAndConvertTheWrittenValuesElements)
 {
   const std::string uuid = insert();
   auto object = cache.selectXObject(uuid, 0);
   auto list = object->getValue("list");
-  const Var callers(ValueVectorPtr(new ValueVector{Var(1), Var(), Var("2")}));
-  list->setValue(callers, false);
+  list->setValue(Var(ValueVectorPtr(new ValueVector{Var(1), Var(), Var("2")})), false);
   log.clear();
   ASSERT_TRUE(cache.updateCacheArrayAttributeValueById(*list, false));
   EXPECT_EQ("Warning: Array must not contain null values!", log.lines().at(0));
   EXPECT_EQ("Debug: Array attribute update successful (list,1 (2) - XObj: " + uuid + ")", log.lines().back());
-  const auto& shared = *callers.extract<ValueVectorPtr>();
-  ASSERT_EQ(2u, shared.size());
-  EXPECT_EQ(typeid(Poco::Int64), shared[1].type());
+  const auto& converted = *list->getValue().extract<ValueVectorPtr>();
+  ASSERT_EQ(2u, converted.size());
+  EXPECT_EQ(typeid(Poco::Int64), converted[1].type());
   EXPECT_EQ((std::vector<std::int64_t>{1}), indexed("list", Var(2)));
 
   auto bad = cache.selectXObject(uuid, 0)->getValue("list");
@@ -335,6 +336,80 @@ TEST_F(JSONDataCacheTest, ArrayWritesDropNullsAndShareTheConvertedElements)
 
   auto single = cache.selectXObject(uuid, 0)->getValue("speed");
   EXPECT_THROW(cache.updateCacheArrayAttributeValueById(*single, true), Poco::BugcheckException);
+}
+
+// Each row changes an array outside the store after it was written; the store and its index
+// must not see it.
+struct ArrayIsolationCase
+{
+  std::string label;
+  std::function<void(JSONDataCache& cache, const std::string& uuid, DBData::AttributeValue& written)> change;
+};
+
+void PrintTo(const ArrayIsolationCase& c, std::ostream* out)
+{
+  *out << c.label;
+}
+
+class ArrayIsolationTest : public JSONDataCacheTest, public ::testing::WithParamInterface<ArrayIsolationCase>
+{
+};
+
+TEST_P(ArrayIsolationTest, AStoredArrayChangesOnlyThroughAWriteToTheStore)
+{
+  const std::string uuid = insert();
+  auto list = cache.selectXObject(uuid, 0)->getValue("list");
+  ASSERT_TRUE(list->setValue(Var(ValueVector{Var(1), Var(2)})));
+  ASSERT_TRUE(cache.updateCacheArrayAttributeValueById(*list, false));
+
+  GetParam().change(cache, uuid, *list);
+
+  const auto stored = cache.selectXObject(uuid, 0)->getValue("list")->getValue().extract<ValueVectorPtr>();
+  ASSERT_EQ(2u, stored->size());
+  EXPECT_EQ(2, (*stored)[1].extract<Poco::Int64>());
+  EXPECT_EQ((std::vector<std::int64_t>{1}), indexed("list", Var(2)));
+  EXPECT_TRUE(indexed("list", Var(7)).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, ArrayIsolationTest,
+  ::testing::Values(
+    ArrayIsolationCase{"checked write on a selected copy",
+                       [](JSONDataCache& cache, const std::string& uuid, DBData::AttributeValue&) {
+                         auto copy = cache.selectXObject(uuid, 0)->getValue("list");
+                         ASSERT_TRUE(copy->setValue(Var(ValueVector{Var(7)})));
+                       }},
+    ArrayIsolationCase{"append on a selected copy",
+                       [](JSONDataCache& cache, const std::string& uuid, DBData::AttributeValue&) {
+                         auto copy = cache.selectXObject(uuid, 0)->getValue("list");
+                         ASSERT_TRUE(copy->appendArrayValue(Var(7), true));
+                       }},
+    ArrayIsolationCase{"checked write on the written value",
+                       [](JSONDataCache&, const std::string&, DBData::AttributeValue& written) {
+                         ASSERT_TRUE(written.setValue(Var(ValueVector{Var(7)})));
+                       }},
+    ArrayIsolationCase{"the caller's vector after an unchecked write",
+                       [](JSONDataCache& cache, const std::string& uuid, DBData::AttributeValue&) {
+                         ValueVectorPtr callers(new ValueVector{Var(1), Var(2)});
+                         auto copy = cache.selectXObject(uuid, 0)->getValue("list");
+                         copy->setValue(Var(callers), false);
+                         ASSERT_TRUE(cache.updateCacheArrayAttributeValueById(*copy, false));
+                         callers->push_back(Var(7));
+                         callers->front() = Var(7);
+                       }}));
+
+TEST_F(JSONDataCacheTest, AReferenceThatNamesNoElementIsRefusedBeforeTheStore)
+{
+  const std::string uuid = insert();
+  for (const Var& reference : {Var(5), Var("/svc/res"), Var("/cdn/files/logo")})
+  {
+    bool written = true;
+    EXPECT_NO_THROW(written = write(uuid, "ref", reference)) << reference.toString();
+    EXPECT_FALSE(written) << reference.toString();
+  }
+  EXPECT_TRUE(log.contains("Warning: Attribute check has failed: Runtime exception: Attribute::setValue trying to set "
+                           "object reference type with unhandled value type"));
+  EXPECT_TRUE(cache.selectXObject(uuid, 0)->getValue("ref")->getValue().isEmpty());
 }
 
 TEST_F(JSONDataCacheTest, DeletionForgetsTheObjectEverywhere)

@@ -9,7 +9,7 @@
 #include "JSONDataCache/DBData/Resource.h"
 #include "JSONDataCache/DBData/Service.h"
 #include "JSONDataCache/DBData/XObject.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace DBData {
@@ -111,24 +111,35 @@ TEST_F(SchemaTest, TheObjectRegistryRefusesConflictsAndListsIdsInUuidOrder)
   EXPECT_TRUE(element->addXObject(object(3, "11111111-0000-4000-8000-000000000000")));
 }
 
-TEST_F(SchemaTest, ResourceAssignmentCopiesTheServiceButKeepsItsOwnIdentity)
+TEST_F(SchemaTest, ResourceAssignmentCopiesTheResourceAndLeavesBothServicesAlone)
 {
   service.setName("svc");
   service.setPort(8080);
   resource->setName("things");
-  resource->setDescription("many things");
   resource->setElement(element);
+  service.addResource(resource);
+
   Service local;
-  Resource target(local);
-  target.setName("mine");
-  target.setDBID(5);
-  target = *resource;
-  EXPECT_EQ("svc", local.getName());
-  EXPECT_EQ(8080, local.getPort());
-  EXPECT_EQ("mine", target.getName());
-  EXPECT_EQ(5, target.getDBID());
-  EXPECT_EQ("many things", target.getDescription());
-  EXPECT_EQ(element.get(), target.getElement().get());
+  local.setName("local");
+  Resource other(local);
+  other.setName("others");
+  other.setDBID(5);
+  other.setDescription("many others");
+  other.setSpec("{}");
+  other.setEndpoints({Endpoint()});
+
+  *resource = other;
+  EXPECT_EQ("svc", service.getName());
+  EXPECT_EQ(8080, service.getPort());
+  EXPECT_EQ(resource.get(), service.getResource("things").get());
+  EXPECT_EQ(&service, &resource->getService());
+  EXPECT_EQ("local", local.getName());
+  EXPECT_EQ("others", resource->getName());
+  EXPECT_EQ(5, resource->getDBID());
+  EXPECT_EQ("many others", resource->getDescription());
+  EXPECT_EQ("{}", resource->getSpec());
+  EXPECT_EQ(1u, resource->getEndpoints().size());
+  EXPECT_TRUE(resource->getElement().isNull());
 }
 
 Endpoint rule(Poco::SharedPtr<Attribute> attribute, bool get, bool post, bool del, bool required = false)
@@ -206,6 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                              false,
                              false},
                     PostCase{"a forbidden name", {rule(A, false, true, false)}, {"a", "c"}, false, false, true},
+                    PostCase{"two rules on one name allow no other",
+                             {rule(A, false, true, false), rule(A, false, true, false)},
+                             {"a", "c"},
+                             false,
+                             false,
+                             true},
                     PostCase{"rule without post", {rule(A, true, false, true)}, {"a"}, false, false, true}));
 
 TEST(EndpointTest, PostRefusalsAreLoggedAndTheBodyNamesAreChecked)
@@ -229,11 +246,13 @@ TEST(EndpointTest, DeletingNeedsAGlobalRuleOrARulePerAttribute)
   const std::vector<Endpoint> perAttribute{rule(A, false, false, true), rule(B, false, false, true)};
   EXPECT_TRUE(Endpoint::checkDeleteAllowed(perAttribute, {"a", "b"}));
   EXPECT_FALSE(Endpoint::checkDeleteAllowed(perAttribute, {"a", "c"}));
+  EXPECT_FALSE(Endpoint::checkDeleteAllowed({rule(A, false, false, true), rule(A, false, false, true)}, {"a", "c"}));
   EXPECT_FALSE(Endpoint::checkDeleteAllowed(perAttribute, {}));
   EXPECT_TRUE(Endpoint::checkDeleteAllowed({rule(nullptr, false, false, true)}, {}));
   EXPECT_FALSE(Endpoint::checkDeleteAllowed({}, {}));
   EXPECT_EQ(
     (std::vector<std::string>{"Warning: Delete operation denied! Request tries to remove attributes that must not be deleted",
+                              "Warning: Delete operation denied! Request tries to remove attributes that must not be deleted",
                               "Warning: Delete operation denied! Element deletion is not allowed"}),
     log.lines());
 }

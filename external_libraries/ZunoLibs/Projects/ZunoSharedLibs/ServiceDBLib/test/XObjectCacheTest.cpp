@@ -5,7 +5,7 @@
 #include "JSONDataCache/DBData/AttributeValue.h"
 #include "JSONDataCache/DBData/XObject.h"
 #include "JSONDataCache/DBData/XObjectCache.h"
-#include "LogRecorder.h"
+#include "Logging/testing/LogRecorder.h"
 
 namespace Zuno {
 namespace DBData {

@@ -1,4 +1,5 @@
 #include "Command/UrlPath.h"
+#include "ServiceRegistryConnection.h"
 
 #include <set>
 
@@ -64,6 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
     PathCase{"/api/v1/svc/res/spec", UrlPath::RESOURCE_SPEC, "svc", "res", ""},
     PathCase{"/api/v1/s$/res/" + UUID_TEXT, UrlPath::INVALID, "", "", ""},
     PathCase{"/api/v1/a/b/c/d", UrlPath::INVALID, "", "", ""}));
+
+TEST(UrlPathTest, ProtocolConstantsHaveTheirFixedValues)
+{
+  EXPECT_EQ("/api/v1/", UrlPath::URI_ROOT_API);
+  EXPECT_EQ((std::vector<std::string>{"$q", "$fields", "$sortby", "$offset", "$limit", "$expand", "%", "%25"}),
+            (std::vector<std::string>{UrlPath::QUERY_FREETEXT_SEARCH, UrlPath::QUERY_FIELDS, UrlPath::QUERY_SORTBY,
+                                      UrlPath::QUERY_PAGING_OFFSET, UrlPath::QUERY_PAGING_LIMIT, UrlPath::QUERY_EXPAND,
+                                      UrlPath::QUERY_WILDCARD, UrlPath::QUERY_WILDCARD_HTML}));
+  EXPECT_EQ("::1", ServiceRegistryConnection::ADDRESS);
+  EXPECT_EQ(80, ServiceRegistryConnection::PORT);
+}
 
 TEST(UrlPathTest, AnUnparsableUrlTextRaisesTheUriSyntaxError)
 {

@@ -30,11 +30,7 @@ namespace {
 // when the value names no element.
 std::string extractReferenceUuid(const Var& value)
 {
-  Var reference = value;
-  DBData::Attribute::convertToObjectRef(reference);
-  const Command::UrlPath path(reference.extract<Poco::URI>());
-  const Poco::UUID check(path.getElement());
-  return path.getElement();
+  return Command::UrlPath(DBData::Attribute::resolveObjectRef(value)).getElement();
 }
 
 // "(name,type - XObj: uuid)" of the update log lines.

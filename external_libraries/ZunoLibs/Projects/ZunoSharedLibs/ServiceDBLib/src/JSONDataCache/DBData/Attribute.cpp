@@ -9,7 +9,7 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/NumberFormatter.h>
 #include <Poco/NumberParser.h>
-#include <Poco/RegularExpression.h>
+#include <Poco/UUID.h>
 
 #include "Command/UrlPath.h"
 #include "JSONDataCache/DBData/AttributeValue.h"
@@ -36,12 +36,19 @@ std::string numericPrefix(const char* word)
   return std::string("Attribute::setValue trying to set ") + word + " type";
 }
 
+// Leading blanks and a sign are taken; anything after the digits refuses the text, so that
+// "12abc" or "1.9" is not stored as a number the client never sent.
 bool parseNumber(const std::string& text, Poco::Int64& out)
 {
   try
   {
     std::size_t used = 0;
-    out = std::stoll(text, &used, 10);
+    const Poco::Int64 parsed = std::stoll(text, &used, 10);
+    if (used != text.size())
+    {
+      return false;
+    }
+    out = parsed;
     return true;
   }
   catch (const std::exception&)
@@ -103,6 +110,12 @@ void convertNumeric(Poco::Dynamic::Var& value, const char* word, bool acceptFloa
 }
 
 const std::string WITHOUT_URI = "Attribute::setValue trying to set object reference type without 'uri' attribute";
+
+[[noreturn]] void refuseReference()
+{
+  ZUNO_LOG_ERROR << "Invalid URI value for object reference" << '\n';
+  throw Poco::RuntimeException("Attribute::setValue trying to set object reference type with invalid value");
+}
 
 // The URI a reference value names; throws for a value that names none.
 [[noreturn]] void missingUri()
@@ -264,14 +277,12 @@ void Attribute::convertToString(Poco::Dynamic::Var& value)
   }
 }
 
-void Attribute::convertToObjectRef(Poco::Dynamic::Var& value)
+namespace {
+
+// The URI of the element a non-empty reference value names, with its parsed path.
+Poco::URI elementUri(const Poco::Dynamic::Var& value, Command::UrlPath& path)
 {
-  if (value.isEmpty())
-  {
-    return;
-  }
   Poco::URI uri;
-  Command::UrlPath path;
   try
   {
     uri = referencedUri(value);
@@ -284,10 +295,39 @@ void Attribute::convertToObjectRef(Poco::Dynamic::Var& value)
   }
   if (!path.isValid() || path.getCharacteristic() != Command::UrlPath::ELEMENT)
   {
-    ZUNO_LOG_ERROR << "Invalid URI value for object reference" << '\n';
-    throw Poco::RuntimeException("Attribute::setValue trying to set object reference type with invalid value");
+    refuseReference();
   }
-  value = uri;
+  return uri;
+}
+
+}  // namespace
+
+void Attribute::convertToObjectRef(Poco::Dynamic::Var& value)
+{
+  if (value.isEmpty())
+  {
+    return;
+  }
+  Command::UrlPath path;
+  value = elementUri(value, path);
+}
+
+Poco::URI Attribute::resolveObjectRef(const Poco::Dynamic::Var& value)
+{
+  if (value.isEmpty())
+  {
+    refuseReference();
+  }
+  Command::UrlPath path;
+  const Poco::URI uri = elementUri(value, path);
+  // The grammar lets one service name its elements freely; the store keeps references as
+  // UUIDs only.
+  Poco::UUID uuid;
+  if (!uuid.tryParse(path.getElement()))
+  {
+    refuseReference();
+  }
+  return uri;
 }
 
 namespace {
@@ -331,16 +371,13 @@ bool Attribute::checkAttributeValueContent(AttributeType type, Poco::Dynamic::Va
   }
   if (type == ObjectRef)
   {
-    // A reference is stored as given; only a copy is resolved for the check.
-    if (constraint == nullptr)
-    {
-      return true;
-    }
+    // A reference is stored as given; a copy is resolved to the element it names, with or
+    // without a constraint, so that a value that names none is refused here and not by the
+    // store's write.
     try
     {
-      Poco::Dynamic::Var copy = value;
-      convertToObjectRef(copy);
-      return checkAttributeObjectRefValue(copy.extract<Poco::URI>(), *constraint);
+      const Poco::URI uri = resolveObjectRef(value);
+      return constraint == nullptr || checkAttributeObjectRefValue(uri, *constraint);
     }
     catch (const Poco::Exception& e)
     {
@@ -404,13 +441,13 @@ bool Attribute::checkAttributeStringValue(const std::string& value, const aConst
     return false;
   case Format:
   {
-    // The pattern belongs to the schema; it is compiled per check, nothing is cached.
-    const std::string& format = constraintAs<ConstraintFormat>(constraint).getFormat();
-    if (Poco::RegularExpression::match(value, format, 0))
+    const auto& format = constraintAs<ConstraintFormat>(constraint);
+    if (format.matches(value))
     {
       return true;
     }
-    ZUNO_LOG_WARNING << "checkAttributeStringValue: '" << value << "' doesn't match format " << format << '\n';
+    ZUNO_LOG_WARNING << "checkAttributeStringValue: '" << value << "' doesn't match format " << format.getFormat()
+                     << '\n';
     return false;
   }
   default:

@@ -61,11 +61,15 @@ public:
   static void convertToBoolean(Poco::Dynamic::Var& value);
   /// Accepts only a reference to one element and leaves its Poco::URI in the value.
   static void convertToObjectRef(Poco::Dynamic::Var& value);
+  /// The URI of the element a reference value names, leaving the value as it is; throws as
+  /// convertToObjectRef does, and also for a null value or an element not named by a UUID.
+  static Poco::URI resolveObjectRef(const Poco::Dynamic::Var& value);
   static void convertToIntegerUnsigned(Poco::Dynamic::Var& value);
 
   /// Whether a value may be stored: null only when allowNull; otherwise the value is
-  /// converted in place (an object reference only in a copy) and checked against the
-  /// constraint, which may adjust a number. Never throws for a refused value.
+  /// converted in place (an object reference only in a copy, which must name an element by
+  /// its UUID) and checked against the constraint, which may adjust a number. Never throws
+  /// for a refused value.
   static bool checkAttributeValueContent(AttributeType type, Poco::Dynamic::Var& value, const aConstraint* constraint,
                                          bool allowNull);
   /// The same with the attribute's type and first constraint.

@@ -93,6 +93,13 @@ bool AttributeValue::setValue(const Poco::Dynamic::Var& value, bool check)
 {
   if (!check)
   {
+    // An array gets a vector of its own: the store, a working copy and a caller never share
+    // one, so that a stored array changes only together with its index.
+    if (value.type() == typeid(ValueVectorPtr) && !value.extract<ValueVectorPtr>().isNull())
+    {
+      m_value = ValueVectorPtr(new ValueVector(*value.extract<ValueVectorPtr>()));
+      return true;
+    }
     m_value = value;
     return true;
   }

@@ -14,8 +14,10 @@
 namespace Zuno {
 namespace DBData {
 
-/// The elements of an array value. A stored array value holds one such vector by shared
-/// pointer: copies of the stored Var share it, and writes replace its contents in place.
+/// The elements of an array value. An array value holds one such vector by shared pointer:
+/// copies of its Var share it, and checked writes and appends replace its contents in place.
+/// An unchecked write takes a vector of its own, so that no two values (the store's and a
+/// working copy's, or a value and its writer) ever share one.
 using ValueVector = std::vector<Poco::Dynamic::Var>;
 using ValueVectorPtr = Poco::SharedPtr<ValueVector>;
 
@@ -45,8 +47,8 @@ public:
 
   /// The checked write: null clears; a refused value leaves the stored one and gives false.
   bool setValue(const Poco::Dynamic::Var& value);
-  /// Unchecked (check false): stores the value as it is. Checked: a refusal raises
-  /// Poco::RuntimeException.
+  /// Unchecked (check false): stores the value as it is, an array as a copy of its vector.
+  /// Checked: a refusal raises Poco::RuntimeException.
   bool setValue(const Poco::Dynamic::Var& value, bool check);
   /// Appends one element to an array value; with check, a refused element is removed again.
   bool appendArrayValue(const Poco::Dynamic::Var& element, bool check);

@@ -12,6 +12,7 @@ namespace DBData {
 
 namespace {
 
+// Written as a pass test, so that a NaN fails.
 template <typename T>
 bool inRange(T value, T minimum, T maximum)
 {
@@ -23,11 +24,18 @@ bool inRange(T value, T minimum, T maximum)
   return false;
 }
 
-// Rounds a magnitude to the grid; a remainder of half the step (rounded down) goes up.
-unsigned long roundMagnitude(unsigned long magnitude, unsigned long step)
+// Rounds a magnitude to the nearer grid point, a half step away from zero. limit is the
+// largest magnitude the value's type holds for its sign: where the upper grid point lies
+// beyond it, the lower one is taken, so the value never wraps.
+unsigned long roundMagnitude(unsigned long magnitude, unsigned long step, unsigned long limit)
 {
   const unsigned long remainder = magnitude % step;
-  return remainder >= step / 2 ? magnitude - remainder + step : magnitude - remainder;
+  const unsigned long lower = magnitude - remainder;
+  if (remainder < step - remainder || step > limit || lower > limit - step)
+  {
+    return lower;
+  }
+  return lower + step;
 }
 
 }  // namespace
@@ -51,7 +59,9 @@ bool ConstraintResolution::checkValue(long& value) const
       // Magnitude in unsigned arithmetic so that the most negative value has one.
       const bool negative = value < 0;
       const unsigned long magnitude = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-      const unsigned long rounded = roundMagnitude(magnitude, static_cast<unsigned long>(step));
+      const unsigned long limit = negative ? 0UL - static_cast<unsigned long>(std::numeric_limits<long>::min())
+                                           : static_cast<unsigned long>(std::numeric_limits<long>::max());
+      const unsigned long rounded = roundMagnitude(magnitude, static_cast<unsigned long>(step), limit);
       value = negative ? static_cast<long>(0UL - rounded) : static_cast<long>(rounded);
     }
   }
@@ -67,7 +77,7 @@ bool ConstraintResolution::checkValue(unsigned long& value) const
     const unsigned long step = m_resolution.convert<unsigned long>();
     if (step > 1)
     {
-      value = roundMagnitude(value, step);
+      value = roundMagnitude(value, step, std::numeric_limits<unsigned long>::max());
     }
   }
   return inRange(value, minimum, maximum);
@@ -87,12 +97,7 @@ bool ConstraintResolution::checkValue(double& value) const
     const double k = 1 / step;
     value = std::round(k * value) / k;
   }
-  // Written as a failure test so that NaN passes.
-  if (minimum > value || value > maximum)
-  {
-    return inRange(value, minimum, maximum);
-  }
-  return true;
+  return inRange(value, minimum, maximum);
 }
 
 }  // namespace DBData

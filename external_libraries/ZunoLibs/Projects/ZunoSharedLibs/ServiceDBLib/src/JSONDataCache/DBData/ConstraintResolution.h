@@ -7,9 +7,10 @@
 namespace Zuno {
 namespace DBData {
 
-/// An inclusive range of numbers with an optional grid to which values are rounded before
-/// the range test. The default limits are the finite doubles: integer attributes need both
-/// limits set.
+/// An inclusive range of numbers with an optional grid to which values are rounded (to the
+/// nearer grid point, a half step away from zero, never past the limits of the value's type)
+/// before the range test; a NaN is never in range. The default limits are the finite
+/// doubles: integer attributes need both limits set.
 class ConstraintResolution : public aConstraint
 {
 public:

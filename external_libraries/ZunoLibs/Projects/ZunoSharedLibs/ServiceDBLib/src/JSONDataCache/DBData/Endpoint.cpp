@@ -15,6 +15,18 @@ bool named(const std::vector<std::string>& names, const std::string& name)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Whether every one of the names (at least one) has an attribute rule that grants the
+// access. Names are counted, not rules: two rules on one attribute cover that one name only.
+template <typename Grants>
+bool everyNameCovered(const std::vector<Endpoint>& endpoints, const std::vector<std::string>& names, Grants grants)
+{
+  return !names.empty() && std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+    return std::any_of(endpoints.begin(), endpoints.end(), [&](const Endpoint& e) {
+      return grants(e) && !e.isGlobal() && e.getAttribute()->getName() == name;
+    });
+  });
+}
+
 }  // namespace
 
 bool Endpoint::checkGetAllowed(const std::vector<Endpoint>& endpoints)
@@ -31,7 +43,6 @@ bool Endpoint::checkPostAllowed(const std::vector<Endpoint>& endpoints, const st
   {
     return false;
   }
-  std::size_t hits = 0;
   for (const auto& endpoint : endpoints)
   {
     if (!endpoint.isPost())
@@ -43,18 +54,14 @@ bool Endpoint::checkPostAllowed(const std::vector<Endpoint>& endpoints, const st
       return true;
     }
     const std::string& name = endpoint.getAttribute()->getName();
-    if (named(names, name))
-    {
-      ++hits;
-    }
-    else if (endpoint.isRequired())
+    if (endpoint.isRequired() && !named(names, name))
     {
       missingRequired = true;
       ZUNO_LOG_WARNING << "Write operation denied! Missing attribute " << name << '\n';
       return false;
     }
   }
-  if (hits > 0 && hits >= names.size())
+  if (everyNameCovered(endpoints, names, [](const Endpoint& e) { return e.isPost(); }))
   {
     forbidden = false;
     return true;
@@ -85,10 +92,7 @@ bool Endpoint::checkDeleteAllowed(const std::vector<Endpoint>& endpoints, const 
     ZUNO_LOG_WARNING << "Delete operation denied! Element deletion is not allowed" << '\n';
     return false;
   }
-  const auto count = std::count_if(endpoints.begin(), endpoints.end(), [&](const Endpoint& e) {
-    return e.isDelete() && !e.isGlobal() && named(names, e.getAttribute()->getName());
-  });
-  if (count != 0 && static_cast<std::size_t>(count) == names.size())
+  if (everyNameCovered(endpoints, names, [](const Endpoint& e) { return e.isDelete(); }))
   {
     return true;
   }

@@ -32,13 +32,15 @@ public:
 
   /// Only a global rule allows reading.
   static bool checkGetAllowed(const std::vector<Endpoint>& endpoints);
-  /// Whether a write of the named attributes is allowed; on refusal, missingRequired or
-  /// forbidden tells why (an empty rule list refuses with neither, silently).
+  /// Whether a write of the named attributes is allowed: a global rule, or an attribute rule
+  /// for every name. On refusal, missingRequired or forbidden tells why (an empty rule list
+  /// refuses with neither, silently).
   static bool checkPostAllowed(const std::vector<Endpoint>& endpoints, const std::vector<std::string>& names,
                                bool& missingRequired, bool& forbidden);
   static bool checkPostAllowed(const std::vector<Endpoint>& endpoints, const Poco::JSON::Object& body,
                                bool& missingRequired, bool& forbidden);
-  /// Without names: deletion of the whole element, which needs a global rule.
+  /// Without names: deletion of the whole element, which needs a global rule; with names, an
+  /// attribute rule for every name.
   static bool checkDeleteAllowed(const std::vector<Endpoint>& endpoints, const std::vector<std::string>& names);
 
 private:

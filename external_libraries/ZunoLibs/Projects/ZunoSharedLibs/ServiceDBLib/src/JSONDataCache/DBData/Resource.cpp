@@ -16,7 +16,7 @@ Resource& Resource::operator=(const Resource& other)
 {
   if (this != &other)
   {
-    m_service = other.m_service;
+    XObjectBase::operator=(other);
     m_element = other.m_element;
     m_description = other.m_description;
     m_spec = other.m_spec;

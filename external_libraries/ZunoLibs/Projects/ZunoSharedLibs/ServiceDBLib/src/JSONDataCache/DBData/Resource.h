@@ -23,8 +23,8 @@ public:
   Resource(const Resource&) = default;
   ~Resource() override;
 
-  /// Copies the other's service into this one's service (a full copy), then element (shared),
-  /// description, spec and rules; this resource keeps its own id, name and UUID.
+  /// Copies the other resource (id, name, UUID, element (shared), description, spec and
+  /// rules); both services stay as they are, and this resource stays with its own.
   Resource& operator=(const Resource& other);
 
   Service& getService() const { return m_service; }

@@ -1,0 +1,380 @@
+#include "Http/HTTPServerFactory.h"
+
+#include <exception>
+#include <typeinfo>
+#include <utility>
+
+#include <Poco/Bugcheck.h>
+#include <Poco/Delegate.h>
+#include <Poco/Exception.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/IPAddress.h>
+#include <Poco/ThreadPool.h>
+#include <Poco/Timespan.h>
+
+#include "ApplicationServices/ApplicationServices.h"
+#include "ClientConnectionManager.h"
+#include "Logging/Log.h"
+#include "OEMInterface/BindContext.h"
+#include "OEMInterface/OEMDispatcher.h"
+#include "OEMInterface/OEMPayloads.h"
+#include "ServerSocket.h"
+#include "ZunoServerAddress.h"
+
+namespace Zuno {
+namespace Net {
+
+namespace {
+
+const int BACKLOG = 64;
+const int POOL_IDLE_SECONDS = 60;
+
+// One address written two ways ("::1", "0:0::1") is one server.
+std::string normalisedAddress(const std::string& text)
+{
+  Poco::Net::IPAddress address;
+  return Poco::Net::IPAddress::tryParse(text, address) ? address.toString() : text;
+}
+
+// The address text the host's adapter record points at; false (and the line for it) when there
+// is no record or no text.
+bool readAdapterAddress(void* adapterRecord, std::string& address)
+{
+  const char* text = adapterRecord == nullptr ? nullptr : *static_cast<const char* const*>(adapterRecord);
+  if (text == nullptr)
+  {
+    ZUNO_LOG_INFO << "Ignoring null IP adapter." << '\n';
+    return false;
+  }
+  address = text;
+  return true;
+}
+
+}  // namespace
+
+Poco::Net::HTTPServerParams::Ptr HTTPServerFactory::Parameter::createServerParameter() const
+{
+  Poco::Net::HTTPServerParams::Ptr params(new Poco::Net::HTTPServerParams());
+  params->setServerName(name + ":" + std::to_string(port));
+  params->setKeepAliveTimeout(Poco::Timespan(static_cast<long>(keepAliveTimeout), 0));
+  params->setMaxKeepAliveRequests(0);
+  params->setMaxThreads(maxThreads);
+  return params;
+}
+
+HTTPServerFactory::ServerWrapper::ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server) : m_server(server)
+{
+}
+
+HTTPServerFactory::ServerWrapper::~ServerWrapper()
+{
+  if (!m_server.isNull())
+  {
+    m_server->stopAll(true);
+    m_server.reset();
+  }
+}
+
+HTTPServerFactory::HTTPServerFactory() = default;
+
+HTTPServerFactory::HTTPServerFactory(const Parameter& parameter,
+                                     Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> requestHandlerFactory)
+  : m_parameter(parameter)
+  , m_serverName(parameter.name + ":" + std::to_string(parameter.port))
+  , m_requestHandlerFactory(std::move(requestHandlerFactory))
+{
+  m_clientConnectionManager = ApplicationServices::getService<ClientConnectionManager>();
+  if (m_clientConnectionManager.isNull())
+  {
+    m_clientConnectionManager = new ClientConnectionManager();
+    ApplicationServices::getLocator()->insert(&typeid(ClientConnectionManager), Poco::Any(m_clientConnectionManager));
+  }
+  checkDefaultParameter();
+  qev::MutexLock lock(m_mutex);
+  m_threadPool.reset(new Poco::ThreadPool(m_serverName, m_parameter.minThreads, m_parameter.maxThreads, POOL_IDLE_SECONDS));
+}
+
+HTTPServerFactory::HTTPServerFactory(HTTPServerFactory&& other) : HTTPServerFactory()
+{
+  *this = std::move(other);
+}
+
+HTTPServerFactory& HTTPServerFactory::operator=(HTTPServerFactory&& other)
+{
+  if (this == &other)
+  {
+    return *this;
+  }
+  m_clientConnectionManager = other.m_clientConnectionManager;
+  other.m_clientConnectionManager.reset();
+  m_requestHandlerFactory = other.m_requestHandlerFactory;
+  other.m_requestHandlerFactory.reset();
+  m_parameter = other.m_parameter;
+  m_serverName = std::move(other.m_serverName);
+  other.m_serverName.clear();
+
+  ServerTable ownServers;
+  std::unique_ptr<Poco::ThreadPool> ownPool;
+  {
+    qev::MutexLock own(m_mutex);
+    qev::MutexLock others(other.m_mutex);
+    ownPool = std::move(m_threadPool);
+    m_threadPool = std::move(other.m_threadPool);
+    ownServers.swap(m_servers);
+    m_servers.swap(other.m_servers);
+  }
+  // Our old servers stop before the pool their connections run on goes.
+  ownServers.clear();
+  ownPool.reset();
+
+  // The other's bindings call the other factory; this one binds anew instead.
+  const bool otherWasBound = !other.m_addAdapterBinding.isNull() || !other.m_removeAdapterBinding.isNull();
+  other.releaseAdapterBindings();
+  releaseAdapterBindings();
+  if (otherWasBound)
+  {
+    bindAdapterEvents();
+  }
+  return *this;
+}
+
+HTTPServerFactory::~HTTPServerFactory()
+{
+  // The last factory removes the manager from the locator when only the locator shares it still.
+  if (!m_clientConnectionManager.isNull() && m_clientConnectionManager.referenceCount() == 2)
+  {
+    const bool registered =
+      ApplicationServices::getService<ClientConnectionManager>().get() == m_clientConnectionManager.get();
+    if (registered)
+    {
+      while (ApplicationServices::getLocator()->erase(&typeid(ClientConnectionManager)))
+      {
+      }
+    }
+  }
+  releaseAdapterBindings();
+  takeServers();
+  {
+    qev::MutexLock lock(m_mutex);
+    m_threadPool.reset();
+  }
+  m_requestHandlerFactory.reset();
+  m_clientConnectionManager.reset();
+}
+
+bool HTTPServerFactory::startup()
+{
+  return startHTTPServer();
+}
+
+bool HTTPServerFactory::shutdown()
+{
+  return stopHTTPServer();
+}
+
+ServerSocket* HTTPServerFactory::createServerSocket(const std::string& address, std::uint16_t port)
+{
+  try
+  {
+    return new ServerSocket(m_clientConnectionManager, address, port, BACKLOG);
+  }
+  catch (const Poco::Exception& exception)
+  {
+    ZUNO_LOG_ERROR << "Failed to create server socket: " << exception.displayText() << '\n';
+  }
+  catch (const std::exception& exception)
+  {
+    ZUNO_LOG_ERROR << "Failed to create server socket: " << exception.what() << '\n';
+  }
+  return nullptr;
+}
+
+bool HTTPServerFactory::startNewServer(const std::string& address)
+{
+  qev::MutexLock lock(m_mutex);
+  return startNewServerLocked(address);
+}
+
+bool HTTPServerFactory::startNewServerLocked(const std::string& address)
+{
+  if (!m_threadPool)
+  {
+    ZUNO_LOG_CRITICAL << "startNewServer" << ": ThreadPool is not initialised" << '\n';
+    throw Poco::BugcheckException("ThreadPool is not initialised");
+  }
+  const std::string key = normalisedAddress(address);
+  if (m_servers.count(key) != 0)
+  {
+    return false;
+  }
+  std::unique_ptr<ServerSocket> socket(createServerSocket(address, m_parameter.port));
+  if (!socket)
+  {
+    ZUNO_LOG_CRITICAL << "Unable to start server " << m_serverName << '\n';
+    return false;
+  }
+  ZUNO_LOG_TRACE << "Listening on port " << m_parameter.port << '\n';
+  Poco::SharedPtr<Poco::Net::HTTPServer> server(
+    new Poco::Net::HTTPServer(m_requestHandlerFactory, *m_threadPool, *socket, m_parameter.createServerParameter()));
+  server->start();
+  return m_servers.emplace(key, Poco::SharedPtr<ServerWrapper>(new ServerWrapper(server))).second;
+}
+
+bool HTTPServerFactory::startHTTPServer()
+{
+  requireManager();
+  if (!startNewServer(TQ_ZUNO_SERVER_IP))
+  {
+    ZUNO_LOG_ERROR << "Failed to start HTTP-Server for Localhost" << '\n';
+    return false;
+  }
+  m_clientConnectionManager->notifyServerHasBeenStarted();
+  if (m_parameter.localhostOnly)
+  {
+    ZUNO_LOG_NOTICE << "Server \"" << m_serverName
+                    << "\" operates only on Localhost, skipped binding to Add/RemoveIpAdapter-Event." << '\n';
+  }
+  else if (!bindAdapterEvents())
+  {
+    ZUNO_LOG_ERROR << "Can not start HTTP Server! OEM-Dispatcher is not available!" << '\n';
+    return false;
+  }
+  ZUNO_LOG_INFO << "Server " << m_serverName << " started successfully" << '\n';
+  return true;
+}
+
+bool HTTPServerFactory::bindAdapterEvents()
+{
+  Poco::SharedPtr<OEMInterface::OEMDispatcher> dispatcher = ApplicationServices::getService<OEMInterface::OEMDispatcher>();
+  if (dispatcher.isNull())
+  {
+    return false;
+  }
+  m_addAdapterBinding.reset();
+  m_addAdapterBinding = dispatcher->bindResponse(Poco::delegate(this, &HTTPServerFactory::addHTTPServerSocket));
+  m_removeAdapterBinding.reset();
+  m_removeAdapterBinding = dispatcher->bindResponse(Poco::delegate(this, &HTTPServerFactory::removeHTTPServerSocket));
+  return true;
+}
+
+void HTTPServerFactory::releaseAdapterBindings()
+{
+  m_addAdapterBinding.reset();
+  m_removeAdapterBinding.reset();
+}
+
+bool HTTPServerFactory::stopHTTPServer()
+{
+  releaseAdapterBindings();
+  takeServers();
+  return true;
+}
+
+HTTPServerFactory::ServerTable HTTPServerFactory::takeServers()
+{
+  ServerTable servers;
+  qev::MutexLock lock(m_mutex);
+  servers.swap(m_servers);
+  lock.unlock();
+  return servers;
+}
+
+void HTTPServerFactory::addHTTPServerSocket(OEMInterface::AddIPAdapterPayload& payload)
+{
+  std::string address;
+  if (!readAdapterAddress(payload.eventData, address))
+  {
+    return;
+  }
+  qev::MutexLock lock(m_mutex);
+  if (m_servers.empty())
+  {
+    lock.unlock();
+    ZUNO_LOG_WARNING << "HTTPServerFactory is shutting down! Ignore new ip-adapter." << '\n';
+    return;
+  }
+  Poco::Net::IPAddress parsed;
+  try
+  {
+    parsed = Poco::Net::IPAddress(address);
+  }
+  catch (const Poco::Exception& exception)
+  {
+    lock.unlock();
+    ZUNO_LOG_WARNING << "---> IpAdapter " << address << " is invalid: " << exception.what() << " - " << exception.message()
+                     << '\n';
+    return;
+  }
+  if (parsed.family() != Poco::Net::IPAddress::IPv6)
+  {
+    lock.unlock();
+    ZUNO_LOG_NOTICE << "---> IpAdapter " << address << " is invalid: only IPv6 supported!" << '\n';
+    return;
+  }
+  const bool started = startNewServerLocked(address);
+  lock.unlock();
+  if (started)
+  {
+    ZUNO_LOG_INFO << "---> IpAdapter " << address << " added for port: " << m_parameter.port << '\n';
+  }
+  else
+  {
+    ZUNO_LOG_TRACE << "---> IpAdapter " << address << " already registered" << '\n';
+  }
+}
+
+void HTTPServerFactory::removeHTTPServerSocket(OEMInterface::RemoveIPAdapterPayload& payload)
+{
+  std::string address;
+  if (!readAdapterAddress(payload.eventData, address))
+  {
+    return;
+  }
+  Poco::SharedPtr<ServerWrapper> removed;
+  {
+    qev::MutexLock lock(m_mutex);
+    const auto found = m_servers.find(normalisedAddress(address));
+    if (found != m_servers.end())
+    {
+      removed = found->second;
+      m_servers.erase(found);
+    }
+  }
+  if (removed.isNull())
+  {
+    ZUNO_LOG_WARNING << "---> Can't remove IpAdapter:" << address << ". Not registered." << '\n';
+    return;
+  }
+  // Current requests may complete; dropping the wrapper then aborts what is left.
+  removed->server().stopAll(false);
+  removed.reset();
+  ZUNO_LOG_INFO << "---> IpAdapter:" << address << " removed" << '\n';
+}
+
+void HTTPServerFactory::requireManager() const
+{
+  if (m_clientConnectionManager.isNull())
+  {
+    throw Poco::BugcheckException("ClientConnectionManager is not available");
+  }
+}
+
+void HTTPServerFactory::checkDefaultParameter()
+{
+  requireManager();
+  if (m_parameter.maxThreads == 0)
+  {
+    m_parameter.maxThreads = static_cast<int>(m_clientConnectionManager->getMaxConnectionCountTotal());
+  }
+  if (m_parameter.keepAliveTimeout == 0)
+  {
+    m_parameter.keepAliveTimeout = 60;
+  }
+  if (m_parameter.address.empty())
+  {
+    m_parameter.address = "::1";
+  }
+}
+
+}  // namespace Net
+}  // namespace Zuno

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <Poco/AutoPtr.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/SharedPtr.h>
+
+#include "ThreadSafety/Mutex.h"
+
+namespace Poco {
+class ThreadPool;
+namespace Net {
+class HTTPServer;
+}
+}  // namespace Poco
+
+namespace OEMInterface {
+class BindContext;
+struct AddIPAdapterPayload;
+struct RemoveIPAdapterPayload;
+}  // namespace OEMInterface
+
+namespace Zuno {
+namespace Net {
+
+class ClientConnectionManager;
+class ServerSocket;
+
+/// Starts and owns the HTTP servers of one web-interface service: one server per listening
+/// address, all on the service's port, sharing one worker pool, one request-handler factory and
+/// the process-wide client connection manager. The first server listens on TQ_ZUNO_SERVER_IP;
+/// further ones come and go as the host announces IPv6 adapters (unless localhostOnly).
+///
+/// Servers are keyed by the normalised text of their address, so one address written two ways
+/// is one server.
+///
+/// Threads: startup, shutdown, destruction and moves run on the service's owner thread; the two
+/// adapter handlers run on the thread that raises the host event. m_mutex guards m_servers and
+/// m_threadPool; servers are stopped and the adapter bindings released with it not held (a
+/// binding's release waits for a running handler, which takes m_mutex). The bindings are only
+/// touched by the owner thread.
+class HTTPServerFactory
+{
+public:
+  /// The settings of a factory; copied in at construction.
+  struct Parameter
+  {
+    /// First part of the server name.
+    std::string name = "UnnamedMicroService";
+    /// Handed out by getServerParameters ("::1" when empty); the factory does not listen on it.
+    std::string address;
+    std::uint16_t port = 0;
+    /// Keep-alive timeout in seconds; 0 becomes 60.
+    std::uint32_t keepAliveTimeout = 0;
+    /// True: no servers for the host's adapters.
+    bool localhostOnly = false;
+    int minThreads = 2;
+    /// Largest worker pool and most connection threads per server; 0 becomes the manager's
+    /// total connection limit.
+    int maxThreads = 0;
+
+    /// Poco's server settings: name "name:port", keep-alive timeout, unlimited keep-alive
+    /// requests, maxThreads; the rest Poco's defaults.
+    Poco::Net::HTTPServerParams::Ptr createServerParameter() const;
+  };
+
+  /// Takes the manager from the service locator or registers a new one there, completes the
+  /// parameter and creates the worker pool.
+  HTTPServerFactory(const Parameter& parameter, Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> requestHandlerFactory);
+  /// A moved factory binds to the host's adapter events anew when the other one was bound.
+  HTTPServerFactory(HTTPServerFactory&& other);
+  HTTPServerFactory& operator=(HTTPServerFactory&& other);
+  HTTPServerFactory(const HTTPServerFactory&) = delete;
+  HTTPServerFactory& operator=(const HTTPServerFactory&) = delete;
+  virtual ~HTTPServerFactory();
+
+  /// Starts the server on TQ_ZUNO_SERVER_IP, marks the manager started and binds to the host's
+  /// adapter events. False when the first server did not start, or (with it running) when no
+  /// host dispatcher is there to bind to.
+  virtual bool startup();
+  /// Releases the bindings and stops every server; the factory can be started again.
+  virtual bool shutdown();
+  /// A new listening socket on address and port with backlog 64, owned by the caller; null
+  /// (with the failure logged) when it cannot be created.
+  virtual ServerSocket* createServerSocket(const std::string& address, std::uint16_t port);
+
+  bool startHTTPServer();
+  bool stopHTTPServer();
+  /// Starts a server on the address unless one serves it already (false, nothing logged).
+  bool startNewServer(const std::string& address) QEV_EXCLUDES(m_mutex);
+
+  /// The host's adapter events: an IPv6 adapter gets a server, a removed one loses it.
+  void addHTTPServerSocket(OEMInterface::AddIPAdapterPayload& payload) QEV_EXCLUDES(m_mutex);
+  void removeHTTPServerSocket(OEMInterface::RemoveIPAdapterPayload& payload) QEV_EXCLUDES(m_mutex);
+
+  void checkDefaultParameter();
+
+  const std::string& getServerName() const { return m_serverName; }
+  const Parameter& getServerParameters() const { return m_parameter; }
+
+private:
+  /// Owns one running server and stops it, aborting current requests, when it goes.
+  class ServerWrapper
+  {
+  public:
+    explicit ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server);
+    ~ServerWrapper();
+    Poco::Net::HTTPServer& server() { return *m_server; }
+
+  private:
+    Poco::SharedPtr<Poco::Net::HTTPServer> m_server;
+  };
+  using ServerTable = std::map<std::string, Poco::SharedPtr<ServerWrapper>>;
+
+  HTTPServerFactory();
+
+  bool startNewServerLocked(const std::string& address) QEV_REQUIRES(m_mutex);
+  /// Poco::BugcheckException without a manager (only a moved-from factory has none).
+  void requireManager() const;
+  bool bindAdapterEvents();
+  void releaseAdapterBindings();
+  /// Takes every server out of the table; they stop when the returned table goes.
+  ServerTable takeServers() QEV_EXCLUDES(m_mutex);
+
+  Poco::SharedPtr<ClientConnectionManager> m_clientConnectionManager;
+  Parameter m_parameter;
+  std::string m_serverName;
+  Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> m_requestHandlerFactory;
+  ServerTable m_servers QEV_GUARDED_BY(m_mutex);
+  std::unique_ptr<Poco::ThreadPool> m_threadPool QEV_GUARDED_BY(m_mutex);
+  qev::Mutex m_mutex;
+  Poco::AutoPtr<OEMInterface::BindContext> m_addAdapterBinding;
+  Poco::AutoPtr<OEMInterface::BindContext> m_removeAdapterBinding;
+};
+
+}  // namespace Net
+}  // namespace Zuno

@@ -1,0 +1,165 @@
+#include "ServerSocketImpl.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <string>
+
+#include <Poco/Exception.h>
+#include <Poco/Net/NetException.h>
+
+#include "ClientConnectionManager.h"
+#include "Logging/Log.h"
+#include "SocketFunctionImpl.h"
+#include "Util/DebugUtils.h"
+
+namespace Zuno {
+namespace Net {
+
+ServerSocketImpl::ServerSocketImpl() = default;
+
+ServerSocketImpl::ServerSocketImpl(int descriptor) : Poco::Net::StreamSocketImpl(descriptor)
+{
+  m_peerSocketAddress = Poco::Net::StreamSocketImpl::peerAddress();
+}
+
+ServerSocketImpl::~ServerSocketImpl()
+{
+  try
+  {
+    close();
+  }
+  catch (...)
+  {
+    // A destructor must not throw; close only fails on a descriptor that is gone already.
+  }
+}
+
+Poco::Net::SocketImpl* ServerSocketImpl::acceptConnection(Poco::Net::SocketAddress& clientAddress)
+{
+  if (sockfd() == POCO_INVALID_SOCKET)
+  {
+    throw Poco::Net::InvalidSocketException();
+  }
+  const Poco::Net::SocketAddress serverAddress = address();
+  DebugUtils::setThreadName("HttpSv" + std::to_string(serverAddress.port()), "SSLServerSocketImpl::acceptConnection");
+  if (m_clientConnectionManager.isNull())
+  {
+    throw Poco::NullPointerException("ClientConnectionManager is not available!");
+  }
+
+  sockaddr_storage buffer{};
+  std::uint32_t length = 0;
+  int descriptor = -1;
+  do
+  {
+    length = sizeof(buffer);
+    descriptor = SocketFunctionImpl::accept(sockfd(), reinterpret_cast<sockaddr*>(&buffer), &length);
+  } while (descriptor < 0 && errno == EINTR);
+  const int acceptError = errno;
+
+  const auto refuse = [descriptor](int code, const std::string& text) {
+    if (descriptor >= 0)
+    {
+      SocketFunctionImpl::close(descriptor);
+    }
+    error(code, text);
+  };
+
+  if (m_clientConnectionManager->isMaxConnectionCountReached())
+  {
+    ZUNO_LOG_ERROR << "Socket limit reached, no connections accepted anymore." << '\n';
+    refuse(ECONNREFUSED, "Socket limit reached.");
+  }
+  if (descriptor < 0)
+  {
+    error(acceptError);
+  }
+
+  clientAddress = Poco::Net::SocketAddress(reinterpret_cast<const sockaddr*>(&buffer), static_cast<poco_socklen_t>(length));
+  ZUNO_LOG_DEBUG << "New connection from " << clientAddress.toString() << " to " << serverAddress.toString() << '\n';
+
+  ClientConnectionInformation information;
+  information.address = clientAddress;
+  information.serverPort = serverAddress.port();
+  if (!clientAddress.host().isLoopback())
+  {
+    information.clientType = SystemExternal;
+    information.clientIdText = "unidentified external client";
+  }
+
+  if (!m_clientConnectionManager->isReadyForConnections())
+  {
+    refuse(ECONNREFUSED, "Not ready for connections yet.");
+  }
+
+  // A client gone before this point makes the peer query of the new socket throw; the
+  // half-built socket closes the descriptor on its way out.
+  ServerSocketImpl* connection = createConnectionSocket(descriptor, information);
+  if (connection == nullptr)
+  {
+    refuse(ECONNABORTED, "Failed to create connection socket");
+  }
+  if (!m_clientConnectionManager->addConnection(information))
+  {
+    connection->release();  // closes the descriptor
+    error(ECONNREFUSED, "New connection was denied.");
+  }
+  connection->m_clientConnectionManager = m_clientConnectionManager;
+  return connection;
+}
+
+ServerSocketImpl* ServerSocketImpl::createConnectionSocket(int descriptor, ClientConnectionInformation& information) const
+{
+  information.connectionMark = 0;
+  return new ServerSocketImpl(descriptor);
+}
+
+void ServerSocketImpl::setClientConnectionManager(const Poco::SharedPtr<ClientConnectionManager>& manager)
+{
+  m_clientConnectionManager = manager;
+}
+
+void ServerSocketImpl::close()
+{
+  ZUNO_LOG_TRACE << "close ServerSocketImpl" << '\n';
+  if (!m_clientConnectionManager.isNull())
+  {
+    // Dropped at the first close, so the record goes once even when the destructor closes again.
+    Poco::SharedPtr<ClientConnectionManager> manager;
+    manager.swap(m_clientConnectionManager);
+    manager->removeConnection(m_peerSocketAddress);
+  }
+  else
+  {
+    ZUNO_LOG_TRACE << "closed without connection manager" << '\n';
+  }
+  if (sockfd() == POCO_INVALID_SOCKET)
+  {
+    return;
+  }
+  try
+  {
+    shutdown();
+  }
+  catch (const Poco::Exception& exception)
+  {
+    ZUNO_LOG_INFO << "SSLServerSocket: shutdown caught \"" << exception.what() << " - " << exception.message()
+                  << "\" (Socket probably already invalid.)" << '\n';
+  }
+  Poco::Net::StreamSocketImpl::close();
+}
+
+Poco::Net::SocketAddress ServerSocketImpl::peerAddress()
+{
+  return m_peerSocketAddress;
+}
+
+bool ServerSocketImpl::secure() const
+{
+  return false;
+}
+
+}  // namespace Net
+}  // namespace Zuno

@@ -1,0 +1,92 @@
+#include "Websocket/WebSocketGenericRequestHandler.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/WebSocket.h>
+
+#include "ApplicationServices/ApplicationServices.h"
+#include "ClientConnectionManager.h"
+#include "Logging/Log.h"
+#include "Websocket/WebsocketConnectionManager.h"
+
+namespace Zuno {
+namespace Net {
+
+namespace {
+
+void answer(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse::HTTPStatus status)
+{
+  response.setStatusAndReason(status);
+  response.setContentLength(0);
+  response.send();
+}
+
+}  // namespace
+
+WebSocketGenericRequestHandler::WebSocketGenericRequestHandler(const Poco::SharedPtr<WebsocketConnectionManager>& manager)
+  : m_manager(manager)
+{
+  if (!m_manager)
+  {
+    throw Poco::NullPointerException("WebsocketConnectionManager is not available!");
+  }
+}
+
+WebSocketGenericRequestHandler::~WebSocketGenericRequestHandler() = default;
+
+void WebSocketGenericRequestHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
+                                                   Poco::Net::HTTPServerResponse& response)
+{
+  registerNewConnection(request, response, m_manager.get());
+}
+
+void WebSocketGenericRequestHandler::registerNewConnection(Poco::Net::HTTPServerRequest& request,
+                                                           Poco::Net::HTTPServerResponse& response,
+                                                           WebsocketConnectionManager* manager)
+{
+  try
+  {
+    ZUNO_LOG_DEBUG << "Upgrading connection " << request.clientAddress().toString() << " to use websockets." << '\n';
+    if (manager == nullptr)
+    {
+      ZUNO_LOG_ERROR << "WebsocketConnectionManager not available" << '\n';
+      answer(response, Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+      return;
+    }
+    const Poco::SharedPtr<ClientConnectionManager> connections = ApplicationServices::getService<ClientConnectionManager>();
+    ClientConnectionInformation client;
+    if (!connections || !connections->getClientInfo(request.clientAddress(), client))
+    {
+      ZUNO_LOG_ERROR << "Client connection information not available" << '\n';
+      answer(response, Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+      return;
+    }
+    if (client.clientType == ProxyApp || client.clientType == ContainerApp || client.clientType == SystemExternal)
+    {
+      Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
+      manager->addConnection(socket, 0);
+      return;
+    }
+    if (!manager->addLimitedConnection(client, request, response))
+    {
+      ZUNO_LOG_WARNING << request.clientAddress().toString()
+                       << " already has an open websocket connection. Connection refused." << '\n';
+      response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_CONFLICT);
+      response.setReason("Dude, the highlander principle applies.. I warned you.");
+      response.setContentLength(0);
+      response.send();
+    }
+  }
+  catch (const Poco::Exception& e)
+  {
+    ZUNO_LOG_WARNING << "WebSocketGenericRequestHandler: exception " << e.displayText() << '\n';
+  }
+  catch (const std::exception& e)
+  {
+    ZUNO_LOG_WARNING << "WebSocketGenericRequestHandler: exception " << e.what() << '\n';
+  }
+}
+
+}  // namespace Net
+}  // namespace Zuno

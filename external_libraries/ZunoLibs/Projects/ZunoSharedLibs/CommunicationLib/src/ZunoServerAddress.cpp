@@ -1,0 +1,3 @@
+#include "ZunoServerAddress.h"
+
+const char* const TQ_ZUNO_SERVER_IP = "::1";

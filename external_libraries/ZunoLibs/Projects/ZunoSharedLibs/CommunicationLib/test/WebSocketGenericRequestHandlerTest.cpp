@@ -1,0 +1,146 @@
+#include "Websocket/WebSocketGenericRequestHandler.h"
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ApplicationServices/ApplicationServices.h"
+#include "ClientConnectionManager.h"
+#include "CommunicationLib/testing/FakeServerExchange.h"
+#include "Logging/testing/LogRecorder.h"
+#include "OEMInterface/OEMDispatcher.h"
+#include "WebsocketTestKit.h"
+
+namespace Zuno {
+namespace Net {
+namespace {
+
+using testing::FakeServerRequest;
+
+/// A host that reports every client as the kind given as its context, with id 7.
+void reportClientKind(const void* context, std::uint32_t, const void*, void* output)
+{
+  auto* data = static_cast<Zuno_Ifc_ClientData_t*>(output);
+  data->clientType = *static_cast<const std::uint32_t*>(context);
+  data->clientId = 7;
+}
+
+void registerDispatcher(const std::uint32_t* hostKind)
+{
+  Poco::SharedPtr<OEMInterface::OEMDispatcher> dispatcher(new OEMInterface::OEMDispatcher());
+  if (hostKind != nullptr)
+  {
+    dispatcher->registerCallback(CALLBACK_ID_SYNC_REQUEST, hostKind, reinterpret_cast<const void*>(&reportClientKind));
+  }
+  ApplicationServices::getLocator()->insert(&typeid(OEMInterface::OEMDispatcher), Poco::Any(dispatcher));
+}
+
+// Each case runs in a process of its own, so the service locator starts empty.
+class WebSocketUpgradeTest : public ::testing::Test
+{
+protected:
+  Logging::testing::LogRecorder log;
+};
+
+struct KindCase
+{
+  const char* name;
+  std::uint32_t kind;
+  bool secondAdmitted;
+};
+
+class ClientKind : public WebSocketUpgradeTest, public ::testing::WithParamInterface<KindCase>
+{
+};
+
+TEST_P(ClientKind, DecidesWhetherASecondWebsocketOnTheSamePortIsAdmitted)
+{
+  registerDispatcher(&GetParam().kind);
+  testing::WebsocketTestServer server;
+  Poco::Net::WebSocket first = testing::connectClient(server.port());
+  testing::proxyOf(server, first);
+
+  const testing::RawClient second(server.port());
+
+  if (GetParam().secondAdmitted)
+  {
+    EXPECT_EQ(0u, second.response().find("HTTP/1.1 101 ")) << second.response();
+  }
+  else
+  {
+    EXPECT_EQ(0u, second.response().find("HTTP/1.1 409 Dude, the highlander principle applies.. I warned you.\r\n"))
+      << second.response();
+    EXPECT_TRUE(log.contains("Warning: [::1]:" + std::to_string(second.socket().address().port()) +
+                             " already has an open websocket connection. Connection refused."));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ClientKind,
+                         ::testing::Values(KindCase{"Internal", Internal, false},
+                                           KindCase{"InternalSuperuser", InternalSuperuser, false},
+                                           KindCase{"ContainerApp", ContainerApp, true},
+                                           KindCase{"SystemExternal", SystemExternal, true}),
+                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WebSocketUpgradeTest, InternalClientMayOpenItsWebsocketAgainOnceTheFirstIsGone)
+{
+  const std::uint32_t internal = Internal;
+  registerDispatcher(&internal);
+  testing::WebsocketTestServer server;
+  Poco::Net::WebSocket first = testing::connectClient(server.port());
+  testing::proxyOf(server, first);
+
+  first.shutdown();
+  ASSERT_TRUE(server.closed.waitForCount(1));
+
+  EXPECT_EQ(0u, testing::RawClient(server.port()).response().find("HTTP/1.1 101 "));
+}
+
+TEST_F(WebSocketUpgradeTest, UpgradeWithoutClientInformationOrManagerIsAnsweredWith500BeforeAnyHandshake)
+{
+  registerDispatcher(nullptr);
+  WebsocketConnectionManager manager;
+  FakeServerRequest request("GET", "/ws");
+  request.set("Upgrade", "websocket");
+  request.set("Connection", "Upgrade");
+  request.set("Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ==");
+  request.set("Sec-WebSocket-Version", "13");
+
+  WebSocketGenericRequestHandler::registerNewConnection(request, request.fakeResponse(), &manager);
+  EXPECT_EQ(Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, request.fakeResponse().getStatus());
+  EXPECT_EQ(1, request.fakeResponse().sendCount());
+  EXPECT_TRUE(log.contains("Error: Client connection information not available"));
+
+  FakeServerRequest again("GET", "/ws");
+  WebSocketGenericRequestHandler::registerNewConnection(again, again.fakeResponse(), nullptr);
+  EXPECT_EQ(Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, again.fakeResponse().getStatus());
+  EXPECT_TRUE(log.contains("Error: WebsocketConnectionManager not available"));
+}
+
+TEST_F(WebSocketUpgradeTest, RequestWithoutHandshakeKeyIsLoggedAndNotAnswered)
+{
+  registerDispatcher(nullptr);
+  Poco::SharedPtr<ClientConnectionManager> connections(new ClientConnectionManager());
+  ApplicationServices::getLocator()->insert(&typeid(ClientConnectionManager), Poco::Any(connections));
+  FakeServerRequest request("GET", "/ws");
+  ClientConnectionInformation client;
+  client.address = request.clientAddress();
+  connections->addConnection(client);
+  request.set("Upgrade", "websocket");
+  WebsocketConnectionManager manager;
+
+  WebSocketGenericRequestHandler::registerNewConnection(request, request.fakeResponse(), &manager);
+
+  EXPECT_EQ(0, request.fakeResponse().sendCount());
+  EXPECT_TRUE(log.waitFor("Warning: WebSocketGenericRequestHandler: exception "));
+}
+
+TEST(WebSocketGenericRequestHandlerTest, RefusesToBeBuiltWithoutManager)
+{
+  EXPECT_THROW(WebSocketGenericRequestHandler(Poco::SharedPtr<WebsocketConnectionManager>()), Poco::NullPointerException);
+}
+
+}  // namespace
+}  // namespace Net
+}  // namespace Zuno

@@ -1,0 +1,195 @@
+#pragma once
+// Test kit of the WebSocket tests: the scripted test server on [::1] with its WebSocket
+// service, recorders of the manager's events, and clients on loopback (Poco's, and one that
+// speaks the upgrade by hand).
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <Poco/Delegate.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/Net/WebSocket.h>
+
+#include "CommunicationLib/testing/LoopbackPort.h"
+#include "CommunicationLib/testing/ScriptedRequestHandlerFactory.h"
+#include "CommunicationLib/testing/ScriptedServer.h"
+#include "CommunicationLib/testing/ScriptedWebsocketService.h"
+#include "Util/testing/Recorder.h"
+#include "Websocket/WebsocketConnectionManager.h"
+
+namespace Zuno {
+namespace Net {
+namespace testing {
+
+using Zuno::testing::Recorder;
+
+struct ClosedConnection
+{
+  std::uint16_t peerPort;
+  std::string reason;
+  bool operator==(const ClosedConnection& other) const { return peerPort == other.peerPort && reason == other.reason; }
+};
+
+struct ReceivedData
+{
+  std::uint16_t peerPort;
+  std::string data;
+  int flags;
+  bool operator==(const ReceivedData& other) const
+  {
+    return peerPort == other.peerPort && data == other.data && flags == other.flags;
+  }
+};
+
+/// The scripted test server on a free port of [::1], its WebSocket service (the connection
+/// manager in the service locator, messages echoed), and what the manager reports: every
+/// removed connection, every received frame, and the proxy of each connection that sent one.
+class WebsocketTestServer
+{
+public:
+  /// With a ping time-out, connections are registered with it instead of the upgrade handler's.
+  explicit WebsocketTestServer(long pingTimeoutMs = 0)
+    : m_server(freeLoopbackPort(), new ScriptedRequestHandlerFactory(Script(), pingTimeoutMs))
+  {
+    manager().socketClosedEvent += Poco::delegate(this, &WebsocketTestServer::onClosed);
+    manager().dataAvailableEvent += Poco::delegate(this, &WebsocketTestServer::onData);
+    if (!m_server.start())
+    {
+      throw std::runtime_error("the test server does not start");
+    }
+  }
+
+  ~WebsocketTestServer()
+  {
+    m_server.stop();
+    manager().socketClosedEvent -= Poco::delegate(this, &WebsocketTestServer::onClosed);
+    manager().dataAvailableEvent -= Poco::delegate(this, &WebsocketTestServer::onData);
+  }
+
+  std::uint16_t port() const { return m_server.port(); }
+  WebsocketConnectionManager& manager() { return m_service.manager(); }
+
+  /// The proxy of the client's connection once it sent a frame (waits for it).
+  WebSocketProxy proxyOf(const Poco::Net::Socket& client)
+  {
+    const std::uint16_t port = client.address().port();
+    for (std::size_t count = 1; m_proxies.waitForCount(count); ++count)
+    {
+      const WebSocketProxy proxy = m_proxies.items()[count - 1];
+      if (proxy.peerAddress().port() == port)
+      {
+        return proxy;
+      }
+    }
+    throw std::runtime_error("no frame from port " + std::to_string(port));
+  }
+
+  Recorder<ClosedConnection> closed;
+  Recorder<ReceivedData> received;
+
+private:
+  void onClosed(const void*, const WebsocketEventPayload& payload)
+  {
+    closed.add(ClosedConnection{payload.websocket.peerAddress().port(), payload.reason});
+  }
+
+  void onData(const void*, const WebsocketDataEventPayload& payload)
+  {
+    m_proxies.add(payload.websocket);
+    received.add(ReceivedData{payload.websocket.peerAddress().port(), payload.data, payload.flags});
+  }
+
+  ScriptedWebsocketService m_service;
+  Recorder<WebSocketProxy> m_proxies;
+  ScriptedServer m_server;
+};
+
+/// A Poco WebSocket client connected to [::1]:port, with a receive time-out so that a test
+/// cannot hang on it.
+inline Poco::Net::WebSocket connectClient(std::uint16_t port)
+{
+  Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("::1", port));
+  Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/ws", Poco::Net::HTTPRequest::HTTP_1_1);
+  Poco::Net::HTTPResponse response;
+  Poco::Net::WebSocket socket(session, request, response);
+  socket.setReceiveTimeout(Poco::Timespan(10, 0));
+  return socket;
+}
+
+struct Frame
+{
+  std::string payload;
+  int flags;
+  bool operator==(const Frame& other) const { return payload == other.payload && flags == other.flags; }
+};
+
+inline void PrintTo(const Frame& frame, std::ostream* out)
+{
+  *out << "Frame{\"" << frame.payload.substr(0, 40) << (frame.payload.size() > 40 ? "...\"" : "\"") << ", 0x" << std::hex
+       << frame.flags << std::dec << "}";
+}
+
+/// The next frame the client receives; flags 0 and an empty payload at the end of the stream.
+inline Frame receiveFrame(Poco::Net::WebSocket& socket)
+{
+  std::vector<char> buffer(1 << 20);
+  int flags = 0;
+  const int n = socket.receiveFrame(buffer.data(), static_cast<int>(buffer.size()), flags);
+  return Frame{std::string(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0), flags};
+}
+
+/// The proxy of a client's connection: the client sends a frame and reads its echo (skipping
+/// the PINGs of a short ping time-out).
+inline WebSocketProxy proxyOf(WebsocketTestServer& server, Poco::Net::WebSocket& client)
+{
+  client.sendFrame("hello", 5);
+  Frame frame = receiveFrame(client);
+  while (frame.flags == (Poco::Net::WebSocket::FRAME_FLAG_FIN | Poco::Net::WebSocket::FRAME_OP_PING))
+  {
+    frame = receiveFrame(client);
+  }
+  if (!(frame == Frame{"hello", Poco::Net::WebSocket::FRAME_TEXT}))
+  {
+    throw std::runtime_error("no echo");
+  }
+  return server.proxyOf(client);
+}
+
+/// A client that speaks the upgrade by hand on a plain TCP socket, for what a well-behaved
+/// client library never sends.
+class RawClient
+{
+public:
+  /// Connects and sends the upgrade request with the key; the answer head is in response().
+  explicit RawClient(std::uint16_t port, const std::string& key = "dGhlIHNhbXBsZSBub25jZQ==")
+    : m_socket(Poco::Net::SocketAddress("::1", port))
+  {
+    m_socket.setReceiveTimeout(Poco::Timespan(10, 0));
+    send("GET /ws HTTP/1.1\r\nHost: [::1]\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+         "\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    char c = 0;
+    while (m_response.find("\r\n\r\n") == std::string::npos && m_socket.receiveBytes(&c, 1) == 1)
+    {
+      m_response += c;
+    }
+  }
+
+  const std::string& response() const { return m_response; }
+  const Poco::Net::StreamSocket& socket() const { return m_socket; }
+
+  void send(const std::string& bytes) { m_socket.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
+
+private:
+  Poco::Net::StreamSocket m_socket;
+  std::string m_response;
+};
+
+}  // namespace testing
+}  // namespace Net
+}  // namespace Zuno

@@ -1,0 +1,72 @@
+"""The test server tool (zuno-test-server) as a child process of an end-to-end test.
+
+The test script sets BINARY from its command line. Each Server listens on a free port of [::1];
+its log lines are collected as they come, and it is stopped by its pid.
+"""
+
+import os
+import socket
+import subprocess
+import threading
+
+BINARY = None
+DEADLINE = 20.0  # seconds for a server event to show
+
+
+def free_port():
+    with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as probe:
+        probe.bind(("::1", 0))
+        return probe.getsockname()[1]
+
+
+class Server:
+    """The tool as a child process; its log lines are collected as they come."""
+
+    def __init__(self, log_level="information", options=()):
+        self.port = free_port()
+        self.lines = []
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen(
+            [BINARY, "--port", str(self.port), "--log-level", log_level] + list(options),
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.wait_for("listening on [::1]:%d" % self.port)
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.changed:
+                self.lines.append(line.rstrip("\n"))
+                self.changed.notify_all()
+
+    def count(self, text):
+        with self.changed:
+            return sum(1 for line in self.lines if text in line)
+
+    def wait_for(self, text, times=1):
+        with self.changed:
+            if not self.changed.wait_for(lambda: sum(1 for l in self.lines if text in l) >= times, DEADLINE):
+                raise AssertionError("server did not log %r %d times; last lines:\n%s"
+                                     % (text, times, "\n".join(self.lines[-20:])))
+
+    def url(self, path):
+        return "http://[::1]:%d%s" % (self.port, path)
+
+    def cpu_seconds(self):
+        """User and system CPU time the server process has used so far."""
+        with open("/proc/%d/stat" % self.process.pid) as stat:
+            fields = stat.read().rpartition(")")[2].split()
+        ticks = int(fields[11]) + int(fields[12])  # utime and stime, after pid, comm and state
+        return ticks / float(os.sysconf("SC_CLK_TCK"))
+
+    def stop(self):
+        """Ends the server by its pid; its exit code (0 after an orderly end)."""
+        self.process.terminate()
+        code = self.process.wait(timeout=DEADLINE)
+        self.reader.join(timeout=DEADLINE)
+        self.process.stdout.close()
+        return code
+
+    def check_stop(self, test):
+        code = self.stop()
+        test.assertEqual(0, code, "server ended with %s; last lines:\n%s" % (code, "\n".join(self.lines[-30:])))

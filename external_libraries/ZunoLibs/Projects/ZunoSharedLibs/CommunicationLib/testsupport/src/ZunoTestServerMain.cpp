@@ -1,0 +1,127 @@
+// zuno-test-server: serves a script on [::1]:<port> through the web interface's HTTP transport,
+// for tests that talk to it with real clients.
+//
+//   zuno-test-server --port N [--script FILE] [--log-level fatal|...|trace] [--websocket-ping-timeout MS]
+//
+// FILE holds a JSON object mapping paths without the API prefix to their data; without one a
+// small built-in script is served. WebSocket upgrades are served as ScriptedWebsocketService
+// says; with MS, connections are pinged after MS milliseconds without incoming frames (instead
+// of 60 s). Log lines go to standard output; "listening on [::1]:N" tells
+// that the server admits connections. SIGTERM or SIGINT end it (exit code 0).
+
+#include <signal.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <Poco/AutoPtr.h>
+#include <Poco/ConsoleChannel.h>
+#include <Poco/Exception.h>
+#include <Poco/Logger.h>
+#include <Poco/NumberParser.h>
+
+#include "CommunicationLib/testing/ScriptedRequestHandlerFactory.h"
+#include "CommunicationLib/testing/ScriptedServer.h"
+#include "CommunicationLib/testing/ScriptedWebsocketService.h"
+#include "Logging/CompoundLogChannel.h"
+#include "Logging/Log.h"
+
+namespace {
+
+const char* const BUILT_IN_SCRIPT = R"({
+  "/svc/res": [
+    {"id": "4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11", "name": "first", "uri": "/svc/res/4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11", "value": 1},
+    {"id": "9b2d5e7a-3c4f-4a1b-8e6d-1f2a3b4c5d6e", "name": "second", "uri": "/svc/res/9b2d5e7a-3c4f-4a1b-8e6d-1f2a3b4c5d6e", "value": 2}
+  ],
+  "/svc/res/4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11":
+    {"id": "4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11", "name": "first", "uri": "/svc/res/4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11", "value": 1}
+})";
+
+int usage()
+{
+  std::cerr << "usage: zuno-test-server --port N [--script FILE] [--log-level LEVEL] [--websocket-ping-timeout MS]"
+            << std::endl;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  unsigned port = 0;
+  std::string scriptText = BUILT_IN_SCRIPT;
+  std::string level = "information";
+  unsigned pingTimeoutMs = 0;
+  for (int i = 1; i + 1 < argc; i += 2)
+  {
+    const std::string option = argv[i];
+    const std::string value = argv[i + 1];
+    if (option == "--port" && Poco::NumberParser::tryParseUnsigned(value, port) && port > 0 && port < 65536)
+    {
+      continue;
+    }
+    if (option == "--script")
+    {
+      std::ifstream file(value);
+      std::ostringstream text;
+      text << file.rdbuf();
+      if (!file)
+      {
+        std::cerr << "cannot read " << value << std::endl;
+        return 2;
+      }
+      scriptText = text.str();
+      continue;
+    }
+    if (option == "--websocket-ping-timeout" && Poco::NumberParser::tryParseUnsigned(value, pingTimeoutMs))
+    {
+      continue;
+    }
+    if (option == "--log-level")
+    {
+      level = value;
+      continue;
+    }
+    return usage();
+  }
+  if (port == 0 || argc % 2 == 0)
+  {
+    return usage();
+  }
+
+  // Signals are taken by sigwait below; the server's threads inherit the blocked mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  try
+  {
+    Logging::Log::GetCompoundLogChannel()->addChannel(Poco::AutoPtr<Poco::Channel>(new Poco::ConsoleChannel(std::cout)));
+    Logging::Log::SetLogLevel(static_cast<Poco::Message::Priority>(Poco::Logger::parseLevel(level)), "zuno-test-server");
+
+    Zuno::Net::testing::ScriptedWebsocketService websockets;
+    Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers(new Zuno::Net::testing::ScriptedRequestHandlerFactory(
+      Zuno::Net::testing::Script::fromJson(scriptText), static_cast<long>(pingTimeoutMs)));
+    Zuno::Net::testing::ScriptedServer server(static_cast<std::uint16_t>(port), handlers);
+    if (!server.start())
+    {
+      std::cout << "cannot listen on [::1]:" << port << std::endl;
+      return 1;
+    }
+    std::cout << "listening on [::1]:" << port << std::endl;
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+  }
+  catch (const Poco::Exception& exception)
+  {
+    std::cerr << exception.displayText() << std::endl;
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <Poco/ErrorHandler.h>
+
+namespace Zuno {
+namespace Util {
+
+/// Poco's process-wide error handler while a web-interface service runs: logs the exceptions
+/// that Poco's threads (timer tasks, server accept and connection threads) catch. Connection
+/// resets and refusals are ordinary on a server and go to the debug level only.
+///
+/// Threads: called on whichever thread Poco reports from; it has no state.
+class SimpleErrorHandler : public Poco::ErrorHandler
+{
+public:
+  void exception(const Poco::Exception& exception) override;
+  using Poco::ErrorHandler::exception;
+};
+
+}  // namespace Util
+}  // namespace Zuno

@@ -1,0 +1,201 @@
+#include "Command/HttpRequest.h"
+
+#include <algorithm>
+#include <istream>
+#include <streambuf>
+
+#include <Poco/Exception.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/URI.h>
+
+#include "Command/RequestEntityTooLargeException.h"
+#include "Http/HTTPEncoderDecoder.h"
+#include "Logging/Log.h"
+#include "Util/JSONTools.h"
+
+namespace Zuno {
+namespace Command {
+
+namespace {
+
+const std::size_t CHUNK = 8192;
+
+// Hands out at most limit bytes of the source and then reports the end; exceeded() tells
+// whether the source had more.
+class BoundedStreamBuf : public std::streambuf
+{
+public:
+  BoundedStreamBuf(std::istream& source, std::size_t limit) : m_source(source), m_remaining(limit) {}
+
+  bool exceeded() const { return m_exceeded; }
+
+protected:
+  int_type underflow() override
+  {
+    if (gptr() < egptr())
+    {
+      return traits_type::to_int_type(*gptr());
+    }
+    if (m_remaining == 0)
+    {
+      m_exceeded = m_exceeded || !traits_type::eq_int_type(m_source.peek(), traits_type::eof());
+      return traits_type::eof();
+    }
+    m_source.read(m_buffer, static_cast<std::streamsize>(std::min(sizeof(m_buffer), m_remaining)));
+    const std::size_t count = static_cast<std::size_t>(m_source.gcount());
+    if (count == 0)
+    {
+      return traits_type::eof();
+    }
+    m_remaining -= count;
+    setg(m_buffer, m_buffer, m_buffer + count);
+    return traits_type::to_int_type(*gptr());
+  }
+
+private:
+  std::istream& m_source;
+  std::size_t m_remaining;
+  bool m_exceeded = false;
+  char m_buffer[CHUNK];
+};
+
+}  // namespace
+
+HttpRequest::HttpRequest(Poco::Net::HTTPServerRequest& request)
+  : RequestBase(Poco::URI(request.getURI())), m_request(request)
+{
+  initRequestType();
+  readHttpServerRequestContent(nullptr);
+}
+
+HttpRequest::HttpRequest(Poco::Net::HTTPServerRequest& request, Zuno::Net::HTTPEncoderDecoder& decoder)
+  : RequestBase(Poco::URI(request.getURI())), m_request(request)
+{
+  initRequestType();
+  readHttpServerRequestContent(&decoder);
+}
+
+HttpRequest::~HttpRequest() = default;
+
+void HttpRequest::initRequestType()
+{
+  static const struct
+  {
+    const std::string& method;
+    RequestType type;
+  } types[] = {{Poco::Net::HTTPRequest::HTTP_GET, TYPE_GET},
+               {Poco::Net::HTTPRequest::HTTP_HEAD, TYPE_HEAD},
+               {Poco::Net::HTTPRequest::HTTP_POST, TYPE_POST},
+               {Poco::Net::HTTPRequest::HTTP_PUT, TYPE_PUT},
+               {Poco::Net::HTTPRequest::HTTP_DELETE, TYPE_DELETE}};
+  m_type = TYPE_UNSUPPORTED;
+  for (const auto& entry : types)
+  {
+    if (m_request.getMethod() == entry.method)
+    {
+      m_type = entry.type;
+      return;
+    }
+  }
+}
+
+const std::string& HttpRequest::getUrl() const
+{
+  return m_request.getURI();
+}
+
+bool HttpRequest::hasContentLength() const
+{
+  return m_request.hasContentLength();
+}
+
+std::streamsize HttpRequest::getContentLength() const
+{
+  return m_request.getContentLength();
+}
+
+void HttpRequest::readHttpServerRequestContent(Zuno::Net::HTTPEncoderDecoder* decoder)
+{
+  const bool declared = m_request.hasContentLength();
+  const Poco::Int64 length = declared ? m_request.getContentLength64() : -1;
+  if (declared && length < 1)
+  {
+    return;
+  }
+  std::istream& raw = m_request.stream();
+  if (length > static_cast<Poco::Int64>(MAX_BODY_SIZE))
+  {
+    refuseBody(raw, length);
+  }
+
+  BoundedStreamBuf boundedBuffer(raw, MAX_BODY_SIZE);
+  std::istream bounded(&boundedBuffer);
+  std::istream& in = decoder != nullptr ? decoder->getInputStream(bounded) : bounded;
+  std::string message;
+  char chunk[CHUNK];
+  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0)
+  {
+    message.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (message.size() > MAX_BODY_SIZE)
+    {
+      refuseBody(raw, length);
+    }
+  }
+  // A coded body cut at the limit does not inflate either; that is the size's fault.
+  if (boundedBuffer.exceeded())
+  {
+    refuseBody(raw, length);
+  }
+  // The streams keep what went wrong below them as their bad state.
+  if (raw.bad())
+  {
+    throw Poco::IOException("Request body could not be read");
+  }
+  if (in.bad())
+  {
+    throw Poco::DataFormatException("Request body could not be decoded");
+  }
+  m_message.swap(message);
+}
+
+void HttpRequest::refuseBody(std::istream& raw, Poco::Int64 declaredLength)
+{
+  if (declaredLength <= static_cast<Poco::Int64>(DISCARD_LIMIT))
+  {
+    raw.ignore(static_cast<std::streamsize>(DISCARD_LIMIT));
+  }
+  if (!raw.eof())
+  {
+    m_request.response().setKeepAlive(false);
+  }
+  throw RequestEntityTooLargeException("Request body exceeds " + std::to_string(MAX_BODY_SIZE) + " bytes");
+}
+
+Poco::SharedPtr<Poco::JSON::Object> HttpRequest::asJson() const
+{
+  if (m_message.empty())
+  {
+    return Poco::SharedPtr<Poco::JSON::Object>();
+  }
+  Poco::JSON::Object::Ptr object;
+  bool parsed = false;
+  try
+  {
+    parsed = Util::JSONTools::parseJSONString(m_message, object);
+  }
+  catch (const Poco::Exception&)
+  {
+    parsed = false;  // valid JSON that is no object
+  }
+  if (!parsed)
+  {
+    ZUNO_LOG_ERROR << "Parsing JSON obj failed: " << m_message << '\n';
+    return Poco::SharedPtr<Poco::JSON::Object>();
+  }
+  return object;
+}
+
+}  // namespace Command
+}  // namespace Zuno

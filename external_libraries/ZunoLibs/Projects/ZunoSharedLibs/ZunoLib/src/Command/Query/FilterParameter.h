@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <Poco/SharedPtr.h>
+
+#include "Command/Query/FilterField.h"
+#include "Command/Query/Paging.h"
+#include "Command/Query/RenderCriterion.h"
+
+namespace Zuno {
+namespace Command {
+
+/// The $fields criterion: the members an answer's objects keep, in the order of the query,
+/// each optionally with a paging of its own ("values($offset:0,$limit:2)"). "id", "name" and
+/// "uri" are always kept.
+class FilterParameter : public RenderCriterion
+{
+public:
+  using FieldMap = std::map<std::string, Poco::SharedPtr<Paging>>;
+
+  /// Invalid when the text does not parse; the fields read before the failure stay listed.
+  explicit FilterParameter(const std::string& text);
+  ~FilterParameter() override;
+
+  const std::vector<FilterField>& getFields() const { return m_fields; }
+  /// Every name an object may keep, with the paging to apply to it (empty: none).
+  const FieldMap& getFieldMap() const { return m_fieldMap; }
+
+  /// Reads the fields of text into fields; false when the text is not well-formed.
+  static bool parseParameter(const std::string& text, std::vector<FilterField>& fields);
+  /// Drops one leading ","; true for that and for an empty text.
+  static bool removeLeadingComma(std::string& text);
+  /// Splits "($offset:o,$limit:l)" into o and l.
+  static bool getPagingParts(const std::string& pagingPart, std::string& offset, std::string& limit);
+
+private:
+  std::vector<FilterField> m_fields;
+  FieldMap m_fieldMap;
+};
+
+}  // namespace Command
+}  // namespace Zuno

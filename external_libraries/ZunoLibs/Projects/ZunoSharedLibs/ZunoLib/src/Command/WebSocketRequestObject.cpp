@@ -1,0 +1,210 @@
+#include "Command/WebSocketRequestObject.h"
+
+#include <Poco/Exception.h>
+
+#include "Util/JSONTools.h"
+
+namespace Zuno {
+
+const Poco::Int64 DEFAULT_INTERVAL_MS = 0;
+const Poco::Int64 DEFAULT_UPDATELIMT_MS = 30;
+
+namespace Command {
+
+const std::string WebSocketRequestObject::FIELD_TYPE = "type";
+const std::string WebSocketRequestObject::FIELD_EVENT = "event";
+const std::string WebSocketRequestObject::FIELD_SUBSCRIPTION_INTERVAL = "interval";
+const std::string WebSocketRequestObject::FIELD_SUBSCRIPTION_UPDATE_LIMIT = "updatelimit";
+const std::string WebSocketRequestObject::FIELD_AUTHORIZATION = "Authorization";
+const std::string WebSocketRequestObject::FIELD_AUTOSUBSCRIBE = "autosubscribe";
+const std::string WebSocketRequestObject::FIELD_DATA = "data";
+const std::string WebSocketRequestObject::FIELD_ERROR = "error";
+const std::string WebSocketRequestObject::TYPE_SUBSCRIBE = "subscribe";
+const std::string WebSocketRequestObject::TYPE_UNSUBSCRIBE = "unsubscribe";
+const std::string WebSocketRequestObject::TYPE_DATA = "data";
+
+namespace {
+
+/// Reads a timing member into out: false when it is given but is no integer or is negative (a
+/// negative time would turn a subscription into a flood or a standstill).
+bool readTiming(const Poco::Dynamic::Var& value, Poco::Optional<Poco::Int64>& out)
+{
+  if (value.isEmpty())
+  {
+    return true;
+  }
+  if (!value.isInteger())
+  {
+    return false;
+  }
+  const Poco::Int64 milliseconds = value.convert<Poco::Int64>();
+  if (milliseconds < 0)
+  {
+    return false;
+  }
+  out = milliseconds;
+  return true;
+}
+
+bool isNegative(const Poco::Optional<Poco::Int64>& timing)
+{
+  return timing.isSpecified() && timing.value() < 0;
+}
+
+}  // namespace
+
+WebSocketRequestObject::WebSocketRequestObject() = default;
+
+WebSocketRequestObject::WebSocketRequestObject(const Poco::SharedPtr<Poco::JSON::Object>& object)
+{
+  initFromJsonObject(object);
+}
+
+WebSocketRequestObject::WebSocketRequestObject(const std::string& text)
+{
+  if (text.empty())
+  {
+    return;
+  }
+  try
+  {
+    Poco::JSON::Object::Ptr object;
+    if (Util::JSONTools::parseJSONString(text, object) && object->size() > 0)
+    {
+      initFromJsonObject(object);
+    }
+  }
+  catch (...)
+  {
+    // Client text: whatever cannot be read leaves the request not valid.
+  }
+}
+
+WebSocketRequestObject::WebSocketRequestObject(const std::string& type, const std::string& event,
+                                               const Poco::Optional<Poco::Int64>& interval,
+                                               const Poco::Optional<Poco::Int64>& updateLimit,
+                                               const std::string* authorization, bool autoSubscribe)
+  : m_valid(!type.empty() && !event.empty() && !isNegative(interval) && !isNegative(updateLimit)),
+    m_jsonObject(new Poco::JSON::Object()),
+    m_type(type),
+    m_event(event),
+    m_interval(interval),
+    m_updateLimit(updateLimit)
+{
+  m_jsonObject->set(FIELD_TYPE, type);
+  m_jsonObject->set(FIELD_EVENT, event);
+  if (interval.isSpecified())
+  {
+    m_jsonObject->set(FIELD_SUBSCRIPTION_INTERVAL, interval.value());
+  }
+  if (updateLimit.isSpecified())
+  {
+    m_jsonObject->set(FIELD_SUBSCRIPTION_UPDATE_LIMIT, updateLimit.value());
+  }
+  if (authorization != nullptr)
+  {
+    m_authorization = *authorization;
+    m_jsonObject->set(FIELD_AUTHORIZATION, *authorization);
+  }
+  if (autoSubscribe)
+  {
+    m_autoSubscribe = true;
+    m_jsonObject->set(FIELD_AUTOSUBSCRIBE, true);
+  }
+  initializeFromUri(m_event);
+}
+
+WebSocketRequestObject::~WebSocketRequestObject() = default;
+
+void WebSocketRequestObject::initFromJsonObject(const Poco::SharedPtr<Poco::JSON::Object>& object)
+{
+  if (object.isNull())
+  {
+    throw Poco::NullPointerException();
+  }
+  m_jsonObject = object;
+  const Poco::Dynamic::Var type = object->get(FIELD_TYPE);
+  const Poco::Dynamic::Var event = object->get(FIELD_EVENT);
+  const Poco::Dynamic::Var interval = object->get(FIELD_SUBSCRIPTION_INTERVAL);
+  const Poco::Dynamic::Var updateLimit = object->get(FIELD_SUBSCRIPTION_UPDATE_LIMIT);
+  const Poco::Dynamic::Var authorization = object->get(FIELD_AUTHORIZATION);
+  const Poco::Dynamic::Var autoSubscribe = object->get(FIELD_AUTOSUBSCRIBE);
+  try
+  {
+    m_type = type.convert<std::string>();
+    m_event = Poco::URI(event.convert<std::string>());
+    initializeFromUri(m_event);
+    bool bad = !readTiming(interval, m_interval);
+    bad = !readTiming(updateLimit, m_updateLimit) || bad;
+    if (!authorization.isEmpty())
+    {
+      m_authorization = authorization.convert<std::string>();
+    }
+    if (!autoSubscribe.isEmpty())
+    {
+      if (!autoSubscribe.isBoolean())
+      {
+        return;
+      }
+      m_autoSubscribe = autoSubscribe.convert<bool>();
+    }
+    if (!bad)
+    {
+      m_valid = true;
+    }
+  }
+  catch (...)
+  {
+    // Client text: a missing type or event, or an event that is no URI, leaves the request as
+    // read so far and not valid.
+  }
+}
+
+void WebSocketRequestObject::copyAndInitFromJsonObject(const Poco::JSON::Object& object)
+{
+  initFromJsonObject(new Poco::JSON::Object(object));
+}
+
+void WebSocketRequestObject::setEvent(const Poco::URI& event)
+{
+  if (m_jsonObject.isNull())
+  {
+    throw Poco::NullPointerException();
+  }
+  m_event = event;
+  m_jsonObject->set(FIELD_EVENT, event.toString());
+  initializeFromUri(m_event);
+}
+
+bool WebSocketRequestObject::hasInterval() const
+{
+  return m_interval.isSpecified() && m_interval.value() != 0;
+}
+
+Poco::Int64 WebSocketRequestObject::getInterval() const
+{
+  return hasInterval() ? m_interval.value() : DEFAULT_INTERVAL_MS;
+}
+
+Poco::Timespan WebSocketRequestObject::getIntervalTimeSpan() const
+{
+  return Poco::Timespan(getInterval() * 1000);
+}
+
+bool WebSocketRequestObject::hasUpdateLimit() const
+{
+  return m_updateLimit.isSpecified();
+}
+
+Poco::Int64 WebSocketRequestObject::getUpdateLimit() const
+{
+  return hasUpdateLimit() ? m_updateLimit.value() : DEFAULT_UPDATELIMT_MS;
+}
+
+Poco::Timespan WebSocketRequestObject::getUpdateLimitTimeSpan() const
+{
+  return Poco::Timespan(getUpdateLimit() * 1000);
+}
+
+}  // namespace Command
+}  // namespace Zuno

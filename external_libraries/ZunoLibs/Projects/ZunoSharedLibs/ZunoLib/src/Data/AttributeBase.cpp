@@ -1,0 +1,9 @@
+#include "Data/AttributeBase.h"
+
+namespace Zuno {
+namespace Data {
+
+AttributeBase::~AttributeBase() = default;
+
+}  // namespace Data
+}  // namespace Zuno

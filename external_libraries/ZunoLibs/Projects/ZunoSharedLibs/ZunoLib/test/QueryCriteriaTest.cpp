@@ -1,0 +1,207 @@
+#include <string>
+#include <vector>
+
+#include <Poco/Exception.h>
+#include <Poco/RegularExpression.h>
+#include <gtest/gtest.h>
+
+#include "Command/Query/AnyValueSearch.h"
+#include "Command/Query/AttributeValueSearch.h"
+#include "Command/Query/FilterParameter.h"
+#include "Command/Query/LevelExpansion.h"
+#include "Command/Query/Paging.h"
+#include "Command/Query/PropertyExpansion.h"
+#include "Command/Query/SortingParameter.h"
+#include "Logging/testing/LogRecorder.h"
+
+namespace Zuno {
+namespace Command {
+namespace {
+
+const std::string UUID_TEXT = "4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11";
+
+struct PagingCase
+{
+  std::string offset;
+  std::string limit;
+  bool valid;
+  Paging::PagingType type;
+  std::int32_t numberOffset;
+  std::int32_t limitValue;
+  Paging::PagingRequestType requestType;
+};
+
+class PagingTextTest : public ::testing::TestWithParam<PagingCase>
+{
+};
+
+TEST_P(PagingTextTest, OffsetAndLimitTextsBecomeAWindow)
+{
+  const PagingCase& c = GetParam();
+  const Paging paging(c.offset, c.limit);
+  EXPECT_EQ(c.valid, paging.isValid());
+  if (!c.valid)
+  {
+    return;
+  }
+  EXPECT_EQ(c.type, paging.getType());
+  EXPECT_EQ(c.numberOffset, paging.getNumberOffset());
+  EXPECT_EQ(c.limitValue, paging.getLimit());
+  EXPECT_EQ(c.requestType, paging.getPagingRequestType());
+  EXPECT_EQ(c.type == Paging::PAGING_TYPE_UUID ? c.offset : "", paging.getUUIDOffset());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Texts, PagingTextTest,
+  ::testing::Values(PagingCase{"5", "", true, Paging::PAGING_TYPE_NUMBER, 5, 25, Paging::REQUEST_OFFSET_ONLY},
+                    PagingCase{"", "10", true, Paging::PAGING_TYPE_NUMBER, 0, 10, Paging::REQUEST_LIMIT_ONLY},
+                    PagingCase{"-3", "2", true, Paging::PAGING_TYPE_NUMBER, -3, 2, Paging::REQUEST_OFFSET_AND_LIMIT},
+                    PagingCase{"0", "250", true, Paging::PAGING_TYPE_NUMBER, 0, 100, Paging::REQUEST_LIMIT_CLAMPED},
+                    PagingCase{"0", "-250", true, Paging::PAGING_TYPE_NUMBER, 0, -100, Paging::REQUEST_LIMIT_CLAMPED},
+                    PagingCase{"0", "-100", true, Paging::PAGING_TYPE_NUMBER, 0, -100, Paging::REQUEST_OFFSET_AND_LIMIT},
+                    PagingCase{"1", "0", true, Paging::PAGING_TYPE_LIMIT_ZERO, 1, 0, Paging::REQUEST_OFFSET_ONLY},
+                    PagingCase{UUID_TEXT, "5", true, Paging::PAGING_TYPE_UUID, 0, 5, Paging::REQUEST_OFFSET_AND_LIMIT},
+                    PagingCase{"abc", "5", false, Paging::PAGING_TYPE_NUMBER, 0, 0, Paging::REQUEST_NONE},
+                    PagingCase{"0", "-", false, Paging::PAGING_TYPE_NUMBER, 0, 0, Paging::REQUEST_NONE},
+                    PagingCase{"1", "x", false, Paging::PAGING_TYPE_NUMBER, 0, 0, Paging::REQUEST_NONE},
+                    PagingCase{"", "", false, Paging::PAGING_TYPE_NUMBER, 0, 0, Paging::REQUEST_NONE}));
+
+TEST(PagingTest, AClampedLimitIsLoggedAndTheDefaultIsTwentyFive)
+{
+  Zuno::testing::LogRecorder log;
+  Paging("0", "101");
+  EXPECT_TRUE(log.contains("Warning: Reset paging limit to maximum allowed value (100)"));
+  const Paging standard = Paging::createDefaultPaging();
+  EXPECT_TRUE(standard.isValid());
+  EXPECT_EQ(0, standard.getNumberOffset());
+  EXPECT_EQ(25, standard.getLimit());
+}
+
+struct FieldsCase
+{
+  std::string text;
+  bool valid;
+  std::vector<std::string> names;
+};
+
+class FieldSelectionTest : public ::testing::TestWithParam<FieldsCase>
+{
+};
+
+TEST_P(FieldSelectionTest, FieldsAreReadByteForByteInQueryOrder)
+{
+  const FilterParameter filter(GetParam().text);
+  EXPECT_EQ(GetParam().valid, filter.isValid());
+  std::vector<std::string> names;
+  for (const FilterField& field : filter.getFields())
+  {
+    names.push_back(field.getName());
+  }
+  EXPECT_EQ(GetParam().names, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Texts, FieldSelectionTest,
+  ::testing::Values(FieldsCase{"name,value", true, {"name", "value"}}, FieldsCase{"a,", true, {"a"}},
+                    FieldsCase{"a, b", true, {"a", " b"}}, FieldsCase{"a,,b", false, {"a", "b"}},
+                    FieldsCase{"", true, {}}, FieldsCase{",,,", true, {}},
+                    FieldsCase{"items($offset:x,$limit:2)", false, {"items"}},
+                    FieldsCase{"values($offset:0,$limit:-)", false, {}},
+                    FieldsCase{"values($offset:0,$limit:2),name", true, {"values", "name"}}));
+
+TEST(FieldSelectionTest, TheFieldMapKeepsTheReservedNamesWithoutPaging)
+{
+  const FilterParameter filter("values($offset:0,$limit:2),id($offset:0,$limit:1),items($offset:" + UUID_TEXT +
+                               ",$limit:5)");
+  ASSERT_TRUE(filter.isValid());
+  const FilterParameter::FieldMap& map = filter.getFieldMap();
+  EXPECT_EQ((std::vector<std::string>{"id", "items", "name", "uri", "values"}), [&map] {
+    std::vector<std::string> keys;
+    for (const auto& entry : map)
+    {
+      keys.push_back(entry.first);
+    }
+    return keys;
+  }());
+  EXPECT_TRUE(map.at("id").isNull());
+  ASSERT_FALSE(map.at("values").isNull());
+  EXPECT_EQ(2, map.at("values")->getLimit());
+  EXPECT_EQ(Paging::PAGING_TYPE_UUID, map.at("items")->getType());
+}
+
+// "+name" or "-name" per field, in order.
+std::vector<std::string> orderedNames(const SortingParameter& sorting)
+{
+  std::vector<std::string> result;
+  for (const OrderedField& field : sorting.getFields())
+  {
+    result.push_back((field.isOrderDescending() ? "-" : "+") + field.getName());
+  }
+  return result;
+}
+
+TEST(SortingParameterTest, FieldsAreCutAtCommasWithoutTrimming)
+{
+  const auto fields = [](const std::string& text) { return orderedNames(SortingParameter(text)); };
+  EXPECT_EQ((std::vector<std::string>{"-name"}), fields("-name"));
+  EXPECT_EQ((std::vector<std::string>{"+a", "-b"}), fields("a,-b"));
+  EXPECT_EQ((std::vector<std::string>{"+a"}), fields("a,"));
+  EXPECT_EQ((std::vector<std::string>{"+", "+a"}), fields(",a"));
+  EXPECT_EQ((std::vector<std::string>{"-"}), fields("-"));
+  EXPECT_EQ((std::vector<std::string>{"+ a"}), fields(" a"));
+  EXPECT_EQ((std::vector<std::string>{"+ "}), orderedNames(SortingParameter::defaultOrder()));
+}
+
+TEST(ExpansionTest, LevelsZeroToThreeAreValid)
+{
+  for (const std::string text : {"0", "1", "2", "3"})
+  {
+    const LevelExpansion level(text);
+    EXPECT_TRUE(level.isValid()) << text;
+    EXPECT_EQ(std::stoi(text), level.getLevel());
+  }
+  for (const std::string text : {"4", "-1", "x", "-"})
+  {
+    const LevelExpansion level(text);
+    EXPECT_FALSE(level.isValid()) << text;
+    EXPECT_EQ(0, level.getLevel());
+  }
+  EXPECT_EQ((std::vector<std::string>{"name", "uri"}), PropertyExpansion(" name ,  , uri").getFieldsExpansion());
+}
+
+TEST(ValueSearchTest, ValuesAreTrimmedAndWildcardsMakeAnAnchoredExpression)
+{
+  const AnyValueSearch freeText(" a , , b ");
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), freeText.getSearchValues());
+  EXPECT_EQ(" a , , b ", freeText.getQueryValue());
+
+  const AnyValueSearch prefixes("abc,de%");
+  ASSERT_NE(nullptr, prefixes.getRegEx());
+  for (const std::string matching : {"abc", "de", "defg"})
+  {
+    EXPECT_TRUE(prefixes.getRegEx()->match(matching)) << matching;
+  }
+  for (const std::string other : {"xabc", "abcd", "xde"})
+  {
+    EXPECT_FALSE(prefixes.getRegEx()->match(other)) << other;
+  }
+  EXPECT_TRUE(AbstractValueSearch::createRegEx(std::string("a%25%c"))->match("abbbc"));
+
+  const AttributeValueSearch exact("name", "a.c");
+  EXPECT_EQ("name", exact.getAttributeName());
+  EXPECT_FALSE(exact.hasRegEx());
+  EXPECT_TRUE(AttributeValueSearch("name", "a.c%").hasRegEx());
+}
+
+TEST(ValueSearchTest, AFreeTextSearchWithoutValuesIsInvalidAndBrokenExpressionsThrow)
+{
+  EXPECT_FALSE(AnyValueSearch(" , ").isValid());
+  EXPECT_EQ(nullptr, AnyValueSearch("").getRegEx());
+  EXPECT_THROW(AnyValueSearch("[abc"), Poco::RegularExpressionException);
+  EXPECT_NO_THROW(AttributeValueSearch("name", "[abc"));  // no wildcard: compared as text
+  EXPECT_THROW(AttributeValueSearch("name", "[abc%"), Poco::RegularExpressionException);
+}
+
+}  // namespace
+}  // namespace Command
+}  // namespace Zuno
