@@ -1,5 +1,7 @@
 #include "CoreModule/Parameter.h"
 
+#include "CoreModule/EscapedText.h"
+
 namespace qev {
 
 const char* Parameter::getUnitText(DistanceUnit unit) {
@@ -55,19 +57,27 @@ void printValue(tq::log::LogStream& stream, const char* key, const std::optional
     }
 }
 
+void printText(tq::log::LogStream& stream, const char* key, const std::optional<std::string>& text) {
+    if (text) {
+        stream << key << EscapedText{*text};
+    }
+}
+
 }  // namespace
 
 void Parameter::print(tq::log::LogStream& stream) const {
-    stream << "(notificationId=" << notificationId << " id=" << id << " name=" << name << " position=" << position;
+    // The name and the texts are a client's: escaped, so that they cannot break the line.
+    stream << "(notificationId=" << notificationId << " id=" << id << " name=" << EscapedText{name}
+           << " position=" << position;
     printValue(stream, " distanceValue=", distanceValue);
     printUnit(stream, " distanceUnit=", distanceUnit);
-    printValue(stream, " timeValue=", timeValue);
+    printText(stream, " timeValue=", timeValue);
     printUnit(stream, " timeUnit=", timeUnit);
     printValue(stream, " temperatureValue=", temperatureValue);
     printUnit(stream, " temperatureUnit=", temperatureUnit);
     printValue(stream, " speedValue=", speedValue);
     printUnit(stream, " speedUnit=", speedUnit);
-    printValue(stream, " textValue=", textValue);
+    printText(stream, " textValue=", textValue);
     printValue(stream, " numberValue=", numberValue);
     stream << ")";
 }

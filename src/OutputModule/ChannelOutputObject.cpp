@@ -2,6 +2,18 @@
 
 namespace qev {
 
+ChannelOutputObject::ChannelOutputObject(bool active, std::shared_ptr<NotificationOutputObject> activeNotification,
+                                         std::uint32_t busyPrio, std::shared_ptr<ChanneltypeOutputObject> channelType,
+                                         std::string uuid, std::string name, std::string uri)
+    : active_(active),
+      activeNotification_(std::move(activeNotification)),
+      busyPrio_(busyPrio),
+      channelType_(std::move(channelType)) {
+    setUuid(std::move(uuid));
+    setName(std::move(name));
+    setUri(std::move(uri));
+}
+
 tq::log::LogStream& operator<<(tq::log::LogStream& stream, const ChannelOutputObject& channel) {
     const auto shown = channel.getActiveNotification();
     const auto channelType = channel.getChannelType();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qev {
 
@@ -16,6 +17,12 @@ namespace qev {
 /// once looked up, the database ids of both (-1 until then).
 class ChannelOutputObject : public ResourceOutputObject {
 public:
+    ChannelOutputObject() = default;
+    /// Both database ids start at -1.
+    ChannelOutputObject(bool active, std::shared_ptr<NotificationOutputObject> activeNotification,
+                        std::uint32_t busyPrio, std::shared_ptr<ChanneltypeOutputObject> channelType,
+                        std::string uuid, std::string name, std::string uri);
+
     bool isActive() const { return active_; }
     void setActive(bool active) { active_ = active; }
     /// Empty when the channel shows nothing.

@@ -43,6 +43,15 @@ public:
     static const char* getConfirmationNecessityText(ConfirmationNecessity necessity);
     static const char* getPresentationStateText(PresentationState state);
 
+    NotificationOutputObject() = default;
+    /// Every field but the parameters and their database ids, which stay empty.
+    NotificationOutputObject(bool confirmedByUser, std::string uuid, std::string name, std::uint32_t notificationId,
+                             std::string uri, std::uint32_t priority, std::uint64_t showAt,
+                             ConfirmationNecessity userConfirmationRequired, bool vehicleStatusNotification,
+                             std::vector<std::string> classifications, PresentationState presentationState,
+                             std::vector<std::string> channelTypes, std::string masterChannelType,
+                             std::int32_t group);
+
     bool isConfirmedByUser() const { return confirmedByUser_; }
     void setConfirmedByUser(bool confirmed) { confirmedByUser_ = confirmed; }
     std::uint32_t getNotificationId() const { return notificationId_; }

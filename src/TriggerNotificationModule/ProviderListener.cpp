@@ -1,16 +1,18 @@
 #include "TriggerNotificationModule/ProviderListener.h"
 
+#include "CoreModule/EscapedText.h"
+
 namespace qev {
 
 void ProviderListener::onOvqError(const std::string& text) {
     if (LogEnabled(tq::log::LogLevel::ERROR)) {
-        LogError() << "OVQ::onProviderError " << text;
+        LogError() << "OVQ::onProviderError " << EscapedText{text};
     }
 }
 
 void ProviderListener::onOvqLog(const std::string& text) {
     if (LogEnabled(tq::log::LogLevel::INFO)) {
-        LogInfo() << "OVQ::onProviderLog " << text;
+        LogInfo() << "OVQ::onProviderLog " << EscapedText{text};
     }
 }
 

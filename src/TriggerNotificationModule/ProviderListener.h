@@ -6,8 +6,8 @@
 
 namespace qev {
 
-/// Writes the provider layer's own reports into the trigger module's log; called from any
-/// thread.
+/// Writes the provider layer's own reports into the trigger module's log, with control
+/// characters escaped (they may name a client's texts); called from any thread.
 class ProviderListener final : public kpx::services::ovq::internal::datatypes::IOvqLogger, public tq::log::HasLogger {
 public:
     void onOvqError(const std::string& text) override;

@@ -3,6 +3,7 @@
 #include "CoreModule/ConditionMessageInterface.h"
 #include "PersistencyModule/NotificationMapInterface.h"
 #include "TriggerNotificationModule/CheckParamRefTimerDurationExpiredMessage.h"
+#include "CoreModule/EscapedText.h"
 #include "CoreModule/HexId.h"
 #include "TriggerNotificationModule/HexText.h"
 #include "TriggerNotificationModule/NotificationCreateMessage.h"
@@ -15,8 +16,8 @@
 #include "TriggerNotificationModule/provider/NotificationsUpdater.h"
 #include "TriggerNotificationModule/provider/Parameter.h"
 #include "TriggerNotificationModule/provider/TriggerNotificationEnums.h"
+#include "TriggerNotificationModule/provider/detail/ReadyFuture.h"
 
-#include <ara/core/promise.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -27,19 +28,12 @@ namespace {
 
 using kpx::services::ovq::internal::datatypes::UUID;
 using kpx::services::ovq::triggernotification::PresentationStates_t;
+using kpx::services::ovq::triggernotification::provider::detail::readyFuture;
 
 constexpr std::uint32_t NO_NOTIFICATION_ID = 0xFFFFFFFF;
 constexpr std::uint16_t PARAMETER_INSTANCE_ID = 1;
 constexpr std::uint16_t PARAMETERS_RESOURCE_ID = 1;
 constexpr const char* INSTANCE_SPECIFIER = "TriggerNotification_ProvidedSomeipServiceInstance";
-
-template <class T>
-ara::core::Future<T> readyFuture(T value) {
-    ara::core::Promise<T> promise;
-    auto future = promise.get_future();
-    promise.set_value(std::move(value));
-    return future;
-}
 
 }  // namespace
 
@@ -87,23 +81,36 @@ bool TriggerNotificationModuleImpl::customInitialize() {
     checkParamRefTimer_.setTimerManager(timerManager_);
     deletionTimeoutTimer_.setTimerManager(timerManager_);
     createProvider();
-    // The provider delegate, which answers the clients' requests and binds both caches, is not
-    // part of this module yet; without it the caches have no handler and the service cannot be
-    // offered.
+    delegate_.setLogger(logger());
+    delegate_.setOvqInput(std::shared_ptr<OVQInput>(shared_from_this()));
+    delegate_.serve(provider_->getNotifications(), provider_->getParameters());
     return true;
 }
 
 bool TriggerNotificationModuleImpl::customReinitialize() {
     createProvider();
+    delegate_.serve(provider_->getNotifications(), provider_->getParameters());
     return true;
 }
 
 bool TriggerNotificationModuleImpl::customStart() {
-    // Offering needs the caches bound to the provider delegate (see customInitialize).
+    try {
+        provider_->start();
+    } catch (const std::runtime_error& error) {
+        if (LogEnabled(tq::log::LogLevel::ERROR)) {
+            LogError() << error.what();
+        }
+        return false;
+    }
     return true;
 }
 
-bool TriggerNotificationModuleImpl::customStop() { return true; }
+bool TriggerNotificationModuleImpl::customStop() {
+    // Pending deletions are answered before the service goes away.
+    const bool stopped = delegate_.stop();
+    provider_->stop();
+    return stopped;
+}
 
 std::shared_ptr<ConditionMessageInterface> TriggerNotificationModuleImpl::lockCore() const {
     auto core = core_.lock();
@@ -127,8 +134,14 @@ bool TriggerNotificationModuleImpl::processMessage(tq::Message<MessageTypeTrigge
         case MessageTypeTriggerNotification::PRESENTATION_STATE_CHANGED:
             processChangedPresentationState(static_cast<const PresentationStateChangedMessage&>(message));
             return true;
-        // Settling pending deletions and the parameter-reference check belong to the provider
-        // delegate, which this module does not hold yet: such messages stay visible as refused.
+        case MessageTypeTriggerNotification::NOTIFICATION_INVALIDATED:
+            processNotificationIsInvalid(static_cast<const NotificationInvalidatedMessage&>(message));
+            return true;
+        case MessageTypeTriggerNotification::CHECK_PARAM_REF_TIMER_DURATION_EXPIRED:
+            delegate_.processDeleteParameter(
+                provider_->getNotifications(), provider_->getParameters(),
+                static_cast<const CheckParamRefTimerDurationExpiredMessage&>(message).getParameterUUIDs());
+            return true;
         default:
             return false;
     }
@@ -237,6 +250,29 @@ void TriggerNotificationModuleImpl::processChangedPresentationState(const Presen
             updater.setPresentationState(static_cast<PresentationStates_t>(state));
         }
         updater.apply();
+    }
+}
+
+void TriggerNotificationModuleImpl::processNotificationIsInvalid(const NotificationInvalidatedMessage& message) {
+    const auto triggerMap = triggerMap_.lock();
+    if (!triggerMap) {
+        if (LogEnabled(tq::log::LogLevel::WARNING)) {
+            LogWarn() << "processNotificationIsInvalid: NotificationMapInterface is not accessible";
+        }
+        return;
+    }
+    const auto id = message.getNotificationId();
+    // Every switch-off of the core comes here; one of a vehicle notification concerns no client.
+    if (!triggerMap->isPartOfTriggerNotification(id)) {
+        if (LogEnabled(tq::log::LogLevel::DEBUG)) {
+            LogDebug() << "processNotificationIsInvalid: The notificationId 0x" << hexText(id)
+                       << " belongs to no trigger";
+        }
+        return;
+    }
+    if (!delegate_.processResponseDeleteRequest(message.getRequestTxnId(), message.isTimeout()) &&
+        LogEnabled(tq::log::LogLevel::VERBOSE)) {
+        LogVerbose() << "processNotificationIsInvalid: The notificationId 0x" << hexText(id) << " was already deleted";
     }
 }
 
@@ -380,9 +416,9 @@ ara::core::Future<std::uint32_t> TriggerNotificationModuleImpl::checkNotificatio
     }
     if (LogEnabled(tq::log::LogLevel::WARNING)) {
         if (id == NO_NOTIFICATION_ID) {
-            LogWarn() << "No global ID found for source = " << source << ", InternalID = " << internalId;
+            LogWarn() << "No global ID found for source = " << EscapedText{source} << ", InternalID = " << internalId;
         } else {
-            LogWarn() << "Global ID found for source = " << source << ", InternalID = " << internalId << ": 0x"
+            LogWarn() << "Global ID found for source = " << EscapedText{source} << ", InternalID = " << internalId << ": 0x"
                       << HexId{id};
         }
     }

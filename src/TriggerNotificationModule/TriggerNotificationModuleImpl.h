@@ -4,6 +4,7 @@
 #include "TriggerNotificationModule/MessageTypeTriggerNotification.h"
 #include "TriggerNotificationModule/OVQInput.h"
 #include "TriggerNotificationModule/PresentationStateAndConfirmation.h"
+#include "TriggerNotificationModule/ProviderDelegate.h"
 #include "TriggerNotificationModule/ProviderListener.h"
 #include "TriggerNotificationModule/TriggerNotificationModuleInterface.h"
 #include "TriggerNotificationModule/provider/Ovq.h"
@@ -21,6 +22,7 @@ class ConditionMessageInterface;
 class NotificationMapInterface;
 class NotificationCreateMessage;
 class NotificationDeleteMessage;
+class NotificationInvalidatedMessage;
 class ParameterUpdateMessage;
 class PresentationStateChangedMessage;
 
@@ -30,7 +32,8 @@ class PresentationStateChangedMessage;
 ///
 /// Threads: the OVQInput operations run on the platform's method threads and the result
 /// operations on the core's thread; both only read unchanging wiring, the caches (which lock
-/// themselves) and enqueue. Everything else runs on the module thread.
+/// themselves) and enqueue. Everything else runs on the module thread. The module takes no lock
+/// of its own; the provider delegate guards its pending deletions itself.
 class TriggerNotificationModuleImpl final
     : public std::enable_shared_from_this<TriggerNotificationModuleImpl>,
       public tq::RunnableModule<TriggerNotificationModuleInterface, MessageTypeTriggerNotification>,
@@ -76,6 +79,8 @@ public:
 
     /// The offered service; empty until initialised.
     Provider* provider() const { return provider_.get(); }
+    /// The handler and validator of the provider's caches.
+    ProviderDelegate& delegate() { return delegate_; }
 
 protected:
     bool checkRequiredInterfaces() override;
@@ -91,6 +96,7 @@ private:
     void processDeleteNotification(const NotificationDeleteMessage& message);
     void processUpdateParameter(const ParameterUpdateMessage& message);
     void processChangedPresentationState(const PresentationStateChangedMessage& message);
+    void processNotificationIsInvalid(const NotificationInvalidatedMessage& message);
     kpx::services::ovq::internal::datatypes::UUID getUUIDfromNotificationID(std::uint32_t notificationId) const;
     using ParameterElements = std::vector<std::shared_ptr<kpx::services::ovq::triggernotification::provider::Parameter>>;
     /// A snapshot of the Parameters cache; empty when there is none to read.
@@ -109,6 +115,8 @@ private:
     tq::StartAndForgetTimer checkParamRefTimer_;
     tq::StartAndForgetTimer deletionTimeoutTimer_;
     ProviderListener listener_;
+    // Declared before the provider, so that the provider and its caches go first.
+    ProviderDelegate delegate_;
     std::unique_ptr<Provider> provider_;
     const std::uint16_t serviceId_ = 0x6059;
     std::weak_ptr<ConditionMessageInterface> core_;

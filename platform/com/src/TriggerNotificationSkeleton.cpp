@@ -16,6 +16,22 @@ TriggerNotificationSkeleton::TriggerNotificationSkeleton(ara::com::InstanceIdent
 
 TriggerNotificationSkeleton::~TriggerNotificationSkeleton() { StopOfferService(); }
 
+#define TN_UNICAST_NAME(resource, payload, group) , #resource "Unicast" #group
+#define TN_RESOURCE(resource, payload) \
+    , #resource "Multicast" TN_UNICAST_GROUPS(TN_UNICAST_NAME, resource, payload)
+const std::vector<std::string>& TriggerNotificationSkeleton::registeredEvents() {
+    // The leading entry only lets every resource's part begin with a comma.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all{""
+#include <kpx/services/triggernotification/TriggerNotificationEvents.def>
+        };
+        all.erase(all.begin());
+        return all;
+    }();
+    return names;
+}
+#undef TN_UNICAST_NAME
+
 #define TN_UNICAST_CASE(resource, payload, group) \
     case group:                                   \
         return &resource##Unicast##group;

@@ -3,7 +3,7 @@
 
 #include <ara/com/internal/LocalBus.h>
 #include <ara/com/simulation/SimulationProtocol.h>
-#include <ara/com/testing/RecordingSession.h>
+#include <ara/com/testing/RecordingSink.h>
 #include <kpx/services/diagnosticnotification/DiagnosticNotificationSkeleton.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 namespace {
 
 using ara::com::simulation::SimulationProtocol;
-using ara::com::testing::RecordingSession;
+using ara::com::testing::RecordingSink;
 using kpx::services::diagnosticnotification::datatypes::DT_DiagnosticNotification_notifications_listId;
 using kpx::services::diagnosticnotification::datatypes::DT_notifications;
 using kpx::services::diagnosticnotification::datatypes::DT_notifications_struct;
@@ -48,10 +48,10 @@ std::unique_ptr<DiagnosticNotificationSkeleton> offeredService() {
 
 class DiagnosticNotificationCommandsTest : public ::testing::Test {
 protected:
-    std::string reply(const std::string& line) { return protocol.handle(line, session); }
+    std::string reply(const std::string& line) { return ara::com::testing::replyOnConnection(protocol, sink, line); }
 
     SimulationProtocol protocol{ara::com::internal::LocalBus::current()};
-    std::shared_ptr<RecordingSession> session = std::make_shared<RecordingSession>();
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
 };
 
 TEST_F(DiagnosticNotificationCommandsTest, TheFieldIsReadThroughItsGetterWhileOffered) {
@@ -61,30 +61,32 @@ TEST_F(DiagnosticNotificationCommandsTest, TheFieldIsReadThroughItsGetterWhileOf
     EXPECT_EQ(R"({"v":1,"ok":true,"result":{"lists":)" + EMPTY_LISTS + "}}", reply(R"({"cmd":"notifications"})"));
     service->notifications.Update(lists({42576, -1}, {42576}));
     EXPECT_EQ(R"({"v":1,"ok":true,"result":{"lists":)" + SHOWN + "}}", reply(R"({"cmd":"notifications"})"));
-    EXPECT_EQ(0u, session->kept()) << "a read follows nothing";
+    service->notifications.Update(lists({}, {}));
+    EXPECT_TRUE(sink->lines().empty()) << "a read follows nothing";
 }
 
 TEST_F(DiagnosticNotificationCommandsTest, AFollowerGetsTheValueAndThenEveryChangeUntilItsConnectionEnds) {
     auto service = offeredService();
-    EXPECT_EQ(R"({"v":1,"ok":true,"result":{"lists":)" + EMPTY_LISTS + "}}",
-              reply(R"({"cmd":"followNotifications"})"));
+    const std::string following = R"({"v":1,"ok":true,"result":{"lists":)" + EMPTY_LISTS + "}}";
+    EXPECT_EQ(following, reply(R"({"cmd":"followNotifications"})"));
+    EXPECT_EQ(following, reply(R"({"cmd":"followNotifications"})")) << "following again";
     service->notifications.Update(lists({42576, -1}, {42576}));
     service->notifications.Update(lists({}, {}));
-    EXPECT_EQ((Lines{R"({"v":1,"event":"notifications","lists":)" + SHOWN + "}",
+    EXPECT_EQ((Lines{following, following, R"({"v":1,"event":"notifications","lists":)" + SHOWN + "}",
                      R"({"v":1,"event":"notifications","lists":)" + EMPTY_LISTS + "}"}),
-              session->lines());
-    session->end();
+              sink->lines());
+    sink->close();
     service->notifications.Update(lists({1}, {}));
-    EXPECT_EQ(2u, session->lines().size());
+    EXPECT_EQ(4u, sink->lines().size());
 
     // A service made anew (as after a reinitialisation) is followed in its own right.
     service.reset();
     service = offeredService();
-    auto next = std::make_shared<RecordingSession>();
-    protocol.handle(R"({"cmd":"followNotifications"})", next);
+    sink = std::make_shared<RecordingSink>();
+    reply(R"({"cmd":"followNotifications"})");
     service->notifications.Update(lists({7}, {}));
-    EXPECT_EQ(1u, next->lines().size());
-    EXPECT_EQ(R"({"v":1,"ok":false,"error":"following needs a connection of the simulation channel"})",
+    EXPECT_EQ(2u, sink->lines().size());
+    EXPECT_EQ(R"({"v":1,"ok":false,"error":"command followNotifications needs a connection of its own"})",
               protocol.handle(R"({"cmd":"followNotifications"})"));
 }
 

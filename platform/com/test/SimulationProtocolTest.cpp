@@ -159,11 +159,11 @@ bool isUtf8(const std::string& text) {
 // A reply is JSON text whatever came in: no byte of a line that is not UTF-8, and no half of a
 // character the parser's message quotes, comes back.
 TEST_F(SimulationProtocolTest, EveryReplyIsUtf8AndOneLine) {
-    for (const std::string line : {std::string("\xff"), std::string(R"({"cmd":"\x80"})"),
-                                   std::string(R"({"id":"\xc3","cmd":"status"})"),
-                                   std::string("{\"cmd\": \xc3\xa9}"), std::string("{\"cmd\": \xe2\x80\xae}"),
-                                   std::string(R"({"cmd":"offer","service":"\xed\xa0\x80"})"),
-                                   std::string(R"({"cmd":"offer","service":"\xc0\xaf"})")}) {
+    for (const auto& line : {std::string("\xff"), std::string(R"({"cmd":"\x80"})"),
+                           std::string(R"({"id":"\xc3","cmd":"status"})"),
+                           std::string("{\"cmd\": \xc3\xa9}"), std::string("{\"cmd\": \xe2\x80\xae}"),
+                           std::string(R"({"cmd":"offer","service":"\xed\xa0\x80"})"),
+                           std::string(R"({"cmd":"offer","service":"\xc0\xaf"})")}) {
         const auto reply = protocol.handle(line);
         EXPECT_TRUE(isUtf8(reply)) << reply;
         EXPECT_EQ(std::string::npos, reply.find('\n'));
@@ -274,6 +274,8 @@ TEST_P(RefusedCommand, GetsItsReasonAndChangesNothing) {
 }
 
 #define DOORS R"("cmd":"push","service":"CarBody","field":"doors",)"
+#define INEXACT "a number out of range or not exactly an integer"
+#define DOORS_TYPE "CarBody/doors record 0 member \"type\": expected an unsigned 32-bit integer, got "
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedCommand,
     ::testing::Values(
@@ -308,8 +310,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"TooBigForU32", "{" DOORS R"("records":[{"type":4294967296}]})",
                 "CarBody/doors record 0 member \"type\": expected an unsigned 32-bit integer, got 4294967296"},
         // The parser wraps 2^64 .. 2^64 + 3 to 0 .. 3 and rounds these to 0 and 1.
-#define INEXACT "a number out of range or not exactly an integer"
-#define DOORS_TYPE "CarBody/doors record 0 member \"type\": expected an unsigned 32-bit integer, got "
         Refused{"TwoToThe64ForU64", R"({"cmd":"push","service":"Odometry","field":"speeds",)"
                                     R"("records":[{"timestamp":18446744073709551616}]})",
                 "Odometry/speeds record 0 member \"timestamp\": expected an unsigned 64-bit integer, got " INEXACT},

@@ -25,31 +25,9 @@ constexpr int PROTOCOL_VERSION = 1;
 constexpr const char* ODOMETRY_SERVICE = "Odometry";
 constexpr const char* ODOMETRY_FIELD = "speeds";
 
-/// The records as typed, checked to be a JSON array. They travel as typed: a parser would wrap
-/// or round a number that the engine must see as it is (and refuse).
 std::string records(const std::string& text) {
-    Poco::Dynamic::Var parsed;
-    try {
-        Poco::JSON::Parser parser;
-        parser.setDepth(MAX_NESTING);
-        parsed = parser.parse(text);
-    } catch (const Poco::Exception& error) {
-        throw UsageError("the records are no valid JSON: " + error.displayText());
-    }
-    if (parsed.type() != typeid(Array::Ptr)) {
-        throw UsageError("the records must be a JSON array of objects, as '[{\"type\":1,\"value\":1}]'");
-    }
-    // A line break can only be white space between tokens here: the command stays one line.
-    std::string line = text;
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return line;
-}
-
-/// The command's line with the records appended as they were typed.
-std::string withRecords(const Object& object, const std::string& typedRecords) {
-    std::string text = protocolLine(object);
-    text.pop_back();  // its closing brace
-    return text + ",\"records\":" + typedRecords + "}";
+    return typedJson(text, typeid(Array::Ptr), "the records",
+                     "a JSON array of objects, as '[{\"type\":1,\"value\":1}]'");
 }
 
 void offerOrWithdraw(const std::vector<std::string>& words, QevSimCommandLine::Invocation& invocation) {
@@ -69,7 +47,7 @@ void push(const std::vector<std::string>& words, QevSimCommandLine::Invocation& 
     auto object = protocolCommand("push");
     object->set("service", words[1]);
     object->set("field", words[2]);
-    invocation.command = withRecords(*object, records(words[3]));
+    invocation.command = withTyped(*object, "records", records(words[3]));
 }
 
 void odometry(const std::vector<std::string>& words, QevSimCommandLine::Invocation& invocation) {
@@ -83,7 +61,7 @@ void odometry(const std::vector<std::string>& words, QevSimCommandLine::Invocati
     object->set("mode", words[1]);
     if (words[1] == "answer") {
         expectWords(words, 3, form);
-        invocation.command = withRecords(*object, records(words[2]));
+        invocation.command = withTyped(*object, "records", records(words[2]));
         return;
     }
     if (words[1] == "error") {
@@ -140,7 +118,8 @@ void status(const std::vector<std::string>& words, QevSimCommandLine::Invocation
 }
 
 const std::vector<const std::vector<QevSimVerb>*>& families() {
-    static const std::vector<const std::vector<QevSimVerb>*> all = {&vehicleServiceVerbs(), &diagnosisVerbs()};
+    static const std::vector<const std::vector<QevSimVerb>*> all = {&vehicleServiceVerbs(), &diagnosisVerbs(),
+                                                                     &triggerVerbs()};
     return all;
 }
 
@@ -184,6 +163,31 @@ Object::Ptr protocolCommand(const char* name) {
     return object;
 }
 
+std::string typedJson(const std::string& text, const std::type_info& kind, const std::string& what,
+                      const std::string& form) {
+    Poco::Dynamic::Var parsed;
+    try {
+        Poco::JSON::Parser parser;
+        parser.setDepth(MAX_NESTING);
+        parsed = parser.parse(text);
+    } catch (const Poco::Exception& error) {
+        throw UsageError(what + " are no valid JSON: " + error.displayText());
+    }
+    if (parsed.type() != kind) {
+        throw UsageError(what + " must be " + form);
+    }
+    // A line break can only be white space between tokens here: the command stays one line.
+    std::string line = text;
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return line;
+}
+
+std::string withTyped(const Object& object, const char* key, const std::string& typed) {
+    std::string text = protocolLine(object);
+    text.pop_back();  // its closing brace
+    return text + ",\"" + key + "\":" + typed + "}";
+}
+
 std::string protocolLine(const Object& object) {
     std::ostringstream out;
     object.stringify(out);
@@ -216,11 +220,11 @@ std::uint64_t numberArgument(const std::string& text, std::uint64_t largest, con
 QevSimCommandLine::Invocation QevSimCommandLine::parse(const std::vector<std::string>& arguments) {
     Invocation invocation;
     std::vector<std::string> words = arguments;
-    if (!words.empty() && words[0] == "--socket") {
+    while (!words.empty() && (words[0] == "--socket" || words[0] == "--as")) {
         if (words.size() < 2 || words[1].empty()) {
-            throw UsageError("--socket needs a path");
+            throw UsageError(words[0] == "--socket" ? "--socket needs a path" : "--as needs an application name");
         }
-        invocation.socketPath = words[1];
+        (words[0] == "--socket" ? invocation.socketPath : invocation.caller) = words[1];
         words.erase(words.begin(), words.begin() + 2);
     }
     if (words.empty()) {
@@ -269,9 +273,9 @@ std::string QevSimCommandLine::interpretEvent(const Invocation& invocation, cons
 
 std::string QevSimCommandLine::usage() {
     std::string text =
-        "usage: qev-sim [--socket PATH] COMMAND\n"
+        "usage: qev-sim [--socket PATH] [--as APPLICATION] COMMAND\n"
         "Plays the vehicle services and the diagnostic side of a running engine through its\n"
-        "simulation channel.\n"
+        "simulation channel, and uses its TriggerNotification service as the application of --as.\n"
         "\n";
     for (const auto* family : families()) {
         for (const auto& verb : *family) {

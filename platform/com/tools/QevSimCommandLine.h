@@ -5,9 +5,13 @@
 // the channel's protocol and the engine's reply (and, for a verb that follows something, its
 // event lines) into output and an exit code. The verbs come in families (QevSimVerbs.h).
 
+#include "TriggerVerbs.h"
+
 #include <Poco/JSON/Object.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,13 +34,18 @@ public:
 
     struct Invocation {
         std::string socketPath;  // empty: the platform's default
+        std::string caller;      // --as: the application the tool acts for
         std::string command;     // one protocol line
+        /// How long the reply may take.
+        std::chrono::milliseconds replyTimeout{std::chrono::seconds(10)};
         /// How the result of the accepted command is shown; none: nothing is. Throws
         /// std::runtime_error for a result it cannot read.
         std::function<std::string(const Poco::JSON::Object::Ptr& result)> show;
         /// Set for a command that follows something: how each event line is shown, from the
         /// reply on until the tool is interrupted.
         std::function<std::string(const Poco::JSON::Object& event)> showEvent;
+        /// A subscription of the TriggerNotification service to follow instead of one command.
+        std::optional<TriggerSubscription> subscription;
     };
 
     struct Outcome {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace ara::com::simulation {
@@ -27,6 +28,8 @@ struct QevSimVerb {
 const std::vector<QevSimVerb>& vehicleServiceVerbs();
 /// did, routine, monitors, notifications, distribution (QevSimDiagnosisVerbs.cpp).
 const std::vector<QevSimVerb>& diagnosisVerbs();
+/// trigger, trigger-subscribe (TriggerVerbs.cpp).
+const std::vector<QevSimVerb>& triggerVerbs();
 
 // --- helpers of the families ---
 
@@ -34,6 +37,13 @@ const std::vector<QevSimVerb>& diagnosisVerbs();
 Poco::JSON::Object::Ptr protocolCommand(const char* name);
 /// The object as one protocol line.
 std::string protocolLine(const Poco::JSON::Object& object);
+/// JSON as typed, checked to be of `kind` (Poco's Array::Ptr or Object::Ptr), for withTyped. It
+/// travels as typed: a parser would wrap or round a number that the engine must see as it is
+/// (and refuse). Throws UsageError naming `what` and the `form` expected.
+std::string typedJson(const std::string& text, const std::type_info& kind, const std::string& what,
+                      const std::string& form);
+/// The command's line with `key` appended, its value the typed JSON.
+std::string withTyped(const Poco::JSON::Object& object, const char* key, const std::string& typed);
 /// Throws the usage of the form unless there are exactly `count` words.
 void expectWords(const std::vector<std::string>& words, std::size_t count, const char* form);
 [[noreturn]] void usageOf(const char* form);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include <poll.h>
@@ -54,8 +55,9 @@ void SimulationClient::send(const std::string& line) {
     }
 }
 
-std::optional<std::string> SimulationClient::readLine(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+std::optional<std::string> SimulationClient::nextLine(std::chrono::milliseconds timeout, int interruptFd) {
+    const bool forever = timeout.count() < 0;
+    const auto deadline = std::chrono::steady_clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
     for (;;) {
         const auto end = pending_.find('\n');
         if (end != std::string::npos) {
@@ -65,12 +67,15 @@ std::optional<std::string> SimulationClient::readLine(std::chrono::milliseconds 
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd readable{fd_, POLLIN, 0};
-        const int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        pollfd watched[2] = {{fd_, POLLIN, 0}, {interruptFd, POLLIN, 0}};
+        const nfds_t count = interruptFd >= 0 ? 2 : 1;
+        const int ready = forever            ? ::poll(watched, count, -1)
+                          : left.count() > 0 ? ::poll(watched, count, static_cast<int>(left.count()))
+                                             : 0;
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready == 0) {
+        if (ready == 0 || (count == 2 && watched[1].revents != 0)) {
             return std::nullopt;
         }
         char buffer[4096];
@@ -79,16 +84,31 @@ std::optional<std::string> SimulationClient::readLine(std::chrono::milliseconds 
             continue;
         }
         if (n <= 0) {
-            throw std::runtime_error(sendError_.empty() ? "the engine closed the connection"
-                                                        : sendError_);
+            throw std::runtime_error(sendError_.empty() ? "the engine closed the connection" : sendError_);
         }
         pending_.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
+void SimulationClient::follow(int interruptFd, std::chrono::milliseconds quiet,
+                              const std::function<void(const std::string& line)>& onLine) {
+    for (;;) {
+        const auto line = nextLine(quiet, interruptFd);
+        if (line) {
+            onLine(*line);
+            continue;
+        }
+        pollfd interrupt{interruptFd, POLLIN, 0};
+        if (interruptFd >= 0 && ::poll(&interrupt, 1, 0) > 0) {
+            return;
+        }
+        send("");  // keeps the quiet connection open
+    }
+}
+
 std::string SimulationClient::request(const std::string& line, std::chrono::milliseconds timeout) {
     send(line);
-    auto reply = readLine(timeout);
+    auto reply = nextLine(timeout);
     if (!reply) {
         throw std::runtime_error("no reply from the engine within " + std::to_string(timeout.count()) + " ms");
     }

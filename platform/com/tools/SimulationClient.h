@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,12 +24,18 @@ public:
     /// `timeout`.
     std::string request(const std::string& line, std::chrono::milliseconds timeout);
 
-    /// Sends one line as it is (an empty one keeps a quiet connection alive). A channel that is
-    /// gone shows at the next readLine.
+    /// Sends one line as it is (an empty one keeps a quiet connection alive); what comes back is
+    /// read with nextLine. A channel that is gone shows at the next nextLine.
     void send(const std::string& line);
-    /// The next line, or nothing when none comes within `timeout`. Throws std::runtime_error
+    /// The next line that comes (a reply or a later output of a command), without its line
+    /// break; none when no line came within `timeout` (negative: wait for good) or `interruptFd`
+    /// (if not -1) became readable first. Throws std::runtime_error when the channel closes.
+    std::optional<std::string> nextLine(std::chrono::milliseconds timeout, int interruptFd = -1);
+    /// Passes every line that comes on until `interruptFd` (if not -1) becomes readable; a
+    /// connection quiet for `quiet` is kept open with an empty line. Throws std::runtime_error
     /// when the channel closes.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+    void follow(int interruptFd, std::chrono::milliseconds quiet,
+                const std::function<void(const std::string& line)>& onLine);
 
 private:
     int fd_ = -1;

@@ -1,6 +1,7 @@
-// qev-sim: plays the vehicle services and the diagnostic side of a running engine (see
-// QevSimCommandLine::usage).
+// qev-sim: plays the vehicle services and the diagnostic side of a running engine and uses its
+// TriggerNotification service (see QevSimCommandLine::usage).
 
+#include "Interruption.h"
 #include "QevSimCommandLine.h"
 #include "SimulationClient.h"
 
@@ -10,28 +11,27 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using ara::com::simulation::Interruption;
 using ara::com::simulation::QevSimCommandLine;
 using ara::com::simulation::SimulationChannel;
 using ara::com::simulation::SimulationClient;
 
-/// Prints the events of a following command until the engine ends the connection; a quiet
-/// connection is kept open with an empty line well within the channel's idle time-out.
-int follow(SimulationClient& client, const QevSimCommandLine::Invocation& invocation) {
+/// Prints the events of a following command until interrupted (exit code 0) or until the engine
+/// ends the connection; a quiet connection is kept open well within the channel's idle time-out.
+int follow(SimulationClient& client, const QevSimCommandLine::Invocation& invocation,
+           const Interruption& interruption) {
     std::cerr << "qev-sim: following; Ctrl-C ends" << std::endl;
     try {
-        for (;;) {
-            const auto line = client.readLine(SimulationChannel::IDLE_TIMEOUT / 3);
-            if (!line) {
-                client.send("");
-                continue;
-            }
-            std::cout << QevSimCommandLine::interpretEvent(invocation, *line) << std::flush;
-        }
+        client.follow(interruption.fd(), SimulationChannel::IDLE_TIMEOUT / 3, [&](const std::string& line) {
+            std::cout << QevSimCommandLine::interpretEvent(invocation, line) << std::flush;
+        });
+        return QevSimCommandLine::ACCEPTED;
     } catch (const std::exception& error) {
         std::cerr << "qev-sim: " << error.what() << "\n";
         return QevSimCommandLine::NOT_DELIVERED;
@@ -50,8 +50,18 @@ int main(int argc, char** argv) {
         const auto invocation = QevSimCommandLine::parse(arguments);
         const auto path = invocation.socketPath.empty() ? ara::com::simulation::simulationSocketPath()
                                                         : invocation.socketPath;
+        if (invocation.subscription) {
+            return ara::com::simulation::TriggerVerbs::subscribe(path, invocation.caller, *invocation.subscription,
+                                                                 std::cout, std::cerr);
+        }
+        // A follower takes the signals before its command goes out: interrupted at once, it still
+        // ends in order.
+        std::optional<Interruption> interruption;
+        if (invocation.showEvent) {
+            interruption.emplace();
+        }
         SimulationClient client(path);
-        const auto reply = client.request(invocation.command, std::chrono::seconds(10));
+        const auto reply = client.request(invocation.command, invocation.replyTimeout);
         const auto outcome = QevSimCommandLine::interpret(invocation, reply);
         std::cout << outcome.output << std::flush;
         if (!outcome.error.empty()) {
@@ -60,7 +70,7 @@ int main(int argc, char** argv) {
         if (outcome.exitCode != QevSimCommandLine::ACCEPTED || !invocation.showEvent) {
             return outcome.exitCode;
         }
-        return follow(client, invocation);
+        return follow(client, invocation, *interruption);
     } catch (const std::exception& error) {
         std::cerr << "qev-sim: " << error.what() << "\n";
         return QevSimCommandLine::NOT_DELIVERED;

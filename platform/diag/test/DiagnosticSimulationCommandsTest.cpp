@@ -4,7 +4,7 @@
 
 #include <ara/com/internal/LocalBus.h>
 #include <ara/com/simulation/SimulationProtocol.h>
-#include <ara/com/testing/RecordingSession.h>
+#include <ara/com/testing/RecordingSink.h>
 #include <ara/core/promise.h>
 #include <ara/diag/DiagnosticMonitorSkeleton.h>
 #include <ara/diag/testing/DiagnosticManager.h>
@@ -26,7 +26,7 @@ namespace ara::diag {
 namespace {
 
 using ara::com::simulation::SimulationProtocol;
-using ara::com::testing::RecordingSession;
+using ara::com::testing::RecordingSink;
 using kpx::services::diagnosticdatadistribution::GetDiagnosticDataValuesOutput;
 using kpx::services::diagnosticdatadistribution::proxy::DiagnosticDataDistributionProxy;
 using Lines = std::vector<std::string>;
@@ -93,14 +93,14 @@ class DiagnosticSimulationCommandsTest : public ::testing::Test {
 protected:
     /// The reply of a command that must be accepted: its result, "" for none.
     std::string accepted(const std::string& line) {
-        const auto reply = protocol.handle(line, session);
+        const auto reply = ara::com::testing::replyOnConnection(protocol, sink, line);
         const std::string ok = R"({"v":1,"ok":true)";
         EXPECT_EQ(0u, reply.rfind(ok, 0)) << line << " -> " << reply;
         return reply.size() > ok.size() + 1 ? reply.substr(ok.size() + 1, reply.size() - ok.size() - 2) : "";
     }
     /// The reason a command is refused.
     std::string refused(const std::string& line) {
-        const auto reply = protocol.handle(line, session);
+        const auto reply = ara::com::testing::replyOnConnection(protocol, sink, line);
         const std::string refusal = R"({"v":1,"ok":false,"error":")";
         EXPECT_EQ(0u, reply.rfind(refusal, 0)) << line << " -> " << reply;
         return reply.substr(refusal.size(), reply.size() - refusal.size() - 2);
@@ -109,7 +109,7 @@ protected:
     testing::DiagnosticManager manager;  // forgets earlier monitor actions
     kpx::services::diagnosticdatadistribution::testing::FakeDiagnosticDataDistribution distribution;
     SimulationProtocol protocol{ara::com::internal::LocalBus::current()};
-    std::shared_ptr<RecordingSession> session = std::make_shared<RecordingSession>();
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
 };
 
 TEST_F(DiagnosticSimulationCommandsTest, ADataIdentifierIsReadWhileOffered) {
@@ -148,14 +148,15 @@ TEST_F(DiagnosticSimulationCommandsTest, AFollowerSeesEveryMonitorActionUntilIts
     accepted(R"({"cmd":"followMonitorActions"})");
     monitor.MonitorAction.Send(MonitorActionType::kFailed);
     monitor.MonitorAction.Send(MonitorActionType::kPassed);
-    EXPECT_EQ((Lines{R"({"v":1,"event":"monitorAction","monitor":"8499712","action":"failed"})",
+    EXPECT_EQ((Lines{R"({"v":1,"ok":true})",
+                     R"({"v":1,"event":"monitorAction","monitor":"8499712","action":"failed"})",
                      R"({"v":1,"event":"monitorAction","monitor":"8499712","action":"passed"})"}),
-              session->lines());
-    session->end();
+              sink->lines());
+    sink->close();
     monitor.MonitorAction.Send(MonitorActionType::kFailed);
-    EXPECT_EQ(2u, session->lines().size());
+    EXPECT_EQ(3u, sink->lines().size());
     const auto alone = protocol.handle(R"({"cmd":"followMonitorActions"})");
-    EXPECT_EQ(R"({"v":1,"ok":false,"error":"following needs a connection of the simulation channel"})", alone);
+    EXPECT_EQ(R"({"v":1,"ok":false,"error":"command followMonitorActions needs a connection of its own"})", alone);
 }
 
 /// The proxy of the fake service's instance and its answers.

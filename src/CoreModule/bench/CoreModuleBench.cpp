@@ -19,14 +19,18 @@
 #include "OutputModule/zuno/ZunoOutputModuleImpl.h"
 #include "PersistencyModule/PersistencyModuleImpl.h"
 
+#include <ServiceLib/testing/NetworkNamespace.h>
+
 #include <tq/log/ARALogger.h>
 #include <tq/testing/ManualTimerManager.h>
 
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -145,21 +149,30 @@ struct RunningCore {
     }
 
     void start() {
-        if (!core->initialize() || !core->start()) {
-            throw std::runtime_error("core did not start");
-        }
+        startCore();
         std::vector<qev::ChannelType> types;
         for (const char* name : {"PrimaryDisplay", "SecondaryDisplay", "Audio", "HUD"}) {
             types.emplace_back(std::string(name) + "-uuid", name);
+        }
+        core->createChanneltypes(tq::TransactionId(), types);
+        addChannels(types);
+    }
+
+    void startCore() {
+        if (!core->initialize() || !core->start()) {
+            throw std::runtime_error("core did not start");
+        }
+    }
+
+    // One active channel per type; queued behind the types, so the core knows them.
+    void addChannels(const std::vector<qev::ChannelType>& types) {
+        for (const auto& type : types) {
             auto channel = std::make_shared<qev::Channel>();
-            channel->setUuid(std::string(name) + "-channel");
-            channel->setName(name);
-            channel->setChannelTypeUuid(std::string(name) + "-uuid");
+            channel->setUuid(type.getName() + "-channel");
+            channel->setName(type.getName());
+            channel->setChannelTypeUuid(type.getUuid());
             channel->setActive(true);
             channels.push_back(channel);
-        }
-        core->createChanneltypes(tq::TransactionId(), std::move(types));
-        for (const auto& channel : channels) {
             core->createChannel(tq::TransactionId(), channel);
         }
     }
@@ -202,12 +215,21 @@ void BM_SwitchOnShownAndOffThroughBothOutputModules(benchmark::State& bench) {
         module->setLogger(quietLogger("OUT"));
     }
     zuno->setTransactionIdGenerator(running.ids);
+    zuno->setQevConfiguationInterface(running.persistency->getQevNotificationConfigurationInterface());
+    zuno->setObjectInputMessageInterface(running.core->getObjectInputMessageInterface());
     dino->setTransactionIdGenerator(running.ids);
     dino->setDiagnosticNotificationServiceFactory(std::make_shared<qev::dino::DiagnosticNotificationServiceFactoryImpl>());
+    // The engine's order: the core, then the outputs; the web output hands the core its
+    // channel types, and the channels follow them.
+    running.startCore();
     if (!zuno->initialize() || !dino->initialize() || !zuno->start() || !dino->start()) {
         throw std::runtime_error("outputs did not start");
     }
-    running.start();
+    std::vector<qev::ChannelType> types;
+    for (const auto& type : zuno->getChannelTypes()) {
+        types.emplace_back(type->getUuid(), type->getName());
+    }
+    running.addChannels(types);
     auto& out = *running.counting;
 
     std::uint64_t round = 0;
@@ -232,4 +254,15 @@ BENCHMARK(BM_SwitchOnShownAndOffThroughBothOutputModules)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The web-interface output serves on [::1]:29700 and probes the registry on [::1]:80: both
+// only in a network of the benchmark's own.
+int main(int argc, char** argv) {
+    std::string error;
+    if (!Zuno::Service::testing::enterOwnNetworkNamespace(error)) {
+        std::fprintf(stderr, "no network namespace of our own: %s\n", error.c_str());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -125,6 +125,17 @@ TEST(Parameter, PrintsOnlyThePresentMembersWithUnitsAsCodes) {
         printed(p));
 }
 
+TEST(Parameter, PrintsAClientsTextsWithControlCharactersEscaped) {
+    Parameter p = plain();
+    p.name = "a\nb\\";
+    p.timeValue = std::string("\x1b[2J", 4);
+    p.textValue = std::string("x\0\x7fy", 4);
+    EXPECT_EQ(
+        "(notificationId=40979 id=3f0e6a36-8d1e-4c53-9a4f-0c3d5e7f9a1b name=a\\x0ab\\\\ position=1"
+        " timeValue=\\x1b[2J textValue=x\\x00\\x7fy)",
+        printed(p));
+}
+
 TEST(Parameter, UnitCodesMapToTheirTexts) {
     using P = Parameter;
     EXPECT_STREQ("km", P::getUnitText(P::DistanceUnit::KM));

@@ -3,7 +3,7 @@
 // monitors and the DiagnosticNotification lists, and plays the DiagnosticDataDistribution
 // service to set the coding.
 
-#include "EngineTest.h"
+#include "EngineWithSimulation.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +19,18 @@
 namespace {
 
 using namespace std::chrono_literals;
+using qev::testing::contains;
 using qev::testing::EngineProcess;
-using Lines = std::vector<std::string>;
+using qev::testing::Lines;
 
 constexpr const char* FOLLOWING = "qev-sim: following; Ctrl-C ends";
 
-struct ToolRun {
+struct SimRun {
     int exitCode;
     Lines lines;  // standard output and error
 };
 
-class DiagnosisEndToEnd : public qev::testing::EngineTest {
+class DiagnosisEndToEnd : public qev::testing::EngineWithSimulation {
 protected:
     // The followers end before the engine they follow.
     void TearDown() override { followers.clear(); }
@@ -41,7 +42,7 @@ protected:
     }
 
     /// Runs qev-sim to its end (it gives up by itself when no reply comes).
-    ToolRun qevSim(const Lines& arguments) {
+    SimRun qevSim(const Lines& arguments) {
         EngineProcess tool(QEV_SIM_BINARY, {}, withSocket(arguments));
         const int exitCode = tool.waitForExit();
         return {exitCode, tool.lines()};

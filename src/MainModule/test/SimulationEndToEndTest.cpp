@@ -2,13 +2,12 @@
 // integrator would: what the engine logs when no vehicle service is there, when one is offered
 // and its samples arrive, and how it ends while the channel is in use.
 
-#include "EngineTest.h"
+#include "EngineWithSimulation.h"
 #include "SimulationClient.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <set>
@@ -16,87 +15,15 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-using qev::testing::EngineProcess;
-using Lines = std::vector<std::string>;
+using namespace qev::testing;
 
-struct ToolRun {
-    int exitCode;
-    std::string output;  // standard output and error
-};
-
-/// Runs qev-sim to its end (it gives up by itself when no reply comes).
-ToolRun qevSim(const std::string& socket, const Lines& arguments) {
-    Lines words{QEV_SIM_BINARY, "--socket", socket};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::dup2(fds[1], STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0) {
-            output.append(buffer, static_cast<std::size_t>(n));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), output};
-}
-
-/// The value of "<key>=" in a log text, up to the next blank or ")".
-std::string valueOf(const std::string& text, const std::string& key) {
-    const auto start = text.find(key + "=");
-    if (start == std::string::npos) {
-        return "";
-    }
-    const auto from = start + key.size() + 1;
-    return text.substr(from, text.find_first_of(" )", from) - from);
-}
-
-Lines matching(const Lines& texts, const std::string& prefix) {
-    Lines found;
-    std::copy_if(texts.begin(), texts.end(), std::back_inserter(found),
-                 [&](const std::string& text) { return text.rfind(prefix, 0) == 0; });
-    return found;
-}
-
-class SimulationEndToEnd : public qev::testing::EngineTest {
-protected:
-    void endInOrder() {
-        engine->sendSignal(SIGTERM);
-        EXPECT_EQ(0, engine->waitForExit());
-    }
-
-};
+using SimulationEndToEnd = EngineWithSimulation;
 
 TEST_F(SimulationEndToEnd, WithoutVehicleServicesEveryServiceTimesOutAndClampFifteenCountsAsOn) {
     const auto initialTimeout = [](const std::string& line) {

@@ -77,6 +77,9 @@ void EngineProcess::readOutput(int fd) {
     }
     ::close(fd);
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!pending.empty()) {
+        lines_.push_back(pending);  // a last line without its line break
+    }
     outputClosed_ = true;
     changed_.notify_all();
 }
@@ -148,6 +151,15 @@ std::vector<std::string> EngineProcess::texts(const std::string& context) const 
         result.push_back(line.substr(head + level.size() + 1));
     }
     return result;
+}
+
+ToolRun runTool(const std::string& binary, const std::vector<std::string>& arguments) {
+    EngineProcess tool(binary, {}, arguments);
+    ToolRun run{tool.waitForExit(std::chrono::minutes(1)), ""};
+    for (const auto& line : tool.lines()) {
+        run.output += line + "\n";
+    }
+    return run;
 }
 
 }  // namespace qev::testing

@@ -1,8 +1,8 @@
 #pragma once
 
-// Runs the engine binary (or a tool that talks to it) as a child process for end-to-end
-// tests: its standard output and error are read line by line on a thread of its own, tests
-// wait for lines with deadlines, send signals by pid and collect the exit code.
+// Runs the engine binary (or a tool beside it) as a child process for end-to-end tests: its
+// standard output and error are read line by line on a thread of its own, tests wait for lines
+// with deadlines, send signals by pid and collect the exit code.
 
 #include <chrono>
 #include <condition_variable>
@@ -18,7 +18,7 @@ namespace qev::testing {
 
 class EngineProcess final {
 public:
-    /// Starts `binary` with the current environment plus `environment`, and `arguments`.
+    /// Starts `binary` with the arguments, and the current environment plus `environment`.
     explicit EngineProcess(const std::string& binary, const std::map<std::string, std::string>& environment = {},
                            const std::vector<std::string>& arguments = {});
     /// Kills the child (SIGKILL) if it still runs.
@@ -60,5 +60,15 @@ private:
     std::vector<std::string> lines_;
     bool outputClosed_ = false;
 };
+
+/// What a tool printed (standard output and error, each line ended by a line break) and its exit
+/// code, 128 + signal when a signal ended it.
+struct ToolRun {
+    int exitCode;
+    std::string output;
+};
+
+/// Runs `binary` with the arguments to its end; it must end by itself.
+ToolRun runTool(const std::string& binary, const std::vector<std::string>& arguments);
 
 }  // namespace qev::testing

@@ -11,9 +11,22 @@
 #include "OutputModule/ChannelTypeEvent.h"
 #include "OutputModule/NotificationEvent.h"
 #include "OutputModule/ParameterEvent.h"
+#include "OutputModule/zuno/JSONConverter.h"
+#include "OutputModule/zuno/LogChannel.h"
+#include "OutputModule/zuno/QEVZunoServiceBootstrap.h"
+#include "OutputModule/zuno/VeldranDefinition.h"
 #include "PersistencyModule/QevConfigurationInterface.h"
 
 #include <tq/Uuid.h>
+
+#include <ApplicationServices/ApplicationServices.h>
+#include <Logging/CompoundLogChannel.h>
+#include <Logging/Log.h>
+#include <OEMInterface/OEMDispatcher.h>
+#include <TQServiceJSONDataCache.h>
+
+#include <exception>
+#include <typeinfo>
 
 namespace qev {
 
@@ -39,6 +52,7 @@ ZunoOutputModuleImpl::ZunoOutputModuleImpl() {
 
 ZunoOutputModuleImpl::~ZunoOutputModuleImpl() {
     stopThread();
+    tearDownLibraries();
 }
 
 std::weak_ptr<ObjectOutputMessageInterface> ZunoOutputModuleImpl::getObjectOutputMessageInterface() {
@@ -60,9 +74,92 @@ std::vector<std::shared_ptr<ChanneltypeOutputObject>> ZunoOutputModuleImpl::getC
 
 // ---- Life cycle and module thread --------------------------------------------------------
 
-bool ZunoOutputModuleImpl::customStart() {
-    createInitialZunoObjects();
+bool ZunoOutputModuleImpl::checkRequiredInterfaces() { return logger() && !core_.expired(); }
+
+bool ZunoOutputModuleImpl::customInitialize() {
+    Logging::Log::SetLogLevel(Poco::Message::PRIO_INFORMATION, "");
+    if (LogEnabled(LogLevel::DEBUG)) {
+        LogDebug() << "Initializing Zuno server...";
+    }
+    logChannel_ = new qevservicezuno::LogChannel(logger());
+    // The fan-out channel lives to the end of the process; asking for it again would log.
+    fanOut_ = Logging::Log::GetCompoundLogChannel();
+    fanOut_->addChannel(Poco::AutoPtr<Poco::Channel>(logChannel_.get(), true));
+    // The libraries look the host dispatcher up in the locator (the HTTP servers bind to its
+    // adapter events); one registered by somebody else stays.
+    dispatcher_ = new OEMInterface::OEMDispatcher();
+    if (ApplicationServices::getService<OEMInterface::OEMDispatcher>() != dispatcher_) {
+        ApplicationServices::getLocator()->insert(&typeid(OEMInterface::OEMDispatcher), Poco::Any(dispatcher_));
+    }
+    bootstrap_ = std::make_shared<qevservicezuno::QEVZunoServiceBootstrap>(this);
+    dataCache_ = ApplicationServices::getService<Zuno::TQService::TQServiceJSONDataCache>();
+    if (LogEnabled(LogLevel::DEBUG)) {
+        LogDebug() << "Zuno server initialized";
+    }
     return true;
+}
+
+bool ZunoOutputModuleImpl::customStart() {
+    bool started = false;
+    try {
+        createInitialZunoObjects();
+        if (LogEnabled(LogLevel::DEBUG)) {
+            LogDebug() << "Starting Zuno server...";
+        }
+        started = bootstrap_ && bootstrap_->startup();
+    } catch (const std::exception& error) {
+        if (LogEnabled(LogLevel::ERROR)) {
+            LogError() << "Starting Zuno server: " << error.what();
+        }
+    }
+    if (!started) {
+        if (LogEnabled(LogLevel::ERROR)) {
+            LogError() << "Starting Zuno server failed!";
+        }
+        return false;
+    }
+    if (LogEnabled(LogLevel::DEBUG)) {
+        LogDebug() << "Zuno server started";
+    }
+    return true;
+}
+
+bool ZunoOutputModuleImpl::customStop() {
+    if (LogEnabled(LogLevel::DEBUG)) {
+        LogDebug() << "Shutting down Zuno server...";
+    }
+    if (bootstrap_ && bootstrap_->shutdown()) {
+        if (LogEnabled(LogLevel::DEBUG)) {
+            LogDebug() << "Zuno server terminated...";
+        }
+        return true;
+    }
+    if (LogEnabled(LogLevel::ERROR)) {
+        LogError() << "Terminating Zuno server failed!";
+    }
+    return false;
+}
+
+bool ZunoOutputModuleImpl::customShutdown() {
+    tearDownLibraries();
+    return true;
+}
+
+void ZunoOutputModuleImpl::tearDownLibraries() {
+    dataCache_.reset();
+    bootstrap_.reset();
+    if (logChannel_) {
+        fanOut_->removeChannel(Poco::AutoPtr<Poco::Channel>(logChannel_.get(), true));
+        logChannel_.reset();
+    }
+    if (dispatcher_) {
+        if (ApplicationServices::getService<OEMInterface::OEMDispatcher>() == dispatcher_) {
+            ApplicationServices::getLocator()->erase(&typeid(OEMInterface::OEMDispatcher));
+        }
+        dispatcher_.reset();
+    }
+    std::lock_guard<std::mutex> lock(channelTypesMutex_);
+    channelTypes_.clear();
 }
 
 void ZunoOutputModuleImpl::createInitialZunoObjects() {
@@ -70,25 +167,120 @@ void ZunoOutputModuleImpl::createInitialZunoObjects() {
     if (!configuration) {
         return;
     }
-    const auto names = configuration->getSupportedChannelTypeNames();
+    auto views = getChannelTypes();
+    if (views.empty()) {
+        for (const auto& name : configuration->getSupportedChannelTypeNames()) {
+            const auto uuid = tq::UuidGenerator::generateUuid();
+            auto view = std::make_shared<ChanneltypeOutputObject>(uuid, name, CHANNELTYPE_URI + uuid);
+            sendCreatedObject(QevResource::CHANNELTYPES, JSONConverter::convertToJson(*view));
+            std::lock_guard<std::mutex> lock(channelTypesMutex_);
+            channelTypes_.push_back(view);
+            views.push_back(std::move(view));
+        }
+    }
     std::vector<ChannelType> channelTypes;
-    channelTypes.reserve(names.size());
-    for (const auto& name : names) {
-        const auto uuid = tq::UuidGenerator::generateUuid();
-        channelTypes.emplace_back(uuid, name);
-        auto view = std::make_shared<ChanneltypeOutputObject>(uuid, name, CHANNELTYPE_URI + uuid);
-        std::lock_guard<std::mutex> lock(channelTypesMutex_);
-        channelTypes_.push_back(std::move(view));
+    channelTypes.reserve(views.size());
+    for (const auto& view : views) {
+        channelTypes.emplace_back(view->getUuid(), view->getName());
     }
     if (const auto core = core_.lock()) {
         core->createChanneltypes(tq::TransactionId(), std::move(channelTypes));
     }
 }
 
+std::string ZunoOutputModuleImpl::getQevResourceName(QevResource resource) const {
+    switch (resource) {
+        case QevResource::CHANNELS:
+            return CHANNELS_RESOURCE;
+        case QevResource::CHANNELTYPES:
+            return CHANNELTYPES_RESOURCE;
+        case QevResource::NOTIFICATIONS:
+            return NOTIFICATIONS_RESOURCE;
+        case QevResource::PARAMETERS:
+            return PARAMETERS_RESOURCE;
+        case QevResource::VEHICLE_STATUS:
+            return VEHICLE_STATUS_RESOURCE;
+    }
+    if (LogEnabled(LogLevel::ERROR)) {
+        LogError() << "Resource is not existing!";
+    }
+    return "";
+}
+
+void ZunoOutputModuleImpl::sendCreatedObject(QevResource resource,
+                                             const Poco::SharedPtr<Poco::JSON::Object>& object) {
+    const auto name = getQevResourceName(resource);
+    if (!object->has("id")) {
+        if (LogEnabled(LogLevel::WARNING)) {
+            LogWarn() << "Sending object creation for " << name << " without UUID!";
+        }
+    } else if (LogEnabled(LogLevel::VERBOSE)) {
+        LogVerbose() << "Sending object creation for " << name << " with UUID " << object->getValue<std::string>("id");
+    }
+    dataCache_->createXObjectByIPC(Zuno::DBData::veldran::SERVICE_NAME, name, object);
+}
+
+// ---- Client writes (the service's data thread) -------------------------------------------
+
+Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleCreatedXObject(const std::string& service,
+                                                                                const std::string& resource,
+                                                                                const Zuno::Data::XObjectBase&,
+                                                                                Zuno::Mapping::ProcessingData&) {
+    if (LogEnabled(LogLevel::WARNING)) {
+        LogWarn() << "Client creation in /" << service << "/" << resource << " not handled; refused";
+    }
+    return Zuno::Mapping::OperationResult::ErrorOnUpdate;
+}
+
+Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleUpdateXObject(const std::string& service,
+                                                                               const std::string& resource,
+                                                                               const Zuno::Data::XObjectBase&,
+                                                                               Zuno::Mapping::ProcessingData&) {
+    if (LogEnabled(LogLevel::WARNING)) {
+        LogWarn() << "Client update in /" << service << "/" << resource << " not handled; refused";
+    }
+    return Zuno::Mapping::OperationResult::ErrorOnUpdate;
+}
+
+Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleDeleteXObjectRequested(
+    const std::string& service, const std::string& resource, const Zuno::Data::XObjectBase&) {
+    if (LogEnabled(LogLevel::WARNING)) {
+        LogWarn() << "Received client-side XObject deletion request for: " << service << "/" << resource
+                  << ". Not allowed by schema!";
+    }
+    return Zuno::Mapping::OperationResult::ErrorOnUpdate;
+}
+
+void ZunoOutputModuleImpl::handleDeleteXObjectSuccessful(const std::string& service, const std::string& resource,
+                                                         const Zuno::Data::XObjectBase&) {
+    if (LogEnabled(LogLevel::WARNING)) {
+        LogWarn() << "Received client-side XObject deletion notification for: " << service << "/" << resource
+                  << ". Not allowed by schema!";
+    }
+}
+
+Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleDeleteAttributesRequested(
+    const std::string& service, const std::string& resource, const Zuno::Data::XObjectBase&,
+    const std::vector<std::string>&) {
+    if (LogEnabled(LogLevel::WARNING)) {
+        LogWarn() << "Received client-side XObjectAttribute deletion request for: " << service << "/" << resource
+                  << ". Not allowed by schema!";
+    }
+    return Zuno::Mapping::OperationResult::ErrorOnUpdate;
+}
+
+void ZunoOutputModuleImpl::handleDeleteAttributesSuccessful(const std::string& service, const std::string& resource,
+                                                            const Zuno::Data::XObjectBase&,
+                                                            const std::vector<std::string>&) {
+    if (LogEnabled(LogLevel::WARNING)) {
+        LogWarn() << "Received client-side XObjectAttribute deletion notification for: " << service << "/"
+                  << resource << ". Not allowed by schema!";
+    }
+}
+
 bool ZunoOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& message) {
     using Type = MessageTypeOutput;
-    // Each message is read by its type; with the service not offered yet, what it carries
-    // is not written anywhere.
+    // Each message is read by its type; what it carries is not written into the service yet.
     switch (message.getMessageType()) {
         case Type::NOTIFICATION_CREATED:
         case Type::CONFIRM_NOTIFICATION:
@@ -146,7 +338,7 @@ bool ZunoOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& messag
 
 void ZunoOutputModuleImpl::notPublished(const char* resource, const std::string& uuid) const {
     if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Service not offered, not published: " << resource << " " << uuid;
+        LogDebug() << "Not written into the service yet: " << resource << " " << uuid;
     }
 }
 
@@ -312,6 +504,26 @@ std::shared_ptr<ChannelOutputObject> ZunoOutputModuleImpl::copyChannelObject(con
         }
     }
     return view;
+}
+
+std::shared_ptr<Channel> ZunoOutputModuleImpl::copyChannelObject(const ChannelOutputObject& view) const {
+    auto channel = std::make_shared<Channel>();
+    channel->setName(view.getName());
+    channel->setUuid(view.getUuid());
+    channel->setActive(view.isActive());
+    channel->setBusyPrio(view.getBusyPrio());
+    if (const auto channelType = view.getChannelType()) {
+        channel->setChannelTypeUuid(channelType->getUuid());
+    }
+    return channel;
+}
+
+std::shared_ptr<Notification> ZunoOutputModuleImpl::copyNotificationObject(const NotificationOutputObject& view) const {
+    auto notification = std::make_shared<Notification>();
+    notification->setName(view.getName());
+    notification->setUuid(view.getUuid());
+    notification->setConfirmedByUser(view.isConfirmedByUser());
+    return notification;
 }
 
 std::shared_ptr<ChanneltypeOutputObject> ZunoOutputModuleImpl::copyChanneltypeObject(

@@ -11,10 +11,33 @@
 
 #include <tq/RunnableModule.h>
 
+#include <Mapping/IServiceDataHandler.h>
+#include <Poco/AutoPtr.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/SharedPtr.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace Logging {
+class CompoundLogChannel;
+}
+namespace OEMInterface {
+class OEMDispatcher;
+}
+namespace Zuno {
+namespace Service {
+class GenericServiceBootstrap;
+}
+namespace TQService {
+class TQServiceJSONDataCache;
+}
+}  // namespace Zuno
+namespace qevservicezuno {
+class LogChannel;
+}
 
 namespace qev {
 
@@ -26,22 +49,30 @@ class VehicleStatusNotificationElement;
 
 /// The web-interface output module (log context "ZUNO"). It receives every change of the
 /// core's model: on the core thread it copies the core's objects into views of its own and
-/// queues one output message; its own thread takes them. At start it creates the configured
-/// channel types and hands them to the core.
+/// queues one output message; its own thread takes them. Its initialisation sets up the
+/// web-interface libraries (their log level, their log lines into this module's log, the host
+/// dispatcher in the service locator) and builds the service "Veldran"; its start creates the
+/// configured channel types in the service and at the core and serves the service on port
+/// 29700; its stop withdraws the service; its shutdown (and its destruction) takes all of the
+/// libraries' set-up back, so that nothing of them is left for the end of the process.
 ///
-/// The web-interface service "Veldran" is not offered yet: the module thread reads each
-/// message (the framework logs each as it is processed) and publishes nothing, and no
-/// display client can reach it.
+/// The model's changes are not written into the service yet: the module thread reads each
+/// message (the framework logs each as it is processed). Client writes are refused.
 ///
 /// Threads: the `ObjectOutputMessageInterface` operations run on the core thread and touch
 /// only the core's objects (read during the call), the channel-type list and the queue. The
 /// life-cycle steps run on the main module's threads; `customStart` appends to the channel-
 /// type list, which the core thread reads while it copies channels, so the list is guarded
-/// by its own mutex. The module thread runs `processMessage`.
+/// by its own mutex. The module thread runs `processMessage`. The data handler's operations
+/// run on the service's data thread and touch no member.
 class ZunoOutputModuleImpl final : public std::enable_shared_from_this<ZunoOutputModuleImpl>,
+                                   public Zuno::Mapping::IServiceDataHandler,
                                    public tq::RunnableModule<ZunoOutputModuleInterface, MessageTypeOutput>,
                                    public ObjectOutputMessageInterface {
 public:
+    /// The resources of the service.
+    enum class QevResource { CHANNELS = 1, CHANNELTYPES = 2, NOTIFICATIONS = 3, PARAMETERS = 4, VEHICLE_STATUS = 5 };
+
     ZunoOutputModuleImpl();
     ~ZunoOutputModuleImpl() override;
 
@@ -86,27 +117,74 @@ public:
     std::shared_ptr<VehicleStatusNotificationOutputObject> copyVehicleStatusNotificationElementObject(
         const VehicleStatusNotificationElement& element) const;
 
-    /// The views of the channel types created at the starts so far, in creation order.
+    /// Channel view back into a new model channel: name, uuid, flags and the channel type's uuid.
+    std::shared_ptr<Channel> copyChannelObject(const ChannelOutputObject& view) const;
+    /// Notification view back into a new model notification: name, uuid and confirmation.
+    std::shared_ptr<Notification> copyNotificationObject(const NotificationOutputObject& view) const;
+
+    /// The views of the channel types, in creation order: made at the first start, kept (with
+    /// their uuids) by stop and reinitialisation, dropped by shutdown.
     std::vector<std::shared_ptr<ChanneltypeOutputObject>> getChannelTypes() const;
 
+    /// The resource's name; empty, with an error line, for a value outside the enumeration.
+    std::string getQevResourceName(QevResource resource) const;
+    /// Creates the element the object describes in the resource (blocks until the service's
+    /// data thread did it); a warning when the object has no "id".
+    void sendCreatedObject(QevResource resource, const Poco::SharedPtr<Poco::JSON::Object>& object);
+
+    // Client writes (on the service's data thread): refused until they are handled.
+    Zuno::Mapping::OperationResult::Enum handleCreatedXObject(const std::string& service, const std::string& resource,
+                                                              const Zuno::Data::XObjectBase& object,
+                                                              Zuno::Mapping::ProcessingData& data) override;
+    Zuno::Mapping::OperationResult::Enum handleUpdateXObject(const std::string& service, const std::string& resource,
+                                                             const Zuno::Data::XObjectBase& object,
+                                                             Zuno::Mapping::ProcessingData& data) override;
+    Zuno::Mapping::OperationResult::Enum handleDeleteXObjectRequested(const std::string& service,
+                                                                      const std::string& resource,
+                                                                      const Zuno::Data::XObjectBase& object) override;
+    void handleDeleteXObjectSuccessful(const std::string& service, const std::string& resource,
+                                       const Zuno::Data::XObjectBase& object) override;
+    Zuno::Mapping::OperationResult::Enum handleDeleteAttributesRequested(
+        const std::string& service, const std::string& resource, const Zuno::Data::XObjectBase& object,
+        const std::vector<std::string>& names) override;
+    void handleDeleteAttributesSuccessful(const std::string& service, const std::string& resource,
+                                          const Zuno::Data::XObjectBase& object,
+                                          const std::vector<std::string>& names) override;
+
 protected:
-    bool checkRequiredInterfaces() override { return true; }
-    /// Creates the initial channel types; offers no service yet.
+    /// A logger and the core's object-input interface.
+    bool checkRequiredInterfaces() override;
+    /// Sets up the libraries and builds the service; no failing outcome of its own.
+    bool customInitialize() override;
+    /// Creates the channel types, then serves the service: false when it could not.
     bool customStart() override;
+    bool customStop() override;
+    /// Takes the libraries' set-up back.
+    bool customShutdown() override;
     bool processMessage(tq::Message<MessageTypeOutput>& message) override;
 
 private:
-    /// One channel type per configured name, each with a fresh uuid: appended to the list
-    /// and handed to the core with the invalid transaction id. Nothing without configuration.
+    /// At the first start one channel type per configured name, each with a fresh uuid, created
+    /// in the service and appended to the list; every start hands the list to the core with the
+    /// invalid transaction id. Nothing without configuration.
     void createInitialZunoObjects();
+    /// The service, the log channel and the dispatcher this module set up, taken back.
+    void tearDownLibraries();
     tq::TransactionId enqueueStamped(tq::TransactionId id, MessagePtr message);
     /// Notes (debug) the element of a resource that a message would change in the service.
     void notPublished(const char* resource, const std::string& uuid) const;
 
     std::weak_ptr<ObjectInputMessageInterface> core_;
     std::weak_ptr<QevConfigurationInterface> configuration_;
+    // Made by customInitialize, dropped by customShutdown; the bootstrap before the log channel,
+    // so that its last lines still reach the module's log.
+    std::shared_ptr<Zuno::Service::GenericServiceBootstrap> bootstrap_;
+    Poco::SharedPtr<Zuno::TQService::TQServiceJSONDataCache> dataCache_;
+    Poco::AutoPtr<qevservicezuno::LogChannel> logChannel_;
+    Logging::CompoundLogChannel* fanOut_ = nullptr;
+    Poco::SharedPtr<OEMInterface::OEMDispatcher> dispatcher_;
     mutable std::mutex channelTypesMutex_;
-    // Only ever appended to: a later start adds a second set; lookups take the first match.
+    // Filled once per life of the service; lookups take the first match.
     std::vector<std::shared_ptr<ChanneltypeOutputObject>> channelTypes_;
 };
 

@@ -10,6 +10,7 @@ class NotificationsInitializer::Impl final : public INotification::Impl {
 public:
     Impl(NotificationsCache::Impl& cache, Notification_t record) : INotification::Impl(std::move(record)), cache(cache) {}
     NotificationsCache::Impl& cache;
+    std::string owner;
 };
 
 NotificationsInitializer::NotificationsInitializer(NotificationsCache::Impl& cache, Notification_t record)
@@ -17,7 +18,12 @@ NotificationsInitializer::NotificationsInitializer(NotificationsCache::Impl& cac
 
 internal::datatypes::KeyResult<NotificationsCache> NotificationsInitializer::apply() {
     auto& self = static_cast<Impl&>(impl());
-    return self.cache.insertElement(self.state());
+    return self.cache.insertElement(self.state(), self.owner);
+}
+
+NotificationsInitializer& NotificationsInitializer::setOwner(std::string application) {
+    static_cast<Impl&>(impl()).owner = std::move(application);
+    return *this;
 }
 
 }  // namespace kpx::services::ovq::triggernotification::provider

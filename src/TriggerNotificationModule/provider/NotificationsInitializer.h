@@ -15,6 +15,10 @@ public:
     class Impl;
     NotificationsInitializer(NotificationsCache::Impl& cache, Notification_t record);
 
+    /// The application that creates the element (as the platform authenticated it); it alone
+    /// may change or delete the element. Empty unless set.
+    NotificationsInitializer& setOwner(std::string application);
+
     /// 0 and the key, or 409 without a key when the key is stored already.
     internal::datatypes::KeyResult<NotificationsCache> apply();
 

@@ -10,6 +10,7 @@ class ParametersInitializer::Impl final : public IParameter::Impl {
 public:
     Impl(ParametersCache::Impl& cache, Parameter_t record) : IParameter::Impl(std::move(record)), cache(cache) {}
     ParametersCache::Impl& cache;
+    std::string owner;
 };
 
 ParametersInitializer::ParametersInitializer(ParametersCache::Impl& cache, Parameter_t record)
@@ -17,7 +18,12 @@ ParametersInitializer::ParametersInitializer(ParametersCache::Impl& cache, Param
 
 internal::datatypes::KeyResult<ParametersCache> ParametersInitializer::apply() {
     auto& self = static_cast<Impl&>(impl());
-    return self.cache.insertElement(self.state());
+    return self.cache.insertElement(self.state(), self.owner);
+}
+
+ParametersInitializer& ParametersInitializer::setOwner(std::string application) {
+    static_cast<Impl&>(impl()).owner = std::move(application);
+    return *this;
 }
 
 }  // namespace kpx::services::ovq::triggernotification::provider

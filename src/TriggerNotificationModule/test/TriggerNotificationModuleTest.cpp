@@ -6,8 +6,11 @@
 #include "TriggerNotificationModule/provider/Parameter.h"
 #include "TriggerNotificationModule/provider/ParametersInitializer.h"
 #include "TriggerNotificationModule/provider/ServiceIdentity.h"
+#include "TriggerNotificationModule/provider/SkeletonDelegate.h"
+#include "test/ClientRequests.h"
 #include "testsupport/FixedNotificationMap.h"
 
+#include <ara/com/testing/SkeletonClient.h>
 #include <ara/log/LogCapture.h>
 #include <tq/testing/ManualTimerManager.h>
 #include <tq/testing/Printed.h>
@@ -26,6 +29,8 @@ namespace dt = kpx::services::ovq::internal::datatypes;
 namespace tn = kpx::services::ovq::triggernotification;
 using dt::UUID;
 using Reference = OVQInput::ParameterReference;
+using Skeleton = kpx::services::triggernotification::skeleton::TriggerNotificationSkeleton;
+const std::string INSTANCE = "TriggerNotification_ProvidedSomeipServiceInstance";
 
 constexpr unsigned NAVI_ID = 0xA05A;
 // A notification that no test element maps to: its creation marks that every earlier
@@ -50,15 +55,19 @@ protected:
         triggerKeys->add("Navigation", 3, NAVI_ID);
         triggerKeys->add("Navigation", 4, NAVI_ID);
         triggerKeys->add("Fence", 1, FENCE_ID);
-        module->setLogger(tq::testing::makeLogger("TRIG"));
-        module->setTransactionIdGenerator(std::make_shared<tq::TransactionIdGenerator>());
-        module->setTimerManager(timers);
-        module->setConditionMessageInterface(core);
-        module->setNotificationMapInterface(triggerKeys);
+        wire(*module);
         EXPECT_TRUE(module->initialize());
         EXPECT_TRUE(module->start());
     }
     ~TriggerModule() override { module->stop(); }
+
+    void wire(TriggerNotificationModuleImpl& target) {
+        target.setLogger(tq::testing::makeLogger("TRIG"));
+        target.setTransactionIdGenerator(std::make_shared<tq::TransactionIdGenerator>());
+        target.setTimerManager(timers);
+        target.setConditionMessageInterface(core);
+        target.setNotificationMapInterface(triggerKeys);
+    }
 
     void addNotification(const UUID& key, const std::string& client, std::uint32_t internalId,
                          std::vector<Reference> parameters = {}) {
@@ -258,6 +267,85 @@ TEST_F(TriggerModule, TimerExpiriesBecomeOneMessageEach) {
     EXPECT_TRUE(capture.waitFor([](const ara::log::LogRecord& record) {
         return record.text.find("parameterUUIDs=00000000-0000-0000-0000-000000000000;") != std::string::npos;
     }));
+}
+
+TEST_F(TriggerModule, OffersTheServiceWhileItRuns) {
+    ara::com::testing::SkeletonClient<Skeleton> client(Skeleton::kServiceName, ara::com::InstanceIdentifier(INSTANCE));
+    EXPECT_TRUE(client.offered());
+    EXPECT_EQ(&module->delegate(), module->provider()->getNotifications().handler());
+    EXPECT_EQ(&module->delegate(), module->provider()->getParameters().validator());
+    ASSERT_TRUE(module->stop());
+    EXPECT_FALSE(client.offered());
+    ASSERT_TRUE(module->reinitialize());
+    EXPECT_EQ(&module->delegate(), module->provider()->getNotifications().handler());
+    ASSERT_TRUE(module->start());
+    EXPECT_TRUE(client.offered());
+}
+
+TEST_F(TriggerModule, DoesNotStartWhenTheServiceCannotBeOffered) {
+    auto other = std::make_shared<TriggerNotificationModuleImpl>();
+    wire(*other);
+    ASSERT_TRUE(other->initialize());
+    EXPECT_FALSE(other->start());
+    EXPECT_TRUE(capture.waitForText(
+        "service instance TriggerNotification/" + INSTANCE + " is offered already", "TRIG"));
+}
+
+TEST_F(TriggerModule, ASwitchOffOfANotificationOfNoTriggerConcernsNoClient) {
+    capture.clear();
+    module->notificationInvalidated(tq::TransactionId(5), 0xA6EA);
+    EXPECT_TRUE(capture.waitForText("processNotificationIsInvalid: The notificationId 0xa6ea belongs to no trigger",
+                                    "TRIG"));
+    fence();
+    // Besides the framework's trace of every message it takes, nothing above debug.
+    for (const auto& record : capture.records()) {
+        const bool trace = record.text.rfind("Process ", 0) == 0 && record.level == ara::log::LogLevel::kInfo;
+        EXPECT_TRUE(record.context != "TRIG" || trace || record.level >= ara::log::LogLevel::kDebug) << record.text;
+    }
+}
+
+TEST_F(TriggerModule, TheCoresSwitchOffAnswersTheClientsDeletion) {
+    auto& notifications = module->provider()->getNotifications();
+    const auto key = testing::createNotification(module->delegate(), notifications, "Navigation", 3).key.value();
+    auto answer = testing::deleteNotification(module->delegate(), notifications, {key});
+    ASSERT_TRUE(core->trace().waitForCount(2));
+    const auto off = core->trace().lines().at(1);
+    ASSERT_EQ(0U, off.rfind("invalidateNotification id=", 0)) << off;
+    const auto request = static_cast<tq::TransactionId>(std::stoul(off.substr(off.find('=') + 1)));
+    EXPECT_FALSE(answer.is_ready());
+
+    module->notificationInvalidated(request, NAVI_ID);
+    EXPECT_EQ(0, answer.get().answer);
+    EXPECT_EQ(404, notifications.getByKey(key).code);
+    // The deletion's time-out finds it settled.
+    timers->advance(std::chrono::milliseconds(10000));
+    EXPECT_TRUE(capture.waitForText("processNotificationIsInvalid: The notificationId 0xa05a was already deleted", "TRIG"));
+}
+
+TEST_F(TriggerModule, AnUnansweredDeletionTimesOutAndAnUnreferencedParameterGoes) {
+    auto& notifications = module->provider()->getNotifications();
+    auto& parameters = module->provider()->getParameters();
+    const auto key = testing::createNotification(module->delegate(), notifications, "Navigation", 3).key.value();
+    const auto parameter = testing::createParameter(module->delegate(), parameters, "distance").key.value();
+    auto answer = testing::deleteNotification(module->delegate(), notifications, {key});
+    ASSERT_TRUE(core->trace().waitForCount(2));
+    timers->advance(std::chrono::milliseconds(10000));
+    EXPECT_EQ(500, answer.get().answer);
+    EXPECT_EQ(0, notifications.getByKey(key).code);
+    EXPECT_TRUE(capture.waitFor([](const ara::log::LogRecord& record) {
+        return record.text.find("The parameter with uuid: {") != std::string::npos &&
+               record.text.find("}was deleted") != std::string::npos;
+    }));
+    EXPECT_EQ(404, parameters.getByKey(parameter).code);
+}
+
+TEST_F(TriggerModule, StopAnswersThePendingDeletions) {
+    auto& notifications = module->provider()->getNotifications();
+    const auto key = testing::createNotification(module->delegate(), notifications, "Navigation", 3).key.value();
+    auto answer = testing::deleteNotification(module->delegate(), notifications, {key});
+    ASSERT_TRUE(module->stop());
+    EXPECT_EQ(500, answer.get().answer);
+    EXPECT_EQ(0, notifications.getByKey(key).code);
 }
 
 }  // namespace

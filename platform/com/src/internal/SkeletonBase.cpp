@@ -10,6 +10,9 @@ namespace {
 // Method threads of a skeleton in kEvent mode.
 constexpr std::size_t kEventModeThreads = 4;
 
+const std::string kNoCaller;
+thread_local const std::string* currentCaller = &kNoCaller;
+
 }  // namespace
 
 SkeletonBase::SkeletonBase(std::string serviceName, InstanceIdentifier instance, MethodCallProcessingMode mode)
@@ -51,6 +54,14 @@ void SkeletonBase::StopOfferService() {
         thread->shutdown();
     }
 }
+
+const std::string& SkeletonBase::callerIdentity() noexcept { return *currentCaller; }
+
+SkeletonBase::CallerScope::CallerScope(const std::string& caller) noexcept : previous_(currentCaller) {
+    currentCaller = &caller;
+}
+
+SkeletonBase::CallerScope::~CallerScope() { currentCaller = previous_; }
 
 void SkeletonBase::post(std::function<void()> task) {
     if (methodThreads_.empty()) {

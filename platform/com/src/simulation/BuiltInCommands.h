@@ -9,8 +9,11 @@
 
 namespace ara::com::simulation {
 
+/// Calling the methods of the offered TriggerNotification service and listening to its events
+/// (TriggerNotificationCommands.cpp).
+std::vector<Command> triggerNotificationCommands();
 /// Reading and following the field `notifications` of the offered DiagnosticNotification
 /// service (DiagnosticNotificationCommands.cpp).
-std::vector<SimulationCommand> diagnosticNotificationCommands();
+std::vector<Command> diagnosticNotificationCommands();
 
 }  // namespace ara::com::simulation

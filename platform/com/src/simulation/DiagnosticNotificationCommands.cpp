@@ -3,7 +3,7 @@
 //
 //   notifications        {}  result {"lists": [<list>, ...]}
 //   followNotifications  {}  the same result, then an event line at every change, for as long
-//                            as the connection lasts:
+//                            as the connection lasts (following again changes nothing):
 //                            {"v": 1, "event": "notifications", "lists": [<list>, ...]}
 //   <list>: {"listId": 0 | 1 | 2, "notificationIds": [<signed 32-bit id>, ...]}, each member
 //           left out when the structure holds none.
@@ -108,16 +108,15 @@ private:
     bool failed_ = false;
 };
 
-/// Reads the field as a client does; with a session, the session follows it from then on. The
-/// follow starts before the read, so no change falls between the two.
-Object::Ptr readNotifications(const std::shared_ptr<SimulationSession>& follower) {
+/// Reads the field as a client does; with a sink, its connection follows the field from then
+/// on. The follow starts before the read, so no change falls between the two.
+Object::Ptr readNotifications(const std::shared_ptr<EventSink>& follower) {
     auto answer = std::make_shared<Answer>();
-    std::shared_ptr<void> following;
     const bool offered = internal::OfferedSkeletons::withOffered(
         DiagnosticNotificationSkeleton::kServiceName, InstanceIdentifier(INSTANCE), [&](internal::SkeletonBase& base) {
             auto& skeleton = dynamic_cast<DiagnosticNotificationSkeleton&>(base);
             if (follower) {
-                following = FieldFollowers::of(skeleton)->add(follower);
+                FieldFollowers::of(skeleton)->add(follower);
             }
             base.queueMethodCall<DT_notifications>([&skeleton] { return skeleton.notifications.Get(); })
                 .then([answer](ara::core::Future<DT_notifications> value) {
@@ -133,22 +132,21 @@ Object::Ptr readNotifications(const std::shared_ptr<SimulationSession>& follower
     }
     Object::Ptr result = new Object;
     result->set("lists", listsOf(answer->wait()));
-    if (follower) {
-        follower->keep(std::move(following));
-    }
     return result;
+}
+
+Object::Ptr notifications(internal::LocalBus&, const Object&) { return readNotifications(nullptr); }
+
+void followNotifications(const Object&, const CommandReply& reply, const std::shared_ptr<EventSink>& sink) {
+    reply.succeed(readNotifications(sink));
 }
 
 }  // namespace
 
-std::vector<SimulationCommand> diagnosticNotificationCommands() {
+std::vector<Command> diagnosticNotificationCommands() {
     return {
-        {"notifications", {}, [](const Object&, const std::shared_ptr<SimulationSession>&) {
-             return readNotifications(nullptr);
-         }},
-        {"followNotifications", {}, [](const Object&, const std::shared_ptr<SimulationSession>& session) {
-             return readNotifications(requiredSession(session));
-         }},
+        {"notifications", {}, &notifications},
+        {"followNotifications", {}, nullptr, &followNotifications},
     };
 }
 

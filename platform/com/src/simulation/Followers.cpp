@@ -1,48 +1,60 @@
 #include <ara/com/simulation/Followers.h>
 
+#include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace ara::com::simulation {
 
-std::shared_ptr<void> Followers::add(const std::shared_ptr<SimulationSession>& session) {
-    std::uint64_t id;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        id = nextId_++;
-        sessions_.emplace(id, session);
-    }
-    // The handle outlives nothing it needs: with the list gone, leaving is nothing.
-    return std::shared_ptr<void>(nullptr, [followers = weak_from_this(), id](void*) {
-        if (auto self = followers.lock()) {
-            self->remove(id);
-        }
+void Followers::add(const std::shared_ptr<EventSink>& sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    removeGoneLocked();
+    const auto known = std::any_of(sinks_.begin(), sinks_.end(), [&](const std::weak_ptr<EventSink>& follower) {
+        return !follower.owner_before(sink) && !sink.owner_before(follower);
     });
+    if (!known) {
+        sinks_.push_back(sink);
+    }
 }
 
 void Followers::send(const std::string& line) {
-    std::vector<std::shared_ptr<SimulationSession>> live;
+    std::vector<std::shared_ptr<EventSink>> live;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [id, session] : sessions_) {
-            if (auto follower = session.lock()) {
-                live.push_back(std::move(follower));
+        removeGoneLocked();
+        for (const auto& follower : sinks_) {
+            if (auto sink = follower.lock()) {
+                live.push_back(std::move(sink));
             }
         }
     }
-    for (const auto& follower : live) {
-        follower->send(line);
+    std::vector<std::shared_ptr<EventSink>> refused;
+    for (const auto& sink : live) {
+        if (!sink->send(line)) {
+            refused.push_back(sink);
+        }
     }
+    if (refused.empty()) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(),
+                                [&](const std::weak_ptr<EventSink>& follower) {
+                                    const auto sink = follower.lock();
+                                    return std::find(refused.begin(), refused.end(), sink) != refused.end();
+                                }),
+                 sinks_.end());
 }
 
 std::size_t Followers::size() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return sessions_.size();
+    const auto live = [](const std::weak_ptr<EventSink>& sink) { return !sink.expired(); };
+    return static_cast<std::size_t>(std::count_if(sinks_.begin(), sinks_.end(), live));
 }
 
-void Followers::remove(std::uint64_t id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sessions_.erase(id);
+void Followers::removeGoneLocked() {
+    sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(),
+                                [](const std::weak_ptr<EventSink>& sink) { return sink.expired(); }),
+                 sinks_.end());
 }
 
 }  // namespace ara::com::simulation

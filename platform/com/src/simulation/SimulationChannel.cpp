@@ -1,10 +1,9 @@
 #include <ara/com/simulation/SimulationChannel.h>
 
-#include <ara/com/simulation/CommandError.h>
-#include <ara/com/simulation/SimulationProtocol.h>
-#include <ara/com/simulation/SimulationSession.h>
+#include "ConnectionSink.h"
+#include "WakePipe.h"
 
-#include <ThreadSafety/Mutex.h>
+#include <ara/com/simulation/SimulationProtocol.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +15,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -141,144 +139,6 @@ void sendOnce(int fd, const std::string& line) {
 
 }  // namespace
 
-/// Wakes the channel's thread: an eventfd that the sessions share, open for as long as any of
-/// them or the channel holds it.
-class SimulationChannel::Wake final {
-public:
-    Wake() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-        if (fd_ < 0) {
-            throw systemError("cannot make the wake-up event");
-        }
-    }
-    ~Wake() { ::close(fd_); }
-    Wake(const Wake&) = delete;
-    Wake& operator=(const Wake&) = delete;
-
-    int fd() const { return fd_; }
-    void notify() {
-        const std::uint64_t one = 1;
-        while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
-        }
-    }
-    void drain() {
-        std::uint64_t count;
-        while (::read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
-        }
-    }
-
-private:
-    int fd_;
-};
-
-/// One connection's output and what its commands keep. Threads: send from any thread; the rest
-/// from the channel's thread. mutex_ guards the output and the flags; it is held while the
-/// channel writes to the socket (which never waits) and never while anything is called.
-class SimulationChannel::Session final : public SimulationSession {
-public:
-    enum class Flush { kEmpty, kWaiting, kFailed };
-
-    explicit Session(std::shared_ptr<Wake> wake) : wake_(std::move(wake)) {}
-
-    bool send(const std::string& line) override {
-        {
-            qev::MutexLock lock(mutex_);
-            if (closed_ || overflowed_) {
-                return false;
-            }
-            if (holding_) {
-                held_.push_back(line);
-                heldBytes_ += line.size() + 1;
-            } else {
-                output_.append(line).push_back('\n');
-            }
-            if (output_.size() + heldBytes_ > MAX_BACKLOG) {
-                overflowed_ = true;
-            }
-        }
-        wake_->notify();
-        return true;
-    }
-
-    void keep(std::shared_ptr<void> subscription) override {
-        if (kept_.size() >= MAX_KEPT) {
-            throw CommandError("a connection follows at most " + std::to_string(MAX_KEPT) + " things");
-        }
-        kept_.push_back(std::move(subscription));
-    }
-
-    /// Events that come while a command runs wait until its reply is queued.
-    void beginCommand() {
-        qev::MutexLock lock(mutex_);
-        holding_ = true;
-    }
-
-    void reply(const std::string& line) {
-        qev::MutexLock lock(mutex_);
-        holding_ = false;
-        output_.append(line).push_back('\n');
-        for (const auto& event : held_) {
-            output_.append(event).push_back('\n');
-        }
-        held_.clear();
-        heldBytes_ = 0;
-        if (output_.size() > MAX_BACKLOG) {
-            overflowed_ = true;
-        }
-    }
-
-    /// Writes what the socket takes now; `moved` tells whether any byte went out.
-    Flush flush(int fd, bool& moved) {
-        qev::MutexLock lock(mutex_);
-        std::size_t sent = 0;
-        while (sent < output_.size()) {
-            const ssize_t n =
-                ::send(fd, output_.data() + sent, output_.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                sent += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                break;
-            } else {
-                return Flush::kFailed;
-            }
-        }
-        output_.erase(0, sent);
-        moved = sent > 0;
-        return output_.empty() ? Flush::kEmpty : Flush::kWaiting;
-    }
-
-    std::size_t backlog() const {
-        qev::MutexLock lock(mutex_);
-        return output_.size();
-    }
-
-    bool overflowed() const {
-        qev::MutexLock lock(mutex_);
-        return overflowed_;
-    }
-
-    /// No line goes out any more; what the commands kept is released here, with no lock held.
-    void close() {
-        {
-            qev::MutexLock lock(mutex_);
-            closed_ = true;
-        }
-        kept_.clear();
-    }
-
-private:
-    const std::shared_ptr<Wake> wake_;
-    mutable qev::Mutex mutex_;
-    std::string output_ QEV_GUARDED_BY(mutex_);
-    std::vector<std::string> held_ QEV_GUARDED_BY(mutex_);
-    std::size_t heldBytes_ QEV_GUARDED_BY(mutex_) = 0;
-    bool holding_ QEV_GUARDED_BY(mutex_) = false;
-    bool closed_ QEV_GUARDED_BY(mutex_) = false;
-    bool overflowed_ QEV_GUARDED_BY(mutex_) = false;
-    std::vector<std::shared_ptr<void>> kept_;  // the channel's thread only
-};
-
 SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol,
                                      std::chrono::milliseconds idleTimeout)
     : path_(std::move(path)), lockPath_(path_ + ".lock"), protocol_(std::move(protocol)), idleTimeout_(idleTimeout) {
@@ -286,7 +146,7 @@ SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<Simulatio
     lockFd_ = lockPath(lockPath_, path_);
     try {
         clearStaleSocket(path_, address);
-        wake_ = std::make_shared<Wake>();
+        wake_ = std::make_shared<WakePipe>();
         listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (listenFd_ < 0) {
             throw systemError("cannot make a socket");
@@ -318,8 +178,7 @@ SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<Simulatio
 
 SimulationChannel::~SimulationChannel() {
     if (thread_.joinable()) {
-        stopping_.store(true);
-        wake_->notify();
+        wake_->requestStop();
         thread_.join();
     }
     closeAll();
@@ -348,17 +207,17 @@ void SimulationChannel::closeAll() {
 }
 
 void SimulationChannel::closeConnection(Connection& connection) {
-    connection.session->close();
+    connection.sink->close();
     ::close(connection.fd);
 }
 
 bool SimulationChannel::hasLineToAnswer(const Connection& connection) const {
-    return !connection.closing && connection.session->backlog() < READ_PAUSE_BACKLOG &&
+    return !connection.closing && connection.sink->backlog() < READ_PAUSE_BACKLOG &&
            connection.pending.find('\n') != std::string::npos;
 }
 
 bool SimulationChannel::wantsToRead(const Connection& connection) const {
-    return !connection.peerClosed && !connection.closing && connection.session->backlog() < READ_PAUSE_BACKLOG &&
+    return !connection.peerClosed && !connection.closing && connection.sink->backlog() < READ_PAUSE_BACKLOG &&
            connection.pending.find('\n') == std::string::npos;
 }
 
@@ -374,7 +233,7 @@ int SimulationChannel::pollTimeout(Clock::time_point now) const {
             return 0;
         }
         consider(connection.lastHeard + idleTimeout_);
-        if (connection.session->backlog() > 0) {
+        if (connection.sink->backlog() > 0) {
             consider(connection.owedSince + SEND_TIMEOUT);
         }
     }
@@ -389,11 +248,11 @@ void SimulationChannel::run() {
     std::vector<pollfd> watched;
     for (;;) {
         watched.clear();
-        watched.push_back({wake_->fd(), POLLIN, 0});
+        watched.push_back({wake_->readFd(), POLLIN, 0});
         watched.push_back({listenFd_, POLLIN, 0});
         for (const auto& connection : connections_) {
             short events = wantsToRead(connection) ? POLLIN : 0;
-            if (connection.session->backlog() > 0) {
+            if (connection.sink->backlog() > 0) {
                 events |= POLLOUT;
             }
             watched.push_back({connection.fd, events, 0});
@@ -401,10 +260,7 @@ void SimulationChannel::run() {
         if (::poll(watched.data(), watched.size(), pollTimeout(Clock::now())) < 0 && errno != EINTR) {
             return;
         }
-        if (watched[0].revents != 0) {
-            wake_->drain();
-        }
-        if (stopping_.load()) {
+        if (watched[0].revents != 0 && wake_->drain()) {
             return;
         }
         const auto now = Clock::now();
@@ -442,7 +298,7 @@ void SimulationChannel::acceptConnection(Clock::time_point now) {
         ::close(fd);
         return;
     }
-    connections_.push_back(Connection{fd, std::make_shared<Session>(wake_), {}, now, now});
+    connections_.push_back(Connection{fd, std::make_shared<ConnectionSink>(wake_, MAX_BACKLOG), {}, now, now});
 }
 
 bool SimulationChannel::serve(Connection& connection, short events, Clock::time_point now) {
@@ -463,7 +319,7 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
     }
     std::size_t start = 0;
     for (std::size_t answered = 0; answered < LINES_PER_TURN && !connection.closing &&
-                                   connection.session->backlog() < READ_PAUSE_BACKLOG;) {
+                                   connection.sink->backlog() < READ_PAUSE_BACKLOG;) {
         const auto end = connection.pending.find('\n', start);
         if (end == std::string::npos) {
             break;
@@ -474,7 +330,7 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
             line.remove_suffix(1);
         }
         if (line.size() > MAX_LINE) {
-            connection.session->reply(tooLong());
+            connection.sink->reply(tooLong());
             connection.closing = true;
             break;
         }
@@ -486,7 +342,7 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
     connection.pending.erase(0, start);
     if (!connection.closing && connection.pending.size() > MAX_LINE &&
         connection.pending.find('\n') == std::string::npos) {
-        connection.session->reply(tooLong());
+        connection.sink->reply(tooLong());
         connection.closing = true;
     }
     if (connection.closing || connection.peerClosed) {
@@ -497,11 +353,11 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
     }
 
     bool moved = false;
-    const auto flushed = connection.session->flush(connection.fd, moved);
-    if (flushed == Session::Flush::kFailed || connection.session->overflowed()) {
+    const auto flushed = connection.sink->flush(connection.fd, moved);
+    if (flushed == ConnectionSink::Flush::kFailed || connection.sink->refused()) {
         return false;
     }
-    if (flushed == Session::Flush::kWaiting) {
+    if (flushed == ConnectionSink::Flush::kWaiting) {
         if (moved || !connection.owing) {
             connection.owedSince = now;  // a new debt, or one that moved
         } else if (now - connection.owedSince >= SEND_TIMEOUT) {
@@ -521,14 +377,15 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
 }
 
 void SimulationChannel::answer(Connection& connection, std::string_view line) {
-    connection.session->beginCommand();
+    connection.sink->beginCommand();
     std::string reply;
     try {
-        reply = protocol_->handle(line, connection.session);
+        // Empty for a command that replies through the sink.
+        reply = protocol_->handle(line, connection.sink);
     } catch (const std::exception&) {
         reply = refusal("internal error");
     }
-    connection.session->reply(reply);
+    connection.sink->endCommand(reply);
 }
 
 }  // namespace ara::com::simulation

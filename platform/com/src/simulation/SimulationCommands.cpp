@@ -24,15 +24,16 @@ using Poco::Dynamic::Var;
 struct Registry {
     std::mutex mutex;
     // Commands never leave the registry, so a found command stays valid.
-    std::vector<std::unique_ptr<SimulationCommand>> commands;
+    std::vector<std::unique_ptr<Command>> commands;
 };
 
-void addLocked(Registry& registry, std::vector<SimulationCommand> commands) {
+void addLocked(Registry& registry, std::vector<Command> commands) {
     for (auto& command : commands) {
-        const auto taken = std::any_of(registry.commands.begin(), registry.commands.end(),
-                                       [&](const auto& known) { return known->name == command.name; });
+        const auto taken = std::any_of(registry.commands.begin(), registry.commands.end(), [&](const auto& known) {
+            return std::string_view(known->name) == command.name;
+        });
         if (!taken) {
-            registry.commands.push_back(std::make_unique<SimulationCommand>(std::move(command)));
+            registry.commands.push_back(std::make_unique<Command>(std::move(command)));
         }
     }
 }
@@ -40,6 +41,7 @@ void addLocked(Registry& registry, std::vector<SimulationCommand> commands) {
 Registry& registry() {
     static Registry* instance = [] {
         auto* created = new Registry;  // never destroyed: registrations may come from static objects
+        addLocked(*created, triggerNotificationCommands());
         addLocked(*created, diagnosticNotificationCommands());
         return created;
     }();
@@ -89,17 +91,17 @@ const char* integerKind() {
 
 }  // namespace
 
-void SimulationCommands::add(std::vector<SimulationCommand> commands) {
+void SimulationCommands::add(std::vector<Command> commands) {
     auto& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     addLocked(r, std::move(commands));
 }
 
-const SimulationCommand* SimulationCommands::find(std::string_view name) {
+const Command* SimulationCommands::find(std::string_view name) {
     auto& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto found = std::find_if(r.commands.begin(), r.commands.end(),
-                                    [&](const auto& command) { return command->name == name; });
+                                    [&](const auto& command) { return std::string_view(command->name) == name; });
     return found == r.commands.end() ? nullptr : found->get();
 }
 
@@ -175,13 +177,6 @@ std::string lineOf(const Poco::JSON::Object& object) {
     std::ostringstream out;
     object.stringify(out);
     return out.str();
-}
-
-const std::shared_ptr<SimulationSession>& requiredSession(const std::shared_ptr<SimulationSession>& session) {
-    if (!session) {
-        throw CommandError("following needs a connection of the simulation channel");
-    }
-    return session;
 }
 
 #define ARA_SIM_INTEGER(T)                   \

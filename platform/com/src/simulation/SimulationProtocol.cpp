@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -36,12 +37,6 @@ using Poco::JSON::Object;
 // driving the parser's recursion.
 constexpr std::size_t MAX_NESTING = 8;
 constexpr std::size_t MAX_ERROR_TEXT = 200;
-
-struct Command {
-    const char* name;
-    std::set<std::string> keys;  // besides "v", "cmd" and "id"
-    Object::Ptr (*run)(LocalBus& bus, const Object& command);
-};
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -229,10 +224,6 @@ void checkVersion(const Object& command) {
     }
 }
 
-/// A command of the built-in table or a registered one, ready to run.
-using Runner = std::function<Object::Ptr(LocalBus& bus, const Object& command,
-                                         const std::shared_ptr<SimulationSession>& session)>;
-
 void checkKeys(const Object& command, const std::string& name, const std::set<std::string>& keys) {
     for (const auto& key : command.getNames()) {
         if (key != "v" && key != "cmd" && key != "id" && keys.count(key) == 0) {
@@ -241,59 +232,80 @@ void checkKeys(const Object& command, const std::string& name, const std::set<st
     }
 }
 
-Runner commandOf(const Object& command) {
+/// A command of the built-in table or a registered one, its keys checked.
+const Command& commandOf(const Object& command) {
     const auto name = requiredText(command, "cmd");
     const auto& table = commands();
-    const auto found =
+    const auto builtIn =
         std::find_if(table.begin(), table.end(), [&](const Command& candidate) { return name == candidate.name; });
-    if (found != table.end()) {
-        checkKeys(command, name, found->keys);
-        return [run = found->run](LocalBus& bus, const Object& c, const std::shared_ptr<SimulationSession>&) {
-            return run(bus, c);
-        };
+    const Command* found = builtIn != table.end() ? &*builtIn : SimulationCommands::find(name);
+    if (found == nullptr) {
+        throw CommandError("unknown command " + quoted(name));
     }
-    if (const auto* registered = SimulationCommands::find(name)) {
-        checkKeys(command, name, registered->keys);
-        return [registered](LocalBus&, const Object& c, const std::shared_ptr<SimulationSession>& session) {
-            return registered->run(c, session);
-        };
+    checkKeys(command, name, found->keys);
+    return *found;
+}
+
+std::string line(const std::optional<Var>& id, const std::function<void(Object&)>& fill) {
+    Object reply(Poco::JSON_PRESERVE_KEY_ORDER);
+    reply.set("v", SimulationProtocol::VERSION);
+    if (id) {
+        reply.set("id", *id);
     }
-    throw CommandError("unknown command " + quoted(name));
+    fill(reply);
+    std::ostringstream out;
+    reply.stringify(out);  // compact: control characters are escaped, so the reply is one line
+    if (!json::isUtf8(out.str())) {
+        // Every text of a reply comes from a valid line or from this code; this never happens.
+        return "{\"v\":" + std::to_string(SimulationProtocol::VERSION) +
+               ",\"ok\":false,\"error\":\"the reply was no UTF-8 text\"}";
+    }
+    return out.str();
 }
 
 }  // namespace
+
+std::string replyLine(const std::optional<Var>& id, const Object::Ptr& result) {
+    return line(id, [&](Object& reply) {
+        reply.set("ok", true);
+        if (result) {
+            reply.set("result", result);
+        }
+    });
+}
+
+std::string errorLine(const std::optional<Var>& id, const std::string& error) {
+    return line(id, [&](Object& reply) {
+        reply.set("ok", false);
+        reply.set("error", error);
+    });
+}
 
 SimulationProtocol::SimulationProtocol(std::shared_ptr<internal::LocalBus> bus) : bus_(std::move(bus)) {}
 
 std::string SimulationProtocol::handle(std::string_view line) { return handle(line, nullptr); }
 
-std::string SimulationProtocol::handle(std::string_view line, const std::shared_ptr<SimulationSession>& session) {
-    Object reply(Poco::JSON_PRESERVE_KEY_ORDER);
-    reply.set("v", VERSION);
+std::string SimulationProtocol::handle(std::string_view line, const std::shared_ptr<EventSink>& sink) {
+    std::optional<Var> id;
     try {
         const auto command = parseCommand(line);
         if (command->has("id")) {
-            reply.set("id", command->get("id"));
+            id = command->get("id");
         }
         checkVersion(*command);
-        const auto run = commandOf(*command);
-        const auto result = run(*bus_, *command, session);
-        reply.set("ok", true);
-        if (result) {
-            reply.set("result", result);
+        const auto& handler = commandOf(*command);
+        if (handler.runOnConnection != nullptr) {
+            if (!sink) {
+                throw CommandError(std::string("command ") + handler.name + " needs a connection of its own");
+            }
+            handler.runOnConnection(*command, CommandReply(id, sink), sink);
+            return {};
         }
+        return replyLine(id, handler.run(*bus_, *command));
     } catch (const std::exception& error) {
         // CommandError before anything changed; anything else is the bus refusing.
-        reply.set("ok", false);
-        reply.set("error", std::string(error.what()));
+        return errorLine(id, error.what());
     }
-    std::ostringstream out;
-    reply.stringify(out);  // compact: control characters are escaped, so the reply is one line
-    if (!json::isUtf8(out.str())) {
-        // Every text of a reply comes from a valid line or from this code; this never happens.
-        return "{\"v\":" + std::to_string(VERSION) + ",\"ok\":false,\"error\":\"the reply was no UTF-8 text\"}";
-    }
-    return out.str();
 }
 
 }  // namespace ara::com::simulation

@@ -8,6 +8,7 @@
 #include <ara/com/simulation/SimulationCommands.h>
 #include <ara/com/simulation/SimulationProtocol.h>
 #include <ara/com/testing/FakeVehicleBus.h>
+#include <ara/com/testing/RecordingTriggerNotificationSkeleton.h>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,7 +35,6 @@ using ara::com::internal::LocalBus;
 using ara::com::simulation::Followers;
 using ara::com::simulation::SimulationChannel;
 using ara::com::simulation::SimulationCommands;
-using ara::com::simulation::SimulationSession;
 using ara::com::simulation::SimulationClient;
 using ara::com::simulation::SimulationProtocol;
 using namespace std::chrono_literals;
@@ -168,7 +167,7 @@ TEST_F(SimulationChannelTest, TakesOverAStaleSocketOfItsUserAndNothingElse) {
 /// Whether the channel closed the connection (the peer reads its end) within the deadline.
 bool closedByTheChannel(SimulationClient& client, std::chrono::milliseconds deadline = REPLY_DEADLINE) {
     try {
-        return !client.readLine(deadline).has_value() ? false : closedByTheChannel(client, deadline);
+        return !client.nextLine(deadline).has_value() ? false : closedByTheChannel(client, deadline);
     } catch (const std::runtime_error&) {
         return true;
     }
@@ -238,9 +237,9 @@ TEST_F(SimulationChannelTest, SilentConnectionsAreClosedAndTheirPlacesServeOther
     EXPECT_EQ(OK, next.request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
     // An empty line is no command, but keeps a connection that has nothing to say open.
     next.send("");
-    EXPECT_FALSE(next.readLine(std::chrono::milliseconds(200)).has_value());
+    EXPECT_FALSE(next.nextLine(std::chrono::milliseconds(200)).has_value());
     next.send("");
-    EXPECT_FALSE(next.readLine(std::chrono::milliseconds(200)).has_value());
+    EXPECT_FALSE(next.nextLine(std::chrono::milliseconds(200)).has_value());
     EXPECT_EQ(OK, next.request(R"({"cmd":"withdraw","service":"ACC"})", REPLY_DEADLINE));
 }
 
@@ -305,23 +304,18 @@ TEST_F(SimulationChannelTest, OfTwoChannelsStartingTogetherOnAStalePathOneListen
     }
 }
 
-// A command family of this test that follows a source of its own: what a connection keeps, and
-// what it is sent, from the channel's side.
-struct TestEvents {
-    std::shared_ptr<Followers> followers = std::make_shared<Followers>();
-    std::promise<void> released;
-};
-
-TestEvents* testEvents = nullptr;
+// A command family of this test that follows a source of its own: what a connection is sent,
+// from the channel's side.
+std::shared_ptr<Followers> testFollowers;
 
 const bool testCommandsRegistered = [] {
-    SimulationCommands::add({{"followTest", {}, [](const Poco::JSON::Object&, const std::shared_ptr<SimulationSession>& session) {
-        auto& events = *testEvents;
-        ara::com::simulation::requiredSession(session)->keep(events.followers->add(session));
-        session->keep(std::shared_ptr<void>(nullptr, [&events](void*) { events.released.set_value(); }));
-        events.followers->send(R"({"v":1,"event":"during"})");  // sent while the command runs
-        return Poco::JSON::Object::Ptr();
-    }}});
+    SimulationCommands::add({{"followTest", {}, nullptr,
+                              [](const Poco::JSON::Object&, const ara::com::simulation::CommandReply& reply,
+                                 const std::shared_ptr<ara::com::simulation::EventSink>& sink) {
+                                  testFollowers->add(sink);
+                                  testFollowers->send(R"({"v":1,"event":"during"})");  // while the command runs
+                                  reply.succeed(nullptr);
+                              }}});
     return true;
 }();
 
@@ -329,40 +323,71 @@ const bool testCommandsRegistered = [] {
 class FollowingConnection : public SimulationChannelTest {
 protected:
     void SetUp() override {
-        testEvents = &events;
+        testFollowers = followers;
         ASSERT_EQ(OK, follower->request(R"({"cmd":"followTest"})", REPLY_DEADLINE));
     }
+    void TearDown() override { testFollowers.reset(); }
 
-    TestEvents events;
-    std::future<void> released = events.released.get_future();
+    /// Returns once the channel has served everything that happened before: it answers a
+    /// connection made now only after it saw what the older ones did.
+    void passTheChannel() {
+        SimulationClient other(path);
+        EXPECT_EQ(OK, other.request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
+    }
+
+    std::shared_ptr<Followers> followers = std::make_shared<Followers>();
     std::unique_ptr<SimulationChannel> channel = open();
     std::unique_ptr<SimulationClient> follower = std::make_unique<SimulationClient>(path);
 };
 
 TEST_F(FollowingConnection, GetsItsEventsAfterTheReplyUntilItEnds) {
-    EXPECT_EQ(R"({"v":1,"event":"during"})", follower->readLine(REPLY_DEADLINE));
-    events.followers->send(R"({"v":1,"event":"later"})");
-    EXPECT_EQ(R"({"v":1,"event":"later"})", follower->readLine(REPLY_DEADLINE));
+    EXPECT_EQ(R"({"v":1,"event":"during"})", follower->nextLine(REPLY_DEADLINE));
+    followers->send(R"({"v":1,"event":"later"})");
+    EXPECT_EQ(R"({"v":1,"event":"later"})", follower->nextLine(REPLY_DEADLINE));
     EXPECT_EQ(OK, follower->request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
+    EXPECT_EQ(OK, follower->request(R"({"cmd":"followTest"})", REPLY_DEADLINE));
+    EXPECT_EQ(1u, followers->size()) << "a connection follows once";
 
     follower.reset();
-    ASSERT_EQ(std::future_status::ready, released.wait_for(REPLY_DEADLINE));
-    EXPECT_EQ(0u, events.followers->size());
+    passTheChannel();
+    EXPECT_EQ(0u, followers->size());
 }
 
 TEST_F(FollowingConnection, IsDroppedWhenItReadsNothing) {
     const std::string event = R"({"v":1,"event":")" + std::string(1000, 'x') + R"("})";
     std::size_t sent = 0;
-    while (events.followers->size() > 0 && sent < 10 * SimulationChannel::MAX_BACKLOG / event.size()) {
-        events.followers->send(event);
+    while (followers->size() > 0 && sent < 10 * SimulationChannel::MAX_BACKLOG / event.size()) {
+        followers->send(event);
         ++sent;
     }
-    EXPECT_EQ(std::future_status::ready, released.wait_for(REPLY_DEADLINE));
+    EXPECT_EQ(0u, followers->size());
+    passTheChannel();
 }
 
 TEST_F(SimulationChannelTest, RefusesAPathThatDoesNotFitASocketAddress) {
     path = directory + "/" + std::string(120, 'x');
     EXPECT_THROW(open(), std::runtime_error);
+}
+
+TEST_F(SimulationChannelTest, TheLaterOutputOfACommandFollowsOnItsConnection) {
+    ara::com::testing::RecordingTriggerNotificationSkeleton skeleton("ChannelTest");
+    skeleton.OfferService();
+    skeleton.hold("getParametersElements");
+    auto channel = open();
+    SimulationClient client(path);
+    SimulationClient other(path);
+    EXPECT_EQ(R"({"v":1,"id":1,"ok":true,"result":{"events":["ParametersMulticast"]}})",
+              client.request(R"({"id":1,"cmd":"triggerListen","events":["ParametersMulticast"]})", REPLY_DEADLINE));
+    client.send(R"({"id":2,"cmd":"triggerCall","method":"getParametersElements"})");
+    skeleton.waitForCalls(1);
+    kpx::services::triggernotification::datatypes::ParametersEvent event;
+    event.status = 1;
+    skeleton.ParametersMulticast.Send(event);
+    EXPECT_EQ(R"({"v":1,"event":"ParametersMulticast","sample":{"status":1}})", client.nextLine(REPLY_DEADLINE));
+    skeleton.release<kpx::services::triggernotification::datatypes::parametersResponse>("getParametersElements");
+    EXPECT_EQ(R"({"v":1,"id":2,"ok":true,"result":{"answer":{},"extParams":{}}})", client.nextLine(REPLY_DEADLINE));
+    // Another connection got nothing of it.
+    EXPECT_EQ(OK, other.request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
 }
 
 }  // namespace

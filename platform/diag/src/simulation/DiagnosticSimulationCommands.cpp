@@ -44,9 +44,10 @@
 namespace ara::diag::internal {
 namespace {
 
+using ara::com::internal::LocalBus;
 using ara::com::simulation::CommandError;
-using ara::com::simulation::SimulationCommand;
-using ara::com::simulation::SimulationSession;
+using ara::com::simulation::CommandReply;
+using ara::com::simulation::EventSink;
 using kpx::services::diagnosticdatadistribution::GetDiagnosticDataValuesOutput;
 using kpx::services::diagnosticdatadistribution::internal::DiagnosticDataDistributionBus;
 using Poco::JSON::Object;
@@ -129,7 +130,7 @@ void positive(ara::core::Future<void> answer) {
     }
 }
 
-Object::Ptr readDataIdentifier(const Object& command, const std::shared_ptr<SimulationSession>&) {
+Object::Ptr readDataIdentifier(LocalBus&, const Object& command) {
     const auto id = com::requiredInteger<std::uint16_t>(command, "did");
     const auto* known = std::find_if(std::begin(IDENTIFIERS), std::end(IDENTIFIERS),
                                      [id](const KnownIdentifier& candidate) { return candidate.id == id; });
@@ -147,7 +148,7 @@ Object::Ptr readDataIdentifier(const Object& command, const std::shared_ptr<Simu
     return result;
 }
 
-Object::Ptr routineStart(const Object& command, const std::shared_ptr<SimulationSession>&) {
+Object::Ptr routineStart(LocalBus&, const Object& command) {
     const auto id1 = com::requiredInteger<std::uint16_t>(command, "id1");
     const auto action1 = com::requiredInteger<std::uint8_t>(command, "action1");
     const auto id2 = com::requiredInteger<std::uint16_t>(command, "id2");
@@ -160,13 +161,13 @@ Object::Ptr routineStart(const Object& command, const std::shared_ptr<Simulation
     return nullptr;
 }
 
-Object::Ptr routineStop(const Object&, const std::shared_ptr<SimulationSession>&) {
+Object::Ptr routineStop(LocalBus&, const Object&) {
     callOffered<RoutineSkeleton>(RoutineInterface::kServiceName, "routine 0x0318",
                                  [](RoutineSkeleton& routine) { positive(routine.Stop({})); });
     return nullptr;
 }
 
-Object::Ptr routineResults(const Object&, const std::shared_ptr<SimulationSession>&) {
+Object::Ptr routineResults(LocalBus&, const Object&) {
     std::uint8_t status = 0;
     callOffered<RoutineSkeleton>(RoutineInterface::kServiceName, "routine 0x0318", [&](RoutineSkeleton& routine) {
         status = routine.RequestResults({}).get().routineStatus;
@@ -191,9 +192,9 @@ const char* actionName(MonitorActionType action) {
 }
 
 /// The connections that follow the monitors' actions; observing the registry from first use.
-const std::shared_ptr<com::Followers>& monitorActionFollowers() {
-    static const std::shared_ptr<com::Followers> followers = [] {
-        auto created = std::make_shared<com::Followers>();
+com::Followers& monitorActionFollowers() {
+    static com::Followers* const followers = [] {
+        auto* created = new com::Followers;  // never destroyed: the registry's observer uses it
         OfferRegistry::instance().addMonitorActionObserver(
             [created](const std::string& monitor, MonitorActionType action) {
                 auto event = com::eventObject("monitorAction");
@@ -203,25 +204,26 @@ const std::shared_ptr<com::Followers>& monitorActionFollowers() {
             });
         return created;
     }();
-    return followers;
+    return *followers;
 }
 
-Object::Ptr followMonitorActions(const Object&, const std::shared_ptr<SimulationSession>& session) {
-    com::requiredSession(session)->keep(monitorActionFollowers()->add(session));
-    return nullptr;
+void followMonitorActions(const Object&, const CommandReply& reply, const std::shared_ptr<EventSink>& sink) {
+    // The reply first: the monitors' actions follow from then on.
+    reply.succeed(nullptr);
+    monitorActionFollowers().add(sink);
 }
 
-Object::Ptr distributionOffer(const Object&, const std::shared_ptr<SimulationSession>&) {
+Object::Ptr distributionOffer(LocalBus&, const Object&) {
     DiagnosticDataDistributionBus::current()->offer(ara::com::InstanceIdentifier(INSTANCE));
     return nullptr;
 }
 
-Object::Ptr distributionWithdraw(const Object&, const std::shared_ptr<SimulationSession>&) {
+Object::Ptr distributionWithdraw(LocalBus&, const Object&) {
     DiagnosticDataDistributionBus::current()->withdraw(ara::com::InstanceIdentifier(INSTANCE));
     return nullptr;
 }
 
-Object::Ptr distributionHash(const Object& command, const std::shared_ptr<SimulationSession>&) {
+Object::Ptr distributionHash(LocalBus&, const Object& command) {
     const auto records = com::requiredArray(command, "records");
     datatypes::DT_dataValuesHash value;
     for (std::size_t index = 0; index < records->size(); ++index) {
@@ -252,7 +254,7 @@ Object::Ptr distributionHash(const Object& command, const std::shared_ptr<Simula
     return nullptr;
 }
 
-Object::Ptr distributionReply(const Object& command, const std::shared_ptr<SimulationSession>&) {
+Object::Ptr distributionReply(LocalBus&, const Object& command) {
     const auto mode = com::requiredText(command, "mode");
     const bool answer = mode == "answer";
     const bool error = mode == "error";
@@ -299,7 +301,7 @@ void registerDiagnosticSimulationCommands() {
         {"routineStart", {"id1", "action1", "id2", "action2", "id3", "action3"}, &routineStart},
         {"routineStop", {}, &routineStop},
         {"routineResults", {}, &routineResults},
-        {"followMonitorActions", {}, &followMonitorActions},
+        {"followMonitorActions", {}, nullptr, &followMonitorActions},
         {"distributionOffer", {}, &distributionOffer},
         {"distributionWithdraw", {}, &distributionWithdraw},
         {"distributionHash", {"records"}, &distributionHash},

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kpx::services::ovq::triggernotification::provider::detail {
@@ -47,6 +49,8 @@ public:
     CacheResult getElements() const;
     CacheResult getByKey(const UUID& key) const;
     CacheResult getByKeys(const std::vector<UUID>& keys) const;
+    std::size_t size() const;
+    std::optional<std::string> ownerOf(const UUID& key) const;
 
     void addResourceWideRecord(const SubscriptionRecord& record);
     void addElementWideRecord(const SubscriptionRecord& record);
@@ -54,6 +58,7 @@ public:
     bool removeElementWideRecord(const SubscriptionRecord& record);
     std::size_t removeElementWideRecordByKey(const UUID& key);
     bool needToTriggerResourceEvent() const;
+    std::size_t subscriptionRecordCount() const;
     std::uint8_t getAndMAybeAllocateEventGroupForClient(const UUID& clientId);
 
     /// The Impl, for the provider layer's own use (configured(), the send operations).

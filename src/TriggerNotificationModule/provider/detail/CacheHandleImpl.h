@@ -88,6 +88,18 @@ typename CacheHandle<T>::CacheResult CacheHandle<T>::getByKeys(const std::vector
     return impl().getByKeys(keys);
 }
 template <class T>
+std::size_t CacheHandle<T>::size() const {
+    return impl().size();
+}
+template <class T>
+std::optional<std::string> CacheHandle<T>::ownerOf(const UUID& key) const {
+    return impl().ownerOf(key);
+}
+template <class T>
+std::size_t CacheHandle<T>::subscriptionRecordCount() const {
+    return impl().subscriptionRecordCount();
+}
+template <class T>
 void CacheHandle<T>::addResourceWideRecord(const SubscriptionRecord& record) {
     impl().addResourceWideRecord(record);
 }

@@ -5,6 +5,9 @@
 // the hooks of the service surface, and the subscription records with the unicast event-group
 // slots of the resource. Traits name the resource's types, ids and events.
 //
+// Each stored element keeps the identity of the application that created it (its owner, given
+// to the initializer), which the service surface asks before a client changes or deletes it.
+//
 // Threads: the platform's method threads and the trigger module's thread call everything
 // concurrently. elementsMutex_ guards elements_; recordsMutex_ guards resourceWide_,
 // elementWide_ and slots_. Neither is held together with the other, while an event is sent,
@@ -26,6 +29,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kpx::services::ovq::triggernotification::provider::detail {
@@ -76,9 +81,13 @@ public:
     CacheResult getElements() const;
     CacheResult getByKey(const UUID& key) const;
     CacheResult getByKeys(const std::vector<UUID>& keys) const;
+    /// How many elements are stored, without copying them.
+    std::size_t size() const;
+    /// The application that created the element; none when no element has the key.
+    std::optional<std::string> ownerOf(const UUID& key) const;
 
     // --- what the builders' apply does ---
-    internal::datatypes::KeyResult<Cache> insertElement(const Record& record);
+    internal::datatypes::KeyResult<Cache> insertElement(const Record& record, const std::string& owner);
     internal::datatypes::OperationStatus replaceElement(const Record& record);
     internal::datatypes::OperationStatus removeElements(const std::vector<UUID>& keys);
 
@@ -90,19 +99,26 @@ public:
     std::size_t removeElementWideRecordByKey(const UUID& key);
     bool needToTriggerResourceEvent() const;
     std::vector<SubscriptionRecord> needToTriggerElementEvent(const UUID& key) const;
+    /// Resource-wide and element-wide records together.
+    std::size_t subscriptionRecordCount() const;
     /// The client's unicast event group 1 to 10, given now if need be; 0 when none can be.
     std::uint8_t getAndMAybeAllocateEventGroupForClient(const UUID& clientId);
     void notifyElement(SubscriptionRecord record);
     void notifyResource();
 
 private:
+    struct Stored {
+        Record record;
+        std::string owner;
+    };
+
     std::shared_ptr<Element> snapshot(const Record& record) const;
 
     const std::unique_ptr<std::mutex> elementsMutex_ = std::make_unique<std::mutex>();
     const std::unique_ptr<std::mutex> recordsMutex_ = std::make_unique<std::mutex>();
     const std::uint16_t instanceId_;
     const std::shared_ptr<TriggerNotificationSkeleton> skeleton_;
-    std::map<UUID, Record> elements_;
+    std::map<UUID, Stored> elements_;
     std::atomic<Handler*> handler_{nullptr};
     std::atomic<Validator*> validator_{nullptr};
     std::multimap<UUID, SubscriptionRecord> resourceWide_;  // by client id

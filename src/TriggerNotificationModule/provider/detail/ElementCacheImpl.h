@@ -71,7 +71,7 @@ typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getElements() c
     std::lock_guard<std::mutex> lock(*elementsMutex_);
     result.elements.reserve(elements_.size());
     for (const auto& entry : elements_) {
-        result.elements.push_back(snapshot(entry.second));
+        result.elements.push_back(snapshot(entry.second.record));
     }
     return result;
 }
@@ -106,13 +106,30 @@ typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getByKeys(const
     return result;
 }
 
+template <class Traits>
+std::size_t ElementCache<Traits>::size() const {
+    std::lock_guard<std::mutex> lock(*elementsMutex_);
+    return elements_.size();
+}
+
+template <class Traits>
+std::optional<std::string> ElementCache<Traits>::ownerOf(const UUID& key) const {
+    std::lock_guard<std::mutex> lock(*elementsMutex_);
+    const auto stored = elements_.find(key);
+    if (stored == elements_.end()) {
+        return std::nullopt;
+    }
+    return stored->second.owner;
+}
+
 // --- changes ---
 
 template <class Traits>
-internal::datatypes::KeyResult<typename Traits::Cache> ElementCache<Traits>::insertElement(const Record& record) {
+internal::datatypes::KeyResult<typename Traits::Cache> ElementCache<Traits>::insertElement(const Record& record,
+                                                                                       const std::string& owner) {
     {
         std::lock_guard<std::mutex> lock(*elementsMutex_);
-        if (!elements_.emplace(record.id, record).second) {
+        if (!elements_.emplace(record.id, Stored{record, owner}).second) {
             return {409, std::nullopt};
         }
     }
@@ -128,7 +145,7 @@ internal::datatypes::OperationStatus ElementCache<Traits>::replaceElement(const 
         if (stored == elements_.end()) {
             return {404};
         }
-        stored->second = record;
+        stored->second.record = record;
     }
     for (auto& subscription : needToTriggerElementEvent(record.id)) {
         notifyElement(std::move(subscription));
@@ -218,6 +235,12 @@ template <class Traits>
 bool ElementCache<Traits>::needToTriggerResourceEvent() const {
     std::lock_guard<std::mutex> lock(*recordsMutex_);
     return !resourceWide_.empty();
+}
+
+template <class Traits>
+std::size_t ElementCache<Traits>::subscriptionRecordCount() const {
+    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    return resourceWide_.size() + elementWide_.size();
 }
 
 template <class Traits>

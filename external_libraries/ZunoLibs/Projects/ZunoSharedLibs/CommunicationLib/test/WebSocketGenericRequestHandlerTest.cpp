@@ -10,7 +10,7 @@
 #include "CommunicationLib/testing/FakeServerExchange.h"
 #include "Logging/testing/LogRecorder.h"
 #include "OEMInterface/OEMDispatcher.h"
-#include "WebsocketTestKit.h"
+#include "CommunicationLib/testing/WebsocketTestKit.h"
 
 namespace Zuno {
 namespace Net {

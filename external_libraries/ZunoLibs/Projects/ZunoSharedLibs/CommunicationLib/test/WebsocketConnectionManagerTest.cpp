@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Logging/testing/LogRecorder.h"
-#include "WebsocketTestKit.h"
+#include "CommunicationLib/testing/WebsocketTestKit.h"
 
 namespace Zuno {
 namespace Net {

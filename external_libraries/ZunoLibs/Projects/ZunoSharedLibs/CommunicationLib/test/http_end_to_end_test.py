@@ -10,13 +10,13 @@ import gzip
 import json
 import os
 import socket
-import subprocess
 import sys
 import tempfile
 import unittest
 import zlib
 
 import zuno_test_server
+from zuno_test_server import curl
 
 RESOURCE = "/api/v1/svc/res"
 
@@ -24,34 +24,6 @@ RESOURCE = "/api/v1/svc/res"
 class Server(zuno_test_server.Server):
     def url(self, path=RESOURCE):
         return super().url(path)
-
-
-class Answer:
-    def __init__(self, result):
-        self.exit_code = result.returncode
-        head, _, self.body = result.stdout.partition(b"\r\n\r\n")
-        # After a 100 Continue the final header follows.
-        while head.startswith(b"HTTP/1.1 100"):
-            head, _, self.body = self.body.partition(b"\r\n\r\n")
-        lines = head.decode("latin-1").split("\r\n")
-        self.status = int(lines[0].split()[1]) if lines and lines[0].startswith("HTTP/") else None
-        self.headers = {}
-        for line in lines[1:]:
-            name, _, value = line.partition(":")
-            self.headers[name.strip().lower()] = value.strip()
-
-    def header(self, name):
-        return self.headers.get(name.lower())
-
-    def json(self):
-        return json.loads(self.body)
-
-
-def curl(url, *options):
-    """One curl exchange; the answer's status, header fields and raw body."""
-    result = subprocess.run(["curl", "-s", "-g", "-i", "--path-as-is", "--max-time", "20"] + list(options) + [url],
-                            capture_output=True, timeout=30)
-    return Answer(result)
 
 
 class HttpEndToEndTest(unittest.TestCase):
@@ -141,11 +113,13 @@ class HttpEndToEndTest(unittest.TestCase):
 
     def test_undecodable_urls_and_refused_queries_are_bad_requests(self):
         for path in ("/api/v1/%zz", RESOURCE + "?$sortby=a&$sortby=b", RESOURCE + "?$expand=4",
-                     RESOURCE + "?$q=%5Babc"):
+                     RESOURCE + "?$q=" + "a" * 1025):
             answer = curl(self.server.url(path))
             self.assertEqual(400, answer.status, path)
             self.assertEqual({"code": 400, "message": "invalid request", "status": "error"}, answer.json())
-        self.assertEqual(200, curl(self.server.url(RESOURCE + "?$foo=1&$expand=name,uri")).status)
+        # Search values are literal text: what would be expression syntax is no error.
+        for path in (RESOURCE + "?$foo=1&$expand=name,uri", RESOURCE + "?$q=%5Babc", RESOURCE + "?$q=(a%2B)%2B$"):
+            self.assertEqual(200, curl(self.server.url(path)).status, path)
 
     def test_bodies_beyond_one_mebibyte_are_refused_raw_and_inflated(self):
         large = curl(self.server.url(), "-X", "POST", "-H", "Content-Type: application/json",

@@ -1,9 +1,11 @@
-"""The test server tool (zuno-test-server) as a child process of an end-to-end test.
+"""A server tool (zuno-test-server, zuno-test-service) as a child process of an end-to-end test.
 
 The test script sets BINARY from its command line. Each Server listens on a free port of [::1];
-its log lines are collected as they come, and it is stopped by its pid.
+its log lines are collected as they come, commands go to its standard input, and it is stopped
+by its pid.
 """
 
+import json
 import os
 import socket
 import subprocess
@@ -19,6 +21,40 @@ def free_port():
         return probe.getsockname()[1]
 
 
+class Answer:
+    """A curl answer: status, header fields (names in lower case) and raw body."""
+
+    def __init__(self, returncode, stdout):
+        self.exit_code = returncode
+        head, _, self.body = stdout.partition(b"\r\n\r\n")
+        # After a 100 Continue the final header follows.
+        while head.startswith(b"HTTP/1.1 100"):
+            head, _, self.body = self.body.partition(b"\r\n\r\n")
+        lines = head.decode("latin-1").split("\r\n")
+        self.status = int(lines[0].split()[1]) if lines and lines[0].startswith("HTTP/") else None
+        self.headers = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            self.headers[name.strip().lower()] = value.strip()
+
+    def header(self, name):
+        return self.headers.get(name.lower())
+
+    def json(self):
+        return json.loads(self.body)
+
+
+def curl_command(url, *options):
+    """The curl command line of one exchange that prints the answer's header and body."""
+    return ["curl", "-s", "-g", "-i", "--path-as-is", "--max-time", "20"] + list(options) + [url]
+
+
+def curl(url, *options):
+    """One curl exchange."""
+    result = subprocess.run(curl_command(url, *options), capture_output=True, timeout=30)
+    return Answer(result.returncode, result.stdout)
+
+
 class Server:
     """The tool as a child process; its log lines are collected as they come."""
 
@@ -28,7 +64,7 @@ class Server:
         self.changed = threading.Condition()
         self.process = subprocess.Popen(
             [BINARY, "--port", str(self.port), "--log-level", log_level] + list(options),
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         self.wait_for("listening on [::1]:%d" % self.port)
@@ -49,6 +85,19 @@ class Server:
                 raise AssertionError("server did not log %r %d times; last lines:\n%s"
                                      % (text, times, "\n".join(self.lines[-20:])))
 
+    def command(self, line, answer):
+        """Writes one command line and waits for the next line that starts with answer; that line."""
+        def answers():
+            return [l for l in self.lines if l.startswith(answer)]
+        with self.changed:
+            seen = len(answers())
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        with self.changed:
+            if not self.changed.wait_for(lambda: len(answers()) > seen, DEADLINE):
+                raise AssertionError("no answer %r to %r; last lines:\n%s" % (answer, line, "\n".join(self.lines[-20:])))
+            return answers()[seen]
+
     def url(self, path):
         return "http://[::1]:%d%s" % (self.port, path)
 
@@ -63,6 +112,7 @@ class Server:
         """Ends the server by its pid; its exit code (0 after an orderly end)."""
         self.process.terminate()
         code = self.process.wait(timeout=DEADLINE)
+        self.process.stdin.close()
         self.reader.join(timeout=DEADLINE)
         self.process.stdout.close()
         return code

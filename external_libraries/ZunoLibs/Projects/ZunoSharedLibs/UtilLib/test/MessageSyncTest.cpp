@@ -150,6 +150,26 @@ TEST_F(MessageSyncTest, FillLevelIsReportedAtNineWhileGrowingAndWhileDraining)
     << all[1];
 }
 
+TEST_F(MessageSyncTest, QueueCriticalFlagRisesAtTheCriticalSizeAndFallsAtTheLowerMark)
+{
+  sync.start();
+  holdDataThread();
+  for (int i = 0; i < 3; ++i)
+  {
+    sync.enqueueDataMessage(new RecordedMessage(std::to_string(i), journal), MESSAGE_PRIO_DATA);
+  }
+  EXPECT_FALSE(sync.isQueueCritical()) << "without marks the flag never rises";
+
+  sync.setQueueLimits(4, 1);
+  EXPECT_FALSE(sync.isQueueCritical());
+  sync.enqueueDataMessage(new RecordedMessage("3", journal), MESSAGE_PRIO_DATA);
+  EXPECT_TRUE(sync.isQueueCritical());
+
+  gate.open();
+  drain();
+  EXPECT_FALSE(sync.isQueueCritical());
+}
+
 TEST_F(MessageSyncTest, AFailingMessageIsLoggedAndTheThreadGoesOn)
 {
   sync.start();
@@ -218,6 +238,25 @@ TEST_F(MessageSyncTest, WorkerThreadIdLetsASenderRecogniseTheDataThread)
   EXPECT_TRUE(sync.isRunning());
   EXPECT_EQ(sync.getWorkerTID(), seenOnDataThread);
   EXPECT_NE(sync.getWorkerTID(), Poco::Thread::currentTid());
+}
+
+TEST_F(MessageSyncTest, AStartAfterAStopServesAgainOnANewRun)
+{
+  sync.start();
+  sync.enqueueDataMessage(new RecordedMessage("first", journal), MESSAGE_PRIO_DATA);
+  drain();
+  sync.stop();
+  auto* refused = new RecordedMessage("closed", journal);
+  EXPECT_FALSE(sync.enqueueDataMessage(refused, MESSAGE_PRIO_DATA));
+  refused->release();
+
+  sync.start();
+  EXPECT_TRUE(sync.isRunning());
+  sync.enqueueDataMessage(new RecordedMessage("second", journal), MESSAGE_PRIO_DATA);
+  drain();
+
+  EXPECT_EQ((std::vector<std::string>{"process first", "destroy first", "process second", "destroy second"}),
+            journal.entries());
 }
 
 }  // namespace

@@ -84,6 +84,12 @@ TEST(HttpRequestTest, BodiesAreReadWholeAndInflated)
   EXPECT_EQ(-1, chunkedRequest.getContentLength());
   EXPECT_EQ("{\"a\":1}", chunkedRequest.getMessage());
 
+  // Without a length and without chunks a request has no body; nothing is read, so a client
+  // that keeps its connection open is not waited for.
+  FakeServerRequest undeclared("PUT", "/svc/res", "{\"a\":1}");
+  EXPECT_FALSE(HttpRequest(undeclared).hasMessage());
+  EXPECT_FALSE(undeclared.stream().eof());
+
   const std::string text = "{\"name\":\"" + std::string(20000, 'n') + "\"}";
   Exchange gzip("POST", "/svc/res", deflated(text, Poco::DeflatingStreamBuf::STREAM_GZIP), "gzip");
   EXPECT_EQ(text, gzip.read().getMessage());

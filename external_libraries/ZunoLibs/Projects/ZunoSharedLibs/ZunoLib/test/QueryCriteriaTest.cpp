@@ -193,13 +193,43 @@ TEST(ValueSearchTest, ValuesAreTrimmedAndWildcardsMakeAnAnchoredExpression)
   EXPECT_TRUE(AttributeValueSearch("name", "a.c%").hasRegEx());
 }
 
-TEST(ValueSearchTest, AFreeTextSearchWithoutValuesIsInvalidAndBrokenExpressionsThrow)
+TEST(ValueSearchTest, ValuesAreLiteralTextAndOnlyTheWildcardHasAMeaning)
 {
   EXPECT_FALSE(AnyValueSearch(" , ").isValid());
   EXPECT_EQ(nullptr, AnyValueSearch("").getRegEx());
-  EXPECT_THROW(AnyValueSearch("[abc"), Poco::RegularExpressionException);
-  EXPECT_NO_THROW(AttributeValueSearch("name", "[abc"));  // no wildcard: compared as text
-  EXPECT_THROW(AttributeValueSearch("name", "[abc%"), Poco::RegularExpressionException);
+  const AnyValueSearch dot("a.c");
+  EXPECT_TRUE(dot.match(std::string("a.c")));
+  EXPECT_FALSE(dot.match(std::string("abc")));
+  for (const std::string syntax : {"(", "[abc", "(a+)+$", "a\\", "^x$", "a|b", "{2}", "a\nb"})
+  {
+    const AnyValueSearch search(syntax);
+    ASSERT_TRUE(search.isValid()) << syntax;
+    EXPECT_TRUE(search.match(syntax)) << syntax;
+    EXPECT_TRUE(AnyValueSearch("%" + syntax + "%").match("x" + syntax + "y")) << syntax;
+    EXPECT_FALSE(search.match(std::string("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!"))) << syntax;
+  }
+  EXPECT_TRUE(AttributeValueSearch("name", "[ab%").match(std::string("[abc")));
+  EXPECT_FALSE(AttributeValueSearch("name", "[ab%").match(std::string("abc")));
+  // A wildcard also stands for line breaks; "%" alone never matches the empty text.
+  EXPECT_TRUE(AnyValueSearch("a%b").match(std::string("a\n\nb")));
+  EXPECT_FALSE(AnyValueSearch("%").match(std::string()));
+}
+
+TEST(ValueSearchTest, ManyWildcardsOnALongTextAreMatchedWithoutBacktracking)
+{
+  // Nested or repeated ".*" would take exponential time on this text if the engine had to try
+  // every split; the expression of the value commits to the first place of each piece.
+  std::string value;
+  for (int i = 0; i < 200; ++i)
+  {
+    value += "%a";
+  }
+  const AnyValueSearch search(value + "%b");
+  ASSERT_TRUE(search.isValid());
+  EXPECT_FALSE(search.match(std::string(100000, 'a')));
+  EXPECT_TRUE(search.match(std::string(100000, 'a') + "b"));
+  EXPECT_FALSE(AnyValueSearch(std::string(AbstractValueSearch::MAX_QUERY_VALUE_LENGTH + 1, 'a')).isValid());
+  EXPECT_TRUE(AnyValueSearch(std::string(AbstractValueSearch::MAX_QUERY_VALUE_LENGTH, 'a')).isValid());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 // The process-wide registry of offered service instances, by service name and instance. A
 // skeleton enters it when offered and leaves it before it stops its method threads, so that a
-// client that reaches a skeleton through withOffered finds it offered and alive.
+// client that reaches a skeleton through withOffered finds it offered and alive. Each offer
+// and withdrawal is written to standard error as "ara::com: offered <service>/<instance>" or
+// "ara::com: withdrew <service>/<instance>", as the platform's own log would show it.
 //
 // Threads: every operation from any thread; one mutex guards the registry and is held while
 // withOffered runs its function (which must only queue work or register an observer).
@@ -26,6 +28,9 @@ public:
     /// Runs action on the skeleton offered as that service instance; false when none is.
     static bool withOffered(const std::string& serviceName, const InstanceIdentifier& instance,
                             const std::function<void(SkeletonBase&)>& action);
+    /// Runs action on the first offered instance of the service (in instance order); false when
+    /// none is offered.
+    static bool withOffered(const std::string& serviceName, const std::function<void(SkeletonBase&)>& action);
 };
 
 }  // namespace ara::com::internal

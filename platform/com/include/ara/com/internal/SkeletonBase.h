@@ -6,6 +6,9 @@
 // the method's answer to the client's future, also when the method hands its promise on and
 // another thread answers later.
 //
+// Every call carries the identity of the calling application, as the platform authenticated it;
+// the method reads it through callerIdentity() while it runs.
+//
 // Threads: OfferService, StopOfferService and the destructor from one owning thread, never
 // from a method handler. StopOfferService lets a running method call finish and drops the
 // queued ones (their clients see std::future_error(broken_promise)); a derived skeleton must
@@ -57,11 +60,30 @@ public:
     const InstanceIdentifier& instance() const noexcept { return instance_; }
     MethodCallProcessingMode processingMode() const noexcept { return mode_; }
 
-    /// Queues one method call; invoke runs on a method thread and returns the method's future.
+    /// Queues one method call of the application `caller` (the identity the platform
+    /// authenticated; empty for one it does not know); invoke runs on a method thread and
+    /// returns the method's future.
     template <class Output>
-    ara::core::Future<Output> queueMethodCall(std::function<ara::core::Future<Output>()> invoke);
+    ara::core::Future<Output> queueMethodCall(std::function<ara::core::Future<Output>()> invoke,
+                                              std::string caller = {});
+
+    /// The caller of the method call that runs on this thread; empty outside a method call. A
+    /// method reads it before it returns (not in an answer it gives later).
+    static const std::string& callerIdentity() noexcept;
 
 private:
+    /// Makes `caller` the caller identity of this thread until it is destroyed.
+    class CallerScope final {
+    public:
+        explicit CallerScope(const std::string& caller) noexcept;
+        ~CallerScope();
+        CallerScope(const CallerScope&) = delete;
+        CallerScope& operator=(const CallerScope&) = delete;
+
+    private:
+        const std::string* previous_;
+    };
+
     void post(std::function<void()> task);
 
     const std::string serviceName_;
@@ -73,12 +95,14 @@ private:
 };
 
 template <class Output>
-ara::core::Future<Output> SkeletonBase::queueMethodCall(std::function<ara::core::Future<Output>()> invoke) {
+ara::core::Future<Output> SkeletonBase::queueMethodCall(std::function<ara::core::Future<Output>()> invoke,
+                                                        std::string caller) {
     // std::function needs a copyable task, the promise is move-only: share it.
     auto promise = std::make_shared<ara::core::Promise<Output>>();
     auto future = promise->get_future();
-    post([promise, invoke = std::move(invoke)]() mutable {
+    post([promise, invoke = std::move(invoke), caller = std::move(caller)]() mutable {
         try {
+            const CallerScope scope(caller);
             invoke().then([promise](ara::core::Future<Output> answered) {
                 try {
                     promise->set_value(answered.get());

@@ -9,6 +9,7 @@
 
 #include <ara/com/internal/SkeletonBase.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,7 +35,10 @@ public:
         std::vector<std::shared_ptr<const Observer>> observers;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            observers = observers_;
+            dropOrphans();
+            for (const auto& entry : observers_) {
+                observers.push_back(entry.observer);
+            }
         }
         for (const auto& observer : observers) {
             (*observer)(sample);
@@ -42,19 +46,41 @@ public:
     }
 
     /// The observer stays for the life of the event.
-    void addObserver(Observer observer) {
-        auto shared = std::make_shared<const Observer>(std::move(observer));
-        std::lock_guard<std::mutex> lock(mutex_);
-        observers_.push_back(std::move(shared));
+    void addObserver(Observer observer) { add(std::move(observer), {}, false); }
+
+    /// The observer stays while `owner` lives (a client's connection, say); once the owner is
+    /// gone it is dropped, at the latest when the next observer is added or a sample sent.
+    void addObserver(Observer observer, std::weak_ptr<const void> owner) {
+        add(std::move(observer), std::move(owner), true);
     }
 
     const std::string& name() const noexcept { return name_; }
 
 private:
+    struct Entry {
+        std::shared_ptr<const Observer> observer;
+        std::weak_ptr<const void> owner;
+        bool owned;
+    };
+
+    void add(Observer observer, std::weak_ptr<const void> owner, bool owned) {
+        Entry entry{std::make_shared<const Observer>(std::move(observer)), std::move(owner), owned};
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropOrphans();
+        observers_.push_back(std::move(entry));
+    }
+
+    /// With mutex_ held.
+    void dropOrphans() {
+        observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
+                                        [](const Entry& entry) { return entry.owned && entry.owner.expired(); }),
+                         observers_.end());
+    }
+
     const SkeletonBase& owner_;
     const std::string name_;
     std::mutex mutex_;
-    std::vector<std::shared_ptr<const Observer>> observers_;
+    std::vector<Entry> observers_;
 };
 
 }  // namespace ara::com::internal

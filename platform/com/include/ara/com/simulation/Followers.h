@@ -1,36 +1,36 @@
 #pragma once
 
 // The connections that follow one kind of event (a field's changes, a monitor's actions): each
-// live one gets every event line sent while it lasts. A follower leaves when the handle that
-// `add` returned is released, which its connection does when it ends.
+// connection that still takes lines gets every event line sent from then on. A connection
+// follows a kind once however often it asks; it leaves when its sink is gone or refuses a line
+// (the connection ended or does not read).
 //
-// Threads: any thread. mutex_ guards the list only; lines are sent with no lock held, so a
-// connection that ends during a send (and releases its handle) cannot deadlock.
+// Threads: any thread. mutex_ guards the list only; lines are sent with no lock held.
 
-#include <ara/com/simulation/SimulationSession.h>
+#include <ara/com/simulation/EventSink.h>
 
-#include <cstdint>
-#include <map>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ara::com::simulation {
 
-class Followers final : public std::enable_shared_from_this<Followers> {
+class Followers final {
 public:
-    /// Adds a follower; it leaves when the returned handle is released.
-    std::shared_ptr<void> add(const std::shared_ptr<SimulationSession>& session);
-    /// Sends the line to every follower whose connection still lasts.
+    /// The connection of `sink` follows from now on.
+    void add(const std::shared_ptr<EventSink>& sink);
+    /// Sends the line to every follower.
     void send(const std::string& line);
+    /// The followers whose connection has not been seen to end.
     std::size_t size() const;
 
 private:
-    void remove(std::uint64_t id);
+    void removeGoneLocked();
 
     mutable std::mutex mutex_;
-    std::uint64_t nextId_ = 0;
-    std::map<std::uint64_t, std::weak_ptr<SimulationSession>> sessions_;
+    std::vector<std::weak_ptr<EventSink>> sinks_;
 };
 
 }  // namespace ara::com::simulation

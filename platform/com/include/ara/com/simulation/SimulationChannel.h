@@ -3,8 +3,10 @@
 // The listening end of the simulation channel: a Unix domain socket that only the user running
 // the process can use (the socket file has mode 0600 and every peer's user id is checked),
 // reading newline-delimited commands and answering each with one reply line of the
-// SimulationProtocol; a connection that follows something also receives event lines. It takes
-// nothing from a peer but commands: no path, no program, no file.
+// SimulationProtocol; besides the reply to each command, a connection receives the later output
+// of its commands (see EventSink: a late answer, the event lines of what it listens to), which
+// other threads queue and the channel's thread writes. It takes nothing from a peer but
+// commands: no path, no program, no file.
 //
 // Bounds, so that no local client can starve or lock out the others: a line longer than
 // MAX_LINE gets an error reply and ends its connection; at most MAX_CONNECTIONS peers are served
@@ -19,12 +21,11 @@
 // finds out.
 //
 // Threads: constructor and destructor on the owner's thread; connections and commands on the
-// channel's own thread, one command at a time; the sessions' event lines come from any thread
-// and wake the channel's thread.
+// channel's own thread, one command at a time; the later output comes from any thread and wakes
+// the channel's thread.
 
 #include <sys/types.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -34,7 +35,9 @@
 
 namespace ara::com::simulation {
 
+class ConnectionSink;
 class SimulationProtocol;
+class WakePipe;
 
 class SimulationChannel final {
 public:
@@ -59,13 +62,11 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
-    class Session;
-    class Wake;
     using Clock = std::chrono::steady_clock;
 
     struct Connection {
         int fd;
-        std::shared_ptr<Session> session;
+        std::shared_ptr<ConnectionSink> sink;
         std::string pending;          // received bytes after the last complete line
         Clock::time_point lastHeard;  // the last byte received
         Clock::time_point owedSince;  // output waiting since (or since it last moved)
@@ -93,10 +94,9 @@ private:
     const std::chrono::milliseconds idleTimeout_;
     int lockFd_ = -1;
     int listenFd_ = -1;
-    std::shared_ptr<Wake> wake_;
+    std::shared_ptr<WakePipe> wake_;
     dev_t socketDevice_ = 0;
     ino_t socketInode_ = 0;
-    std::atomic<bool> stopping_{false};
     std::vector<Connection> connections_;  // the channel's thread only
     std::thread thread_;
 };

@@ -1,39 +1,66 @@
 #pragma once
 
-// Commands of the simulation channel beyond the built-in ones of SimulationProtocol.h, each
-// family in a table of its own that registers itself here (the diagnostic manager's commands in
-// the diagnostic stand-in, the DiagnosticNotification client's here). The protocol checks a
-// registered command as it checks its own: the line, the version, the command's keys; then
-// `run` reads the command's values (throwing CommandError, before anything changes, for one
-// that does not fit) and acts.
+// The commands of the simulation channel and their registry. The protocol's own commands are one
+// table (SimulationProtocol.cpp); every other family is a table of its own that the registry
+// holds (the TriggerNotification and DiagnosticNotification commands of this library from its
+// start, the diagnostic manager's commands once the diagnostic stand-in adds them). The protocol
+// checks a registered command as it checks its own: the line, the version, the command's keys;
+// then the command reads its values (throwing CommandError, before anything changes, for one that
+// does not fit) and acts.
 //
-// Threads: add at any time (static initialisation included); find and run on the channel's
-// thread (or a test's). The registry's mutex guards the table only.
+// Threads: add at any time (static initialisation included); find from any thread. The
+// registry's mutex guards the table only.
 
-#include <ara/com/simulation/SimulationSession.h>
+#include <ara/com/simulation/EventSink.h>
 
+#include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace ara::com::internal {
+class LocalBus;
+}
+
 namespace ara::com::simulation {
 
-struct SimulationCommand {
-    std::string name;
-    /// Its keys besides "v", "cmd" and "id".
-    std::set<std::string> keys;
-    /// Carries the command out; its result object, or null for none. `session` is null when
-    /// the command does not come over a connection (a command that needs one refuses then).
-    std::function<Poco::JSON::Object::Ptr(const Poco::JSON::Object& command,
-                                          const std::shared_ptr<SimulationSession>& session)>
-        run;
+/// The reply line of a command: {"v":1,"id":…,"ok":true,"result":{…}} (result only when given)
+/// or {"v":1,"id":…,"ok":false,"error":"…"}.
+std::string replyLine(const std::optional<Poco::Dynamic::Var>& id, const Poco::JSON::Object::Ptr& result);
+std::string errorLine(const std::optional<Poco::Dynamic::Var>& id, const std::string& error);
+
+/// Replies to one command through its connection's sink, at once or later from any thread.
+/// Copyable; reply once.
+class CommandReply final {
+public:
+    CommandReply(std::optional<Poco::Dynamic::Var> id, std::shared_ptr<EventSink> sink)
+        : id_(std::move(id)), sink_(std::move(sink)) {}
+
+    void succeed(const Poco::JSON::Object::Ptr& result) const { sink_->reply(replyLine(id_, result)); }
+    void fail(const std::string& error) const { sink_->reply(errorLine(id_, error)); }
+
+private:
+    std::optional<Poco::Dynamic::Var> id_;
+    std::shared_ptr<EventSink> sink_;
+};
+
+struct Command {
+    const char* name;
+    std::set<std::string> keys;  // besides "v", "cmd" and "id"
+    /// Runs the command and gives its result (null for none); throws CommandError, before
+    /// anything changed, for a command it cannot carry out.
+    Poco::JSON::Object::Ptr (*run)(internal::LocalBus& bus, const Poco::JSON::Object& command);
+    /// Instead of run: a command whose reply (and whatever follows it) goes through the
+    /// connection's sink. It replies once, at once or later, unless it throws CommandError.
+    void (*runOnConnection)(const Poco::JSON::Object& command, const CommandReply& reply,
+                            const std::shared_ptr<EventSink>& sink) = nullptr;
 };
 
 class SimulationCommands final {
@@ -41,9 +68,9 @@ public:
     SimulationCommands() = delete;
 
     /// Adds a family of commands; a name that is taken already keeps its first command.
-    static void add(std::vector<SimulationCommand> commands);
+    static void add(std::vector<Command> commands);
     /// The registered command of that name, or null.
-    static const SimulationCommand* find(std::string_view name);
+    static const Command* find(std::string_view name);
 };
 
 // --- reading a command's values; each throws CommandError naming the key ---
@@ -64,8 +91,5 @@ T requiredInteger(const Poco::JSON::Object& command, const std::string& key);
 Poco::JSON::Object::Ptr eventObject(const std::string& name);
 /// The object as one line: compact, control characters escaped.
 std::string lineOf(const Poco::JSON::Object& object);
-
-/// The session of a command that keeps something for its connection; refuses without one.
-const std::shared_ptr<SimulationSession>& requiredSession(const std::shared_ptr<SimulationSession>& session);
 
 }  // namespace ara::com::simulation

@@ -18,6 +18,18 @@
 //   status    {}   result {"services": [{"name", "offered", "fields": [{"name",
 //                  "subscriptions": ["subscribed" | "pending" | "not subscribed", ...]}]}]}
 //
+// Commands of the offered TriggerNotification service (the engine's own service; see
+// TriggerNotificationCommands.cpp for the JSON form of its arguments and answers):
+//   triggerCall   {"method": "<method>", "as": "<application>", "args": {"<argument>": …}}
+//                 calls the method as the application (the identity the platform passes with
+//                 the call); the arguments are named as in the method table, "extParams" may be
+//                 left out. The reply comes once the method answered: result {"answer": …,
+//                 "extParams": {…}}.
+//   triggerListen {"events": ["NotificationsMulticast", "NotificationsUnicast3", …]}
+//                 result {"events": [...]}; then every sample of those events follows on the
+//                 same connection as one line {"v": 1, "event": "<event>", "sample": {…}}, for
+//                 as long as the connection lasts.
+//
 // A command is checked whole before it acts: a malformed line, an unknown command, key,
 // service, field or member, or a value of the wrong kind gets an error reply and changes
 // nothing. Later versions add commands (method calls, events, diagnostic requests) beside these
@@ -28,9 +40,9 @@
 // integer member takes only a literal that is exactly an integer of its range ("7", "7.0",
 // "0.7e1"), never one that rounds to it (1e-400, 0.99999999999999999999, 2^64 + 1).
 //
-// Events: a command that follows something (as followNotifications) leaves its connection
-// receiving event lines, {"v": 1, "event": "<name>", ...}, between the replies; a reply always
-// has "ok", an event never.
+// Events: a command that listens to or follows something (triggerListen, followNotifications)
+// leaves its connection receiving event lines, {"v": 1, "event": "<name>", ...}, between the
+// replies, never before the command's own reply; a reply always has "ok", an event never.
 //
 // Threads: handle may be called from any thread; the bus serialises what it changes.
 
@@ -38,15 +50,13 @@
 #include <string>
 #include <string_view>
 
-namespace ara::com::simulation {
-class SimulationSession;
-}
-
 namespace ara::com::internal {
 class LocalBus;
 }
 
 namespace ara::com::simulation {
+
+class EventSink;
 
 class SimulationProtocol final {
 public:
@@ -59,9 +69,9 @@ public:
     /// Carries out one command line (without its line break); returns the reply line (without
     /// one).
     std::string handle(std::string_view line);
-    /// The same for a line that came over a connection: a command that follows something keeps
-    /// its subscription in the session and sends its events there.
-    std::string handle(std::string_view line, const std::shared_ptr<SimulationSession>& session);
+    /// The same for a command that came on a connection whose later output goes to `sink`; a
+    /// command answered through the sink returns an empty reply here.
+    std::string handle(std::string_view line, const std::shared_ptr<EventSink>& sink);
 
 private:
     std::shared_ptr<internal::LocalBus> bus_;

@@ -36,7 +36,7 @@ public:
 
     // The methods run on the method threads; a method may answer later through a promise it
     // hands on.
-#define TN_METHOD(name, answer, parameters) \
+#define TN_METHOD(name, answer, parameters, arguments) \
     virtual ara::core::Future<MethodOutput<answer>> name parameters = 0;
     using Key = datatypes::Key;
     using ExtParams = datatypes::ExtParams;
@@ -64,6 +64,9 @@ public:
     TN_UNICAST_GROUPS(TN_UNICAST_EVENT, resource, payload)
 #include <kpx/services/triggernotification/TriggerNotificationEvents.def>
 #undef TN_UNICAST_EVENT
+
+    /// The names of the 33 events in the order the skeleton registers them (the interface's).
+    static const std::vector<std::string>& registeredEvents();
 
     /// The unicast event of event group 1 to 10 of a resource; null for another group.
 #define TN_RESOURCE(resource, payload) Event<datatypes::payload>* resource##UnicastOfGroup(std::uint8_t group);

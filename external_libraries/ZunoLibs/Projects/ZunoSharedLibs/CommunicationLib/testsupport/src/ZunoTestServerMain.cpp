@@ -9,24 +9,18 @@
 // of 60 s). Log lines go to standard output; "listening on [::1]:N" tells
 // that the server admits connections. SIGTERM or SIGINT end it (exit code 0).
 
-#include <signal.h>
-
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
-#include <Poco/AutoPtr.h>
-#include <Poco/ConsoleChannel.h>
 #include <Poco/Exception.h>
-#include <Poco/Logger.h>
 #include <Poco/NumberParser.h>
 
 #include "CommunicationLib/testing/ScriptedRequestHandlerFactory.h"
 #include "CommunicationLib/testing/ScriptedServer.h"
 #include "CommunicationLib/testing/ScriptedWebsocketService.h"
-#include "Logging/CompoundLogChannel.h"
-#include "Logging/Log.h"
+#include "CommunicationLib/testing/ToolOptions.h"
 
 namespace {
 
@@ -50,58 +44,35 @@ int usage()
 
 int main(int argc, char** argv)
 {
-  unsigned port = 0;
-  std::string scriptText = BUILT_IN_SCRIPT;
-  std::string level = "information";
+  Zuno::Net::testing::ToolOptions options;
   unsigned pingTimeoutMs = 0;
-  for (int i = 1; i + 1 < argc; i += 2)
-  {
-    const std::string option = argv[i];
-    const std::string value = argv[i + 1];
-    if (option == "--port" && Poco::NumberParser::tryParseUnsigned(value, port) && port > 0 && port < 65536)
-    {
-      continue;
-    }
-    if (option == "--script")
-    {
-      std::ifstream file(value);
-      std::ostringstream text;
-      text << file.rdbuf();
-      if (!file)
-      {
-        std::cerr << "cannot read " << value << std::endl;
-        return 2;
-      }
-      scriptText = text.str();
-      continue;
-    }
-    if (option == "--websocket-ping-timeout" && Poco::NumberParser::tryParseUnsigned(value, pingTimeoutMs))
-    {
-      continue;
-    }
-    if (option == "--log-level")
-    {
-      level = value;
-      continue;
-    }
-    return usage();
-  }
-  if (port == 0 || argc % 2 == 0)
+  if (!options.parse(argc, argv, {"--script", "--websocket-ping-timeout"}) ||
+      (options.own.count("--websocket-ping-timeout") != 0 &&
+       !Poco::NumberParser::tryParseUnsigned(options.own["--websocket-ping-timeout"], pingTimeoutMs)))
   {
     return usage();
   }
+  std::string scriptText = BUILT_IN_SCRIPT;
+  if (options.own.count("--script") != 0)
+  {
+    std::ifstream file(options.own["--script"]);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file)
+    {
+      std::cerr << "cannot read " << options.own["--script"] << std::endl;
+      return 2;
+    }
+    scriptText = text.str();
+  }
+  const unsigned port = options.port;
 
   // Signals are taken by sigwait below; the server's threads inherit the blocked mask.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const sigset_t stopSignals = Zuno::Net::testing::blockStopSignals();
 
   try
   {
-    Logging::Log::GetCompoundLogChannel()->addChannel(Poco::AutoPtr<Poco::Channel>(new Poco::ConsoleChannel(std::cout)));
-    Logging::Log::SetLogLevel(static_cast<Poco::Message::Priority>(Poco::Logger::parseLevel(level)), "zuno-test-server");
+    options.logToStandardOutput("zuno-test-server");
 
     Zuno::Net::testing::ScriptedWebsocketService websockets;
     Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers(new Zuno::Net::testing::ScriptedRequestHandlerFactory(

@@ -1,28 +1,51 @@
 #include "JSONDataCache/JSONDataCache.h"
 
 #include <algorithm>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
 
 #include <Poco/Bugcheck.h>
 #include <Poco/Exception.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/RegularExpression.h>
 #include <Poco/UUID.h>
 
+#include "Command/HttpResponse.h"
+#include "Command/Query/AnyValueSearch.h"
+#include "Command/Query/AttributeValueSearch.h"
+#include "Command/Query/QueryFilterJSON.h"
+#include "Command/RequestBase.h"
+#include "Command/ResponseObject.h"
 #include "Command/UrlPath.h"
+#include "Command/WebSocketResponseObject.h"
 #include "JSONDataCache/DBData/Attribute.h"
 #include "JSONDataCache/DBData/AttributeValue.h"
 #include "JSONDataCache/DBData/Element.h"
+#include "JSONDataCache/DBData/Endpoint.h"
 #include "JSONDataCache/DBData/IAttributeIndex.h"
 #include "JSONDataCache/DBData/Resource.h"
 #include "JSONDataCache/DBData/Service.h"
 #include "JSONDataCache/DBData/XObject.h"
+#include "JSONDataCache/DBDataToJSONTransformator.h"
 #include "Logging/Log.h"
 
 namespace Zuno {
 namespace JSONDataCache {
 
+using Command::HttpResponse;
+using Command::QueryFilterJSON;
+using Command::RequestBase;
+using Command::ResponseObject;
+using Command::UrlPath;
+using Command::WebSocketResponseObject;
 using DBData::AttributeValue;
 using DBData::Element;
 using DBData::XObject;
 using Poco::Dynamic::Var;
+using HTTPStatus = Poco::Net::HTTPResponse::HTTPStatus;
 
 namespace {
 
@@ -52,7 +75,39 @@ Poco::SharedPtr<XObject> ownerOf(const DBData::XObjectCache& cache, const Attrib
   return stored;
 }
 
+// Whether the access rules allow clients to read what the query names: the rules of the
+// resource for its collection, those of the element type for one of its objects.
+bool readAllowed(const InitialCacheData& target)
+{
+  const std::vector<DBData::Endpoint>* rules = nullptr;
+  if (target.characteristic == UrlPath::RESOURCE)
+  {
+    rules = &target.resource->getEndpoints();
+  }
+  else if (target.characteristic == UrlPath::ELEMENT)
+  {
+    rules = &target.element->getEndpoints();
+  }
+  if (rules == nullptr || DBData::Endpoint::checkGetAllowed(*rules))
+  {
+    return true;
+  }
+  ZUNO_LOG_WARNING << "queryCache access denied by endpoints" << '\n';
+  return false;
+}
+
+// "/service/resource/" as the query log lines quote it.
+std::string quotedPath(const Command::UrlPath& url, bool withElement)
+{
+  return "\"/" + url.getService() + "/" + url.getResource() + "/" + (withElement ? url.getElement() + "/" : "") + "\"";
+}
+
 }  // namespace
+
+std::string prepareRegEx(const std::string& value)
+{
+  return Command::AbstractValueSearch::createPattern(value);
+}
 
 JSONDataCache::JSONDataCache(Services& services) : m_services(services)
 {
@@ -352,6 +407,424 @@ bool JSONDataCache::selectXObjectIDsWithAttributesOfValues(const std::string& se
                              }),
               ids.end());
   }
+  return true;
+}
+
+HTTPStatus JSONDataCache::queryCache(const RequestBase& request, HttpResponse& response, std::uint16_t port)
+{
+  return answerQuery(request, response, port);
+}
+
+HTTPStatus JSONDataCache::queryCache(const RequestBase& request, WebSocketResponseObject& response, std::uint16_t port)
+{
+  return answerQuery(request, response, port);
+}
+
+template <typename Answer>
+HTTPStatus JSONDataCache::answerQuery(const RequestBase& request, Answer& answer, std::uint16_t port)
+{
+  const UrlPath& url = request.getUrlPath();
+  const InitialCacheData target = queryCacheInitial(url.getCharacteristic(), url.getService(), url.getResource());
+  if (target.characteristic == UrlPath::INVALID)
+  {
+    return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+  }
+  if (url.isReservedKeyword())
+  {
+    return answerReservedKeyword(target, answer);
+  }
+  if (target.characteristic == UrlPath::ROOT)
+  {
+    return queryCacheRoot(request, answer, port);
+  }
+  return queryTarget(request, target, answer, port);
+}
+
+HTTPStatus JSONDataCache::answerReservedKeyword(const InitialCacheData& target, HttpResponse& response) const
+{
+  // The identities and specifications are public: answered on any port.
+  response.contentType = "text/plain";
+  switch (target.characteristic)
+  {
+  case UrlPath::ROOT_ID:
+    response.setDataFromText(m_uuid.toString(), "text/plain");
+    break;
+  case UrlPath::SERVICE_ID:
+    response.setDataFromText(target.service->getUUID(), "text/plain");
+    break;
+  case UrlPath::SERVICE_SPEC:
+    response.setDataFromText(target.service->getSpec(), HttpResponse::CONTENT_TYPE_JSON);
+    break;
+  case UrlPath::RESOURCE_ID:
+    response.setDataFromText(target.resource->getUUID(), "text/plain");
+    break;
+  case UrlPath::RESOURCE_SPEC:
+    response.setDataFromText(target.resource->getSpec(), HttpResponse::CONTENT_TYPE_JSON);
+    break;
+  default:
+    return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+  }
+  return Poco::Net::HTTPResponse::HTTP_OK;
+}
+
+HTTPStatus JSONDataCache::answerReservedKeyword(const InitialCacheData& target, WebSocketResponseObject&) const
+{
+  ZUNO_LOG_WARNING << "Subscriptions to reserved keywords not allowed. ("
+                   << static_cast<std::uint32_t>(target.characteristic) << ")" << '\n';
+  return Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
+}
+
+HTTPStatus JSONDataCache::queryCacheRoot(const RequestBase&, WebSocketResponseObject&, std::uint16_t)
+{
+  ZUNO_LOG_ERROR << "Not implemented yet" << '\n';
+  return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+}
+
+HTTPStatus JSONDataCache::queryCacheRoot(const RequestBase& request, HttpResponse& response, std::uint16_t port)
+{
+  std::vector<Poco::SharedPtr<DBData::Service>> services;
+  if (!selectServices(services))
+  {
+    ZUNO_LOG_WARNING << "queryCache services not found" << '\n';
+    return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+  }
+  if (port != 0)
+  {
+    services.erase(std::remove_if(services.begin(), services.end(),
+                                  [port](const Poco::SharedPtr<DBData::Service>& s) { return s->getPort() != port; }),
+                   services.end());
+  }
+  Poco::JSON::Object::Ptr body(new Poco::JSON::Object());
+  if (!DBDataToJSONTransformator::transformServicesToJSONObject(services, body, ""))
+  {
+    return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+  }
+  Poco::JSON::Array::Ptr data = body->getArray(ResponseObject::FIELD_DATA);
+  if (!data.isNull())
+  {
+    Poco::JSON::Array::Ptr filtered(new Poco::JSON::Array());
+    QueryFilterJSON::filterJSONArrayByQuery(*data, request, *filtered);
+    body->set(ResponseObject::FIELD_DATA, filtered);
+  }
+  response.setDataFromObject(body);
+  return Poco::Net::HTTPResponse::HTTP_OK;
+}
+
+InitialCacheData JSONDataCache::queryCacheInitial(UrlPath::Characteristic characteristic, const std::string& service,
+                                                  const std::string& resource) const
+{
+  InitialCacheData target;
+  target.characteristic = characteristic;
+  if (characteristic == UrlPath::ROOT || characteristic == UrlPath::ROOT_ID)
+  {
+    return target;
+  }
+  target.service = selectService(service);
+  if (target.service.isNull())
+  {
+    ZUNO_LOG_WARNING << "Selection of Service \"/" << service << "\" failed." << '\n';
+    target.characteristic = UrlPath::INVALID;
+    return target;
+  }
+  switch (characteristic)
+  {
+  case UrlPath::SERVICE:
+  case UrlPath::SERVICE_ID:
+  case UrlPath::SERVICE_SPEC:
+    return target;
+  case UrlPath::RESOURCE:
+  case UrlPath::RESOURCE_ID:
+  case UrlPath::RESOURCE_SPEC:
+  case UrlPath::ELEMENT:
+  {
+    const Poco::SharedPtr<DBData::Resource> found = target.service->getResource(resource);
+    if (found.isNull() || found->getElement().isNull())
+    {
+      ZUNO_LOG_WARNING << "Selection of Resource \"/" << service << "/" << resource << "/\" failed." << '\n';
+      target.characteristic = UrlPath::INVALID;
+      return target;
+    }
+    target.resource = found;
+    target.element = found->getElement();
+    return target;
+  }
+  default:
+    ZUNO_LOG_WARNING << "queryCacheInitial unsupported characteristic: " << static_cast<std::uint32_t>(characteristic)
+                     << '\n';
+    target.characteristic = UrlPath::INVALID;
+    return target;
+  }
+}
+
+template <typename Answer>
+HTTPStatus JSONDataCache::queryTarget(const RequestBase& request, const InitialCacheData& target, Answer& answer,
+                                      std::uint16_t port)
+{
+  if (target.service->getPort() != port)
+  {
+    return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+  }
+  if (!readAllowed(target))
+  {
+    return Poco::Net::HTTPResponse::HTTP_FORBIDDEN;
+  }
+  switch (target.characteristic)
+  {
+  case UrlPath::SERVICE:
+    return queryCacheService(request, *target.service, answer);
+  case UrlPath::RESOURCE:
+    return queryCacheResource(request, answer);
+  case UrlPath::ELEMENT:
+    return queryCacheElement(request, answer);
+  default:
+    return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+  }
+}
+
+template <typename Answer>
+HTTPStatus JSONDataCache::queryCacheService(const RequestBase& request, const DBData::Service& service, Answer& answer)
+{
+  try
+  {
+    Poco::JSON::Object::Ptr root(new Poco::JSON::Object());
+    const std::string& path = request.getUri().getPath();
+    const bool withService = path.empty() || path.back() != '/';
+    if (!DBDataToJSONTransformator::transformToServiceQueryAnswer(service, root, withService, ""))
+    {
+      throw Poco::Exception("invalid format of resources-data.");
+    }
+    Poco::JSON::Array::Ptr data = root->getArray(ResponseObject::FIELD_DATA);
+    Poco::JSON::Object::Ptr paging;
+    if (!data.isNull() && data->size() != 0)
+    {
+      QueryFilterJSON::filterJSONArrayByQuery(*data, request, *data, paging);
+    }
+    constructArrayResponse(root, data, paging, answer);
+    return Poco::Net::HTTPResponse::HTTP_OK;
+  }
+  catch (const Poco::Exception& exception)
+  {
+    ZUNO_LOG_ERROR << "Failed to transform Service query to Response: " << exception.what() << '\n';
+    return Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
+  }
+}
+
+template <typename Answer>
+HTTPStatus JSONDataCache::queryCacheResource(const RequestBase& request, Answer& answer)
+{
+  XObjects objects;
+  if (!selectXObjectsByRequest(request, objects))
+  {
+    ZUNO_LOG_INFO << "Selection of Elements for Resource " << quotedPath(request.getUrlPath(), false) << " returned "
+                  << objects.size() << " results." << '\n';
+  }
+  try
+  {
+    Poco::JSON::Array::Ptr data(new Poco::JSON::Array());
+    if (!DBDataToJSONTransformator::transformXObjectsToJSONArray(objects, *data, getExpansionLevel(request)))
+    {
+      throw Poco::Exception("invalid format of elements-data.");
+    }
+    Poco::JSON::Object::Ptr paging;
+    if (data->size() != 0)
+    {
+      QueryFilterJSON::filterJSONArrayByQuery(*data, request, *data, paging);
+    }
+    constructArrayResponse(Poco::JSON::Object::Ptr(), data, paging, answer);
+    return Poco::Net::HTTPResponse::HTTP_OK;
+  }
+  catch (const Poco::Exception& exception)
+  {
+    const std::string text = std::string("Failed to transform Resource query to Response: ") + exception.what();
+    ZUNO_LOG_ERROR << text << '\n';
+    std::cout << text << std::endl;
+    return Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
+  }
+}
+
+template <typename Answer>
+HTTPStatus JSONDataCache::queryCacheElement(const RequestBase& request, Answer& answer)
+{
+  const UrlPath& url = request.getUrlPath();
+  const int level = getExpansionLevel(request);
+  XObject object;
+  if (!selectXObjectByUUID(url.getService(), url.getResource(), url.getElement(), object, level, false))
+  {
+    ZUNO_LOG_WARNING << "Selection of Element " << quotedPath(url, true) << " failed." << '\n';
+    return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
+  }
+  try
+  {
+    Poco::JSON::Object json;
+    if (!DBDataToJSONTransformator::transformXObjectToJSONObject(object, json, level))
+    {
+      throw Poco::Exception("invalid format of element-data.");
+    }
+    Poco::JSON::Object::Ptr shaped(new Poco::JSON::Object());
+    QueryFilterJSON::filterJSONObjectByQuery(json, request, *shaped);
+    constructObjectResponse(shaped, answer);
+    return Poco::Net::HTTPResponse::HTTP_OK;
+  }
+  catch (const Poco::Exception& exception)
+  {
+    ZUNO_LOG_ERROR << "Failed to transform Element query to Response: " << exception.what() << '\n';
+    return Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
+  }
+}
+
+template HTTPStatus JSONDataCache::queryCacheService(const RequestBase&, const DBData::Service&, HttpResponse&);
+template HTTPStatus JSONDataCache::queryCacheResource(const RequestBase&, HttpResponse&);
+template HTTPStatus JSONDataCache::queryCacheElement(const RequestBase&, HttpResponse&);
+template HTTPStatus JSONDataCache::queryCacheService(const RequestBase&, const DBData::Service&,
+                                                     WebSocketResponseObject&);
+template HTTPStatus JSONDataCache::queryCacheResource(const RequestBase&, WebSocketResponseObject&);
+template HTTPStatus JSONDataCache::queryCacheElement(const RequestBase&, WebSocketResponseObject&);
+
+void JSONDataCache::constructArrayResponse(const Poco::JSON::Object::Ptr& root, const Poco::JSON::Array::Ptr& data,
+                                           const Poco::JSON::Object::Ptr& paging, HttpResponse& response)
+{
+  Poco::JSON::Object::Ptr body = root.isNull() ? Poco::JSON::Object::Ptr(new Poco::JSON::Object()) : root;
+  if (!paging.isNull())
+  {
+    body->set(ResponseObject::FIELD_PAGING, paging);
+  }
+  body->set(ResponseObject::FIELD_STATUS, ResponseObject::STATUS_OK);
+  body->set(ResponseObject::FIELD_DATA, data);
+  response.setDataFromObject(body);
+}
+
+void JSONDataCache::constructObjectResponse(const Poco::JSON::Object::Ptr& data, HttpResponse& response)
+{
+  Poco::JSON::Object::Ptr body(new Poco::JSON::Object());
+  body->set(ResponseObject::FIELD_STATUS, ResponseObject::STATUS_OK);
+  body->set(ResponseObject::FIELD_DATA, data);
+  response.setDataFromObject(body);
+}
+
+void JSONDataCache::constructArrayResponse(const Poco::JSON::Object::Ptr&, const Poco::JSON::Array::Ptr& data,
+                                           const Poco::JSON::Object::Ptr& paging, WebSocketResponseObject& response)
+{
+  if (!paging.isNull())
+  {
+    response.setPaging(paging);
+  }
+  response.setData(data);
+}
+
+void JSONDataCache::constructObjectResponse(const Poco::JSON::Object::Ptr& data, WebSocketResponseObject& response)
+{
+  response.setData(data);
+}
+
+int JSONDataCache::getExpansionLevel(const RequestBase& request) const
+{
+  return request.hasPropertyExpandCriteria() ? 1 : request.getExpansionLevel();
+}
+
+bool JSONDataCache::selectXObjectsByRequest(const RequestBase& request, XObjects& out)
+{
+  const UrlPath& url = request.getUrlPath();
+  if (url.getCharacteristic() != UrlPath::RESOURCE)
+  {
+    ZUNO_LOG_ERROR << "selectXObjects by Request supports only selection on resource level" << '\n';
+    return false;
+  }
+  const Poco::SharedPtr<Element> element = selectElement(url.getService(), url.getResource());
+  if (element.isNull())
+  {
+    ZUNO_LOG_ERROR << "selectXObjects by Request: element info for resource " << url.getService() << "/"
+                   << url.getResource() << "/ not found" << '\n';
+    return false;
+  }
+
+  // Every free-text search must be found in some indexed value; each is an alternative of its
+  // values. One expression per searched attribute, the first search of a name deciding.
+  QueryFilterJSON::FreeTextSearches freeTexts;
+  RequestBase::extractCriteria(freeTexts, request.getSearchCriteria());
+  QueryFilterJSON::AttributeSearches attributeSearches;
+  RequestBase::extractCriteria(attributeSearches, request.getSearchCriteria());
+  std::map<std::string, std::unique_ptr<Poco::RegularExpression>> attributeExpressions;
+  for (const auto& search : attributeSearches)
+  {
+    if (!search.isNull() && attributeExpressions.count(search->getAttributeName()) == 0)
+    {
+      attributeExpressions.emplace(search->getAttributeName(),
+                                   Command::AbstractValueSearch::createRegEx(search->getSearchValues()));
+    }
+  }
+  const int level = getExpansionLevel(request);
+  if (freeTexts.empty() && attributeExpressions.empty())
+  {
+    return selectXObjectsFromElement(*element, out, level);
+  }
+
+  std::vector<std::set<std::int64_t>> freeTextHits(freeTexts.size());
+  // Per object the names of the attributes it matched: an object passes only when it matched
+  // every searched attribute, however many entries one attribute (an array) matched.
+  std::map<std::int64_t, std::set<std::string>> attributeHits;
+  for (const auto& entry : element->getIndexes())
+  {
+    if (entry.second.isNull())
+    {
+      poco_bugcheck();
+    }
+    for (std::size_t i = 0; i < freeTexts.size(); ++i)
+    {
+      if (freeTexts[i].isNull() || freeTexts[i]->getRegEx() == nullptr)
+      {
+        continue;
+      }
+      for (const auto& hit : entry.second->find(*freeTexts[i]->getRegEx()))
+      {
+        freeTextHits[i].insert(hit.getXObjId());
+      }
+    }
+    const auto expression = attributeExpressions.find(entry.first);
+    if (expression != attributeExpressions.end())
+    {
+      for (const auto& hit : entry.second->find(*expression->second))
+      {
+        attributeHits[hit.getXObjId()].insert(entry.first);
+      }
+    }
+  }
+
+  std::set<std::int64_t> result;
+  if (!attributeExpressions.empty())
+  {
+    for (const auto& hit : attributeHits)
+    {
+      if (hit.second.size() == attributeExpressions.size())
+      {
+        result.insert(hit.first);
+      }
+    }
+  }
+  else
+  {
+    result = freeTextHits.front();
+  }
+  for (const auto& hits : freeTextHits)
+  {
+    for (auto id = result.begin(); id != result.end();)
+    {
+      id = hits.count(*id) == 0 ? result.erase(id) : std::next(id);
+    }
+  }
+
+  XObjects selected;
+  selected.reserve(result.size());
+  for (const std::int64_t id : result)
+  {
+    Poco::SharedPtr<XObject> object = selectXObject(id, level);
+    if (object.isNull())
+    {
+      ZUNO_LOG_WARNING << "Could not find XObject with DB ID " << id << '\n';
+      continue;
+    }
+    selected.push_back(object);
+  }
+  out.swap(selected);
   return true;
 }
 

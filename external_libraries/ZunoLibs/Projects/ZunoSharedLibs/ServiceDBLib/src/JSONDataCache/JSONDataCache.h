@@ -7,12 +7,22 @@
 #include <vector>
 
 #include <Poco/Dynamic/Var.h>
+#include <Poco/Net/HTTPResponse.h>
 #include <Poco/SharedPtr.h>
 
+#include "Command/UrlPath.h"
 #include "JSONDataCache/DBData/UUID.h"
 #include "JSONDataCache/DBData/XObjectCache.h"
+#include "JSONDataCache/InitialCacheData.h"
+#include "Util/JSONForward.h"
 
 namespace Zuno {
+namespace Command {
+class HttpResponse;
+class RequestBase;
+class WebSocketResponseObject;
+}  // namespace Command
+
 namespace DBData {
 class AttributeValue;
 class Element;
@@ -24,8 +34,15 @@ class XObject;
 namespace JSONDataCache {
 
 /// The store and query engine of one web-interface service database: it owns the objects,
-/// reads the application's schema, and selects objects with their references expanded to a
-/// level. Every selected object is a deep copy; only the writes change the store.
+/// reads the application's schema, selects objects with their references expanded to a
+/// level, and answers the queries of clients (GET, HEAD and subscription fetches) by the kind
+/// of their URL, searched, sorted, paged and shaped by their criteria. Every selected object is
+/// a deep copy; only the writes change the store.
+///
+/// A query reads a resource or an element only when the access rules of the resource, or of
+/// the element type, have a global rule that allows reading (403 otherwise), over HTTP and
+/// for subscriptions alike. A query that names a service on another port than the service's
+/// own is answered 404.
 ///
 /// Threads: none of its own and no lock; every operation runs on the service's data thread.
 /// The services map belongs to the caller and must outlive the engine.
@@ -35,6 +52,7 @@ public:
   using Services = std::map<std::string, Poco::SharedPtr<DBData::Service>>;
   using XObjects = std::vector<Poco::SharedPtr<DBData::XObject>>;
   using AttributeCriteria = std::vector<std::pair<std::string, Poco::Dynamic::Var>>;
+  using HTTPStatus = Poco::Net::HTTPResponse::HTTPStatus;
 
   explicit JSONDataCache(Services& services);
   virtual ~JSONDataCache();
@@ -75,6 +93,58 @@ public:
   bool selectXObjectIDsWithAttributesOfValues(const std::string& service, const std::string& resource,
                                               std::vector<std::int64_t>& ids, const AttributeCriteria& criteria) const;
 
+  // Queries: they fill the answer's body and content type and return its status; they leave
+  // the answer untouched for 404 and 500. Exceptions of the selections pass to the caller.
+  /// A GET or HEAD that arrived on the local port.
+  virtual HTTPStatus queryCache(const Command::RequestBase& request, Command::HttpResponse& response,
+                                std::uint16_t port);
+  /// The data of a subscription on the port: as over HTTP, but the reserved keywords are
+  /// refused (500) and the root is not served.
+  virtual HTTPStatus queryCache(const Command::RequestBase& request, Command::WebSocketResponseObject& response,
+                                std::uint16_t port);
+  /// Not served over WebSockets: 404 with an error line.
+  virtual HTTPStatus queryCacheRoot(const Command::RequestBase& request, Command::WebSocketResponseObject& response,
+                                    std::uint16_t port);
+  /// The list of the services on the port (all of them for port 0), filtered by the request.
+  virtual HTTPStatus queryCacheRoot(const Command::RequestBase& request, Command::HttpResponse& response,
+                                    std::uint16_t port);
+  /// Resolves what the URL names; logs what it does not find.
+  InitialCacheData queryCacheInitial(Command::UrlPath::Characteristic characteristic, const std::string& service,
+                                     const std::string& resource) const;
+  /// The service with its resources ("service" too unless the path ends with "/").
+  template <typename Answer>
+  HTTPStatus queryCacheService(const Command::RequestBase& request, const DBData::Service& service, Answer& answer);
+  /// The objects of the resource the request selects, filtered into one page.
+  template <typename Answer>
+  HTTPStatus queryCacheResource(const Command::RequestBase& request, Answer& answer);
+  /// The one object the URL names, cut to the request's fields.
+  template <typename Answer>
+  HTTPStatus queryCacheElement(const Command::RequestBase& request, Answer& answer);
+  /// {"data": array, "status": "ok"} with "paging" when given, into root when given.
+  static void constructArrayResponse(const Poco::SharedPtr<Poco::JSON::Object>& root,
+                                     const Poco::SharedPtr<Poco::JSON::Array>& data,
+                                     const Poco::SharedPtr<Poco::JSON::Object>& paging, Command::HttpResponse& response);
+  /// {"data": object, "status": "ok"}.
+  static void constructObjectResponse(const Poco::SharedPtr<Poco::JSON::Object>& data,
+                                      Command::HttpResponse& response);
+  /// The array as the reply's data, and its paging block when given; the root is not used.
+  static void constructArrayResponse(const Poco::SharedPtr<Poco::JSON::Object>& root,
+                                     const Poco::SharedPtr<Poco::JSON::Array>& data,
+                                     const Poco::SharedPtr<Poco::JSON::Object>& paging,
+                                     Command::WebSocketResponseObject& response);
+  static void constructObjectResponse(const Poco::SharedPtr<Poco::JSON::Object>& data,
+                                      Command::WebSocketResponseObject& response);
+
+  /// The objects of the request's resource that match its searches, found through the value
+  /// indexes, in ascending database id at the request's expansion level: free-text searches
+  /// (each an alternative of its values) must each match some indexed value of an object, and
+  /// each searched attribute must match one of its values. False (out untouched) for a URL
+  /// that names no resource with element type; without searches, all objects (false when there
+  /// are none).
+  bool selectXObjectsByRequest(const Command::RequestBase& request, XObjects& out);
+  /// 1 for a property expansion, else the request's expansion level (0 without one).
+  int getExpansionLevel(const Command::RequestBase& request) const;
+
   // Writes: the store, the element's value indexes and its id registry stay consistent.
   /// object becomes the new object (id, UUID, default values); a non-nil UUID in it is a
   /// preset that must be free.
@@ -92,6 +162,16 @@ public:
   bool updateCacheArrayAttributeValueById(const DBData::AttributeValue& value, bool removalAllowed);
 
 private:
+  /// Both kinds of query; they differ in the reserved keywords and the root.
+  template <typename Answer>
+  HTTPStatus answerQuery(const Command::RequestBase& request, Answer& answer, std::uint16_t port);
+  /// The identity or specification a reserved keyword names.
+  HTTPStatus answerReservedKeyword(const InitialCacheData& target, Command::HttpResponse& response) const;
+  HTTPStatus answerReservedKeyword(const InitialCacheData& target, Command::WebSocketResponseObject& response) const;
+  /// The answer of a resolved service, resource or element after the port and access checks.
+  template <typename Answer>
+  HTTPStatus queryTarget(const Command::RequestBase& request, const InitialCacheData& target, Answer& answer,
+                         std::uint16_t port);
   /// A copy of the stored object of that id or UUID text, expanded to the level.
   template <typename Key>
   Poco::SharedPtr<DBData::XObject> selectStored(const Key& key, const char* keyWord, int level);
@@ -100,6 +180,10 @@ private:
   Services& m_services;
   DBData::UUID m_uuid;
 };
+
+/// The index expression of one search value: anchored, its text literal, every run of the
+/// wildcard "%" (or "%25") standing for any text.
+std::string prepareRegEx(const std::string& value);
 
 }  // namespace JSONDataCache
 }  // namespace Zuno

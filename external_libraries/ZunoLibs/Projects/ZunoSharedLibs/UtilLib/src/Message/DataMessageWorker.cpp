@@ -47,12 +47,38 @@ bool DataMessageWorker::enqueueDataMessage(DataMessageBase* message, MESSAGE_PRI
     }
     m_queue.enqueueNotification(Poco::Notification::Ptr(message), priority);
     size = m_queue.size();
+    checkFillLevel();
   }
   if (isReportedFillLevel(size))
   {
     ZUNO_LOG_INFO << "enqueueDataMessage" << ": Message queue size increased to: " << size << '\n';
   }
   return true;
+}
+
+void DataMessageWorker::setQueueLimits(std::size_t criticalSize, std::size_t lowerSize)
+{
+  Poco::Mutex::ScopedLock lock(m_mutex);
+  m_criticalSize = criticalSize;
+  m_lowerSize = lowerSize;
+  checkFillLevel();
+}
+
+void DataMessageWorker::checkFillLevel()
+{
+  // Under m_mutex and on the size of this moment, so the last check after the last change of
+  // the queue decides; a size taken earlier could raise the flag after the queue has drained.
+  Poco::Mutex::ScopedLock lock(m_mutex);
+  const std::size_t size = static_cast<std::size_t>(m_queue.size());
+  const std::size_t critical = m_criticalSize;
+  if (critical > 0 && size >= critical)
+  {
+    m_queueCritical = true;
+  }
+  else if (size <= m_lowerSize)
+  {
+    m_queueCritical = false;
+  }
 }
 
 namespace {
@@ -95,6 +121,10 @@ void DataMessageWorker::run()
   while (isRunning())
   {
     Poco::Notification::Ptr notification(m_queue.waitDequeueNotification(WAIT_SLICE_MS));
+    if (!notification.isNull())
+    {
+      checkFillLevel();
+    }
     while (!notification.isNull())
     {
       execute(notification.get(), where);
@@ -107,6 +137,7 @@ void DataMessageWorker::run()
       {
         break;
       }
+      checkFillLevel();
       const int size = m_queue.size();
       if (isReportedFillLevel(size))
       {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 #include <Poco/Mutex.h>
 #include <Poco/PriorityNotificationQueue.h>
@@ -16,7 +17,8 @@ namespace Util {
 ///
 /// Threads: enqueueDataMessage from any thread; run on the data thread; open/close from the
 /// owner's thread. m_mutex makes enqueue and the open flag exclusive, so a message is either
-/// queued before the queue closes or refused.
+/// queued before the queue closes or refused. The fill-level check also runs under m_mutex;
+/// the flag is atomic, so senders read it without the lock.
 class DataMessageWorker : public IUncopyable, public Poco::Runnable
 {
 public:
@@ -32,14 +34,23 @@ public:
   /// left to the caller, when the queue is closed.
   bool enqueueDataMessage(DataMessageBase* message, MESSAGE_PRIO priority);
 
+  /// Raised once the queue holds criticalSize messages (only with criticalSize above 0),
+  /// lowered when it has fallen to lowerSize or below. Both marks are 0 unless set.
+  bool isQueueCritical() const { return m_queueCritical; }
+  void setQueueLimits(std::size_t criticalSize, std::size_t lowerSize);
+
   void run() override;
 
 private:
   // where: the name of run, which the error lines carry.
   void execute(Poco::Notification* notification, const char* where);
+  void checkFillLevel();
 
   Poco::PriorityNotificationQueue& m_queue;
   std::atomic<bool> m_open{false};
+  std::size_t m_criticalSize = 0;
+  std::size_t m_lowerSize = 0;
+  std::atomic<bool> m_queueCritical{false};
   mutable Poco::Mutex m_mutex;
 };
 

@@ -16,6 +16,10 @@ MessageSync::~MessageSync()
 
 void MessageSync::start()
 {
+  if (m_started)
+  {
+    m_thread.join();
+  }
   m_worker.openQueue();
   m_thread.start(m_worker);
   m_started = true;

@@ -23,7 +23,8 @@ public:
   MessageSync(const MessageSync&) = delete;
   MessageSync& operator=(const MessageSync&) = delete;
 
-  /// Opens the queue and starts the data thread. Called once.
+  /// Opens the queue and starts the data thread. After a stop it waits for the data thread of
+  /// the earlier start to end and then starts it again.
   void start();
   /// Closes the queue; does not wait.
   void stop();
@@ -32,10 +33,19 @@ public:
 
   /// The native id of the data thread: a sender that runs on it must not wait for its own queue.
   Poco::Thread::TID getWorkerTID() const;
+  /// Whether the caller runs on the data thread.
+  bool isDataThread() const { return Poco::Thread::currentTid() == getWorkerTID(); }
 
   /// True when queued (the caller's reference passes to the queue); false when the queue is
   /// closed (the message stays the caller's).
   bool enqueueDataMessage(DataMessageBase* message, MESSAGE_PRIO priority);
+
+  /// The queue-critical flag that senders read before they queue: raised while the queue is at
+  /// its critical fill level. Nothing sets the marks in this program, so it stays lowered
+  /// unless an embedding sets them.
+  bool isQueueCritical() const { return m_worker.isQueueCritical(); }
+  /// Critical size (0: never critical) and the size at or below which the flag is lowered.
+  void setQueueLimits(std::size_t criticalSize, std::size_t lowerSize) { m_worker.setQueueLimits(criticalSize, lowerSize); }
 
 private:
   Poco::PriorityNotificationQueue m_queue;

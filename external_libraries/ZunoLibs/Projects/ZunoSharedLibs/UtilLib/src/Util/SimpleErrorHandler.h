@@ -15,6 +15,9 @@ class SimpleErrorHandler : public Poco::ErrorHandler
 public:
   void exception(const Poco::Exception& exception) override;
   using Poco::ErrorHandler::exception;
+
+  /// Poco's own handler, the one installed until somebody sets another.
+  static Poco::ErrorHandler* pocoDefaultHandler() { return defaultHandler(); }
 };
 
 }  // namespace Util

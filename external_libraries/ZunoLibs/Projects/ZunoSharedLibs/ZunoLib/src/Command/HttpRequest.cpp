@@ -120,7 +120,9 @@ void HttpRequest::readHttpServerRequestContent(Zuno::Net::HTTPEncoderDecoder* de
 {
   const bool declared = m_request.hasContentLength();
   const Poco::Int64 length = declared ? m_request.getContentLength64() : -1;
-  if (declared && length < 1)
+  // A request with neither a length nor chunks has no body (RFC 7230, 3.3.3); reading one
+  // would wait for the client to close the connection.
+  if ((declared && length < 1) || (!declared && !m_request.getChunkedTransferEncoding()))
   {
     return;
   }

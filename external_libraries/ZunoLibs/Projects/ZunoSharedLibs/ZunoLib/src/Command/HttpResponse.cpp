@@ -16,10 +16,7 @@ namespace Command {
 
 const std::string HttpResponse::CONTENT_TYPE_JSON = "application/json; charset=utf-8";
 
-namespace {
-
-// "HTTP Response:\t{"A"="1", "B"="2"}" with confidential values redacted.
-void logHeader(const Poco::Net::HTTPServerResponse& response)
+void HttpResponse::logResponseHeader(const Poco::Net::HTTPServerResponse& response)
 {
   ZUNO_LOG_TRACE << "HTTP Response:\t" << [&response] {
     std::string fields;
@@ -31,6 +28,8 @@ void logHeader(const Poco::Net::HTTPServerResponse& response)
     return fields.empty() ? fields : fields + "}";
   }() << '\n';
 }
+
+namespace {
 
 // Closes the encoder's compressing stream, if it made one.
 class CompressionCloser
@@ -187,12 +186,12 @@ void HttpResponse::send(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTP
   {
     response.setContentLength(static_cast<std::streamsize>(buffer.size()));
     response.send();
-    logHeader(response);
+    logResponseHeader(response);
   }
   else
   {
     response.sendBuffer(buffer.data(), buffer.size());
-    logHeader(response);
+    logResponseHeader(response);
     ZUNO_LOG_TRACE << "HTTP Response-Body:\t" << std::string(buffer.data(), buffer.size()) << '\n';
   }
 }

@@ -77,6 +77,10 @@ public:
   static HttpResponse createError(HTTPStatus status, int code, const std::string& message);
   static HttpResponse createError(HTTPStatus status, const std::string& message);
 
+  /// The trace line of the answer's header: "HTTP Response:\t{"A"="1", "B"="2"}" (nothing
+  /// after the tab without fields), confidential values redacted.
+  static void logResponseHeader(const Poco::Net::HTTPServerResponse& response);
+
   /// Value of "Content-Type"; empty: no such field. Written directly by the service database.
   std::string contentType;
   /// URL of a created element; sent as "Location" with status 201 only.

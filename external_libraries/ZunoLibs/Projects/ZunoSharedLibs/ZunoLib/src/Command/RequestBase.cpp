@@ -90,12 +90,7 @@ void RequestBase::initialize()
   }
   if (!offset.empty() || !limit.empty())
   {
-    Poco::SharedPtr<Paging> paging(new Paging(offset, limit));
-    if (paging->isValid())
-    {
-      addCriterion(m_renderCriteria, paging);
-    }
-    else
+    if (!addIfValid(m_renderCriteria, Poco::SharedPtr<Paging>(new Paging(offset, limit))))
     {
       m_urlPath.setCharacteristicInvalid();
     }
@@ -104,73 +99,47 @@ void RequestBase::initialize()
 
 bool RequestBase::addParameter(const std::string& name, const std::string& value, std::string& offset, std::string& limit)
 {
-  // A value holding a broken regular expression is the client's fault like any other refused
-  // parameter, not an error of the server.
-  try
+  if (name == UrlPath::QUERY_FIELDS)
   {
-    if (name == UrlPath::QUERY_FIELDS)
+    return addIfValid(m_renderCriteria, Poco::SharedPtr<FilterParameter>(new FilterParameter(value)));
+  }
+  if (name == UrlPath::QUERY_SORTBY)
+  {
+    if (value.empty() || hasSortbyCriteria())
     {
-      Poco::SharedPtr<FilterParameter> fields(new FilterParameter(value));
-      if (fields->isValid())
-      {
-        addCriterion(m_renderCriteria, fields);
-      }
-      return fields->isValid();
+      return false;
     }
-    if (name == UrlPath::QUERY_SORTBY)
+    return addIfValid(m_renderCriteria, Poco::SharedPtr<SortingParameter>(new SortingParameter(value)));
+  }
+  if (name == UrlPath::QUERY_EXPAND)
+  {
+    if (value.empty() || hasExpandCriteria() || hasPropertyExpandCriteria())
     {
-      if (value.empty() || hasSortbyCriteria())
-      {
-        return false;
-      }
-      addCriterion(m_renderCriteria, Poco::SharedPtr<SortingParameter>(new SortingParameter(value)));
-      return true;
+      return false;
     }
-    if (name == UrlPath::QUERY_EXPAND)
+    int level = 0;
+    if (parseInteger(value, level))
     {
-      if (value.empty() || hasExpandCriteria() || hasPropertyExpandCriteria())
-      {
-        return false;
-      }
-      int level = 0;
-      if (parseInteger(value, level))
-      {
-        Poco::SharedPtr<LevelExpansion> expansion(new LevelExpansion(value));
-        if (expansion->isValid())
-        {
-          addCriterion(m_renderCriteria, expansion);
-        }
-        return expansion->isValid();
-      }
-      addCriterion(m_renderCriteria, Poco::SharedPtr<PropertyExpansion>(new PropertyExpansion(value)));
-      return true;
+      return addIfValid(m_renderCriteria, Poco::SharedPtr<LevelExpansion>(new LevelExpansion(value)));
     }
-    if (name == UrlPath::QUERY_PAGING_OFFSET || name == UrlPath::QUERY_PAGING_LIMIT)
+    return addIfValid(m_renderCriteria, Poco::SharedPtr<PropertyExpansion>(new PropertyExpansion(value)));
+  }
+  if (name == UrlPath::QUERY_PAGING_OFFSET || name == UrlPath::QUERY_PAGING_LIMIT)
+  {
+    std::string& text = name == UrlPath::QUERY_PAGING_OFFSET ? offset : limit;
+    if (value.empty() || !text.empty())
     {
-      std::string& text = name == UrlPath::QUERY_PAGING_OFFSET ? offset : limit;
-      if (value.empty() || !text.empty())
-      {
-        return false;
-      }
-      text = value;
-      return true;
+      return false;
     }
-    if (name == UrlPath::QUERY_FREETEXT_SEARCH)
-    {
-      Poco::SharedPtr<AnyValueSearch> search(new AnyValueSearch(value));
-      if (search->isValid())
-      {
-        addCriterion(m_searchCriteria, search);
-      }
-      return search->isValid();
-    }
-    addCriterion(m_searchCriteria, Poco::SharedPtr<AttributeValueSearch>(new AttributeValueSearch(name, value)));
+    text = value;
     return true;
   }
-  catch (const Poco::RegularExpressionException&)
+  if (name == UrlPath::QUERY_FREETEXT_SEARCH)
   {
-    return false;
+    return addIfValid(m_searchCriteria, Poco::SharedPtr<AnyValueSearch>(new AnyValueSearch(value)));
   }
+  // An attribute search is refused only for a query value beyond the length cap.
+  return addIfValid(m_searchCriteria, Poco::SharedPtr<AttributeValueSearch>(new AttributeValueSearch(name, value)));
 }
 
 bool RequestBase::hasFieldsCriteria() const

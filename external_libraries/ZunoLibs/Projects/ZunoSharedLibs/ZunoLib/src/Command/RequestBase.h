@@ -22,8 +22,9 @@ namespace Command {
 ///
 /// A parameter the rules refuse, or a query that cannot be read, makes the URL path invalid
 /// (characteristic 0); a URL naming a reserved keyword takes no query at all. Client text
-/// never leaves as an exception from the criteria: a search value that is no valid expression
-/// is refused like any other parameter.
+/// never leaves as an exception from the criteria: search values are literal text (only the
+/// wildcard "%" has a meaning), and a search whose query value is too long is refused like any
+/// other parameter.
 ///
 /// Threads: built and read on the thread that handles the request; criteria are immutable and
 /// may be shared read-only.
@@ -100,10 +101,16 @@ protected:
   UrlPath m_urlPath;
 
 private:
+  /// Keeps the criterion under its kind when it is valid; returns whether it is.
   template <typename T, typename B>
-  static void addCriterion(std::map<std::string, std::vector<Poco::SharedPtr<B>>>& criteria, const Poco::SharedPtr<T>& criterion)
+  static bool addIfValid(std::map<std::string, std::vector<Poco::SharedPtr<B>>>& criteria, const Poco::SharedPtr<T>& criterion)
   {
+    if (!criterion->isValid())
+    {
+      return false;
+    }
     criteria[typeid(T).name()].push_back(criterion);
+    return true;
   }
 
   /// Reads one query parameter; false when the rules refuse it.

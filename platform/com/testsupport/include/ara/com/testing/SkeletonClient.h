@@ -3,12 +3,15 @@
 // A test's client of an offered service: it reaches the skeleton offered as a service
 // instance, calls its methods as a remote client would (the method runs on one of the
 // skeleton's method threads; the returned future answers when the method's answer is there)
-// and subscribes to its events.
+// and subscribes to its events. Its calls carry the identity of the application it acts for,
+// as the platform would have authenticated it (empty: an application the platform does not
+// know).
 //
 // Threads: any thread. Arguments are copied into the call.
 
 #include <ara/com/internal/OfferedSkeletons.h>
 #include <ara/com/internal/SkeletonBase.h>
+#include <ara/com/internal/SkeletonCall.h>
 #include <ara/com/internal/SkeletonEvent.h>
 #include <ara/com/internal/SkeletonField.h>
 #include <ara/core/future.h>
@@ -25,8 +28,8 @@ namespace ara::com::testing {
 template <class Skeleton>
 class SkeletonClient final {
 public:
-    SkeletonClient(std::string serviceName, InstanceIdentifier instance)
-        : serviceName_(std::move(serviceName)), instance_(std::move(instance)) {}
+    SkeletonClient(std::string serviceName, InstanceIdentifier instance, std::string identity = {})
+        : serviceName_(std::move(serviceName)), instance_(std::move(instance)), identity_(std::move(identity)) {}
 
     bool offered() const {
         return internal::OfferedSkeletons::withOffered(serviceName_, instance_, [](internal::SkeletonBase&) {});
@@ -39,12 +42,8 @@ public:
         ara::core::Future<Output> answer;
         const bool reached = internal::OfferedSkeletons::withOffered(
             serviceName_, instance_, [&](internal::SkeletonBase& base) {
-                auto* skeleton = &dynamic_cast<Skeleton&>(base);
-                std::function<ara::core::Future<Output>()> invoke =
-                    [skeleton, method, arguments = std::make_tuple(std::decay_t<Params>(args)...)]() {
-                        return std::apply([&](const auto&... a) { return (skeleton->*method)(a...); }, arguments);
-                    };
-                answer = base.queueMethodCall<Output>(std::move(invoke));
+                answer = internal::queueCall(dynamic_cast<Skeleton&>(base), method,
+                                             std::make_tuple(std::decay_t<Params>(args)...), identity_);
             });
         if (!reached) {
             return notOffered<Output>();
@@ -87,6 +86,7 @@ private:
 
     const std::string serviceName_;
     const InstanceIdentifier instance_;
+    const std::string identity_;
 };
 
 }  // namespace ara::com::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,36 +9,83 @@
 
 namespace Poco {
 class RegularExpression;
+namespace Dynamic {
+class Var;
 }
+namespace JSON {
+class Array;
+}
+}  // namespace Poco
 
 namespace Zuno {
+namespace Data {
+class AttributeValueBase;
+}
+
 namespace Command {
 
-/// Base of the two value searches: a comma-separated list of values, any of which may match,
-/// where "%" (or its encoded form "%25") stands for any run of characters. A value with a
-/// wildcard is matched by a regular expression built from the values; the other characters
-/// of a value keep their meaning in that expression.
+/// Base of the two value searches: a comma-separated list of values, any of which may match.
+/// A value is literal text in which only "%" (or its encoded form "%25") has a meaning: a run
+/// of them stands for any run of characters. Every other character matches itself, so no
+/// value a client sends is read as regular-expression syntax.
+///
+/// A search with a wildcard matches through an expression built from the values in a form
+/// that cannot backtrack (every wildcard takes the earliest place its next piece of text
+/// fits, for good), so matching costs at most the length of the text times the number of
+/// wildcards; the query value itself is capped at MAX_QUERY_VALUE_LENGTH bytes.
+///
+/// A JSON null never matches and never throws. Immutable after construction; matching takes
+/// no lock and may run on any thread.
 class AbstractValueSearch : public SearchCriterion
 {
 public:
+  /// A longer query value makes the search invalid.
+  static constexpr std::size_t MAX_QUERY_VALUE_LENGTH = 1024;
+
   ~AbstractValueSearch() override;
 
   /// The values of the list: pieces trimmed, empty ones dropped, order kept.
   static std::vector<std::string> splitValues(const std::string& text);
-  /// An expression of one value: wildcard runs become ".*", anchored at both ends. Throws
-  /// Poco::RegularExpressionException when the value is no valid expression.
+  /// Whether the value holds a wildcard.
+  static bool hasWildcard(const std::string& value);
+  /// The anchored expression text of one value: its characters escaped, every wildcard run a
+  /// match of any text (see the class comment). Used by the database's index lookup too.
+  static std::string createPattern(const std::string& value);
+  /// An expression of one value.
   static std::unique_ptr<Poco::RegularExpression> createRegEx(const std::string& value);
-  /// The expressions of all values joined by "|"; the same exception.
+  /// The expressions of all values as alternatives; no value gives one that matches nothing.
   static std::unique_ptr<Poco::RegularExpression> createRegEx(const std::vector<std::string>& values);
+
+  /// With an expression: the expression covers the whole text, which must not be empty.
+  /// Without: the text equals one of the values byte for byte.
+  bool match(const std::string& text) const;
+  /// The entries to the matching of a JSON value and of a typed value, at depth 0.
+  bool match(const Poco::Dynamic::Var& value) const;
+  bool match(const Data::AttributeValueBase& value) const;
+
+  virtual bool matchImpl(const Poco::Dynamic::Var& value, int depth) const = 0;
+  virtual bool matchImpl(const Data::AttributeValueBase& value, int depth) const = 0;
 
   const std::string& getQueryValue() const { return m_queryValue; }
   const std::vector<std::string>& getSearchValues() const { return m_searchValues; }
 
 protected:
+  /// Values are searched at the depths 0 and 1 only.
+  static constexpr int MAX_DEPTH = 2;
+
+  /// Invalid when the query value is longer than MAX_QUERY_VALUE_LENGTH.
   explicit AbstractValueSearch(const std::string& queryValue);
 
   const Poco::RegularExpression* expression() const { return m_expression.get(); }
   void setExpression(std::unique_ptr<Poco::RegularExpression> expression);
+
+  /// The text of a scalar JSON value (booleans "true" and "false"); false for null and for a
+  /// value without a text form.
+  static bool textOf(const Poco::Dynamic::Var& value, std::string& text);
+  /// Whether an element of the array matches one level deeper, or at the same depth for an
+  /// object (a reference) when objectsAtSameDepth; null elements never match.
+  bool anyElementMatches(const Poco::JSON::Array& array, int depth, bool objectsAtSameDepth) const;
+  bool anyElementMatches(const Data::AttributeValueBase& array, int depth, bool objectsAtSameDepth) const;
 
 private:
   std::string m_queryValue;

@@ -1,8 +1,17 @@
 #include "Command/Query/AttributeValueSearch.h"
 
+#include <cmath>
+#include <limits>
+
+#include <Poco/Dynamic/Var.h>
+#include <Poco/NumberFormatter.h>
+#include <Poco/NumberParser.h>
 #include <Poco/RegularExpression.h>
 
-#include "Command/UrlPath.h"
+#include "Command/Query/QueryText.h"
+#include "Data/AttributeValueObjectBase.h"
+#include "Data/XObjectBase.h"
+#include "Util/JSONTools.h"
 
 namespace Zuno {
 namespace Command {
@@ -12,7 +21,7 @@ AttributeValueSearch::AttributeValueSearch(const std::string& attributeName, con
 {
   for (const std::string& value : getSearchValues())
   {
-    if (value.find(UrlPath::QUERY_WILDCARD) != std::string::npos)  // also finds "%25"
+    if (hasWildcard(value))
     {
       setExpression(createRegEx(getSearchValues()));
       break;
@@ -21,6 +30,74 @@ AttributeValueSearch::AttributeValueSearch(const std::string& attributeName, con
 }
 
 AttributeValueSearch::~AttributeValueSearch() = default;
+
+bool AttributeValueSearch::matchImpl(const Poco::Dynamic::Var& value, int depth) const
+{
+  if (depth >= MAX_DEPTH)
+  {
+    return false;
+  }
+  if (const Poco::JSON::Object* object = Util::JSONTools::extractJsonObject(value))
+  {
+    const std::string id = idTextOf(*object);
+    return !id.empty() && match(id);
+  }
+  if (const Poco::JSON::Array* array = Util::JSONTools::extractJsonArray(value))
+  {
+    return anyElementMatches(*array, depth, false);
+  }
+  return matchPrimitive(value);
+}
+
+bool AttributeValueSearch::matchImpl(const Data::AttributeValueBase& value, int depth) const
+{
+  if (depth >= MAX_DEPTH)
+  {
+    return false;
+  }
+  if (value.isArray())
+  {
+    return anyElementMatches(value, depth, false);
+  }
+  if (value.isXObjReference())
+  {
+    return match(dynamic_cast<const Data::AttributeValueObjectBase&>(value).getObject().getId().toString());
+  }
+  return matchPrimitive(value.asGeneric());
+}
+
+bool AttributeValueSearch::matchPrimitive(const Poco::Dynamic::Var& value) const
+{
+  if (value.isEmpty())
+  {
+    return false;
+  }
+  if (value.type() == typeid(bool))
+  {
+    return match(std::string(value.extract<bool>() ? "true" : "false"));
+  }
+  if (value.isInteger())
+  {
+    return match(value.isSigned() ? Poco::NumberFormatter::format(value.convert<Poco::Int64>())
+                                  : Poco::NumberFormatter::format(value.convert<Poco::UInt64>()));
+  }
+  if (value.isNumeric() && !hasRegEx())
+  {
+    const double number = value.convert<double>();
+    for (const std::string& searched : getSearchValues())
+    {
+      double parsed = 0.0;
+      const double difference = Poco::NumberParser::tryParseFloat(searched, parsed, '.', ',') ? number - parsed : number;
+      if (std::fabs(difference) <= std::numeric_limits<double>::epsilon())
+      {
+        return true;
+      }
+    }
+    return false;
+  }
+  std::string text;
+  return textOf(value, text) && match(text);
+}
 
 }  // namespace Command
 }  // namespace Zuno

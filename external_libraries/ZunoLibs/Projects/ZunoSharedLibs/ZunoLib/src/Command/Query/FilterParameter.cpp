@@ -1,7 +1,13 @@
 #include "Command/Query/FilterParameter.h"
 
+#include <algorithm>
+
 #include <Poco/Exception.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
 #include <Poco/RegularExpression.h>
+
+#include "Util/JSONTools.h"
 
 namespace Zuno {
 namespace Command {
@@ -56,6 +62,64 @@ FilterParameter::FilterParameter(const std::string& text)
 }
 
 FilterParameter::~FilterParameter() = default;
+
+void FilterParameter::applyFilter(Poco::JSON::Object& object) const
+{
+  for (const std::string& name : object.getNames())
+  {
+    const auto field = m_fieldMap.find(name);
+    if (field == m_fieldMap.end())
+    {
+      object.remove(name);
+      continue;
+    }
+    if (!field->second.isNull())
+    {
+      Poco::JSON::Array::Ptr array = object.getArray(name);
+      if (!array.isNull())
+      {
+        field->second->applyArrayPaging(*array);
+      }
+    }
+  }
+}
+
+void FilterParameter::applyFilter(Poco::JSON::Array& array) const
+{
+  for (std::size_t i = 0; i < array.size(); ++i)
+  {
+    Poco::JSON::Object::Ptr object = array.getObject(static_cast<unsigned int>(i));
+    if (!object.isNull())
+    {
+      applyFilter(*object);
+    }
+  }
+}
+
+void FilterParameter::applyFilter(const Poco::JSON::Object& source, Poco::JSON::Object& target) const
+{
+  target.clear();
+  std::vector<std::string> names = source.getNames();
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names)
+  {
+    const auto field = m_fieldMap.find(name);
+    if (field == m_fieldMap.end())
+    {
+      continue;
+    }
+    const Poco::Dynamic::Var& value = source.get(name);
+    const Poco::JSON::Array* array = field->second.isNull() ? nullptr : Util::JSONTools::extractJsonArray(value);
+    if (array == nullptr)
+    {
+      target.set(name, value);
+      continue;
+    }
+    Poco::JSON::Array::Ptr paged(new Poco::JSON::Array(*array));
+    field->second->applyArrayPaging(*paged);
+    target.set(name, paged);
+  }
+}
 
 bool FilterParameter::parseParameter(const std::string& text, std::vector<FilterField>& fields)
 {

@@ -9,6 +9,7 @@
 #include "Command/Query/FilterField.h"
 #include "Command/Query/Paging.h"
 #include "Command/Query/RenderCriterion.h"
+#include "Util/JSONForward.h"
 
 namespace Zuno {
 namespace Command {
@@ -28,6 +29,16 @@ public:
   const std::vector<FilterField>& getFields() const { return m_fields; }
   /// Every name an object may keep, with the paging to apply to it (empty: none).
   const FieldMap& getFieldMap() const { return m_fieldMap; }
+
+  /// Removes in place every member the selection does not name and pages the arrays of fields
+  /// with a paging of their own; only the top-level members are selected.
+  void applyFilter(Poco::JSON::Object& object) const;
+  /// The same for every element of the array that is a shared object.
+  void applyFilter(Poco::JSON::Array& array) const;
+  /// Fills target (cleared first) with the selected members of source, in name order; a paged
+  /// array is a new, paged copy, every other member is shared with source, which stays as it
+  /// is.
+  void applyFilter(const Poco::JSON::Object& source, Poco::JSON::Object& target) const;
 
   /// Reads the fields of text into fields; false when the text is not well-formed.
   static bool parseParameter(const std::string& text, std::vector<FilterField>& fields);

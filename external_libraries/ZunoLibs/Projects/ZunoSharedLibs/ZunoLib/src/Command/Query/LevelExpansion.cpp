@@ -1,6 +1,9 @@
 #include "Command/Query/LevelExpansion.h"
 
+#include <Poco/JSON/Object.h>
+
 #include "Command/Query/QueryText.h"
+#include "Data/XObjectBase.h"
 
 namespace Zuno {
 namespace Command {
@@ -14,6 +17,16 @@ LevelExpansion::LevelExpansion(const std::string& text)
 }
 
 LevelExpansion::~LevelExpansion() = default;
+
+Poco::SharedPtr<Poco::JSON::Object> LevelExpansion::apply(const Data::XObjectBase& object) const
+{
+  return object.toJSON(m_level);
+}
+
+void LevelExpansion::apply(Poco::JSON::Object& object) const
+{
+  expandObject(object, m_level);
+}
 
 }  // namespace Command
 }  // namespace Zuno

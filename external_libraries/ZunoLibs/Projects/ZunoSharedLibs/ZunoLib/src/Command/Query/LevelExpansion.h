@@ -18,6 +18,11 @@ public:
 
   int getLevel() const { return m_level; }
 
+  /// The object rendered to the level.
+  Poco::SharedPtr<Poco::JSON::Object> apply(const Data::XObjectBase& object) const override;
+  /// The object's own members stay; nested objects are reduced beyond the level.
+  void apply(Poco::JSON::Object& object) const override;
+
 private:
   int m_level = 0;
 };

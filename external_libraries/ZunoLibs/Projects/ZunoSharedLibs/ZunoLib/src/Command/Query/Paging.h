@@ -1,16 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Command/Query/RenderCriterion.h"
+#include "Util/JSONForward.h"
 
 namespace Zuno {
 namespace Command {
 
+class RequestBase;
+
 /// The window of a list a client asks for with "$offset" and "$limit": the offset is an
 /// element's UUID or a (possibly negative) position; the limit defaults to 25 and is clamped to
-/// 100 either way. Immutable after construction.
+/// 100 either way. It cuts lists to the window and writes the "paging" block of an answer.
+///
+/// Immutable after construction. The last paging event (getHttpResponse) is process-wide and
+/// atomic: any data thread may record one.
 class Paging : public RenderCriterion
 {
 public:
@@ -31,6 +39,21 @@ public:
     REQUEST_LIMIT_CLAMPED = 4
   };
 
+  /// The last noteworthy event of building a paging block.
+  enum EventId : std::uint32_t
+  {
+    EVENT_NONE = 0,
+    EVENT_OFFSET_BELOW_MINUS_ONE = 1,
+    EVENT_OFFSET_OUTSIDE = 2
+  };
+
+  /// count elements from start on.
+  struct Window
+  {
+    std::int32_t start;
+    std::size_t count;
+  };
+
   static constexpr std::uint16_t PAGING_LIMIT_DEFAULT = 25;
   static constexpr std::uint16_t PAGING_LIMIT_MAX = 100;
 
@@ -49,6 +72,27 @@ public:
   std::int32_t getLimit() const { return m_limit; }
   PagingType getType() const { return m_type; }
   PagingRequestType getPagingRequestType() const { return m_pagingRequestType; }
+
+  /// The window of a list of size elements, idOf giving the "id" text of an element (used for
+  /// a UUID offset only; no element carrying it starts the window at the first). A limit of 0
+  /// and a numeric offset outside the list give an empty window at 0; a negative limit ends
+  /// the window at the offset. Must not be called on an invalid paging.
+  Window window(std::size_t size, const std::function<std::string(std::size_t)>& idOf) const;
+  /// Cuts the array to the window in place and returns the index its first element had; an
+  /// empty array or an invalid paging is left alone (0).
+  std::int32_t applyArrayPaging(Poco::JSON::Array& array) const;
+
+  /// Fills paging with the block of an answer: "total" only for type 0; otherwise "offsetId"
+  /// (when the id text is not empty), "offset", "limit", "total", "totalPages" and the links
+  /// "previous" and "next" to the neighbouring windows, made of the request's service and
+  /// resource and its query (values encoded, "$offset" and "$limit" replaced). An offset
+  /// outside the total, or below -1, is logged and gets no links.
+  static void createPagingInfo(const RequestBase& request, PagingType type, const std::string& offsetId,
+                               std::int32_t offset, std::int32_t limit, std::uint32_t total, Poco::JSON::Object& paging);
+
+  /// The last event recorded by any paging block.
+  EventId getHttpResponse() const;
+  static void setHttpResponse(EventId event);
 
 private:
   void updatePagingRequestType(bool clamped, bool offsetGiven, bool limitGiven);

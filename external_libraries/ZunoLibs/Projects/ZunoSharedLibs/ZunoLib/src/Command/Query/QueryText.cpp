@@ -1,7 +1,11 @@
 #include "Command/Query/QueryText.h"
 
+#include <Poco/Exception.h>
+#include <Poco/JSON/Object.h>
 #include <Poco/NumberParser.h>
 #include <Poco/StringTokenizer.h>
+
+#include "Data/XObjectBase.h"
 
 namespace Zuno {
 namespace Command {
@@ -20,6 +24,23 @@ bool parseInteger(const std::string& text, int& value)
     return false;
   }
   return Poco::NumberParser::tryParse(text, value, ',');
+}
+
+std::string idTextOf(const Poco::JSON::Object& object)
+{
+  const Poco::Dynamic::Var id = object.get(Data::XObjectBase::KEY_ID);
+  if (id.isEmpty())
+  {
+    return std::string();
+  }
+  try
+  {
+    return id.toString();
+  }
+  catch (const Poco::Exception&)
+  {
+    return std::string();
+  }
 }
 
 }  // namespace Command

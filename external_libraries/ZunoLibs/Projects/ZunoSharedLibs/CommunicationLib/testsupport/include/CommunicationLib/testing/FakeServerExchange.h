@@ -52,7 +52,8 @@ private:
   std::ostringstream m_body;
 };
 
-/// A request with the given method, target and body, from [::1]:50000 to [::1]:29700.
+/// A request with the given method, target and body, from [::1]:50000 (unless set otherwise) to
+/// [::1]:29700.
 class FakeServerRequest : public Poco::Net::HTTPServerRequest
 {
 public:
@@ -72,6 +73,7 @@ public:
   bool secure() const override { return false; }
 
   FakeServerResponse& fakeResponse() const { return m_response; }
+  void setClientAddress(const Poco::Net::SocketAddress& client) { m_client = client; }
 
 private:
   std::istringstream m_body;

@@ -1,25 +1,68 @@
 // The web-interface output module as the core's output: the views it copies from the core's
-// model, the messages it queues and reads on its own thread, and the channel types it makes
-// at start.
+// model, the messages it queues and reads on its own thread, the channel types it makes at
+// start, and the service "Veldran" it serves on [::1]:29700 (in the test's own network
+// namespace) with the libraries' set-up around it.
 
 #include "CoreModule/Channel.h"
 #include "CoreModule/ChannelType.h"
 #include "CoreModule/Notification.h"
 #include "CoreModule/Parameter.h"
 #include "CoreModule/VehicleStatusNotificationElement.h"
-#include <tq/testing/Printed.h>
+#include "CoreModule/testsupport/RecordingObjectInput.h"
+#include "OutputModule/zuno/LogChannel.h"
 #include "OutputModule/zuno/ZunoOutputModuleImpl.h"
 #include "PersistencyModule/PersistencyModuleImpl.h"
 
 #include <ara/log/LogCapture.h>
+#include <tq/testing/Printed.h>
 #include <tq/testing/TestLogging.h>
 
+#include <ApplicationServices/ApplicationServices.h>
+#include <Logging/Log.h>
+#include <Mapping/IServiceDataHandler.h>
+#include <OEMInterface/OEMDispatcher.h>
+#include <TQServiceJSONDataCache.h>
+
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/StreamCopier.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
 using qev::NotificationOutputObject;
 using tq::testing::printed;
+
+/// A GET of the service on [::1]:29700: the status and the body.
+std::pair<int, std::string> get(const std::string& path) {
+    Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("[::1]:29700"));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    Poco::Net::HTTPResponse response;
+    std::string body;
+    Poco::StreamCopier::copyToString(session.receiveResponse(response), body);
+    return {response.getStatus(), body};
+}
+
+/// The "name" of each element of a resource's answer.
+std::vector<std::string> elementNames(const std::string& body) {
+    std::vector<std::string> result;
+    const auto data = Poco::JSON::Parser().parse(body).extract<Poco::JSON::Object::Ptr>()->getArray("data");
+    for (std::size_t i = 0; i < data->size(); ++i) {
+        result.push_back(data->getObject(i)->getValue<std::string>("name"));
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
 
 qev::Parameter parameter(const std::string& name) {
     qev::Parameter result;
@@ -35,23 +78,35 @@ protected:
     ZunoOutputModuleTest() {
         zuno->setLogger(tq::testing::makeLogger("ZUNO"));
         zuno->setTransactionIdGenerator(ids);
+        zuno->setObjectInputMessageInterface(core);
     }
-    ~ZunoOutputModuleTest() override { zuno->stop(); }
+    ~ZunoOutputModuleTest() override {
+        zuno->stop();
+        zuno->shutdown();
+    }
 
-    // Starts the module with the compiled-in configuration, so that it has its channel types.
-    void startConfigured() {
+    void configure() {
         configuration->setLogger(tq::testing::makeLogger("PERS"));
         ASSERT_TRUE(configuration->initialize());
         zuno->setQevConfiguationInterface(configuration->getQevNotificationConfigurationInterface());
+    }
+
+    // Starts the module with the compiled-in configuration, so that it has its channel types.
+    void startConfigured() {
+        configure();
         ASSERT_TRUE(zuno->initialize());
         ASSERT_TRUE(zuno->start());
     }
+
+    /// The lines of the module's log context.
+    std::vector<std::string> zunoTexts() const { return capture.texts("ZUNO"); }
 
     bool processed(const std::string& line) { return capture.waitForText("Process " + line, "ZUNO"); }
 
     ara::log::LogCapture capture;
     std::shared_ptr<tq::TransactionIdGenerator> ids = std::make_shared<tq::TransactionIdGenerator>();
     std::shared_ptr<qev::PersistencyModuleImpl> configuration = std::make_shared<qev::PersistencyModuleImpl>();
+    std::shared_ptr<qev::testing::RecordingObjectInput> core = std::make_shared<qev::testing::RecordingObjectInput>();
     std::shared_ptr<qev::ZunoOutputModuleImpl> zuno = std::make_shared<qev::ZunoOutputModuleImpl>();
 };
 
@@ -219,20 +274,103 @@ TEST_F(ZunoOutputModuleTest, StartMakesTheConfiguredChannelTypesInTheirOrderWith
     const auto channelTypes = zuno->getChannelTypes();
     ASSERT_EQ(4u, channelTypes.size());
     const char* names[] = {"PrimaryDisplay", "SecondaryDisplay", "Audio", "HUD"};
+    std::string handedOver = "[INVALID_ID] createChanneltypes ";
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(names[i], channelTypes[i]->getName());
         EXPECT_EQ("/Veldran/channeltypes/" + channelTypes[i]->getUuid(), channelTypes[i]->getUri());
         EXPECT_EQ(36u, channelTypes[i]->getUuid().size());
+        handedOver += (i > 0 ? "," : "") + channelTypes[i]->getName() + "=" + channelTypes[i]->getUuid();
     }
     EXPECT_NE(channelTypes[0]->getUuid(), channelTypes[1]->getUuid());
+    EXPECT_EQ(std::vector<std::string>{handedOver}, core->lines());
+    const auto served = get("/api/v1/Veldran/channeltypes");
+    EXPECT_EQ(200, served.first);
+    EXPECT_EQ((std::vector<std::string>{"Audio", "HUD", "PrimaryDisplay", "SecondaryDisplay"}), elementNames(served.second));
 
+    // A restart keeps the channel types with their uuids and serves them again.
     ASSERT_TRUE(zuno->stop());
     ASSERT_TRUE(zuno->reinitialize());
     ASSERT_TRUE(zuno->start());
-    const auto twice = zuno->getChannelTypes();
-    ASSERT_EQ(8u, twice.size());
-    EXPECT_EQ(channelTypes[0], twice[0]);
-    EXPECT_NE(channelTypes[0]->getUuid(), twice[4]->getUuid());
+    EXPECT_EQ(channelTypes, zuno->getChannelTypes());
+    EXPECT_EQ((std::vector<std::string>{handedOver, handedOver}), core->lines());
+    const auto again = get("/api/v1/Veldran/channeltypes");
+    EXPECT_EQ(200, again.first);
+    EXPECT_EQ(4u, elementNames(again.second).size());
+}
+
+TEST_F(ZunoOutputModuleTest, RequiresTheCoresObjectInputButNoConfiguration) {
+    EXPECT_TRUE(zuno->initialize());
+    ASSERT_TRUE(zuno->start());
+    EXPECT_TRUE(zuno->getChannelTypes().empty());
+    EXPECT_TRUE(core->lines().empty());
+
+    auto withoutCore = std::make_shared<qev::ZunoOutputModuleImpl>();
+    withoutCore->setLogger(tq::testing::makeLogger("ZUNO"));
+    EXPECT_FALSE(withoutCore->initialize());
+    EXPECT_TRUE(capture.contains("RequiredInterfaces failed"));
+}
+
+TEST_F(ZunoOutputModuleTest, InitialisationSetsUpTheLibrariesAndShutdownTakesThemBack) {
+    configure();
+    ASSERT_TRUE(zuno->initialize());
+    EXPECT_TRUE(ApplicationServices::getService<OEMInterface::OEMDispatcher>());
+    EXPECT_TRUE(ApplicationServices::getService<Zuno::TQService::TQServiceJSONDataCache>());
+    EXPECT_TRUE(ApplicationServices::getService<Zuno::Mapping::IServiceDataHandler>());
+    EXPECT_TRUE(Logging::Log::IsLogLevelActive(Poco::Message::PRIO_INFORMATION));
+    EXPECT_FALSE(Logging::Log::IsLogLevelActive(Poco::Message::PRIO_DEBUG));
+    ZUNO_LOG_NOTICE << "a line of the libraries" << '\n';
+    EXPECT_TRUE(capture.waitFor([](const ara::log::LogRecord& record) {
+        return record.context == "ZUNO" && record.level == ara::log::LogLevel::kInfo &&
+               record.text.find("Notice: a line of the libraries") != std::string::npos;
+    }));
+
+    ASSERT_TRUE(zuno->start());
+    ASSERT_TRUE(zuno->stop());
+    ASSERT_TRUE(zuno->shutdown());
+    EXPECT_FALSE(ApplicationServices::getService<OEMInterface::OEMDispatcher>());
+    EXPECT_FALSE(ApplicationServices::getService<Zuno::TQService::TQServiceJSONDataCache>());
+    EXPECT_FALSE(ApplicationServices::getService<Zuno::Mapping::IServiceDataHandler>());
+    ZUNO_LOG_NOTICE << "a line after the shutdown" << '\n';
+    EXPECT_FALSE(capture.contains("a line after the shutdown"));
+}
+
+TEST_F(ZunoOutputModuleTest, ServesTheSchemaTextsOfTheServiceAndOfEachResource) {
+    startConfigured();
+    const auto service = get("/api/v1/Veldran/spec");
+    EXPECT_EQ(200, service.first);
+    EXPECT_EQ(0u, service.second.rfind("{\"name\":\"Veldran\",\"description\":", 0)) << service.second;
+    const auto channels = get("/api/v1/Veldran/channels/spec");
+    EXPECT_EQ(200, channels.first);
+    EXPECT_NE(std::string::npos, service.second.find("\"channels\":" + channels.second + ",\"channeltypes\":"));
+}
+
+TEST_F(ZunoOutputModuleTest, StartFailsWhenThePortIsTaken) {
+    Poco::Net::ServerSocket taken(Poco::Net::SocketAddress("[::1]:29700"));
+    configure();
+    ASSERT_TRUE(zuno->initialize());
+    EXPECT_FALSE(zuno->start());
+    EXPECT_TRUE(capture.contains("Starting Zuno server failed!"));
+    // The channel types stay made.
+    EXPECT_EQ(4u, zuno->getChannelTypes().size());
+}
+
+TEST(ZunoLogChannel, PassesEachLibraryLineToTheLoggerOperationOfItsPriority) {
+    ara::log::LogCapture capture;
+    auto logger = tq::testing::makeLogger("ZUNO");
+    logger->setLogLevel(tq::log::LogLevel::VERBOSE);
+    Poco::AutoPtr<qevservicezuno::LogChannel> channel(new qevservicezuno::LogChannel(logger));
+    for (int priority = 0; priority <= 9; ++priority) {
+        channel->log(Poco::Message("zuno", "line " + std::to_string(priority),
+                                   static_cast<Poco::Message::Priority>(priority)));
+    }
+    std::vector<std::string> seen;
+    for (const auto& record : capture.records()) {
+        seen.push_back(std::to_string(static_cast<int>(record.level)) + " " + record.text);
+    }
+    // ara::log levels: 1 fatal, 2 error, 3 warn, 4 info, 5 debug, 6 verbose.
+    EXPECT_EQ((std::vector<std::string>{"1 line 1", "2 line 2", "2 line 3", "3 line 4", "4 line 5", "4 line 6",
+                                        "5 line 7", "6 line 8"}),
+              seen);
 }
 
 TEST_F(ZunoOutputModuleTest, ReportsAreQueuedUnderTheCoresTransactionIdAndReadOnTheModuleThread) {
@@ -265,7 +403,7 @@ TEST_F(ZunoOutputModuleTest, ReportsAreQueuedUnderTheCoresTransactionIdAndReadOn
                          zuno->getChannelTypes()[0]->getUuid() + ") }})"));
     EXPECT_TRUE(capture.contains("Process Message(type=CHANNEL_DELETED id=23 channel=null channelsToUpdate={ { }})"));
     EXPECT_TRUE(capture.contains("Process Message(type=PROVIDE_ZUNO_SERVICE id=25)"));
-    EXPECT_TRUE(capture.contains("Service not offered, not published: channels c1"));
+    EXPECT_TRUE(capture.contains("Not written into the service yet: channels c1"));
     for (const auto& text : capture.texts("ZUNO")) {
         EXPECT_EQ(std::string::npos, text.find("Cannot process")) << text;
         // The message queued under id 24 must not exist (a uuid may well contain "id=24").

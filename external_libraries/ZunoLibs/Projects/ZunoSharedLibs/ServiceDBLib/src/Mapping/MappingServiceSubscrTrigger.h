@@ -1,0 +1,60 @@
+#pragma once
+
+#include "SubscriptionHandling/SubscriptionTrigger.h"
+
+namespace Zuno {
+namespace Command {
+class UrlPath;
+}
+namespace JSONDataCache {
+class JSONDataCache;
+}
+namespace Util {
+class MessageSync;
+}
+
+namespace Mapping {
+
+/// The subscription trigger of a service database: whether a new subscription names an
+/// existing service, resource or element, and the data of a notification, both from the
+/// database.
+///
+/// Threads: called from the subscription engine's threads. The database is only touched on
+/// the service's data thread: from any other thread the work is queued as a wait-message
+/// (priority 15 for a check, 20 for a fetch) and the caller waits for it without a time limit;
+/// on the data thread itself it runs directly. No lock of its own.
+class MappingServiceSubscrTrigger : public Service::SubscriptionTrigger
+{
+public:
+  /// Neither is owned; the cache may be null.
+  MappingServiceSubscrTrigger(Util::MessageSync& messageSync, JSONDataCache::JSONDataCache* dataCache);
+  ~MappingServiceSubscrTrigger() override;
+
+  /// Fills the notification from the subscription's query on the port it arrived on; true to
+  /// send it. An element that no longer exists is sent as the error 410 "element has gone".
+  bool fetchData(const Service::SubscriptionRequest& subscription,
+                 Command::WebSocketResponseObject& notification) const override;
+  /// Cancels a subscription that names nothing (404) or that has no database to read (503).
+  void checkNewSubscription(Service::SubscriptionSubscribingEventPayload& payload) override;
+
+  /// The service's database; the trigger always reaches it through this.
+  virtual JSONDataCache::JSONDataCache* getDataCache() const;
+
+  /// Whether the URL names an existing service, resource or element.
+  bool verifySubscriptionDest(JSONDataCache::JSONDataCache& cache, const Command::UrlPath& url) const;
+
+  /// The same work, on the data thread.
+  static bool fetchDataSync(JSONDataCache::JSONDataCache& cache, const Service::SubscriptionRequest& subscription,
+                            Command::WebSocketResponseObject& notification);
+  static bool verifySubscriptionDestSync(JSONDataCache::JSONDataCache& cache, const Command::UrlPath& url);
+
+private:
+  /// Whether the caller is the service's data thread.
+  bool onDataThread() const;
+
+  Util::MessageSync& m_messageSync;
+  JSONDataCache::JSONDataCache* m_dataCache;
+};
+
+}  // namespace Mapping
+}  // namespace Zuno

@@ -1,0 +1,357 @@
+#include "HttpRequestHandlerBase.h"
+
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/Thread.h>
+#include <gtest/gtest.h>
+
+#include "Command/HttpRequest.h"
+#include "Command/HttpResponse.h"
+#include "Command/ResponseObject.h"
+#include "CommunicationLib/testing/FakeServerExchange.h"
+#include "Logging/testing/LogRecorder.h"
+#include "Message/DataWaitMessageBase.h"
+#include "Message/MessageSync.h"
+#include "OEMInterface/testing/HostLog.h"
+#include "XODDataMessage.h"
+
+namespace Zuno {
+namespace {
+
+using Command::HttpRequest;
+using Command::HttpResponse;
+using Net::testing::FakeServerRequest;
+using Status = Poco::Net::HTTPResponse;
+
+// What the operations saw, and what the test has them answer.
+struct Script
+{
+  std::mutex mutex;
+  std::vector<std::string> calls;
+  std::vector<Poco::Thread::TID> threads;
+  std::function<HttpResponse::HTTPStatus(const HttpRequest&, HttpResponse&)> answer = [](const HttpRequest&,
+                                                                                         HttpResponse& response) {
+    Poco::JSON::Object::Ptr data(new Poco::JSON::Object());
+    data->set("value", 1);
+    response.setDataFromObject(Command::ResponseObject(data));
+    return Status::HTTP_OK;
+  };
+};
+
+class ScriptedHandler : public HttpRequestHandlerBase
+{
+public:
+  ScriptedHandler(Util::MessageSync& sync, Script& script) : HttpRequestHandlerBase(sync), m_script(script) {}
+
+  HTTPStatus processGetRequest(const HttpRequest& request, HttpResponse& response, const Poco::URI&,
+                               const std::vector<std::string>&) const override
+  {
+    return call("GET", request, response);
+  }
+  HTTPStatus processHeadRequest(const HttpRequest& request, HttpResponse& response, const Poco::URI&,
+                                const std::vector<std::string>&) const override
+  {
+    return call("HEAD", request, response);
+  }
+  HTTPStatus processPostRequest(const HttpRequest& request, HttpResponse& response, const Poco::URI&,
+                                const std::vector<std::string>&) const override
+  {
+    return call("POST", request, response);
+  }
+  HTTPStatus processDeleteRequest(const HttpRequest& request, HttpResponse& response, const Poco::URI&,
+                                  const std::vector<std::string>&) const override
+  {
+    return call("DELETE", request, response);
+  }
+
+private:
+  HTTPStatus call(const std::string& name, const HttpRequest& request, HttpResponse& response) const
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_script.mutex);
+      m_script.calls.push_back(name + " body=" + request.getMessage());
+      m_script.threads.push_back(Poco::Thread::currentTid());
+    }
+    return m_script.answer(request, response);
+  }
+
+  Script& m_script;
+};
+
+// Holds the data thread until opened.
+class HoldingMessage : public Util::DataWaitMessageBase
+{
+public:
+  explicit HoldingMessage(OEMInterface::testing::Gate& gate) : Util::DataWaitMessageBase(nullptr), m_gate(gate) {}
+  void processData() override { m_gate.pass(); }
+
+private:
+  OEMInterface::testing::Gate& m_gate;
+};
+
+class HttpRequestHandlerBaseTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { sync.start(); }
+
+  /// Handles the request from a server thread of its own, as the HTTP server does.
+  void handle(FakeServerRequest& request)
+  {
+    ScriptedHandler handler(sync, script);
+    std::thread server([&] { handler.handleRequest(request, request.fakeResponse()); });
+    server.join();
+  }
+
+  static Poco::JSON::Object::Ptr json(const std::string& text)
+  {
+    return Poco::JSON::Parser().parse(text).extract<Poco::JSON::Object::Ptr>();
+  }
+
+  std::vector<std::string> calls()
+  {
+    std::lock_guard<std::mutex> lock(script.mutex);
+    return script.calls;
+  }
+
+  void holdDataThread()
+  {
+    ASSERT_TRUE(sync.enqueueDataMessage(new HoldingMessage(gate), Util::MESSAGE_PRIO_DATA));
+    ASSERT_TRUE(gate.waitUntilHeld());
+  }
+
+  testing::LogRecorder log;
+  Script script;
+  OEMInterface::testing::Gate gate;
+  Util::MessageSync sync;
+};
+
+TEST_F(HttpRequestHandlerBaseTest, EachMethodReachesItsOperationOnTheDataThreadAndOnlyPostSeesTheBody)
+{
+  const struct
+  {
+    const char* method;
+    const char* call;
+  } cases[] = {{"GET", "GET body="},
+               {"HEAD", "HEAD body="},
+               {"POST", "POST body={\"a\":1}"},
+               {"DELETE", "DELETE body="}};
+  for (const auto& c : cases)
+  {
+    FakeServerRequest request(c.method, "/api/v1/svc/res", "{\"a\":1}");
+    request.setContentLength(7);
+    handle(request);
+    EXPECT_EQ(200, request.fakeResponse().getStatus()) << c.method;
+  }
+  EXPECT_EQ((std::vector<std::string>{"GET body=", "HEAD body=", "POST body={\"a\":1}", "DELETE body="}), calls());
+  for (const auto tid : script.threads)
+  {
+    EXPECT_EQ(sync.getWorkerTID(), tid);
+  }
+  EXPECT_TRUE(log.contains("Info: Request from [::1]:50000"));
+}
+
+TEST_F(HttpRequestHandlerBaseTest, MethodsWithoutAnOperationGet405WithTheDefaultBody)
+{
+  for (const char* method : {"PUT", "PATCH", "TRACE"})
+  {
+    FakeServerRequest request(method, "/api/v1/svc/res", "{}");
+    handle(request);
+    EXPECT_EQ(405, request.fakeResponse().getStatus()) << method;
+    EXPECT_EQ("method not allowed", json(request.fakeResponse().body())->getValue<std::string>("message")) << method;
+  }
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(HttpRequestHandlerBaseTest, APreflightIsAnsweredByCorsAlone)
+{
+  FakeServerRequest request("OPTIONS", "/api/v1/svc/res");
+  request.set("Origin", "https://hmi.example");
+  request.set("Access-Control-Request-Method", "POST");
+  handle(request);
+
+  EXPECT_EQ(200, request.fakeResponse().getStatus());
+  EXPECT_EQ("GET, HEAD, POST, DELETE, OPTIONS, PATCH", request.fakeResponse().get("Access-Control-Allow-Methods"));
+  EXPECT_TRUE(calls().empty());
+  EXPECT_FALSE(log.contains("Info: Request from [::1]:50000"));
+}
+
+TEST_F(HttpRequestHandlerBaseTest, IfNoneMatchOnAnyMethodButGetAndHeadIsRefusedWith412WithoutABody)
+{
+  for (const char* method : {"POST", "PUT", "DELETE"})
+  {
+    FakeServerRequest request(method, "/api/v1/svc/res", "{\"a\":1}");
+    request.set("If-None-Match", "1");
+    handle(request);
+    EXPECT_EQ(412, request.fakeResponse().getStatus()) << method;
+    EXPECT_EQ("", request.fakeResponse().body()) << method;
+    EXPECT_EQ(0, request.fakeResponse().getContentLength()) << method;
+  }
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(3u, log.count("Warning: HTTP Cache Requests are only allowed for GET and HEAD requests."));
+}
+
+TEST_F(HttpRequestHandlerBaseTest, GetRevalidatesWithItsETagAndHeadSendsTheLengthWithoutTheBody)
+{
+  FakeServerRequest first("GET", "/api/v1/svc/res");
+  handle(first);
+  const std::string etag = first.fakeResponse().get("ETag");
+  ASSERT_FALSE(etag.empty());
+  EXPECT_EQ(1, json(first.fakeResponse().body())->getObject("data")->getValue<int>("value"));
+
+  FakeServerRequest again("GET", "/api/v1/svc/res");
+  again.set("If-None-Match", etag);
+  handle(again);
+  EXPECT_EQ(304, again.fakeResponse().getStatus());
+  EXPECT_EQ("", again.fakeResponse().body());
+  EXPECT_TRUE(log.waitFor("Trace: HTTP Response:\t{"));
+
+  FakeServerRequest other("GET", "/api/v1/svc/res");
+  other.set("If-None-Match", "12345");
+  handle(other);
+  EXPECT_EQ(200, other.fakeResponse().getStatus());
+  EXPECT_EQ(etag, other.fakeResponse().get("ETag"));
+
+  FakeServerRequest head("HEAD", "/api/v1/svc/res");
+  handle(head);
+  EXPECT_EQ(200, head.fakeResponse().getStatus());
+  EXPECT_EQ(etag, head.fakeResponse().get("ETag"));
+  EXPECT_EQ(static_cast<std::streamsize>(first.fakeResponse().body().size()), head.fakeResponse().getContentLength());
+  EXPECT_EQ("", head.fakeResponse().body());
+}
+
+TEST_F(HttpRequestHandlerBaseTest, MalformedUrisAre400AndTooLargeBodies413WithoutCallingAnOperation)
+{
+  FakeServerRequest malformed("GET", "/api/v1/%zz");
+  handle(malformed);
+  EXPECT_EQ(400, malformed.fakeResponse().getStatus());
+  EXPECT_EQ("wrong URI syntax", json(malformed.fakeResponse().body())->getValue<std::string>("message"));
+  EXPECT_TRUE(log.contains("Warning: Failed to parse URI (/api/v1/%zz)"));
+
+  FakeServerRequest large("POST", "/api/v1/svc/res", std::string(HttpRequest::MAX_BODY_SIZE + 1, 'x'));
+  large.setContentLength(HttpRequest::MAX_BODY_SIZE + 1);
+  handle(large);
+  EXPECT_EQ(413, large.fakeResponse().getStatus());
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(HttpRequestHandlerBaseTest, FailuresGetTheDefaultErrorBodyUnlessTheOperationSetContent)
+{
+  const struct
+  {
+    const char* name;
+    std::function<HttpResponse::HTTPStatus(const HttpRequest&, HttpResponse&)> answer;
+    int status;
+    const char* body;
+    const char* logged;
+  } cases[] = {
+    {"throws",
+     [](const HttpRequest&, HttpResponse&) -> HttpResponse::HTTPStatus { throw std::runtime_error("broken"); }, 500,
+     R"({"code":500,"message":"internal processing error","status":"error"})",
+     "Error: Error in processRequest. Message: broken"},
+    {"not found", [](const HttpRequest&, HttpResponse&) { return Status::HTTP_NOT_FOUND; }, 404,
+     R"({"code":404,"message":"element not found","status":"error"})", nullptr},
+    {"own text",
+     [](const HttpRequest&, HttpResponse& response) {
+       response.setDataFromText("refused", "text/plain");
+       return Status::HTTP_CONFLICT;
+     },
+     409, "refused", nullptr},
+  };
+  for (const auto& c : cases)
+  {
+    script.answer = c.answer;
+    FakeServerRequest request("GET", "/api/v1/svc/res");
+    handle(request);
+    EXPECT_EQ(c.status, request.fakeResponse().getStatus()) << c.name;
+    EXPECT_EQ(c.body, request.fakeResponse().body()) << c.name;
+    if (c.logged != nullptr)
+    {
+      EXPECT_TRUE(log.contains(c.logged)) << c.name;
+    }
+  }
+}
+
+TEST_F(HttpRequestHandlerBaseTest, AWriteSucceedingWithoutContentGetsTheSharedSuccessBodyAndKeepsItsLocation)
+{
+  script.answer = [](const HttpRequest&, HttpResponse& response) {
+    response.location = "/svc/res/4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11";
+    return Status::HTTP_CREATED;
+  };
+  FakeServerRequest request("POST", "/api/v1/svc/res", "{}");
+  handle(request);
+
+  EXPECT_EQ(201, request.fakeResponse().getStatus());
+  EXPECT_EQ("ok", json(request.fakeResponse().body())->getValue<std::string>("status"));
+  EXPECT_EQ("/svc/res/4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11", request.fakeResponse().get("Location"));
+}
+
+TEST_F(HttpRequestHandlerBaseTest, WritesFromPeersOffThisMachineAre403AndReadsAreServed)
+{
+  for (const char* method : {"POST", "DELETE", "GET"})
+  {
+    FakeServerRequest request(method, "/api/v1/svc/res", "{}");
+    request.setClientAddress(Poco::Net::SocketAddress("[fd00::1]:50000"));
+    request.set("Authorization", "Bearer anything");
+    handle(request);
+    EXPECT_EQ(std::string(method) == "GET" ? 200 : 403, request.fakeResponse().getStatus()) << method;
+  }
+  EXPECT_EQ((std::vector<std::string>{"GET body="}), calls());
+  EXPECT_EQ(2u, log.count("Warning: Access refused for [fd00::1]:50000"));
+}
+
+TEST_F(HttpRequestHandlerBaseTest, RequestsTheDataThreadDoesNotProcessAre503)
+{
+  sync.setQueueLimits(1, 0);
+  holdDataThread();
+  ASSERT_TRUE(sync.enqueueDataMessage(new HoldingMessage(gate), Util::MESSAGE_PRIO_DATA));
+  FakeServerRequest overflow("GET", "/api/v1/svc/res");
+  handle(overflow);
+  EXPECT_EQ(503, overflow.fakeResponse().getStatus());
+  EXPECT_EQ("message data queue overflow", json(overflow.fakeResponse().body())->getValue<std::string>("message"));
+
+  // Queued before the stop, released unprocessed by it: answered before its sender wakes.
+  sync.setQueueLimits(0, 0);
+  FakeServerRequest waiting("GET", "/api/v1/svc/res");
+  ScriptedHandler handler(sync, script);
+  Poco::SharedPtr<Poco::SynchronizedObject> answered(new Poco::SynchronizedObject());
+  ASSERT_TRUE(sync.enqueueDataMessage(new XODDataMessage(&handler, waiting, waiting.fakeResponse(), answered),
+                                      Util::MESSAGE_PRIO_DATA));
+  sync.stop();
+  gate.open();
+  ASSERT_TRUE(answered->tryWait(20000));
+  EXPECT_EQ(503, waiting.fakeResponse().getStatus());
+  EXPECT_EQ("service unavailable", json(waiting.fakeResponse().body())->getValue<std::string>("message"));
+
+  FakeServerRequest refused("GET", "/api/v1/svc/res");
+  handle(refused);
+  EXPECT_EQ(503, refused.fakeResponse().getStatus());
+  EXPECT_TRUE(log.contains("Warning: handleRequest Could not enqueue message!"));
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(HttpRequestHandlerBaseTest, AnAnswerThatFailsOnTheDataThreadIsAnswered500ByTheWaitingServerThread)
+{
+  script.answer = [](const HttpRequest&, HttpResponse& response) {
+    // An entity tag cannot be made of a time stamp that is no number.
+    Poco::JSON::Object::Ptr body(new Poco::JSON::Object());
+    body->set("timestamp", "not a number");
+    response.setDataFromObject(body);
+    return Status::HTTP_OK;
+  };
+  FakeServerRequest request("GET", "/api/v1/svc/res");
+  handle(request);
+
+  EXPECT_EQ(500, request.fakeResponse().getStatus());
+  EXPECT_EQ(1, request.fakeResponse().sendCount());
+  EXPECT_TRUE(log.waitFor("Error: virtual void Zuno::Util::DataMessageWorker::run(): "));
+}
+
+}  // namespace
+}  // namespace Zuno

@@ -1,0 +1,175 @@
+#include "Mapping/MappingServiceSubscrTrigger.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/SharedPtr.h>
+#include <Poco/SynchronizedObject.h>
+#include <gtest/gtest.h>
+
+#include "Command/WebSocketRequestObject.h"
+#include "Command/WebSocketResponseObject.h"
+#include "MappingTestFixture.h"
+#include "Message/DataWaitMessageBase.h"
+#include "Message/MessageSync.h"
+#include "SubscriptionHandling/SubscriptionRequest.h"
+#include "SubscriptionHandling/SubscriptionSubscribingEventPayload.h"
+
+namespace Zuno {
+namespace Mapping {
+namespace {
+
+using Service::SubscriptionRequest;
+
+// Runs a piece of work on the data thread and wakes the test.
+class WorkMessage : public Util::DataWaitMessageBase
+{
+public:
+  WorkMessage(std::function<void()> work, Poco::SharedPtr<Poco::SynchronizedObject> done)
+    : DataWaitMessageBase(std::move(done)), m_work(std::move(work))
+  {
+  }
+  void processData() override { m_work(); }
+
+private:
+  std::function<void()> m_work;
+};
+
+class MappingServiceSubscrTriggerTest : public testing::MappingTestFixture
+{
+protected:
+  MappingServiceSubscrTriggerTest() : uuid(insert()) { dataThread.start(); }
+
+  static SubscriptionRequest subscription(const std::string& event)
+  {
+    const Command::WebSocketRequestObject request(Command::WebSocketRequestObject::TYPE_SUBSCRIBE, event, {}, {},
+                                                  nullptr, false);
+    return SubscriptionRequest(request, Poco::Net::SocketAddress("[::1]:29700"),
+                               Poco::Net::SocketAddress("[::1]:50000"));
+  }
+
+  // The cancel error a new subscription to the event gets.
+  int check(MappingServiceSubscrTrigger& checking, const std::string& event, std::string* message = nullptr)
+  {
+    SubscriptionRequest request = subscription(event);
+    Service::SubscriptionSubscribingEventPayload payload{request};
+    checking.checkNewSubscription(payload);
+    if (message != nullptr)
+    {
+      *message = request.getCancelMessage();
+    }
+    return request.getCancelError();
+  }
+
+  // Runs the work on the data thread and waits for it.
+  void onDataThread(std::function<void()> work)
+  {
+    Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
+    ASSERT_TRUE(dataThread.enqueueDataMessage(new WorkMessage(std::move(work), done), Util::MESSAGE_PRIO_DATA));
+    ASSERT_TRUE(done->tryWait(10000));
+  }
+
+  const std::string uuid;
+  Util::MessageSync dataThread;
+  MappingServiceSubscrTrigger trigger{dataThread, &cache};
+};
+
+TEST_F(MappingServiceSubscrTriggerTest, ANewSubscriptionMustNameSomethingThatExists)
+{
+  const std::string unknown = "0f0e0d0c-0b0a-4908-8706-050403020100";
+  struct Case
+  {
+    std::string event;
+    int error;
+  };
+  const std::vector<Case> cases{{"/svc", 0},
+                                {"/api/v1/svc/things", 0},
+                                {"/svc/things/" + uuid, 0},
+                                {"/", 404},
+                                {"/id", 404},
+                                {"/svc/spec", 404},
+                                {"/svc/things/id", 404},
+                                {"/nothing", 404},
+                                {"/svc/nothing", 404},
+                                {"/svc/things/" + unknown, 404}};
+  for (const auto& c : cases)
+  {
+    std::string message;
+    EXPECT_EQ(c.error, check(trigger, c.event, &message)) << c.event;
+    EXPECT_EQ(c.error == 0 ? "" : "No such target for this port.", message) << c.event;
+  }
+  EXPECT_TRUE(log.contains("Trace: verifyObjectExists using EventQueue"));
+}
+
+TEST_F(MappingServiceSubscrTriggerTest, WithoutDatabaseEverySubscriptionIsRefusedAsUnavailable)
+{
+  MappingServiceSubscrTrigger without(dataThread, nullptr);
+  std::string message;
+  EXPECT_EQ(503, check(without, "/svc", &message));
+  EXPECT_EQ("internal server error", message);
+  Command::WebSocketResponseObject notification;
+  EXPECT_FALSE(without.fetchData(subscription("/svc"), notification));
+  EXPECT_EQ(2u, log.count("Error: JSONDataCache subsystem not found."));
+}
+
+TEST_F(MappingServiceSubscrTriggerTest, AFetchOfAnElementThatHasGoneIsSentAsThatError)
+{
+  store(uuid, R"({"speed": 5})");
+  const SubscriptionRequest element = subscription("/svc/things/" + uuid);
+  Command::WebSocketResponseObject notification(element);
+  ASSERT_TRUE(trigger.fetchData(element, notification));
+  EXPECT_EQ(5, notification.getDataAsJsonObject()->getValue<int>("speed"));
+
+  ASSERT_TRUE(cache.deleteXObject(uuid));
+  Command::WebSocketResponseObject gone(element);
+  ASSERT_TRUE(trigger.fetchData(element, gone));
+  EXPECT_EQ("error", gone.getType());
+  EXPECT_EQ("element has gone", gone.getMessage());
+  EXPECT_EQ(410, gone.getObject()->getValue<int>("code"));
+
+  // A resource that is gone is no element: nothing is sent.
+  Command::WebSocketResponseObject none;
+  EXPECT_FALSE(trigger.fetchData(subscription("/svc/nothing"), none));
+  EXPECT_TRUE(log.contains("Error: Cache query returned: Not Found"));
+}
+
+TEST_F(MappingServiceSubscrTriggerTest, AFetchTheQueryFailsIsNotSent)
+{
+  Command::WebSocketResponseObject notification;
+  EXPECT_FALSE(trigger.fetchData(subscription("/svc/spec"), notification));
+  EXPECT_TRUE(log.contains("Error: Cache query returned: Internal Server Error"));
+  EXPECT_TRUE(log.contains("Trace: fetchData using EventQueue"));
+}
+
+TEST_F(MappingServiceSubscrTriggerTest, OnTheDataThreadTheWorkRunsDirectly)
+{
+  bool fetched = false;
+  int error = -1;
+  onDataThread([&] {
+    Command::WebSocketResponseObject notification;
+    fetched = trigger.fetchData(subscription("/svc/things"), notification);
+    error = check(trigger, "/svc/things/" + uuid);
+  });
+  EXPECT_TRUE(fetched);
+  EXPECT_EQ(0, error);
+  EXPECT_TRUE(log.contains("Trace: fetchData with direct access"));
+  EXPECT_TRUE(log.contains("Trace: verifyObjectExists with direct access"));
+  EXPECT_FALSE(log.contains("Trace: fetchData using EventQueue"));
+}
+
+TEST_F(MappingServiceSubscrTriggerTest, AQueueThatRefusesTheWorkGivesNoResult)
+{
+  Util::MessageSync stopped;
+  MappingServiceSubscrTrigger refused(stopped, &cache);
+  Command::WebSocketResponseObject notification;
+  EXPECT_FALSE(refused.fetchData(subscription("/svc/things"), notification));
+  EXPECT_TRUE(log.contains("Warning: fetchData Could not enqueue message!"));
+  EXPECT_EQ(404, check(refused, "/svc/things"));
+  EXPECT_TRUE(log.contains("Warning: verifySubscriptionDest Could not enqueue message!"));
+}
+
+}  // namespace
+}  // namespace Mapping
+}  // namespace Zuno

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+
+#include <Poco/SharedPtr.h>
+
+namespace Poco {
+class ErrorHandler;
+}
+
+namespace Zuno {
+namespace Net {
+class ClientConnectionManager;
+}
+namespace Util {
+class SimpleErrorHandler;
+}
+
+namespace Service {
+
+class ServiceNotifications;
+
+/// Starts and stops one web-interface service as a whole: makes sure a client connection
+/// manager is published, installs the libraries' error handler while Poco's default one is in
+/// place, runs the derived class's own start and stop steps, and raises the service's start
+/// and stop events (ServiceNotifications, published in the service locator).
+///
+/// A failed start is rolled back: the derived stop steps run and the error handler that was
+/// installed before is put back. A failed stop leaves the service started, so a later
+/// shutdown runs all steps again.
+///
+/// Threads: construction, startup, shutdown and destruction on the application's thread that
+/// owns the service, never at once; the events' delegates run there. No lock of its own.
+class GenericServiceBootstrap
+{
+public:
+  /// Publishes the notifications and sets the base time of the libraries' time stamps.
+  GenericServiceBootstrap();
+  /// Takes back the error handler while it is still installed and removes the notifications
+  /// from the locator. A derived class stops the service (shutdown) in its own destructor:
+  /// its stop steps cannot run once it is destroyed.
+  virtual ~GenericServiceBootstrap();
+
+  GenericServiceBootstrap(const GenericServiceBootstrap&) = delete;
+  GenericServiceBootstrap& operator=(const GenericServiceBootstrap&) = delete;
+
+  /// True when the service started; false when its start steps failed (it is then rolled
+  /// back).
+  bool startup();
+  /// True when the service is stopped (or was not started); false when its stop steps failed.
+  bool shutdown();
+
+  bool isStarted() const { return m_started; }
+  Poco::SharedPtr<ServiceNotifications> notifications() const { return m_notifications; }
+
+protected:
+  virtual bool startupImpl() = 0;
+  virtual bool shutdownImpl() = 0;
+  /// The manager published when none is: by default one with the default limits.
+  virtual Poco::SharedPtr<Net::ClientConnectionManager> createClientConnectionManager();
+
+private:
+  void installErrorHandler();
+  /// Puts back the handler found before ours, while ours is the installed one.
+  void restoreErrorHandler();
+
+  bool m_started = false;
+  Poco::SharedPtr<ServiceNotifications> m_notifications;
+  std::unique_ptr<Util::SimpleErrorHandler> m_ownErrorHandler;
+  Poco::ErrorHandler* m_previousErrorHandler = nullptr;
+};
+
+}  // namespace Service
+}  // namespace Zuno

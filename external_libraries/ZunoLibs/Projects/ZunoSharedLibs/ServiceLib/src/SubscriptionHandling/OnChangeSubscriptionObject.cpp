@@ -1,0 +1,177 @@
+#include "SubscriptionHandling/OnChangeSubscriptionObject.h"
+
+#include <algorithm>
+
+#include "Command/WebSocketResponseObject.h"
+#include "Logging/Log.h"
+#include "SubscriptionHandling/SubscriptionSurveillance.h"
+
+namespace Zuno {
+namespace Service {
+
+namespace {
+
+/// Lists (the service list, a service's resources, a resource's elements) compare by their
+/// items' ids; anything else as one object.
+bool isList(Command::UrlPath::Characteristic characteristic)
+{
+  return characteristic == Command::UrlPath::ROOT || characteristic == Command::UrlPath::SERVICE ||
+         characteristic == Command::UrlPath::RESOURCE;
+}
+
+SubscriptionSurveillance& surveillance()
+{
+  return SubscriptionSurveillance::instance();
+}
+
+}  // namespace
+
+const Poco::UInt32 OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS = 10;
+
+OnChangeSubscriptionObject::OnChangeSubscriptionObject(const Net::WebSocketProxy& connection,
+                                                       const Command::WebSocketRequestObject& request)
+  : SubscriptionObject(connection, request),
+    m_updateLimit(request.getUpdateLimitTimeSpan().totalMicroseconds()),
+    m_comparison(isList(request.getUrlPath().getCharacteristic()) ? &SubscriptionObject::isEqualDataList
+                                                                    : &SubscriptionObject::isEqualData)
+{
+  surveillance().add(this);
+}
+
+OnChangeSubscriptionObject::~OnChangeSubscriptionObject()
+{
+  surveillance().remove(this);
+}
+
+NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const NotificationPtr& changed)
+{
+  surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
+  NotificationPtr result;
+  if (isInitialized())
+  {
+    if (!changed.isNull())
+    {
+      result = copyChangedNotification(*changed);
+    }
+    else if (canSendNow())
+    {
+      surveillance().update(this, SubscriptionSurveillance::LOADING_START);
+      result = loadNotificationData();
+      surveillance().update(this, SubscriptionSurveillance::LOADING_END);
+    }
+  }
+  else
+  {
+    ZUNO_LOG_WARNING << "subscribedDataChanged" << ": can't send update yet - subscription is not fully initialised"
+                     << '\n';
+  }
+
+  qev::MutexLock lock(m_mutex);
+  m_updatePending = true;
+  m_pendingData.reset();
+  if (result.isNull() || !sendUpdateLocked(result))
+  {
+    ZUNO_LOG_DEBUG << "subscribedDataChanged" << ": can't send update directly - forward it to scheduler" << '\n';
+    scheduleLocked();
+  }
+  return result;
+}
+
+bool OnChangeSubscriptionObject::tryToSendUpdate()
+{
+  NotificationPtr data;
+  {
+    qev::MutexLock lock(m_mutex);
+    if (!m_updatePending)
+    {
+      ZUNO_LOG_WARNING << "tryToSendUpdate" << ": no change pending." << '\n';
+      return true;
+    }
+    if (!m_initialised)
+    {
+      ZUNO_LOG_WARNING << "tryToSendUpdate" << ": subscription is not fully initialised yet." << '\n';
+      return false;
+    }
+    data.swap(m_pendingData);
+  }
+  if (data.isNull())
+  {
+    surveillance().update(this, SubscriptionSurveillance::LOADING_START);
+    data = loadNotificationData();
+    surveillance().update(this, SubscriptionSurveillance::LOADING_END);
+  }
+  qev::MutexLock lock(m_mutex);
+  return sendUpdateLocked(data);
+}
+
+bool OnChangeSubscriptionObject::isNewNotification(const NotificationPtr& data) const
+{
+  qev::MutexLock lock(m_mutex);
+  return isNewNotificationLocked(data);
+}
+
+bool OnChangeSubscriptionObject::sendUpdate(NotificationPtr data)
+{
+  qev::MutexLock lock(m_mutex);
+  return sendUpdateLocked(data);
+}
+
+bool OnChangeSubscriptionObject::isNewNotificationLocked(const NotificationPtr& data) const
+{
+  return m_comparison == nullptr || !m_comparison(getLastNotificationDataLocked(), data);
+}
+
+bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data)
+{
+  if (!m_updatePending)
+  {
+    surveillance().update(this, SubscriptionSurveillance::RESET);
+    return true;
+  }
+  if (!data.isNull())
+  {
+    ZUNO_LOG_DEBUG << "OnChangeSubscriptionObject: send update for " << data->getEvent().toString() << '\n';
+  }
+  if (!canSendNowLocked())
+  {
+    m_pendingData = data;
+    ZUNO_LOG_DEBUG << "sendUpdate" << ": can't send now - keep scheduled." << '\n';
+    return false;
+  }
+  if (!data.isNull())
+  {
+    surveillance().update(this, SubscriptionSurveillance::TOTAL_END);
+    if (isNewNotificationLocked(data))
+    {
+      ZUNO_LOG_TRACE << "sendUpdate" << ": data is changed - send update" << '\n';
+      sendLocked(data);
+    }
+    else
+    {
+      ZUNO_LOG_TRACE << "sendUpdate" << ": data is unchanged - skip update" << '\n';
+    }
+  }
+  surveillance().update(this, SubscriptionSurveillance::RESET);
+  m_updatePending = false;
+  return true;
+}
+
+bool OnChangeSubscriptionObject::canSendNowLocked() const
+{
+  return elapsedSinceLastUpdateLocked() >= m_updateLimit;
+}
+
+Poco::UInt32 OnChangeSubscriptionObject::getIdleTimeLocked() const
+{
+  if (!m_initialised)
+  {
+    return RETRY_WITHOUT_DATA_MS;
+  }
+  const Poco::UInt32 remaining = remainingMsLocked(m_updateLimit);
+  // A parked change without data (its loading failed) loads again at the next try: not sooner
+  // than the least wait, so a failing data source is not asked in a tight loop.
+  return m_updatePending && m_pendingData.isNull() ? std::max(remaining, RETRY_WITHOUT_DATA_MS) : remaining;
+}
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "SubscriptionHandling/SubscriptionObject.h"
+
+namespace Zuno {
+namespace Service {
+
+/// The subscription that notifies its client when the subscribed data changes: at most one
+/// notification per update limit (the "updatelimit", 30 ms by default), carrying the newest
+/// data, and none when the data compares equal to what the client got last. What it may not
+/// send yet it parks and leaves to the updater. A list (the service list, a service, a
+/// resource) counts as changed when items come, go or move; a single object when its members
+/// change. Registered with the process-wide load surveillance for its whole life.
+///
+/// Threads: subscribedDataChanged on the thread that reports a change, tryToSendUpdate on the
+/// updater's thread; both load data only without the lock (m_mutex of the base, which guards
+/// the members below). TOTAL_END and RESET reach the surveillance with m_mutex held (then the
+/// surveillance's lock), the other surveillance events without it.
+class OnChangeSubscriptionObject : public SubscriptionObject
+{
+public:
+  /// Least wait of the updater while the subscription has nothing to send: not yet
+  /// initialised, or its data could not be loaded.
+  static const Poco::UInt32 RETRY_WITHOUT_DATA_MS;
+
+  OnChangeSubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
+  ~OnChangeSubscriptionObject() override;
+
+  /// Sends the change at once when the update limit has passed and the data differs;
+  /// otherwise marks it pending and schedules the subscription. Without a notification from
+  /// the group it loads the data itself, but only when it may send now.
+  NotificationPtr subscribedDataChanged(const NotificationPtr& changed) override QEV_EXCLUDES(m_mutex);
+  /// Offers the parked notification again, or loads fresh data; false while the update limit
+  /// still runs (or before the initial update).
+  bool tryToSendUpdate() override QEV_EXCLUDES(m_mutex);
+
+  /// Whether the notification differs from the last one sent (a missing last one always does).
+  bool isNewNotification(const NotificationPtr& data) const QEV_EXCLUDES(m_mutex);
+  /// Sends, skips (unchanged data) or parks (update limit still running, false) the
+  /// notification of a pending change; true when nothing is pending any more.
+  bool sendUpdate(NotificationPtr data) QEV_EXCLUDES(m_mutex);
+
+private:
+  using Comparison = bool (*)(const NotificationPtr& last, const NotificationPtr& next);
+
+  Poco::UInt32 getIdleTimeLocked() const override QEV_REQUIRES(m_mutex);
+  bool canSendNowLocked() const override QEV_REQUIRES(m_mutex);
+  void handleNewScheduler() const override QEV_REQUIRES(m_mutex) {}
+
+  bool isNewNotificationLocked(const NotificationPtr& data) const QEV_REQUIRES(m_mutex);
+  bool sendUpdateLocked(const NotificationPtr& data) QEV_REQUIRES(m_mutex);
+
+  const Poco::Clock::ClockDiff m_updateLimit;
+  const Comparison m_comparison;
+  bool m_updatePending QEV_GUARDED_BY(m_mutex) = false;
+  NotificationPtr m_pendingData QEV_GUARDED_BY(m_mutex);
+};
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "SubscriptionHandling/SubscriptionObject.h"
+
+namespace Zuno {
+namespace Service {
+
+/// The subscription that notifies its client once per "interval", whether or not the data
+/// changed: each period it sends the newest notification it knows (the last reported change,
+/// else the last one sent) with a new "timestamp". It stays on its updater's schedule while it
+/// is attached; reported changes only replace what the next period sends.
+///
+/// Threads: subscribedDataChanged on the thread that reports a change (it loads before it
+/// takes the lock), tryToSendUpdate on the updater's thread (under m_mutex of the base, which
+/// guards the members below, while it writes to the WebSocket), handleNewScheduler under
+/// m_mutex on the thread that attaches or detaches it (then the updater's lock).
+class PeriodicSubscriptionObject : public SubscriptionObject
+{
+public:
+  /// Longest wait of the updater while the subscription has nothing to send yet (shorter
+  /// intervals wait their interval).
+  static const Poco::UInt32 RETRY_WITHOUT_DATA_MS;
+
+  PeriodicSubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
+  ~PeriodicSubscriptionObject() override;
+
+  /// Keeps the change (or, without one, freshly loaded data) for the next period; sends and
+  /// schedules nothing.
+  NotificationPtr subscribedDataChanged(const NotificationPtr& changed) override QEV_EXCLUDES(m_mutex);
+  /// Sends the newest notification when the period is due; always false, so the updater keeps
+  /// the subscription.
+  bool tryToSendUpdate() override QEV_EXCLUDES(m_mutex);
+
+  /// Microseconds until the next period is due; 0 when it is due.
+  Poco::Clock::ClockDiff nextPeriodicUpdate() const QEV_EXCLUDES(m_mutex);
+
+private:
+  Poco::UInt32 getIdleTimeLocked() const override QEV_REQUIRES(m_mutex);
+  bool canSendNowLocked() const override QEV_REQUIRES(m_mutex);
+  /// Attaching queues the subscription at once.
+  void handleNewScheduler() const override QEV_REQUIRES(m_mutex) { scheduleLocked(); }
+
+  const Poco::Clock::ClockDiff m_interval;
+  NotificationPtr m_latestData QEV_GUARDED_BY(m_mutex);
+};
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,224 @@
+#include "SubscriptionHandling/SubscriptionMatching.h"
+
+#include <typeinfo>
+#include <vector>
+
+#include <Poco/JSON/Object.h>
+
+#include "Command/Query/AnyValueSearch.h"
+#include "Command/Query/AttributeValueSearch.h"
+#include "Command/Query/FilterParameter.h"
+#include "Command/Query/QueryFilterJSON.h"
+#include "Command/UrlPath.h"
+#include "Logging/Log.h"
+#include "SubscriptionHandling/SubscriptionRequest.h"
+
+namespace Zuno {
+namespace Service {
+
+namespace {
+
+using Command::HttpRequest;
+using Command::UrlPath;
+
+/// Whether a rule asks for the request's $fields.
+enum FieldsCondition
+{
+  ANY_FIELDS,
+  WITHOUT_FIELDS,
+  WITH_FIELDS
+};
+
+/// One case in which a change can concern a subscription; every case not listed cannot.
+struct MatchRule
+{
+  HttpRequest::RequestType type;
+  int levelDifference;
+  UrlPath::Characteristic requestCharacteristic;
+  FieldsCondition fields;
+  SubscriptionMatch outcome;
+};
+
+// Creating an element (POST to a collection) concerns the collection's subscriptions, a POST
+// to a service the service's; changing an element (POST to it) its own and its collection's,
+// subject to their criteria; deleting an element its own and its collection's, deleting some
+// of its attributes (DELETE with $fields) only its own, subject to their criteria; a PUT or
+// DELETE of a service concerns the root's subscriptions, a PUT to an element its collection's.
+const MatchRule MATCH_RULES[] = {
+  {HttpRequest::TYPE_POST, 0, UrlPath::SERVICE, ANY_FIELDS, MATCH_YES},
+  {HttpRequest::TYPE_POST, 0, UrlPath::RESOURCE, ANY_FIELDS, MATCH_YES},
+  {HttpRequest::TYPE_POST, 0, UrlPath::ELEMENT, ANY_FIELDS, MATCH_BY_CRITERIA},
+  {HttpRequest::TYPE_POST, 1, UrlPath::ELEMENT, ANY_FIELDS, MATCH_BY_CRITERIA},
+  {HttpRequest::TYPE_PUT, 1, UrlPath::SERVICE, ANY_FIELDS, MATCH_YES},
+  {HttpRequest::TYPE_PUT, 1, UrlPath::ELEMENT, ANY_FIELDS, MATCH_YES},
+  {HttpRequest::TYPE_DELETE, 1, UrlPath::SERVICE, ANY_FIELDS, MATCH_YES},
+  {HttpRequest::TYPE_DELETE, 1, UrlPath::ELEMENT, WITHOUT_FIELDS, MATCH_YES},
+  {HttpRequest::TYPE_DELETE, 0, UrlPath::ELEMENT, WITHOUT_FIELDS, MATCH_YES},
+  {HttpRequest::TYPE_DELETE, 0, UrlPath::ELEMENT, WITH_FIELDS, MATCH_BY_CRITERIA},
+};
+
+bool fieldsAgree(FieldsCondition condition, bool requestHasFields)
+{
+  return condition == ANY_FIELDS || (condition == WITH_FIELDS) == requestHasFields;
+}
+
+/// The $fields selections of the request, in query order.
+std::vector<Poco::SharedPtr<Command::FilterParameter>> fieldSelections(const Command::RequestBase& request)
+{
+  std::vector<Poco::SharedPtr<Command::FilterParameter>> selections;
+  Command::RequestBase::extractCriteria(selections, request.getRenderCriteria());
+  return selections;
+}
+
+bool hasMembers(const Poco::JSON::Object* body)
+{
+  return body != nullptr && body->size() > 0;
+}
+
+bool testCriteria(HttpRequest::RequestType type, const Command::RequestBase& request, const Poco::JSON::Object* body,
+                  const SubscriptionRequest& subscription)
+{
+  if (subscription.hasFieldsCriteria())
+  {
+    if (type != HttpRequest::TYPE_DELETE)
+    {
+      if (!hasMembers(body))
+      {
+        ZUNO_LOG_DEBUG << "Missing Request-Payload for $fields check, accept event now and do data compare" << '\n';
+        return true;
+      }
+      const auto selections = subscription.getRenderCriteria().find(typeid(Command::FilterParameter).name());
+      if (selections != subscription.getRenderCriteria().end() && !selections->second.empty() &&
+          !Command::QueryFilterJSON::findContainedFields(*body, &selections->second))
+      {
+        ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (not all relevant fields changed)" << '\n';
+        return false;
+      }
+    }
+    else if (request.hasFieldsCriteria() && !compareFields(request, subscription))
+    {
+      ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (DELETEd no relevant fields)" << '\n';
+      return false;
+    }
+  }
+  if (subscription.hasSearchCriteria())
+  {
+    if (!hasMembers(body))
+    {
+      ZUNO_LOG_DEBUG << "Missing Request-Payload for search criteria check, accept event now and do data compare"
+                     << '\n';
+      return true;
+    }
+    Command::QueryFilterJSON::FreeTextSearches freeTexts;
+    Command::QueryFilterJSON::AttributeSearches attributes;
+    Command::RequestBase::extractCriteria(freeTexts, subscription.getSearchCriteria());
+    Command::RequestBase::extractCriteria(attributes, subscription.getSearchCriteria());
+    if (!freeTexts.empty() && !Command::QueryFilterJSON::findContainedFreetexts(*body, freeTexts))
+    {
+      ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (not all relevant freetexts matched)" << '\n';
+      return false;
+    }
+    if (!attributes.empty() && !Command::QueryFilterJSON::findContainedAttributePairs(*body, attributes))
+    {
+      // A collection still has to tell its client that an element left the search.
+      if (subscription.getUrlPath().getCharacteristic() == UrlPath::RESOURCE)
+      {
+        return true;
+      }
+      ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (not all relevant attribute pairs matched)" << '\n';
+      return false;
+    }
+  }
+  ZUNO_LOG_TRACE << "subscriptionApplies" << ":true" << '\n';
+  return true;
+}
+
+}  // namespace
+
+SubscriptionMatch canSubscriptionMatch(HttpRequest::RequestType type, const UrlPath& requestPath,
+                                       const UrlPath& subscriptionPath, bool requestHasFields)
+{
+  const int levelDifference =
+    UrlPath::compareCharacteristic(subscriptionPath.getCharacteristic(), requestPath.getCharacteristic());
+  for (const MatchRule& rule : MATCH_RULES)
+  {
+    if (rule.type == type && rule.levelDifference == levelDifference &&
+        rule.requestCharacteristic == requestPath.getCharacteristic() && fieldsAgree(rule.fields, requestHasFields))
+    {
+      return rule.outcome;
+    }
+  }
+  return MATCH_NO;
+}
+
+bool compareFields(const Command::RequestBase& request, const SubscriptionRequest& subscription)
+{
+  const auto subscriptionSelections = fieldSelections(subscription);
+  if (subscriptionSelections.empty())
+  {
+    ZUNO_LOG_ERROR << "Failed to get criteria from Subscription to compare fields." << '\n';
+    return false;
+  }
+  const auto requestSelections = fieldSelections(request);
+  if (requestSelections.empty())
+  {
+    ZUNO_LOG_ERROR << "Failed to get criteria from Request to compare fields." << '\n';
+    return false;
+  }
+  for (const auto& subscriptionSelection : subscriptionSelections)
+  {
+    for (const auto& subscriptionField : subscriptionSelection->getFields())
+    {
+      for (const auto& requestSelection : requestSelections)
+      {
+        for (const auto& requestField : requestSelection->getFields())
+        {
+          if (subscriptionField.getName() == requestField.getName())
+          {
+            return true;
+          }
+        }
+      }
+    }
+  }
+  return false;
+}
+
+bool subscriptionApplies(HttpRequest::RequestType type, const Command::RequestBase& request,
+                         const Poco::JSON::Object* body, const SubscriptionRequest* subscription)
+{
+  if (subscription == nullptr)
+  {
+    ZUNO_LOG_ERROR << "SubscriptionManager::subscriptionApplies - failed because subscription is invalid" << '\n';
+    return false;
+  }
+  ZUNO_LOG_TRACE << "subscriptionApplies" << " testing " << subscription->getUri().toString() << '\n';
+  switch (canSubscriptionMatch(type, request.getUrlPath(), subscription->getUrlPath(), request.hasFieldsCriteria()))
+  {
+    case MATCH_NO:
+      ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (subscription can't match)" << '\n';
+      return false;
+    case MATCH_YES:
+      ZUNO_LOG_TRACE << "subscriptionApplies" << ":true (subscription matches)" << '\n';
+      return true;
+    default:
+      break;
+  }
+  if (!subscription->hasAnyCriteria())
+  {
+    ZUNO_LOG_TRACE << "subscriptionApplies" << ":true (no criteria)" << '\n';
+    return true;
+  }
+  try
+  {
+    return testCriteria(type, request, body, *subscription);
+  }
+  catch (...)
+  {
+    ZUNO_LOG_ERROR << "Subscription--Update failed due to unexpected error." << '\n';
+    return false;
+  }
+}
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Command/HttpRequest.h"
+
+namespace Poco {
+namespace JSON {
+class Object;
+}
+}  // namespace Poco
+
+namespace Zuno {
+namespace Command {
+class RequestBase;
+class UrlPath;
+}  // namespace Command
+
+namespace Service {
+
+class SubscriptionRequest;
+
+/// What the kind of a change and the URL levels of change and subscription alone say.
+enum SubscriptionMatch : std::uint8_t
+{
+  MATCH_YES = 0,              ///< the change concerns the subscription
+  MATCH_NO = 1,               ///< it cannot concern it
+  MATCH_BY_CRITERIA = 2       ///< it concerns it if the subscription's criteria agree
+};
+
+/// Decides by the request type, the request URL's characteristic and the level difference of
+/// request and subscription URL (request level minus subscription level). GET, HEAD and
+/// unsupported requests never match.
+SubscriptionMatch canSubscriptionMatch(Command::HttpRequest::RequestType type, const Command::UrlPath& requestPath,
+                                       const Command::UrlPath& subscriptionPath, bool requestHasFields);
+
+/// Whether a field named in the subscription's $fields is also named in the request's $fields;
+/// false (with an error line) when either has none.
+bool compareFields(const Command::RequestBase& request, const SubscriptionRequest& subscription);
+
+/// Whether the change (type, URL with criteria, body, which may be null) concerns the
+/// subscription. Where the levels leave it open, the subscription's $fields and search criteria
+/// are tested against the body (or, for a DELETE of attributes, the request's $fields); a
+/// missing or empty body accepts the change, so the subscription's own data comparison decides.
+/// Errors of the tests give false; nothing is thrown.
+///
+/// Threads: free functions without state; the change's thread.
+bool subscriptionApplies(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
+                         const Poco::JSON::Object* body, const SubscriptionRequest* subscription);
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,456 @@
+#include "SubscriptionHandling/SubscriptionObject.h"
+
+#include <Poco/Bugcheck.h>
+#include <Poco/Exception.h>
+#include <Poco/Net/NetException.h>
+
+#include "Command/Query/Paging.h"
+#include "Command/WebSocketResponseObject.h"
+#include "Logging/Log.h"
+#include "SubscriptionHandling/ISubscriptionDataSource.h"
+#include "SubscriptionHandling/OnChangeSubscriptionObject.h"
+#include "SubscriptionHandling/PeriodicSubscriptionObject.h"
+#include "SubscriptionHandling/SubscriptionUpdater.h"
+
+namespace Zuno {
+namespace Service {
+
+namespace {
+
+const Net::WebSocketProxy& requireSocket(const Net::WebSocketProxy& connection)
+{
+  if (connection.websocket().isNull())
+  {
+    throw Poco::NullPointerException();
+  }
+  return connection;
+}
+
+SubscriptionObject::PagingKind pagingKindOf(const Command::RequestBase& request)
+{
+  const Poco::SharedPtr<Command::Paging> paging = request.getFirstCriterion<Command::Paging>();
+  if (paging.isNull() || !paging->isValid() || paging->getType() == Command::Paging::PAGING_TYPE_LIMIT_ZERO)
+  {
+    return SubscriptionObject::PAGING_NONE;
+  }
+  switch (paging->getPagingRequestType())
+  {
+    case Command::Paging::REQUEST_OFFSET_AND_LIMIT:
+      return SubscriptionObject::PAGING_OFFSET_LIMIT;
+    case Command::Paging::REQUEST_OFFSET_ONLY:
+      return SubscriptionObject::PAGING_OFFSET;
+    default:
+      return SubscriptionObject::PAGING_LIMIT;
+  }
+}
+
+/// Whether the paging block has to go for the kind.
+bool dropsPaging(SubscriptionObject::PagingKind kind, const Poco::JSON::Object& paging)
+{
+  switch (kind)
+  {
+    case SubscriptionObject::PAGING_OFFSET_LIMIT:
+      return true;
+    case SubscriptionObject::PAGING_OFFSET:
+      return !paging.has(Command::ResponseObject::FIELD_PAGING_NEXT);
+    case SubscriptionObject::PAGING_LIMIT:
+      try
+      {
+        const Poco::Dynamic::Var totalPages = paging.get(Command::ResponseObject::FIELD_PAGING_TOTAL_PAGES);
+        return !totalPages.isEmpty() && totalPages.convert<Poco::UInt32>() == 1;
+      }
+      catch (const Poco::Exception&)
+      {
+        // A block whose page count does not convert stays.
+        return false;
+      }
+    default:
+      return false;
+  }
+}
+
+/// The value as a JSON object (held by pointer or by value), or null.
+Poco::JSON::Object::Ptr asObject(const Poco::Dynamic::Var& value)
+{
+  if (value.type() == typeid(Poco::JSON::Object::Ptr))
+  {
+    return value.extract<Poco::JSON::Object::Ptr>();
+  }
+  if (value.type() == typeid(Poco::JSON::Object))
+  {
+    return new Poco::JSON::Object(value.extract<Poco::JSON::Object>());
+  }
+  return Poco::JSON::Object::Ptr();
+}
+
+Poco::JSON::Array::Ptr asArray(const Poco::Dynamic::Var& value)
+{
+  if (value.type() == typeid(Poco::JSON::Array::Ptr))
+  {
+    return value.extract<Poco::JSON::Array::Ptr>();
+  }
+  if (value.type() == typeid(Poco::JSON::Array))
+  {
+    return new Poco::JSON::Array(value.extract<Poco::JSON::Array>());
+  }
+  return Poco::JSON::Array::Ptr();
+}
+
+/// Compares two values of one member or position: objects by the object rule at objectDepth,
+/// arrays by the array rule at arrayDepth, anything else as dynamic values.
+bool compareValues(const Poco::Dynamic::Var& a, const Poco::Dynamic::Var& b, std::uint8_t objectDepth,
+                   std::uint8_t arrayDepth)
+{
+  if (const Poco::JSON::Array::Ptr arrayA = asArray(a))
+  {
+    const Poco::JSON::Array::Ptr arrayB = asArray(b);
+    return !arrayB.isNull() && SubscriptionObject::firstLevelCompare(*arrayA, *arrayB, arrayDepth);
+  }
+  if (const Poco::JSON::Object::Ptr objectA = asObject(a))
+  {
+    const Poco::JSON::Object::Ptr objectB = asObject(b);
+    return !objectB.isNull() && SubscriptionObject::firstLevelCompare(*objectA, *objectB, objectDepth);
+  }
+  return !(a != b);
+}
+
+/// Notifications loaded apart never share their paging block; only the same block (or none on
+/// both sides) counts as equal.
+bool samePaging(const Command::WebSocketResponseObject& a, const Command::WebSocketResponseObject& b)
+{
+  return a.getPaging().get() == b.getPaging().get();
+}
+
+const char* const IDENTITY_MEMBERS[] = {"id", "name", "uri"};
+
+}  // namespace
+
+SubscriptionObjectPtr SubscriptionObject::Create(const Net::WebSocketProxy& connection,
+                                                 const Command::WebSocketRequestObject& request,
+                                                 ISubscriptionDataSource* dataSource)
+{
+  SubscriptionObjectPtr subscription;
+  if (request.hasInterval())
+  {
+    subscription = new PeriodicSubscriptionObject(connection, request);
+  }
+  else
+  {
+    subscription = new OnChangeSubscriptionObject(connection, request);
+  }
+  subscription->setDataSource(dataSource);
+  return subscription;
+}
+
+SubscriptionObject::SubscriptionObject(const Net::WebSocketProxy& connection,
+                                       const Command::WebSocketRequestObject& request)
+  : SubscriptionRequest(request, requireSocket(connection).address(), connection.peerAddress()),
+    m_websocket(connection),
+    m_pagingKind(pagingKindOf(request)),
+    m_lastUpdate(0)
+{
+  poco_assert_msg(!request.getJsonObject().isNull(), "subscription request without its JSON object");
+  // The subscription's criteria are its own, not shared with the request it came from.
+  copyAndInitFromJsonObject(*request.getJsonObject());
+  if (!hasUpdateLimit())
+  {
+    ZUNO_LOG_DEBUG << "New subscription without updateLimit - using default value of " << getUpdateLimit() << "ms."
+                   << '\n';
+  }
+}
+
+SubscriptionObject::~SubscriptionObject() = default;
+
+Poco::UInt32 SubscriptionObject::getIdleTime() const
+{
+  qev::MutexLock lock(m_mutex);
+  return getIdleTimeLocked();
+}
+
+bool SubscriptionObject::canSendNow() const
+{
+  qev::MutexLock lock(m_mutex);
+  return canSendNowLocked();
+}
+
+bool SubscriptionObject::isInitialized() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_initialised;
+}
+
+NotificationPtr SubscriptionObject::getLastNotificationData() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_lastNotificationData;
+}
+
+Poco::Clock SubscriptionObject::getLastUpdate() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_lastUpdate;
+}
+
+void SubscriptionObject::setDataSource(ISubscriptionDataSource* dataSource)
+{
+  qev::MutexLock lock(m_mutex);
+  m_dataSource = dataSource;
+}
+
+ISubscriptionDataSource* SubscriptionObject::getDataSource() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_dataSource;
+}
+
+NotificationPtr SubscriptionObject::loadNotificationData() const
+{
+  ISubscriptionDataSource* const dataSource = getDataSource();
+  if (dataSource == nullptr)
+  {
+    ZUNO_LOG_ERROR << "Failed to retrieve subscription data - no data source defined" << '\n';
+    return NotificationPtr();
+  }
+  ZUNO_LOG_TRACE << "Loading data for subscription '" << getEvent().toString() << "'" << '\n';
+  NotificationPtr notification = new Command::WebSocketResponseObject(*this);
+  notification->setStatus(Command::StatusObject::STATUS_NONE);
+  notification->setEvent(getEvent());
+  notification->setType(Command::WebSocketRequestObject::TYPE_DATA);
+  if (!dataSource->fetchData(*this, *notification))
+  {
+    ZUNO_LOG_ERROR << "Failed to retrieve subscription data for subscription " << getEvent().toString() << '\n';
+    notification.reset();
+  }
+  checkPagingObject(notification);
+  return notification;
+}
+
+bool SubscriptionObject::send(NotificationPtr notification)
+{
+  qev::MutexLock lock(m_mutex);
+  return sendLocked(notification);
+}
+
+bool SubscriptionObject::sendLocked(const NotificationPtr& notification)
+{
+  if (notification.isNull())
+  {
+    ZUNO_LOG_ERROR << "SubscriptionObject: Failed to send invalid notification data!" << '\n';
+    return false;
+  }
+  transmitUpdate(*this, *notification);
+  m_lastUpdate.update();
+  m_lastNotificationData = notification;
+  return true;
+}
+
+void SubscriptionObject::initialUpdate()
+{
+  {
+    qev::MutexLock lock(m_mutex);
+    if (m_initialised)
+    {
+      return;
+    }
+  }
+  const NotificationPtr notification = loadNotificationData();
+  qev::MutexLock lock(m_mutex);
+  ZUNO_LOG_DEBUG << "initialUpdate" << ": send initial update for subscription " << getEvent().toString() << '\n';
+  sendLocked(notification);
+  m_initialised = true;
+}
+
+void SubscriptionObject::checkPagingObject(NotificationPtr& notification) const
+{
+  if (notification.isNull() || m_pagingKind == PAGING_NONE)
+  {
+    return;
+  }
+  const Poco::JSON::Object::Ptr paging = notification->getPaging();
+  if (!paging.isNull() && dropsPaging(m_pagingKind, *paging))
+  {
+    notification->resetPagingObject();
+  }
+}
+
+void SubscriptionObject::setScheduler(SubscriptionUpdater* scheduler)
+{
+  qev::MutexLock lock(m_mutex);
+  m_scheduler = scheduler;
+  handleNewScheduler();
+}
+
+void SubscriptionObject::schedule() const
+{
+  qev::MutexLock lock(m_mutex);
+  scheduleLocked();
+}
+
+void SubscriptionObject::scheduleLocked() const
+{
+  if (m_scheduler == nullptr)
+  {
+    ZUNO_LOG_WARNING << "schedule" << ": scheduler not set, subscription object is not fully initialised" << '\n';
+    return;
+  }
+  m_scheduler->schedule(this);
+}
+
+Poco::Clock::ClockDiff SubscriptionObject::elapsedSinceLastUpdateLocked() const
+{
+  return m_lastUpdate.elapsed();
+}
+
+Poco::UInt32 SubscriptionObject::remainingMsLocked(Poco::Clock::ClockDiff span) const
+{
+  const Poco::Clock::ClockDiff remaining = span - elapsedSinceLastUpdateLocked();
+  return remaining <= 0 ? 0 : static_cast<Poco::UInt32>(remaining / 1000);
+}
+
+NotificationPtr SubscriptionObject::copyChangedNotification(const Command::WebSocketResponseObject& changed) const
+{
+  NotificationPtr result = new Command::WebSocketResponseObject(*this);
+  result->copyObject(&changed);
+  result->setEvent(getEvent());
+  return result;
+}
+
+void SubscriptionObject::transmitUpdate(const SubscriptionObject& subscription,
+                                        const Command::WebSocketResponseObject& notification)
+{
+  try
+  {
+    ZUNO_LOG_TRACE << "Sending subscription notification for event '" << subscription.getEvent().toString() << "' to "
+                   << subscription.m_websocket.peerAddress().toString() << '\n';
+    subscription.m_websocket.write(notification.toJsonString());
+  }
+  catch (const Poco::Net::WebSocketException& e)
+  {
+    ZUNO_LOG_ERROR << "Failed to send websocketSubscriptionUpdate. " << e.className() << '\n';
+  }
+  catch (...)
+  {
+    ZUNO_LOG_ERROR << "Failed to send websocketSubscriptionUpdate. Unknown exception" << '\n';
+  }
+}
+
+bool SubscriptionObject::isEqualData(const NotificationPtr& last, const NotificationPtr& next)
+{
+  if (last.isNull() || next.isNull() || !samePaging(*last, *next))
+  {
+    return false;
+  }
+  if (const Poco::JSON::Object::Ptr lastObject = last->getDataAsJsonObject())
+  {
+    const Poco::JSON::Object::Ptr nextObject = next->getDataAsJsonObject();
+    return !nextObject.isNull() && firstLevelCompare(*lastObject, *nextObject, 0);
+  }
+  return firstLevelCompare(last->getDataAsJsonArray(), next->getDataAsJsonArray(), 0);
+}
+
+bool SubscriptionObject::isEqualDataList(const NotificationPtr& last, const NotificationPtr& next)
+{
+  if (last.isNull() || next.isNull())
+  {
+    return last.isNull() && next.isNull();
+  }
+  if (!samePaging(*last, *next))
+  {
+    return false;
+  }
+  const Poco::JSON::Array::Ptr lastList = last->getDataAsJsonArray();
+  const Poco::JSON::Array::Ptr nextList = next->getDataAsJsonArray();
+  if (lastList.isNull() || nextList.isNull() || lastList->size() != nextList->size())
+  {
+    return false;
+  }
+  for (std::size_t i = 0; i < lastList->size(); ++i)
+  {
+    const Poco::JSON::Object::Ptr lastItem =
+      lastList->get(static_cast<unsigned int>(i)).extract<Poco::JSON::Object::Ptr>();
+    const Poco::JSON::Object::Ptr nextItem =
+      nextList->get(static_cast<unsigned int>(i)).extract<Poco::JSON::Object::Ptr>();
+    const bool lastHasId = lastItem->has("id");
+    if (lastHasId != nextItem->has("id"))
+    {
+      return false;
+    }
+    if (lastHasId && lastItem->get("id").convert<std::string>() != nextItem->get("id").convert<std::string>())
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SubscriptionObject::firstLevelCompare(const Poco::JSON::Object& a, const Poco::JSON::Object& b, std::uint8_t depth)
+{
+  if (depth == 0 && a.size() != b.size())
+  {
+    return false;
+  }
+  if (a.size() == 0)
+  {
+    return true;
+  }
+  if (depth > 0)
+  {
+    for (const char* name : IDENTITY_MEMBERS)
+    {
+      if (a.has(name) && a.get(name) != b.get(name))
+      {
+        return false;
+      }
+    }
+    return true;
+  }
+  // Both walk their members in ascending name order.
+  for (auto itA = a.begin(), itB = b.begin(); itA != a.end() && itB != b.end(); ++itA, ++itB)
+  {
+    if (itA->first != itB->first || !compareValues(itA->second, itB->second, 1, 1))
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SubscriptionObject::firstLevelCompare(const Poco::JSON::Array& a, const Poco::JSON::Array& b, std::uint8_t depth)
+{
+  if (a.size() != b.size())
+  {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+  {
+    const unsigned int index = static_cast<unsigned int>(i);
+    if (!compareValues(a.get(index), b.get(index), depth, static_cast<std::uint8_t>(depth + 1)))
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SubscriptionObject::firstLevelCompare(const Poco::JSON::Object::Ptr& a, const Poco::JSON::Object::Ptr& b,
+                                           std::uint8_t depth)
+{
+  if (a.isNull() || b.isNull())
+  {
+    return a.isNull() && b.isNull();
+  }
+  return firstLevelCompare(*a, *b, depth);
+}
+
+bool SubscriptionObject::firstLevelCompare(const Poco::JSON::Array::Ptr& a, const Poco::JSON::Array::Ptr& b,
+                                           std::uint8_t depth)
+{
+  if (a.isNull() || b.isNull())
+  {
+    return a.isNull() && b.isNull();
+  }
+  return firstLevelCompare(*a, *b, depth);
+}
+
+}  // namespace Service
+}  // namespace Zuno

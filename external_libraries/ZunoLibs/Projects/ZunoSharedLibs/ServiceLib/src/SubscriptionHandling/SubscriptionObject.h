@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+
+#include <Poco/Clock.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/SharedPtr.h>
+#include <Poco/Types.h>
+
+#include "SubscriptionHandling/SubscriptionRequest.h"
+#include "ThreadSafety/Mutex.h"
+#include "Websocket/WebSocketProxy.h"
+
+namespace Zuno {
+namespace Command {
+class WebSocketResponseObject;
+}
+
+namespace Service {
+
+class ISubscriptionDataSource;
+class SubscriptionObject;
+class SubscriptionUpdater;
+
+/// How the manager, the tree, the updater and change handling hold a subscription.
+using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
+/// A notification as loaded, sent or handed from one subscription of a group to the next. Once
+/// it has left the subscription that built it, nobody changes it: it may be read on several
+/// threads.
+using NotificationPtr = Poco::SharedPtr<Command::WebSocketResponseObject>;
+
+/// One WebSocket client's subscription to one URL (the "event" of its subscribe request) with
+/// that URL's query criteria. It remembers the client's connection, the last notification sent
+/// and when, loads fresh notifications from its data source, decides whether new data differs
+/// from what the client has, and writes notifications to the client. The notification policy
+/// (on change or periodic) is the derived class's.
+///
+/// Threads: the thread that subscribes (construction, initialUpdate), the threads that report
+/// changes (subscribedDataChanged), the updater's thread (tryToSendUpdate, getIdleTime,
+/// canSendNow) and the threads that attach or detach it at an updater (setScheduler). m_mutex
+/// guards the members it names; the request part, the connection handle and the paging kind
+/// do not change after construction and are read without it. The data source is never called
+/// with m_mutex held, because it may wait for the service's data thread. A notification handed
+/// to the next subscription of a group is only read from then on. Lock order: m_mutex, then
+/// the updater's lock (schedule) or the surveillance's lock (on-change subscriptions); writing
+/// to the WebSocket only queues the text at the connection manager.
+class SubscriptionObject : public SubscriptionRequest
+{
+public:
+  /// The paging kind: how the subscribed URL asks for paging, and so when a loaded notification
+  /// keeps its "paging" block.
+  enum PagingKind : std::int32_t
+  {
+    PAGING_NONE = 0,          ///< no paging, or a limit of 0: the block stays
+    PAGING_OFFSET_LIMIT = 1,  ///< offset and limit: the block always goes
+    PAGING_OFFSET = 2,        ///< an offset only: the block stays while it has "next"
+    PAGING_LIMIT = 3          ///< a limit only: the block goes when "totalPages" is 1
+  };
+
+  /// A periodic subscription for a request with a non-zero "interval", an on-change one
+  /// otherwise, with its data source set before anybody else can reach it. Throws what the
+  /// constructor throws.
+  static SubscriptionObjectPtr Create(const Net::WebSocketProxy& connection,
+                                      const Command::WebSocketRequestObject& request,
+                                      ISubscriptionDataSource* dataSource);
+
+  ~SubscriptionObject() override;
+
+  SubscriptionObject(const SubscriptionObject&) = delete;
+  SubscriptionObject& operator=(const SubscriptionObject&) = delete;
+
+  /// A change of the subscribed data, with the notification the previous subscription of the
+  /// group built (empty for the first); returns the notification this one built or loaded, for
+  /// the next. Called without any lock of this subscription held.
+  virtual NotificationPtr subscribedDataChanged(const NotificationPtr& changed) = 0;
+  /// Serves what is pending, on the updater's thread: true when nothing is left for now, false
+  /// to be tried again after getIdleTime.
+  virtual bool tryToSendUpdate() = 0;
+
+  /// Milliseconds the updater may wait before it tries this subscription again.
+  Poco::UInt32 getIdleTime() const QEV_EXCLUDES(m_mutex);
+  /// Whether the subscription may send now.
+  bool canSendNow() const QEV_EXCLUDES(m_mutex);
+
+  bool isInitialized() const QEV_EXCLUDES(m_mutex);
+  NotificationPtr getLastNotificationData() const QEV_EXCLUDES(m_mutex);
+  Poco::Clock getLastUpdate() const QEV_EXCLUDES(m_mutex);
+  PagingKind getPagingKind() const { return m_pagingKind; }
+  const Net::WebSocketProxy& getWebSocket() const { return m_websocket; }
+
+  /// Not owned; may be null (nothing can be loaded then).
+  void setDataSource(ISubscriptionDataSource* dataSource) QEV_EXCLUDES(m_mutex);
+  ISubscriptionDataSource* getDataSource() const QEV_EXCLUDES(m_mutex);
+
+  /// A new notification from the data source for the subscribed URL, its paging block trimmed;
+  /// empty when there is no data source or it cannot deliver.
+  NotificationPtr loadNotificationData() const QEV_EXCLUDES(m_mutex);
+  /// Writes the notification to the client and records it as the last one; false (and nothing
+  /// changes) only for an empty pointer. A failed write counts as sent.
+  bool send(NotificationPtr notification) QEV_EXCLUDES(m_mutex);
+  /// The first notification after subscribing; once only. Loads without the lock.
+  void initialUpdate() QEV_EXCLUDES(m_mutex);
+  /// Removes the "paging" block where the paging kind says so.
+  void checkPagingObject(NotificationPtr& notification) const QEV_EXCLUDES(m_mutex);
+
+  /// Attaches the subscription to an updater (null detaches it), then lets the derived class
+  /// react (a periodic subscription schedules itself).
+  void setScheduler(SubscriptionUpdater* scheduler) QEV_EXCLUDES(m_mutex);
+  /// Queues the subscription at its updater; a warning without one.
+  void schedule() const QEV_EXCLUDES(m_mutex);
+
+  /// Writes the notification's JSON text to the subscription's WebSocket; never throws.
+  static void transmitUpdate(const SubscriptionObject& subscription,
+                             const Command::WebSocketResponseObject& notification);
+
+  /// The equality rule of one object's notifications (firstLevelCompare of the data); a
+  /// notification that carries its own paging block always differs.
+  static bool isEqualData(const NotificationPtr& last, const NotificationPtr& next);
+  /// The equality rule of lists: the same items by "id" in the same order. An item that is no
+  /// object, or a null "id", raises the JSON library's conversion error.
+  static bool isEqualDataList(const NotificationPtr& last, const NotificationPtr& next);
+
+  /// Structural equality: at depth 0 every member, below only "id", "uri" and "name" of
+  /// nested objects; arrays position by position.
+  static bool firstLevelCompare(const Poco::JSON::Object& a, const Poco::JSON::Object& b, std::uint8_t depth);
+  static bool firstLevelCompare(const Poco::JSON::Array& a, const Poco::JSON::Array& b, std::uint8_t depth);
+  static bool firstLevelCompare(const Poco::JSON::Object::Ptr& a, const Poco::JSON::Object::Ptr& b, std::uint8_t depth);
+  static bool firstLevelCompare(const Poco::JSON::Array::Ptr& a, const Poco::JSON::Array::Ptr& b, std::uint8_t depth);
+
+protected:
+  /// Throws Poco::NullPointerException for a handle without a socket and
+  /// Poco::AssertionViolationException for a request without its JSON object.
+  SubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
+
+  /// A notification built from this subscription's request with the changed one copied in
+  /// (its time stamp renewed) and this subscription's event.
+  NotificationPtr copyChangedNotification(const Command::WebSocketResponseObject& changed) const;
+
+  bool sendLocked(const NotificationPtr& notification) QEV_REQUIRES(m_mutex);
+  const NotificationPtr& getLastNotificationDataLocked() const QEV_REQUIRES(m_mutex) { return m_lastNotificationData; }
+  void scheduleLocked() const QEV_REQUIRES(m_mutex);
+  /// Microseconds since the last send.
+  Poco::Clock::ClockDiff elapsedSinceLastUpdateLocked() const QEV_REQUIRES(m_mutex);
+  /// Whole milliseconds (truncated) until span has passed since the last send; 0 when it has.
+  Poco::UInt32 remainingMsLocked(Poco::Clock::ClockDiff span) const QEV_REQUIRES(m_mutex);
+
+  virtual Poco::UInt32 getIdleTimeLocked() const QEV_REQUIRES(m_mutex) = 0;
+  virtual bool canSendNowLocked() const QEV_REQUIRES(m_mutex) = 0;
+  /// Runs under the lock when an updater attaches or detaches the subscription.
+  virtual void handleNewScheduler() const QEV_REQUIRES(m_mutex) = 0;
+
+  mutable qev::Mutex m_mutex;
+  bool m_initialised QEV_GUARDED_BY(m_mutex) = false;
+
+private:
+  const Net::WebSocketProxy m_websocket;
+  const PagingKind m_pagingKind;
+  ISubscriptionDataSource* m_dataSource QEV_GUARDED_BY(m_mutex) = nullptr;
+  SubscriptionUpdater* m_scheduler QEV_GUARDED_BY(m_mutex) = nullptr;
+  Poco::Clock m_lastUpdate QEV_GUARDED_BY(m_mutex);
+  NotificationPtr m_lastNotificationData QEV_GUARDED_BY(m_mutex);
+};
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,22 @@
+#include "SubscriptionHandling/SubscriptionRequest.h"
+
+namespace Zuno {
+namespace Service {
+
+SubscriptionRequest::SubscriptionRequest(const Command::WebSocketRequestObject& request,
+                                         const Poco::Net::SocketAddress& localAddress,
+                                         const Poco::Net::SocketAddress& peerAddress)
+  : Command::WebSocketRequestObject(request), m_localAddress(localAddress), m_peerAddress(peerAddress)
+{
+}
+
+SubscriptionRequest::~SubscriptionRequest() = default;
+
+void SubscriptionRequest::cancel(SubscriptionError error, const std::string& message)
+{
+  m_cancelError = error;
+  m_cancelMessage = message;
+}
+
+}  // namespace Service
+}  // namespace Zuno

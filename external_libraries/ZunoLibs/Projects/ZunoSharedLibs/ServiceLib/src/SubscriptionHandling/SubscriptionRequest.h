@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <Poco/Net/SocketAddress.h>
+
+#include "Command/WebSocketRequestObject.h"
+
+namespace Zuno {
+namespace Service {
+
+/// Why a subscription is refused, as an HTTP status number; 0 while it is not.
+enum SubscriptionError : std::uint16_t
+{
+  SUBSCRIPTION_ACCEPTED = 0,
+  SUBSCRIPTION_BAD_REQUEST = 400,
+  SUBSCRIPTION_FORBIDDEN = 403,
+  SUBSCRIPTION_NOT_FOUND = 404,
+  SUBSCRIPTION_UNAVAILABLE = 503
+};
+
+/// The request part of one subscription: the client's subscribe request (its URL path and
+/// criteria), the server side and client addresses of its WebSocket, and the reason it was
+/// refused with, if it was. The local port tells the data source which service's data to read.
+///
+/// Threads: built on the thread that receives the request; cancel is called while the
+/// subscription is vetted, on that thread, before the subscription is shared. Afterwards the
+/// request part is only read.
+class SubscriptionRequest : public Command::WebSocketRequestObject
+{
+public:
+  SubscriptionRequest(const Command::WebSocketRequestObject& request, const Poco::Net::SocketAddress& localAddress,
+                      const Poco::Net::SocketAddress& peerAddress);
+  ~SubscriptionRequest() override;
+
+  /// Stores the reason, replacing an earlier one; nothing else.
+  virtual void cancel(SubscriptionError error, const std::string& message);
+
+  const Poco::Net::SocketAddress& getLocalAddress() const { return m_localAddress; }
+  const Poco::Net::SocketAddress& getPeerAddress() const { return m_peerAddress; }
+  SubscriptionError getCancelError() const { return m_cancelError; }
+  const std::string& getCancelMessage() const { return m_cancelMessage; }
+
+private:
+  Poco::Net::SocketAddress m_localAddress;
+  Poco::Net::SocketAddress m_peerAddress;
+  SubscriptionError m_cancelError = SUBSCRIPTION_ACCEPTED;
+  std::string m_cancelMessage;
+};
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,184 @@
+#include "SubscriptionHandling/SubscriptionTree.h"
+
+#include <algorithm>
+
+#include "Command/WebSocketRequestObject.h"
+#include "Logging/Log.h"
+
+namespace Zuno {
+namespace Service {
+
+SubscriptionTree::SubscriptionTree()
+  : m_root(new SubscriptionTreeNode(Command::UrlPath::ROOT, SubscriptionTreeNode::Path()))
+{
+}
+
+SubscriptionTree::~SubscriptionTree()
+{
+  ZUNO_LOG_TRACE << "dtor Subscription tree" << '\n';
+}
+
+bool SubscriptionTree::add(const Net::WebSocketProxy& websocket, const Command::WebSocketRequestObject& request,
+                           SubscriptionObjectPtr& subscription)
+{
+  qev::MutexLock lock(m_mutex);
+  SubscriptionTreeNode::Ptr node = m_root;
+  const bool added = m_root->addChild(websocket, request, subscription, node);
+  if (!added)
+  {
+    // Nodes made on the way to a place that failed would stay empty for good.
+    if (!node.isNull())
+    {
+      m_root->prune(node->getPath());
+    }
+    return false;
+  }
+  if (node.isNull())
+  {
+    ZUNO_LOG_ERROR << "Missing node pointer after adding subscription!" << '\n';
+  }
+  else
+  {
+    addToWebsocketMap(websocket, node);
+  }
+  return true;
+}
+
+bool SubscriptionTree::remove(const Net::WebSocketProxy& websocket, const Command::WebSocketRequestObject& request,
+                              GroupedSubscriptionList::Group& removed)
+{
+  return remove(websocket, request.getUrlPath(), removed);
+}
+
+bool SubscriptionTree::remove(const Net::WebSocketProxy& websocket, const Command::UrlPath& path,
+                              GroupedSubscriptionList::Group& removed)
+{
+  qev::MutexLock lock(m_mutex);
+  const std::size_t before = removed.size();
+  SubscriptionTreeNode::Ptr node = m_root;
+  const bool result = m_root->removeChild(websocket, path, node, removed);
+  if (result)
+  {
+    if (node.isNull())
+    {
+      ZUNO_LOG_ERROR << "Missing node pointer after removing subscription!" << '\n';
+    }
+    else
+    {
+      removeFromWebsocketMap(websocket, node, static_cast<Poco::UInt32>(removed.size() - before));
+    }
+  }
+  return result;
+}
+
+bool SubscriptionTree::remove(const Net::WebSocketProxy& websocket, GroupedSubscriptionList::Group& removed)
+{
+  qev::MutexLock lock(m_mutex);
+  const auto found = m_websocketMap.find(websocket);
+  if (found == m_websocketMap.end())
+  {
+    ZUNO_LOG_DEBUG << "Websocket not found in websocket map!" << '\n';
+    return false;
+  }
+  const std::vector<SubscriptionTreeNode::Ptr> nodes = found->second.nodes;
+  m_websocketMap.erase(found);
+  bool result = false;
+  for (SubscriptionTreeNode::Ptr node : nodes)
+  {
+    result = node->removeByWebsocket(websocket, removed) || result;
+  }
+  for (const SubscriptionTreeNode::Ptr& node : nodes)
+  {
+    if (node->isEmpty())
+    {
+      m_root->prune(node->getPath());
+    }
+  }
+  return result;
+}
+
+bool SubscriptionTree::searchSubscriptions(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
+                                           GroupedSubscriptionList::Groups& groups) const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_root->searchSubscriptions(nullptr, type, request, groups);
+}
+
+bool SubscriptionTree::getElementSubscriptionsPerWebsocket(const Command::UrlPath& path,
+                                                           const Net::WebSocketProxy& websocket,
+                                                           GroupedSubscriptionList::Group& out) const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_root->searchElementSubscriptionsPerWebsocketPerResource(path, websocket, out);
+}
+
+Poco::UInt32 SubscriptionTree::getSubscriptionCount() const
+{
+  qev::MutexLock lock(m_mutex);
+  Poco::UInt32 count = 0;
+  for (const auto& entry : m_websocketMap)
+  {
+    count += entry.second.count;
+  }
+  return count;
+}
+
+Poco::UInt32 SubscriptionTree::getSubscriptionCountPerWebsocket(const Net::WebSocketProxy& websocket) const
+{
+  qev::MutexLock lock(m_mutex);
+  const auto found = m_websocketMap.find(websocket);
+  return found == m_websocketMap.end() ? 0 : found->second.count;
+}
+
+std::size_t SubscriptionTree::getNodeCount() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_root->countNodes();
+}
+
+void SubscriptionTree::clear()
+{
+  qev::MutexLock lock(m_mutex);
+  m_root->clear();
+}
+
+void SubscriptionTree::addToWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node)
+{
+  WebsocketSubscriptionMapEntry& entry = m_websocketMap[websocket];
+  if (std::find(entry.nodes.begin(), entry.nodes.end(), node) == entry.nodes.end())
+  {
+    entry.nodes.push_back(node);
+  }
+  ++entry.count;
+}
+
+void SubscriptionTree::removeFromWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node,
+                                              Poco::UInt32 removed)
+{
+  const auto found = m_websocketMap.find(websocket);
+  if (found == m_websocketMap.end())
+  {
+    ZUNO_LOG_ERROR << "Websocket not found in websocket map!" << '\n';
+    return;
+  }
+  WebsocketSubscriptionMapEntry& entry = found->second;
+  const auto place = std::find(entry.nodes.begin(), entry.nodes.end(), node);
+  if (place == entry.nodes.end())
+  {
+    return;
+  }
+  entry.count = removed >= entry.count ? 0 : entry.count - removed;
+  // The node stays listed while the connection still has subscriptions in it (to the same
+  // path with another fragment), so that its closing still finds them.
+  if (!node->hasSubscriptionsForWebsocket(websocket))
+  {
+    entry.nodes.erase(place);
+  }
+  if (entry.count == 0)
+  {
+    m_websocketMap.erase(found);
+  }
+}
+
+}  // namespace Service
+}  // namespace Zuno

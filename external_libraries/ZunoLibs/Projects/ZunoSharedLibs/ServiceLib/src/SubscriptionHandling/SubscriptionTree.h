@@ -1,0 +1,82 @@
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include <Poco/Types.h>
+
+#include "SubscriptionHandling/SubscriptionTreeNode.h"
+#include "ThreadSafety/Mutex.h"
+
+namespace Zuno {
+namespace Service {
+
+/// The WebSocket subscriptions of one subscription manager, by the URL they subscribe to (a
+/// tree of root, services, resources and elements) and by connection (the nodes a connection
+/// has subscriptions in, and how many it has). A change finds the groups of subscriptions it
+/// concerns along one path from the root; a closing connection finds its subscriptions through
+/// its nodes. Nodes left empty by a removal are pruned, so the tree does not grow with the
+/// element ids that came and went.
+///
+/// Threads: none of its own; called on the threads of the manager's callers (WebSocket
+/// requests and change reports). m_mutex guards the nodes and the connection map for every
+/// operation; nothing is called under it but reads of a subscription's immutable URI and
+/// connection handle. Groups are handed out as copies, to be used after the lock is released.
+class SubscriptionTree
+{
+public:
+  /// Where one connection's subscriptions are: the nodes it has subscriptions in (each once,
+  /// in order of first use) and their number.
+  struct WebsocketSubscriptionMapEntry
+  {
+    std::vector<SubscriptionTreeNode::Ptr> nodes;
+    Poco::UInt32 count = 0;
+  };
+
+  SubscriptionTree();
+  ~SubscriptionTree();
+
+  SubscriptionTree(const SubscriptionTree&) = delete;
+  SubscriptionTree& operator=(const SubscriptionTree&) = delete;
+
+  /// Places the subscription at the request's URL path and counts it for the connection;
+  /// false (and no node left behind) when the path cannot be placed.
+  bool add(const Net::WebSocketProxy& websocket, const Command::WebSocketRequestObject& request,
+           SubscriptionObjectPtr& subscription) QEV_EXCLUDES(m_mutex);
+  /// Removes the connection's subscriptions to the URL path (whatever their query) into removed.
+  bool remove(const Net::WebSocketProxy& websocket, const Command::WebSocketRequestObject& request,
+              GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_mutex);
+  bool remove(const Net::WebSocketProxy& websocket, const Command::UrlPath& path,
+              GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_mutex);
+  /// Removes every subscription of the connection into removed and prunes its empty nodes.
+  bool remove(const Net::WebSocketProxy& websocket, GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_mutex);
+
+  /// Appends the groups a change at the request's URL concerns: those of the node it leads to
+  /// and of the node one level up. Always true.
+  bool searchSubscriptions(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
+                           GroupedSubscriptionList::Groups& groups) const QEV_EXCLUDES(m_mutex);
+  /// out := the connection's subscriptions to the elements of the resource path.
+  bool getElementSubscriptionsPerWebsocket(const Command::UrlPath& path, const Net::WebSocketProxy& websocket,
+                                           GroupedSubscriptionList::Group& out) const QEV_EXCLUDES(m_mutex);
+
+  Poco::UInt32 getSubscriptionCount() const QEV_EXCLUDES(m_mutex);
+  Poco::UInt32 getSubscriptionCountPerWebsocket(const Net::WebSocketProxy& websocket) const QEV_EXCLUDES(m_mutex);
+  /// The nodes of the tree, the root included.
+  std::size_t getNodeCount() const QEV_EXCLUDES(m_mutex);
+
+  /// Empties the root; the connection map goes with the tree.
+  void clear() QEV_EXCLUDES(m_mutex);
+
+private:
+  void addToWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node) QEV_REQUIRES(m_mutex);
+  void removeFromWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node,
+                              Poco::UInt32 removed) QEV_REQUIRES(m_mutex);
+
+  /// Created with the tree and never replaced.
+  SubscriptionTreeNode::Ptr m_root;
+  mutable qev::Mutex m_mutex;
+  std::map<Net::WebSocketProxy, WebsocketSubscriptionMapEntry> m_websocketMap QEV_GUARDED_BY(m_mutex);
+};
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,181 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Command/WebSocketResponseObject.h"
+#include "Logging/testing/LogRecorder.h"
+#include "ServiceLib/testing/FakeSubscriptionDataSource.h"
+#include "SubscriptionHandling/OnChangeSubscriptionObject.h"
+#include "SubscriptionHandling/SubscriptionUpdater.h"
+#include "SubscriptionTestKit.h"
+
+namespace Zuno {
+namespace Service {
+namespace {
+
+using testing::FakeSubscriptionDataSource;
+using testing::ELEMENT;
+using testing::SubscriptionTestKit;
+using testing::dataText;
+using testing::subscribeRequest;
+
+class OnChangeSubscriptionTest : public ::testing::Test
+{
+protected:
+  SubscriptionObjectPtr subscribe(const std::string& event, Poco::Int64 updateLimitMs = -1)
+  {
+    return SubscriptionObject::Create(kit.proxy(), subscribeRequest(event, -1, updateLimitMs), &source);
+  }
+
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  FakeSubscriptionDataSource source;
+  SubscriptionUpdater updater;
+};
+
+TEST_F(OnChangeSubscriptionTest, ChangesWithinTheUpdateLimitGiveOneNotificationWithTheNewestDataOnceItPassed)
+{
+  const Poco::Clock::ClockDiff limit = 1000 * 1000;
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, limit / 1000);
+  updater.add(subscription);
+  subscription->initialUpdate();
+  const Poco::Clock firstSend = subscription->getLastUpdate();
+
+  source.setData(ELEMENT, R"({"v":2})");
+  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  source.setData(ELEMENT, R"({"v":3})");
+  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  const auto atOnce = kit.receiveAll();
+  ASSERT_EQ(1u, atOnce.size());
+  EXPECT_EQ(R"({"v":1})", dataText(atOnce[0]));
+
+  EXPECT_EQ(R"({"v":3})", dataText(kit.receive()));
+  EXPECT_GE(subscription->getLastUpdate() - firstSend, limit);
+  EXPECT_TRUE(kit.receiveAll().empty());
+}
+
+TEST_F(OnChangeSubscriptionTest, WithoutUpdateLimitEveryChangeOfTheDataIsSentAtOnceAndUnchangedDataNever)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
+  updater.add(subscription);
+  subscription->initialUpdate();
+
+  source.setData(ELEMENT, R"({"v":2})");
+  EXPECT_FALSE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  subscription->subscribedDataChanged(NotificationPtr());
+  source.setData(ELEMENT, R"({"v":3})");
+  subscription->subscribedDataChanged(NotificationPtr());
+
+  const auto received = kit.receiveAll();
+  ASSERT_EQ(3u, received.size());
+  EXPECT_EQ(R"({"v":1})", dataText(received[0]));
+  EXPECT_EQ(R"({"v":2})", dataText(received[1]));
+  EXPECT_EQ(R"({"v":3})", dataText(received[2]));
+  EXPECT_EQ(1u, log.count("Trace: sendUpdate: data is unchanged - skip update"));
+}
+
+TEST_F(OnChangeSubscriptionTest, AGroupsNotificationIsCopiedWithThisSubscriptionsEventInsteadOfLoading)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr first = subscribe(ELEMENT, 0);
+  SubscriptionObjectPtr second = subscribe(ELEMENT + "#b", 0);
+  first->initialUpdate();
+  second->initialUpdate();
+  source.setData(ELEMENT, R"({"v":2})");
+  const std::size_t fetches = source.fetchCount();
+
+  const NotificationPtr loaded = first->subscribedDataChanged(NotificationPtr());
+  const NotificationPtr copied = second->subscribedDataChanged(loaded);
+
+  EXPECT_EQ(fetches + 1, source.fetchCount());
+  ASSERT_FALSE(copied.isNull());
+  EXPECT_NE(loaded.get(), copied.get());
+  EXPECT_EQ(ELEMENT + "#b", copied->getEvent().toString());
+  EXPECT_EQ(ELEMENT, loaded->getEvent().toString());
+  const auto received = kit.receiveAll();
+  ASSERT_EQ(4u, received.size());
+  EXPECT_EQ(R"({"v":2})", dataText(received[3]));
+}
+
+TEST_F(OnChangeSubscriptionTest, AResourceSubscriptionIsNotifiedWhenElementsComeButNotWhenTheirMembersChange)
+{
+  source.setData("/svc/res", R"([{"id":"a","v":1}])");
+  SubscriptionObjectPtr subscription = subscribe("/svc/res", 0);
+  subscription->initialUpdate();
+
+  source.setData("/svc/res", R"([{"id":"a","v":2}])");
+  subscription->subscribedDataChanged(NotificationPtr());
+  source.setData("/svc/res", R"([{"id":"a","v":2},{"id":"b","v":1}])");
+  subscription->subscribedDataChanged(NotificationPtr());
+
+  const auto received = kit.receiveAll();
+  ASSERT_EQ(2u, received.size());
+  EXPECT_EQ(R"([{"id":"a","v":2},{"id":"b","v":1}])", dataText(received[1]));
+}
+
+TEST_F(OnChangeSubscriptionTest, AChangeBeforeTheInitialUpdateIsServedAfterItWithTheDataOfThatTime)
+{
+  source.setData(ELEMENT, R"({"fetch":$FETCH})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 50);
+  updater.add(subscription);
+
+  subscription->subscribedDataChanged(NotificationPtr());
+  EXPECT_TRUE(
+    log.contains("Warning: subscribedDataChanged: can't send update yet - subscription is not fully initialised"));
+  EXPECT_FALSE(subscription->tryToSendUpdate());
+  EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
+  EXPECT_EQ(0u, source.fetchCount());
+
+  subscription->initialUpdate();
+  const Poco::JSON::Object::Ptr initial = kit.receive();
+  const Poco::JSON::Object::Ptr served = kit.receive();
+  EXPECT_EQ(R"({"fetch":1})", dataText(initial));
+  EXPECT_NE(dataText(initial), dataText(served));
+}
+
+TEST_F(OnChangeSubscriptionTest, TheIdleTimeIsWhatRemainsOfTheUpdateLimit)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 60000);
+  EXPECT_TRUE(subscription->canSendNow());
+  subscription->initialUpdate();
+
+  EXPECT_FALSE(subscription->canSendNow());
+  EXPECT_LE(subscription->getIdleTime(), 60000u);
+  EXPECT_GT(subscription->getIdleTime(), 50000u);
+}
+
+TEST_F(OnChangeSubscriptionTest, AChangeWhoseDataCannotBeLoadedIsRetriedAfterTheLeastWaitNotAtOnce)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
+  subscription->initialUpdate();
+  source.setRefusing(true);
+
+  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  EXPECT_TRUE(log.contains("Error: Failed to retrieve subscription data for subscription " + ELEMENT));
+  EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
+
+  source.setRefusing(false);
+  source.setData(ELEMENT, R"({"v":2})");
+  EXPECT_TRUE(subscription->tryToSendUpdate());
+  const auto received = kit.receiveAll();
+  ASSERT_EQ(2u, received.size());
+  EXPECT_EQ(R"({"v":2})", dataText(received[1]));
+}
+
+TEST_F(OnChangeSubscriptionTest, TryingAnIdleSubscriptionWarnsThatNoChangeIsPending)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT);
+  subscription->initialUpdate();
+
+  EXPECT_TRUE(subscription->tryToSendUpdate());
+  EXPECT_TRUE(log.contains("Warning: tryToSendUpdate: no change pending."));
+}
+
+}  // namespace
+}  // namespace Service
+}  // namespace Zuno

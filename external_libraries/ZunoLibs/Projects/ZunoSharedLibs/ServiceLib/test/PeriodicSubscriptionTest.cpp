@@ -1,0 +1,121 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Command/WebSocketResponseObject.h"
+#include "Logging/testing/LogRecorder.h"
+#include "ServiceLib/testing/FakeSubscriptionDataSource.h"
+#include "SubscriptionHandling/PeriodicSubscriptionObject.h"
+#include "SubscriptionHandling/SubscriptionUpdater.h"
+#include "SubscriptionTestKit.h"
+
+namespace Zuno {
+namespace Service {
+namespace {
+
+using testing::FakeSubscriptionDataSource;
+using testing::ELEMENT;
+using testing::SubscriptionTestKit;
+using testing::dataText;
+using testing::subscribeRequest;
+
+class PeriodicSubscriptionTest : public ::testing::Test
+{
+protected:
+  SubscriptionObjectPtr subscribe(Poco::Int64 intervalMs)
+  {
+    return SubscriptionObject::Create(kit.proxy(), subscribeRequest(ELEMENT, intervalMs), &source);
+  }
+
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  FakeSubscriptionDataSource source;
+  SubscriptionUpdater updater;
+};
+
+TEST_F(PeriodicSubscriptionTest, EachPeriodSendsTheSameDataWithAFreshTimestamp)
+{
+  const Poco::Int64 interval = 100;
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(interval);
+  ASSERT_FALSE(subscription.cast<PeriodicSubscriptionObject>().isNull());
+  subscription->initialUpdate();
+  updater.add(subscription);
+
+  Poco::JSON::Object::Ptr previous = kit.receive();
+  for (int period = 0; period < 3; ++period)
+  {
+    const Poco::JSON::Object::Ptr next = kit.receive();
+    EXPECT_EQ(dataText(previous), dataText(next));
+    EXPECT_GE(next->getValue<Poco::Int64>("timestamp") - previous->getValue<Poco::Int64>("timestamp"), interval - 1);
+    previous = next;
+  }
+  EXPECT_EQ(1u, source.fetchCount());
+}
+
+TEST_F(PeriodicSubscriptionTest, AReportedChangeWaitsForTheNextPeriod)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(1000);
+  subscription->initialUpdate();
+  updater.add(subscription);
+  EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
+
+  Command::WebSocketResponseObject changed;
+  changed.setData(Poco::JSON::Object::Ptr(new Poco::JSON::Object()));
+  changed.getDataAsJsonObject()->set("v", 2);
+  const NotificationPtr kept = subscription->subscribedDataChanged(new Command::WebSocketResponseObject(changed));
+  ASSERT_FALSE(kept.isNull());
+  EXPECT_EQ(ELEMENT, kept->getEvent().toString());
+  EXPECT_TRUE(kit.receiveAll().empty());
+
+  EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
+}
+
+TEST_F(PeriodicSubscriptionTest, AChangeWithoutDataIsLoadedAtOnceOnTheReportingThread)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(60000);
+  subscription->initialUpdate();
+  source.setData(ELEMENT, R"({"v":2})");
+
+  const NotificationPtr loaded = subscription->subscribedDataChanged(NotificationPtr());
+
+  EXPECT_EQ(2u, source.fetchCount());
+  ASSERT_FALSE(loaded.isNull());
+  EXPECT_EQ(2, loaded->getDataAsJsonObject()->getValue<int>("v"));
+  EXPECT_FALSE(subscription->tryToSendUpdate());
+  EXPECT_TRUE(kit.receiveAll().size() == 1u);
+}
+
+TEST_F(PeriodicSubscriptionTest, TheIdleTimeIsTheRestOfThePeriodOrABriefRetryWhileThereIsNoDataYet)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr shortPeriod = subscribe(4);
+  EXPECT_EQ(4u, shortPeriod->getIdleTime());
+  SubscriptionObjectPtr subscription = subscribe(60000);
+  EXPECT_EQ(PeriodicSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
+  EXPECT_FALSE(subscription->tryToSendUpdate());
+
+  subscription->initialUpdate();
+  EXPECT_GT(subscription->getIdleTime(), 50000u);
+  EXPECT_LE(subscription->getIdleTime(), 60000u);
+  EXPECT_GT(subscription.cast<PeriodicSubscriptionObject>()->nextPeriodicUpdate(), 50000 * 1000);
+}
+
+TEST_F(PeriodicSubscriptionTest, AttachingSchedulesItAndDetachingWarnsThatNoSchedulerIsSet)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(50);
+  updater.add(subscription);
+  subscription->initialUpdate();
+  kit.receive();
+  kit.receive();
+
+  updater.remove(subscription);
+  EXPECT_TRUE(log.contains("Warning: schedule: scheduler not set, subscription object is not fully initialised"));
+}
+
+}  // namespace
+}  // namespace Service
+}  // namespace Zuno

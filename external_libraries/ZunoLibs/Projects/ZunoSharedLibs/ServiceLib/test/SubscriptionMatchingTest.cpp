@@ -1,0 +1,170 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <Poco/JSON/Parser.h>
+
+#include "Command/RequestBase.h"
+#include "Command/WebSocketRequestObject.h"
+#include "Logging/testing/LogRecorder.h"
+#include "SubscriptionHandling/SubscriptionMatching.h"
+#include "SubscriptionHandling/SubscriptionRequest.h"
+
+namespace Zuno {
+namespace Service {
+namespace {
+
+using Command::HttpRequest;
+
+const std::string ELEMENT = "/svc/res/0d6f2c80-1f1e-4a1e-9a39-2f1d1c0e0a01";
+
+SubscriptionRequest subscription(const std::string& event)
+{
+  const Command::WebSocketRequestObject request("{\"type\":\"subscribe\",\"event\":\"" + event + "\"}");
+  return SubscriptionRequest(request, Poco::Net::SocketAddress("[::1]:29700"), Poco::Net::SocketAddress("[::1]:50000"));
+}
+
+Poco::JSON::Object::Ptr body(const std::string& text)
+{
+  return Poco::JSON::Parser().parse(text).extract<Poco::JSON::Object::Ptr>();
+}
+
+struct MatchCase
+{
+  HttpRequest::RequestType type;
+  std::string request;
+  std::string subscription;
+  SubscriptionMatch expected;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* out)
+{
+  *out << "type " << c.type << " " << c.request << " on " << c.subscription;
+}
+
+class CanSubscriptionMatch : public ::testing::TestWithParam<MatchCase>
+{
+};
+
+TEST_P(CanSubscriptionMatch, DecidesByRequestTypeRequestLevelAndLevelDifference)
+{
+  const Command::RequestBase request(GetParam().request);
+  const SubscriptionRequest subscribed = subscription(GetParam().subscription);
+  EXPECT_EQ(GetParam().expected, canSubscriptionMatch(GetParam().type, request.getUrlPath(), subscribed.getUrlPath(),
+                                                      request.hasFieldsCriteria()));
+}
+
+// Every row of the rule table, then the neighbours it leaves out.
+INSTANTIATE_TEST_SUITE_P(
+  RuleTable, CanSubscriptionMatch,
+  ::testing::Values(MatchCase{HttpRequest::TYPE_POST, "/svc", "/svc", MATCH_YES},
+                    MatchCase{HttpRequest::TYPE_POST, "/svc/res", "/svc/res", MATCH_YES},
+                    MatchCase{HttpRequest::TYPE_POST, ELEMENT, ELEMENT, MATCH_BY_CRITERIA},
+                    MatchCase{HttpRequest::TYPE_POST, ELEMENT, "/svc/res", MATCH_BY_CRITERIA},
+                    MatchCase{HttpRequest::TYPE_PUT, "/svc", "/", MATCH_YES},
+                    MatchCase{HttpRequest::TYPE_PUT, ELEMENT, "/svc/res", MATCH_YES},
+                    MatchCase{HttpRequest::TYPE_DELETE, "/svc", "/", MATCH_YES},
+                    MatchCase{HttpRequest::TYPE_DELETE, ELEMENT, "/svc/res", MATCH_YES},
+                    MatchCase{HttpRequest::TYPE_DELETE, ELEMENT, ELEMENT, MATCH_YES},
+                    MatchCase{HttpRequest::TYPE_DELETE, ELEMENT + "?$fields=a", ELEMENT, MATCH_BY_CRITERIA}));
+
+INSTANTIATE_TEST_SUITE_P(
+  LeftOut, CanSubscriptionMatch,
+  ::testing::Values(MatchCase{HttpRequest::TYPE_GET, "/svc/res", "/svc/res", MATCH_NO},
+                    MatchCase{HttpRequest::TYPE_HEAD, ELEMENT, ELEMENT, MATCH_NO},
+                    MatchCase{HttpRequest::TYPE_UNSUPPORTED, "/svc/res", "/svc/res", MATCH_NO},
+                    MatchCase{HttpRequest::TYPE_POST, "/svc/res", "/svc", MATCH_NO},
+                    MatchCase{HttpRequest::TYPE_POST, ELEMENT, "/svc", MATCH_NO},
+                    MatchCase{HttpRequest::TYPE_POST, "/svc/res", "/", MATCH_NO},
+                    MatchCase{HttpRequest::TYPE_PUT, ELEMENT, ELEMENT, MATCH_NO},
+                    MatchCase{HttpRequest::TYPE_PUT, "/svc/res", "/svc", MATCH_NO},
+                    MatchCase{HttpRequest::TYPE_DELETE, ELEMENT + "?$fields=a", "/svc/res", MATCH_NO},
+                    MatchCase{HttpRequest::TYPE_DELETE, "/svc/res", "/svc", MATCH_NO}));
+
+class SubscriptionApplies : public ::testing::Test
+{
+protected:
+  /// Whether a change of the type at the URL with the body (none for an empty text) concerns a
+  /// subscription to the event.
+  bool applies(HttpRequest::RequestType type, const std::string& url, const std::string& bodyText,
+               const std::string& event)
+  {
+    const Command::RequestBase request(url);
+    const Poco::JSON::Object::Ptr payload = bodyText.empty() ? Poco::JSON::Object::Ptr() : body(bodyText);
+    const SubscriptionRequest subscribed = subscription(event);
+    return subscriptionApplies(type, request, payload.get(), &subscribed);
+  }
+
+  Zuno::testing::LogRecorder log;
+};
+
+TEST_F(SubscriptionApplies, CreatingAnElementConcernsItsCollectionWhateverTheCriteria)
+{
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, "/svc/res", R"({"a":1})", "/svc/res?$fields=b&name=x"));
+  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:true (subscription matches)"));
+}
+
+TEST_F(SubscriptionApplies, AChangedElementConcernsAFieldSelectionOnlyWhenTheBodyNamesOneOfItsFields)
+{
+  EXPECT_FALSE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"a":1})", ELEMENT + "?$fields=b"));
+  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:false (not all relevant fields changed)"));
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"a":1})", ELEMENT + "?$fields=a,b"));
+  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:true"));
+}
+
+TEST_F(SubscriptionApplies, AMissingOrEmptyBodyLeavesTheDecisionToTheDataComparison)
+{
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, "{}", ELEMENT + "?$fields=b"));
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, "", ELEMENT + "?$fields=b"));
+  EXPECT_EQ(2u, log.count("Debug: Missing Request-Payload for $fields check, accept event now and do data compare"));
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, "", "/svc/res?$q=x"));
+  EXPECT_TRUE(
+    log.contains("Debug: Missing Request-Payload for search criteria check, accept event now and do data compare"));
+}
+
+TEST_F(SubscriptionApplies, DeletedAttributesConcernOnlyElementSubscriptionsThatSelectOneOfThem)
+{
+  EXPECT_TRUE(applies(HttpRequest::TYPE_DELETE, ELEMENT + "?$fields=a,b", "", ELEMENT + "?$fields=b"));
+  EXPECT_FALSE(applies(HttpRequest::TYPE_DELETE, ELEMENT + "?$fields=a,b", "", ELEMENT + "?$fields=c"));
+  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:false (DELETEd no relevant fields)"));
+  EXPECT_FALSE(applies(HttpRequest::TYPE_DELETE, ELEMENT + "?$fields=a,b", "", "/svc/res?$fields=b"));
+  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:false (subscription can't match)"));
+}
+
+TEST_F(SubscriptionApplies, AnAttributeSearchTheBodyNoLongerMatchesStillConcernsTheCollectionButNotTheElement)
+{
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"y"})", "/svc/res?name=x"));
+  EXPECT_FALSE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"y"})", ELEMENT + "?name=x"));
+  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:false (not all relevant attribute pairs matched)"));
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"x"})", ELEMENT + "?name=x"));
+}
+
+TEST_F(SubscriptionApplies, AFreeTextSearchMustMatchSomeMemberOfTheBody)
+{
+  EXPECT_FALSE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"bar"})", "/svc/res?$q=foo"));
+  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:false (not all relevant freetexts matched)"));
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"foo"})", "/svc/res?$q=foo"));
+}
+
+TEST_F(SubscriptionApplies, CriteriaThatTestNothingInTheBodyAcceptAndSoDoesASubscriptionWithout)
+{
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"a":1})", "/svc/res?$sortby=name"));
+  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:true"));
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"a":1})", "/svc/res"));
+  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:true (no criteria)"));
+}
+
+TEST_F(SubscriptionApplies, AMissingSubscriptionOrAFieldlessComparisonIsRefusedWithAnError)
+{
+  const Command::RequestBase request(ELEMENT);
+  EXPECT_FALSE(subscriptionApplies(HttpRequest::TYPE_POST, request, nullptr, nullptr));
+  EXPECT_TRUE(log.contains("Error: SubscriptionManager::subscriptionApplies - failed because subscription is invalid"));
+  EXPECT_FALSE(compareFields(request, subscription(ELEMENT + "?$fields=a")));
+  EXPECT_TRUE(log.contains("Error: Failed to get criteria from Request to compare fields."));
+  EXPECT_FALSE(compareFields(Command::RequestBase(ELEMENT + "?$fields=a"), subscription(ELEMENT)));
+  EXPECT_TRUE(log.contains("Error: Failed to get criteria from Subscription to compare fields."));
+}
+
+}  // namespace
+}  // namespace Service
+}  // namespace Zuno

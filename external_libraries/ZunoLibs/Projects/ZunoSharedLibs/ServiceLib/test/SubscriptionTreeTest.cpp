@@ -1,0 +1,212 @@
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <Poco/UUIDGenerator.h>
+
+#include "Command/RequestBase.h"
+#include "Logging/testing/LogRecorder.h"
+#include "SubscriptionHandling/SubscriptionTree.h"
+#include "SubscriptionTestKit.h"
+
+namespace Zuno {
+namespace Service {
+namespace {
+
+using Command::HttpRequest;
+using testing::ELEMENT;
+using testing::SubscriptionTestKit;
+using testing::subscribeRequest;
+
+class SubscriptionTreeTest : public ::testing::Test
+{
+protected:
+  SubscriptionTreeTest() : kit(2) {}
+
+  /// Subscribes the client to the event; the subscription when the tree took it.
+  SubscriptionObjectPtr add(const std::string& event, std::size_t client = 0)
+  {
+    const Command::WebSocketRequestObject request = subscribeRequest(event);
+    SubscriptionObjectPtr subscription = SubscriptionObject::Create(kit.proxy(client), request, nullptr);
+    return tree.add(kit.proxy(client), request, subscription) ? subscription : SubscriptionObjectPtr();
+  }
+
+  /// The events of the subscriptions a change at the URL finds, group by group.
+  std::vector<std::vector<std::string>> search(const std::string& url)
+  {
+    GroupedSubscriptionList::Groups groups;
+    EXPECT_TRUE(tree.searchSubscriptions(HttpRequest::TYPE_POST, Command::RequestBase(url), groups));
+    std::vector<std::vector<std::string>> events;
+    for (const auto& group : groups)
+    {
+      events.emplace_back();
+      for (const SubscriptionObjectPtr& subscription : group)
+      {
+        events.back().push_back(subscription->getEvent().toString());
+      }
+    }
+    return events;
+  }
+
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  SubscriptionTree tree;
+};
+
+TEST_F(SubscriptionTreeTest, TheFirstElementSubscriptionCreatesTheNodesOfItsPathAndCountsForItsConnection)
+{
+  ASSERT_FALSE(add(ELEMENT).isNull());
+  EXPECT_EQ(4u, tree.getNodeCount());
+  EXPECT_EQ(1u, tree.getSubscriptionCountPerWebsocket(kit.proxy(0)));
+  EXPECT_EQ(0u, tree.getSubscriptionCountPerWebsocket(kit.proxy(1)));
+  EXPECT_EQ(1u, tree.getSubscriptionCount());
+}
+
+TEST_F(SubscriptionTreeTest, SubscriptionsWithAnotherQueryFormAnotherGroupAndOneUnsubscribeRemovesBoth)
+{
+  add("/svc/res");
+  add("/svc/res?$fields=name");
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"/svc/res"}, {"/svc/res?$fields=name"}}), search("/svc/res"));
+
+  GroupedSubscriptionList::Group removed;
+  EXPECT_TRUE(tree.remove(kit.proxy(0), subscribeRequest("/svc/res"), removed));
+  EXPECT_EQ(2u, removed.size());
+  EXPECT_EQ(0u, tree.getSubscriptionCountPerWebsocket(kit.proxy(0)));
+  EXPECT_EQ(1u, tree.getNodeCount());
+}
+
+TEST_F(SubscriptionTreeTest, TwoConnectionsOnOneUriShareAGroupFoundByChangesOfTheResourceAndItsElements)
+{
+  add("/svc/res", 0);
+  add("/svc/res", 1);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"/svc/res", "/svc/res"}}), search(ELEMENT));
+  EXPECT_TRUE(search("/svc").empty());
+}
+
+struct SearchCase
+{
+  const char* change;
+  std::set<std::string> found;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out)
+{
+  *out << c.change;
+}
+
+class SearchByLevel : public SubscriptionTreeTest, public ::testing::WithParamInterface<SearchCase>
+{
+};
+
+TEST_P(SearchByLevel, AChangeFindsTheSubscriptionsOfItsNodeAndOfTheNodeOneLevelUp)
+{
+  for (const std::string event : {"/", "/svc", "/svc/res", ELEMENT.c_str()})
+  {
+    add(event);
+  }
+  std::set<std::string> found;
+  for (const auto& group : search(GetParam().change))
+  {
+    found.insert(group.begin(), group.end());
+  }
+  EXPECT_EQ(GetParam().found, found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SearchByLevel,
+                         ::testing::Values(SearchCase{"/", {"/"}}, SearchCase{"/svc", {"/", "/svc"}},
+                                           SearchCase{"/svc/res", {"/svc", "/svc/res"}},
+                                           SearchCase{ELEMENT.c_str(), {"/svc/res", ELEMENT}},
+                                           SearchCase{"/svc/id", {}}, SearchCase{"/svc/res/spec", {}},
+                                           SearchCase{"/other", {"/"}}));
+
+TEST_F(SubscriptionTreeTest, AConnectionKeepsANodeWhileItHasSubscriptionsThereWithAnotherFragment)
+{
+  add("/svc/res#a");
+  add("/svc/res#b");
+
+  GroupedSubscriptionList::Group removed;
+  EXPECT_TRUE(tree.remove(kit.proxy(0), subscribeRequest("/svc/res#a"), removed));
+  EXPECT_EQ(1u, removed.size());
+  EXPECT_EQ(1u, tree.getSubscriptionCountPerWebsocket(kit.proxy(0)));
+
+  removed.clear();
+  EXPECT_TRUE(tree.remove(kit.proxy(0), removed));
+  ASSERT_EQ(1u, removed.size());
+  EXPECT_EQ("/svc/res#b", removed[0]->getEvent().toString());
+  EXPECT_EQ(1u, tree.getNodeCount());
+}
+
+TEST_F(SubscriptionTreeTest, AClosedConnectionLeavesNoNodeBehindAcrossAThousandFreshElements)
+{
+  add("/svc/res", 1);
+  const std::size_t nodesAtStart = tree.getNodeCount();
+  for (int cycle = 0; cycle < 1000; ++cycle)
+  {
+    const std::string element = "/svc/res/" + Poco::UUIDGenerator::defaultGenerator().createRandom().toString();
+    ASSERT_FALSE(add(element).isNull());
+    ASSERT_FALSE(add(element + "?$fields=v").isNull());
+    ASSERT_FALSE(add("/svc/other/" + element.substr(9)).isNull());
+    GroupedSubscriptionList::Group removed;
+    ASSERT_TRUE(tree.remove(kit.proxy(0), removed));
+    ASSERT_EQ(3u, removed.size());
+  }
+  EXPECT_EQ(nodesAtStart, tree.getNodeCount());
+  EXPECT_EQ(1u, tree.getSubscriptionCount());
+}
+
+TEST_F(SubscriptionTreeTest, PathsThatCannotBePlacedAreRefusedWithoutLeavingNodes)
+{
+  EXPECT_TRUE(add("/svc/res/id").isNull());
+  EXPECT_TRUE(log.contains("Error: cannot get next level in function: addChild"));
+  EXPECT_TRUE(add("/svc/res/a/b").isNull());
+  EXPECT_TRUE(log.contains("Error: invalid characteristic in url path"));
+  EXPECT_EQ(1u, tree.getNodeCount());
+  EXPECT_EQ(0u, tree.getSubscriptionCount());
+}
+
+TEST_F(SubscriptionTreeTest, RemovingWhatAConnectionDoesNotHaveFindsNothingAndKeepsItsCount)
+{
+  add("/svc/res");
+  GroupedSubscriptionList::Group removed;
+  EXPECT_FALSE(tree.remove(kit.proxy(0), subscribeRequest(ELEMENT), removed));
+  EXPECT_FALSE(tree.remove(kit.proxy(1), subscribeRequest("/svc/res"), removed));
+  EXPECT_EQ(1u, tree.getSubscriptionCountPerWebsocket(kit.proxy(0)));
+  EXPECT_FALSE(tree.remove(kit.proxy(1), removed));
+  EXPECT_TRUE(log.contains("Debug: Websocket not found in websocket map!"));
+  EXPECT_TRUE(removed.empty());
+  EXPECT_EQ(3u, tree.getNodeCount());
+}
+
+TEST_F(SubscriptionTreeTest, TheElementSubscriptionsOfAConnectionBelowAResourceAreFoundOnlyByTheResourcePath)
+{
+  SubscriptionObjectPtr own = add(ELEMENT);
+  add(ELEMENT, 1);
+  add("/svc/res");
+  GroupedSubscriptionList::Group out{own};
+
+  EXPECT_FALSE(tree.getElementSubscriptionsPerWebsocket(Command::UrlPath(ELEMENT), kit.proxy(0), out));
+  EXPECT_TRUE(log.contains("Error: Wrong URL characteristic to get elem subscriptions per websocket per resource "));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(tree.getElementSubscriptionsPerWebsocket(Command::UrlPath("/svc/none"), kit.proxy(0), out));
+  EXPECT_TRUE(log.contains("Error: searchElementSubscriptionsPerWebsocketPerResource no resource found"));
+
+  ASSERT_TRUE(tree.getElementSubscriptionsPerWebsocket(Command::UrlPath("/svc/res"), kit.proxy(0), out));
+  ASSERT_EQ(1u, out.size());
+  EXPECT_EQ(own.get(), out[0].get());
+}
+
+TEST_F(SubscriptionTreeTest, AfterClearingNothingIsFoundWhileTheConnectionCountsStay)
+{
+  add("/svc/res");
+  tree.clear();
+  EXPECT_TRUE(search("/svc/res").empty());
+  EXPECT_EQ(1u, tree.getSubscriptionCountPerWebsocket(kit.proxy(0)));
+  EXPECT_EQ(1u, tree.getNodeCount());
+}
+
+}  // namespace
+}  // namespace Service
+}  // namespace Zuno

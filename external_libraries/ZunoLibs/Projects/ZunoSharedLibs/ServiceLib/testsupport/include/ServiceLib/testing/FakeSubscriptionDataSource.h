@@ -1,0 +1,139 @@
+#pragma once
+// The data source of the subscription tests: answers each subscribed path with the JSON stored
+// for it, counts its fetches and can refuse; optionally on a data thread of its own, as the
+// service database's trigger does.
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/SharedPtr.h>
+#include <Poco/SynchronizedObject.h>
+#include <Poco/Thread.h>
+
+#include "Command/WebSocketResponseObject.h"
+#include "Message/DataWaitMessageBase.h"
+#include "Message/MessageSync.h"
+#include "SubscriptionHandling/ISubscriptionDataSource.h"
+#include "SubscriptionHandling/SubscriptionRequest.h"
+
+namespace Zuno {
+namespace Service {
+namespace testing {
+
+/// Answers a subscription with the "data" stored for its URL's path (the query plays no part):
+/// the stored JSON text is parsed anew for every fetch, so notifications never share objects,
+/// like answers of a database. A path without data, or a refusing source, gives false. Accepts
+/// every new subscription.
+///
+/// Threads: any. With a data thread, a fetch from another thread is handed to it as a wait
+/// message (priority 20) and waited for without a time limit; on the data thread it runs
+/// directly. m_mutex guards the table only and is never held while waiting.
+class FakeSubscriptionDataSource : public ISubscriptionDataSource
+{
+public:
+  static constexpr const char* FETCH_NUMBER = "$FETCH";
+
+  explicit FakeSubscriptionDataSource(Util::MessageSync* dataThread = nullptr) : m_dataThread(dataThread) {}
+
+  /// data: the JSON text of "data" (an object or an array), in which every FETCH_NUMBER is
+  /// replaced by the number of the fetch (from 1), so that each fetch can give new data;
+  /// paging: the JSON text of a "paging" block to send along, or empty.
+  void setData(const std::string& path, const std::string& data, const std::string& paging = "")
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_data[path] = Entry{data, paging};
+  }
+
+  void setRefusing(bool refusing) { m_refusing = refusing; }
+  std::size_t fetchCount() const { return m_fetches; }
+
+  bool fetchData(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification) const override
+  {
+    if (m_dataThread == nullptr || Poco::Thread::currentTid() == m_dataThread->getWorkerTID())
+    {
+      return fetchDirect(subscription, notification);
+    }
+    Poco::SharedPtr<Poco::SynchronizedObject> done = new Poco::SynchronizedObject();
+    bool result = false;
+    FetchMessage* message = new FetchMessage(done, [&] { result = fetchDirect(subscription, notification); });
+    if (!m_dataThread->enqueueDataMessage(message, Util::MESSAGE_PRIO_DATA))
+    {
+      message->release();
+      return false;
+    }
+    done->wait();
+    return result;
+  }
+
+  void checkNewSubscription(SubscriptionSubscribingEventPayload& /*payload*/) override {}
+
+private:
+  struct Entry
+  {
+    std::string data;
+    std::string paging;
+  };
+
+  class FetchMessage : public Util::DataWaitMessageBase
+  {
+  public:
+    FetchMessage(Poco::SharedPtr<Poco::SynchronizedObject> done, std::function<void()> work)
+      : DataWaitMessageBase(std::move(done)), m_work(std::move(work))
+    {
+    }
+    void processData() override { m_work(); }
+
+  private:
+    std::function<void()> m_work;
+  };
+
+  bool fetchDirect(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification) const
+  {
+    const std::size_t number = ++m_fetches;
+    Entry entry;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      const auto found = m_data.find(subscription.getUri().getPath());
+      if (m_refusing || found == m_data.end())
+      {
+        return false;
+      }
+      entry = found->second;
+    }
+    for (std::size_t at = entry.data.find(FETCH_NUMBER); at != std::string::npos;
+         at = entry.data.find(FETCH_NUMBER, at))
+    {
+      entry.data.replace(at, std::string(FETCH_NUMBER).size(), std::to_string(number));
+    }
+    const Poco::Dynamic::Var data = Poco::JSON::Parser().parse(entry.data);
+    if (data.type() == typeid(Poco::JSON::Array::Ptr))
+    {
+      notification.setData(data.extract<Poco::JSON::Array::Ptr>());
+    }
+    else
+    {
+      notification.setData(data.extract<Poco::JSON::Object::Ptr>());
+    }
+    if (!entry.paging.empty())
+    {
+      notification.setPaging(Poco::JSON::Parser().parse(entry.paging).extract<Poco::JSON::Object::Ptr>());
+    }
+    return true;
+  }
+
+  Util::MessageSync* const m_dataThread;
+  mutable std::mutex m_mutex;
+  std::map<std::string, Entry> m_data;
+  std::atomic<bool> m_refusing{false};
+  mutable std::atomic<std::size_t> m_fetches{0};
+};
+
+}  // namespace testing
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,56 @@
+#include "Messages/ObjectMessageSupport.h"
+
+#include <Poco/Exception.h>
+#include <Poco/JSON/Object.h>
+
+#include "ApplicationServices/ApplicationServices.h"
+#include "JSONDataCache/DBData/UUID.h"
+#include "JSONDataCache/DBData/XObject.h"
+#include "SubscrTriggerTQService.h"
+
+namespace Zuno {
+namespace TQService {
+
+namespace {
+
+Poco::SharedPtr<SubscrTriggerTQService> trigger()
+{
+  return ApplicationServices::getLocator() == nullptr ? Poco::SharedPtr<SubscrTriggerTQService>()
+                                                      : ApplicationServices::getService<SubscrTriggerTQService>();
+}
+
+}  // namespace
+
+void ObjectMessageSupport::takeId(const Poco::SharedPtr<Poco::JSON::Object>& body, DBData::XObject& object)
+{
+  if (body.isNull())
+  {
+    throw Poco::NullPointerException("No JSON body");
+  }
+  if (body->has("id"))
+  {
+    object.setUUID(DBData::UUID(body->get("id").convert<std::string>()));
+  }
+}
+
+void ObjectMessageSupport::changedResourceCollection(Command::HttpRequest::RequestType type, const std::string& service,
+                                                     const std::string& resource, const Poco::JSON::Object* data)
+{
+  if (const Poco::SharedPtr<SubscrTriggerTQService> found = trigger())
+  {
+    found->changedResourceCollection(type, service, resource, data);
+  }
+}
+
+void ObjectMessageSupport::changedElement(Command::HttpRequest::RequestType type, const std::string& service,
+                                          const std::string& resource, const std::string& uuid,
+                                          const Poco::JSON::Object* data)
+{
+  if (const Poco::SharedPtr<SubscrTriggerTQService> found = trigger())
+  {
+    found->changedElement(type, service, resource, uuid, data);
+  }
+}
+
+}  // namespace TQService
+}  // namespace Zuno

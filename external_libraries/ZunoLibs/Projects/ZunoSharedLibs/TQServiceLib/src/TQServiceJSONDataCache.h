@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <Poco/SharedPtr.h>
+
+#include "Mapping/MappingServiceJSONDataCache.h"
+
+namespace Poco {
+namespace JSON {
+class Object;
+}
+}  // namespace Poco
+
+namespace Zuno {
+namespace Util {
+class MessageSync;
+}
+
+namespace TQService {
+
+/// The database of the application's own web-interface service: it answers the service's
+/// HTTP requests like every mapping database, and gives the application a blocking object
+/// API to create, update and delete the elements of its service from any thread. The
+/// application registers it in the service locator under this type, where the request
+/// handler finds it.
+///
+/// Each object-API call becomes a message for the data thread at the priority of HTTP
+/// requests; the caller waits until the data thread has done the work or released the
+/// message unprocessed (queue closed at stop) and then takes the result, or the initial one
+/// (false, -1). A call made on the data thread itself does the work at once. Every change
+/// made through the object API is told to the service's subscriptions.
+///
+/// Threads: the object API from any thread; createXObject, updateXObject and
+/// updateXObjectWithPOSTRequestProcessingData, like every database operation, only on the
+/// data thread. No lock of its own. The MessageSync is not owned and must outlive the cache.
+class TQServiceJSONDataCache : public Mapping::MappingServiceJSONDataCache
+{
+public:
+  using Body = Poco::SharedPtr<Poco::JSON::Object>;
+  using Result = Mapping::OperationResult::Enum;
+
+  TQServiceJSONDataCache(Services& services, Mapping::IServiceDataHandler* dataHandler, Util::MessageSync& sync);
+  ~TQServiceJSONDataCache() override;
+
+  /// The values collected from a client's body written into the element whose UUID the object
+  /// carries (the data handler's way to write them); ErrorOnUpdate when there is none.
+  virtual Result updateXObjectWithPOSTRequestProcessingData(JSONProcessingContext::Enum context,
+                                                            const std::string& service, const std::string& resource,
+                                                            DBData::XObject& object, JSONProcessingData& data);
+
+  // The object API. A body's keys are attribute names of the resource's element type; "id"
+  // carries the element's UUID (create: the one to give it, else a fresh one; update: the
+  // element to change). The caller must not change the body while the call runs.
+
+  /// True when the element was created (also when the body sets no value); a creation that
+  /// fails after the insertion is taken back.
+  virtual bool createXObjectByIPC(const std::string& service, const std::string& resource, const Body& body);
+  /// True when the element was updated or nothing changed.
+  virtual bool updateXObjectByIPC(const std::string& service, const std::string& resource, const Body& body);
+  /// True when the element with the UUID was deleted (found by its UUID alone).
+  virtual bool deleteXObjectByIPC(const std::string& service, const std::string& resource, const std::string& uuid);
+  /// The database id of the element with the UUID, when element names the resource's element
+  /// type; -1 otherwise.
+  virtual std::int64_t getDBIdByUuid(const std::string& service, const std::string& resource,
+                                     const std::string& element, const std::string& uuid);
+
+  /// Inserts a new element: ObjectCreated, the object then carries its database id and UUID
+  /// (the one it carried, or a fresh one); ErrorOnUpdate when the resource is unknown or the
+  /// UUID in use.
+  virtual Result createXObject(const std::string& service, const std::string& resource, DBData::XObject& object);
+  /// Writes the body's values into the stored element whose UUID the object carries; the
+  /// object then holds the element. ErrorOnUpdate when there is none.
+  virtual Result updateXObject(JSONProcessingContext::Enum context, const std::string& service,
+                               const std::string& resource, DBData::XObject& object, const Body& body);
+
+private:
+  /// The procedure every object-API call shares; refusal: the warning's text when the queue
+  /// is closed.
+  template <typename Message, typename... Args>
+  typename Message::Result call(const char* operation, const char* refusal, const Args&... args);
+
+  /// The stored element of the object's UUID into object, then the values applied to it.
+  template <typename Values>
+  Result selectAndProcess(const char* kind, JSONProcessingContext::Enum context, const std::string& service,
+                          const std::string& resource, DBData::XObject& object, Values values);
+
+  Util::MessageSync& m_messageSync;
+};
+
+}  // namespace TQService
+}  // namespace Zuno

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <vector>
+
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/SharedPtr.h>
+
+namespace Zuno {
+namespace Command {
+
+class AnyValueSearch;
+class AttributeValueSearch;
+class Paging;
+class RenderCriterion;
+class RequestBase;
+class SortingParameter;
+
+/// Applies a request's criteria to the JSON answers of a service database. A collection answer
+/// (an array of element objects) is searched, sorted, paged, cut to its fields and expanded, in
+/// this order, and yields one page plus a paging block; a single element is only cut to its
+/// fields and expanded. The subscription tests tell whether an element concerns a request.
+///
+/// Several free-text searches must all match (each some member of the element); attribute
+/// searches must all match their members. Criteria that are invalid are left out silently.
+/// Without $sortby the elements keep the order of the input; without paging, more than 25
+/// elements get the default page of 25.
+///
+/// Stateless; runs on the thread that answers the request. The collection pipeline works on
+/// shallow copies of the elements, so the expansion also changes nested values the input
+/// shares with them. Exceptions of the steps are not caught; the output is only written at the
+/// end, so it stays unchanged when one is raised.
+class QueryFilterJSON
+{
+public:
+  using Objects = std::vector<Poco::SharedPtr<Poco::JSON::Object>>;
+  using FreeTextSearches = std::vector<Poco::SharedPtr<AnyValueSearch>>;
+  using AttributeSearches = std::vector<Poco::SharedPtr<AttributeValueSearch>>;
+  using RenderCriteria = std::vector<Poco::SharedPtr<RenderCriterion>>;
+
+  /// Whether a collection the request does not page is cut to the default page: an answer
+  /// is, the selection of a client's write is not (it goes to every element the query selects).
+  enum DefaultPaging
+  {
+    WITH_DEFAULT_PAGING,
+    WITHOUT_DEFAULT_PAGING
+  };
+
+  /// The collection pipeline; paging receives a new block when a paging was applied and is
+  /// untouched otherwise. in and out may be the same array.
+  static void filterJSONArrayByQuery(const Poco::JSON::Array& in, const RequestBase& request, Poco::JSON::Array& out,
+                                     Poco::SharedPtr<Poco::JSON::Object>& paging,
+                                     DefaultPaging defaultPaging = WITH_DEFAULT_PAGING);
+  /// The same, dropping the paging block.
+  static void filterJSONArrayByQuery(const Poco::JSON::Array& in, const RequestBase& request, Poco::JSON::Array& out);
+  /// The single-element pipeline: out := the fields of in that the first $fields names (all
+  /// without one), then expanded; search, sorting and paging do not apply.
+  static void filterJSONObjectByQuery(const Poco::JSON::Object& in, const RequestBase& request, Poco::JSON::Object& out);
+
+  /// Whether the element passes every attribute and every free-text search.
+  static bool applyResourceSearch(const Poco::JSON::Object& element, const AttributeSearches& attributeSearches,
+                                  const FreeTextSearches& freeTextSearches);
+  /// Cuts the list to the paging's window and makes the paging block; an invalid paging is
+  /// logged and changes nothing.
+  static void applyPaging(const RequestBase& request, const Paging& paging, Objects& list,
+                          Poco::SharedPtr<Poco::JSON::Object>& pagingBlock);
+  /// Sorts the list stably by the criterion (JsonObjectCompare); an invalid one is logged and
+  /// changes nothing.
+  static void applySorting(const SortingParameter& sorting, Objects& list);
+
+  /// Every search matches the value of some member; a null search never does.
+  static bool findContainedFreetexts(const Poco::JSON::Object& element, const FreeTextSearches& searches);
+  /// Every search finds its member and matches its value; a null search never does.
+  static bool findContainedAttributePairs(const Poco::JSON::Object& element, const AttributeSearches& searches);
+  /// Every field selection of the list names at least one member of the element (null entries
+  /// are skipped, a selection without fields fails); a null list is logged and fails.
+  static bool findContainedFields(const Poco::JSON::Object& element, const RenderCriteria* criteria);
+};
+
+}  // namespace Command
+
+/// A new object with the members of object; nested objects and arrays are shared, not copied.
+Poco::SharedPtr<Poco::JSON::Object> copyObject(const Poco::JSON::Object& object);
+
+}  // namespace Zuno

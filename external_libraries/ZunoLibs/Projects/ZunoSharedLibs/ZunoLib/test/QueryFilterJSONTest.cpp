@@ -1,0 +1,323 @@
+#include "Command/Query/QueryFilterJSON.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Command/Query/AnyValueSearch.h"
+#include "Command/Query/AttributeValueSearch.h"
+#include "Command/Query/FilterParameter.h"
+#include "Command/Query/JsonObjectCompare.h"
+#include "Command/Query/LevelExpansion.h"
+#include "Command/Query/PropertyExpansion.h"
+#include "Command/Query/SortingFilter.h"
+#include "Command/Query/SortingParameter.h"
+#include "Command/RequestBase.h"
+#include "Util/testing/JsonTestText.h"
+
+namespace Zuno {
+namespace Command {
+namespace {
+
+using testing::jsonArray;
+using testing::jsonObject;
+using testing::jsonText;
+
+// n elements {"id":"e<i>","n":i}.
+Poco::JSON::Array::Ptr elements(int n)
+{
+  Poco::JSON::Array::Ptr array(new Poco::JSON::Array());
+  for (int i = 0; i < n; ++i)
+  {
+    Poco::JSON::Object::Ptr element(new Poco::JSON::Object());
+    element->set("id", "e" + std::to_string(i));
+    element->set("n", i);
+    array->add(element);
+  }
+  return array;
+}
+
+// The "id" members of the array's objects, joined by ",".
+std::string ids(const Poco::JSON::Array& array)
+{
+  std::string result;
+  for (std::size_t i = 0; i < array.size(); ++i)
+  {
+    result += (i == 0 ? "" : ",") + array.getObject(static_cast<unsigned int>(i))->getValue<std::string>("id");
+  }
+  return result;
+}
+
+struct Answer
+{
+  std::string ids;
+  std::string paging;  ///< the block's text, empty without one
+};
+
+Answer query(const Poco::JSON::Array& in, const std::string& url)
+{
+  const RequestBase request(url);
+  Poco::JSON::Array out;
+  Poco::SharedPtr<Poco::JSON::Object> paging;
+  QueryFilterJSON::filterJSONArrayByQuery(in, request, out, paging);
+  return Answer{ids(out), paging.isNull() ? std::string() : jsonText(paging)};
+}
+
+TEST(QueryFilterJSONTest, MoreThanTwentyFiveElementsGetTheDefaultPage)
+{
+  const Answer page = query(*elements(26), "/s/r");
+  EXPECT_EQ(ids(*elements(25)), page.ids);
+  EXPECT_EQ(R"({"limit":25,"next":"/s/r?$limit=25&$offset=25","offset":0,"offsetId":"e0","total":26,"totalPages":2})",
+            page.paging);
+
+  const Answer whole = query(*elements(25), "/s/r");
+  EXPECT_EQ(ids(*elements(25)), whole.ids);
+  EXPECT_EQ("", whole.paging);
+}
+
+TEST(QueryFilterJSONTest, ANegativeLimitEndsThePageAtTheOffset)
+{
+  const Answer page = query(*elements(30), "/s/r?$offset=-1&$limit=-10");
+  EXPECT_EQ("e20,e21,e22,e23,e24,e25,e26,e27,e28,e29", page.ids);
+  EXPECT_EQ(
+    R"({"limit":-10,"next":"/s/r?$limit=-10&$offset=10","offset":20,"offsetId":"e20","previous":"/s/r?$limit=-10&$offset=29","total":30,"totalPages":4})",
+    page.paging);
+}
+
+TEST(QueryFilterJSONTest, OffsetsThatNameNoElementOrLieBeyondTheList)
+{
+  EXPECT_EQ("e0,e1", query(*elements(5), "/s/r?$offset=4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11&$limit=2").ids);
+  const Answer beyond = query(*elements(5), "/s/r?$offset=5&$limit=2");
+  EXPECT_EQ("", beyond.ids);
+  EXPECT_EQ(R"({"limit":2,"next":"/s/r?$limit=2&$offset=2","offset":0,"total":5,"totalPages":3})", beyond.paging);
+  EXPECT_EQ("", query(*elements(5), "/s/r?$offset=-2147483648&$limit=5").ids);
+}
+
+TEST(QueryFilterJSONTest, ElementsLackingTheSortMemberComeFirstAscendingAndLastDescending)
+{
+  Poco::JSON::Array::Ptr in =
+    jsonArray(R"([{"id":"a","k":2},{"id":"b"},{"id":"c","k":1},{"id":"d","k":null},{"id":"e"}])");
+  EXPECT_EQ("b,e,d,c,a", query(*in, "/s/r?$sortby=k").ids);
+  EXPECT_EQ("a,c,d,b,e", query(*in, "/s/r?$sortby=-k").ids);
+}
+
+TEST(QueryFilterJSONTest, FieldsAreSelectedAfterSortingAndPaging)
+{
+  Poco::JSON::Array::Ptr in = jsonArray(R"([{"id":"a","k":2,"x":1},{"id":"b","k":1,"x":2},{"id":"c","k":3,"x":3}])");
+  const RequestBase request("/s/r?$sortby=-k&$fields=x&$limit=2");
+  Poco::JSON::Array out;
+  QueryFilterJSON::filterJSONArrayByQuery(*in, request, out);
+  EXPECT_EQ(R"([{"id":"c","x":3},{"id":"a","x":1}])", jsonText(Poco::JSON::Array::Ptr(new Poco::JSON::Array(out))));
+}
+
+TEST(QueryFilterJSONTest, SearchesNarrowTheListBeforeItIsPaged)
+{
+  Poco::JSON::Array::Ptr in = elements(40);
+  in->add(7);  // not an object: never in an answer
+  const Answer ones = query(*in, "/s/r?$q=1%25");
+  EXPECT_EQ("e1,e10,e11,e12,e13,e14,e15,e16,e17,e18,e19", ones.ids);
+  EXPECT_EQ("", ones.paging);
+  EXPECT_EQ("", query(*in, "/s/r?$q=nothing").ids);
+  // Several free-text searches must all match, each some member.
+  EXPECT_EQ("e1,e10,e11,e12,e13,e14,e15,e16,e17,e18,e19", query(*in, "/s/r?$q=1%25&$q=e%25").ids);
+  EXPECT_EQ("e11", query(*in, "/s/r?$q=1%25&$q=%2511").ids);
+  EXPECT_EQ("e3,e30", query(*in, "/s/r?n=3,30").ids);
+  EXPECT_EQ("e3", query(*in, "/s/r?n=3,30&id=e3").ids);
+  EXPECT_EQ("", query(*in, "/s/r?missing=3").ids);
+  // A search that every element passes still gets the default page, counting only them.
+  const Answer all = query(*in, "/s/r?id=e%25");
+  EXPECT_EQ(25u, static_cast<std::size_t>(std::count(all.ids.begin(), all.ids.end(), ',') + 1));
+  EXPECT_NE(std::string::npos, all.paging.find("\"total\":40"));
+}
+
+TEST(QueryFilterJSONTest, TheInputMayBeTheOutput)
+{
+  Poco::JSON::Array::Ptr in = elements(30);
+  const RequestBase request("/s/r?$sortby=-n&$limit=3");
+  QueryFilterJSON::filterJSONArrayByQuery(*in, request, *in);
+  EXPECT_EQ("e29,e28,e27", ids(*in));
+}
+
+TEST(QueryFilterJSONTest, ASingleElementIsOnlyCutToItsFieldsAndExpanded)
+{
+  Poco::JSON::Object::Ptr in = jsonObject(R"({"id":"a","k":1,"ref":{"id":"r","name":"n","x":1},"x":2})");
+  Poco::JSON::Object out;
+  QueryFilterJSON::filterJSONObjectByQuery(*in, RequestBase("/s/r/x?$fields=ref&$sortby=k&$q=zzz&$expand=0"), out);
+  EXPECT_EQ(R"({"id":"a","ref":{"id":"r","name":"n"}})", jsonText(Poco::JSON::Object::Ptr(new Poco::JSON::Object(out))));
+
+  Poco::JSON::Object whole;
+  QueryFilterJSON::filterJSONObjectByQuery(*jsonObject(R"({"id":"a","x":1})"), RequestBase("/s/r/x?$limit=0"), whole);
+  EXPECT_EQ(R"({"id":"a","x":1})", jsonText(Poco::JSON::Object::Ptr(new Poco::JSON::Object(whole))));
+}
+
+struct ExpansionCase
+{
+  std::string expand;
+  std::string expanded;
+};
+
+class ExpansionTest : public ::testing::TestWithParam<ExpansionCase>
+{
+};
+
+// An element with a chain of references three deep, inside an array member and a plain one.
+const char* const NESTED = R"({"id":"a","list":[{"id":"b","r":{"id":"c","r":{"id":"d","x":3},"x":2},"x":1}],"s":"t"})";
+
+TEST_P(ExpansionTest, NestedObjectsBeyondTheLevelKeepOnlyTheirReservedMembers)
+{
+  Poco::JSON::Array::Ptr in = jsonArray(std::string("[") + NESTED + "]");
+  const RequestBase request("/s/r?$expand=" + GetParam().expand);
+  Poco::JSON::Array out;
+  QueryFilterJSON::filterJSONArrayByQuery(*in, request, out);
+  EXPECT_EQ("[" + GetParam().expanded + "]", jsonText(Poco::JSON::Array::Ptr(new Poco::JSON::Array(out))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Levels, ExpansionTest,
+  ::testing::Values(ExpansionCase{"0", R"({"id":"a","list":[{"id":"b"}],"s":"t"})"},
+                    ExpansionCase{"1", R"({"id":"a","list":[{"id":"b","r":{"id":"c"},"x":1}],"s":"t"})"},
+                    ExpansionCase{"2", R"({"id":"a","list":[{"id":"b","r":{"id":"c","r":{"id":"d"},"x":2},"x":1}],"s":"t"})"},
+                    ExpansionCase{"3", NESTED}, ExpansionCase{"list", R"({"id":"a","list":[{"id":"b","r":{"id":"c"},"x":1}],"s":"t"})"},
+                    ExpansionCase{"s", R"({"id":"a","list":[{"id":"b"}],"s":"t"})"}));
+
+TEST(ExpansionTest, AnArrayThatDoesNotStartWithAnObjectIsLeftAlone)
+{
+  Poco::JSON::Object::Ptr object = jsonObject(R"({"a":[1,{"id":"x","y":1}],"b":[{"id":"x","y":1},2]})");
+  LevelExpansion("0").apply(*object);
+  EXPECT_EQ(R"({"a":[1,{"id":"x","y":1}],"b":[{"id":"x"},2]})", jsonText(object));
+}
+
+struct OrderCase
+{
+  std::string elements;  ///< JSON array of objects with "id"
+  std::string sortby;
+  std::string ids;
+};
+
+class SortingTest : public ::testing::TestWithParam<OrderCase>
+{
+};
+
+TEST_P(SortingTest, OrdersStablyByKindThenValue)
+{
+  QueryFilterJSON::Objects list;
+  Poco::JSON::Array::Ptr in = jsonArray(GetParam().elements);
+  for (std::size_t i = 0; i < in->size(); ++i)
+  {
+    list.push_back(in->getObject(static_cast<unsigned int>(i)));
+  }
+  QueryFilterJSON::applySorting(SortingParameter(GetParam().sortby), list);
+  std::string result;
+  for (const auto& object : list)
+  {
+    result += (result.empty() ? "" : ",") + object->getValue<std::string>("id");
+  }
+  EXPECT_EQ(GetParam().ids, result) << GetParam().sortby;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Orders, SortingTest,
+  ::testing::Values(
+    OrderCase{R"([{"id":"1","k":"b"},{"id":"2","k":"B"},{"id":"3","k":"ab"},{"id":"4","k":"a"}])", "k", "2,4,3,1"},
+    OrderCase{R"([{"id":"1","k":10},{"id":"2","k":2},{"id":"3","k":-1},{"id":"4","k":2.5}])", "k", "3,2,4,1"},
+    OrderCase{R"([{"id":"1","k":true},{"id":"2","k":false}])", "k", "2,1"},
+    OrderCase{R"([{"id":"1","k":{"id":"y"}},{"id":"2","k":{"id":"x"}},{"id":"3","k":{}}])", "k", "3,2,1"},
+    OrderCase{R"([{"id":"1","k":[3,4]},{"id":"2","k":[9]},{"id":"3","k":[3,1]},{"id":"4","k":[]}])", "k", "4,2,3,1"},
+    // Mixed kinds: missing < null < boolean < number < text < array < object.
+    OrderCase{R"([{"id":"1","k":{"id":"a"}},{"id":"2","k":[1]},{"id":"3","k":"t"},{"id":"4","k":5},{"id":"5","k":false},{"id":"6","k":null},{"id":"7"}])",
+              "k", "7,6,5,4,3,2,1"},
+    OrderCase{R"([{"id":"1","k":{"id":"a"}},{"id":"2","k":"t"},{"id":"3","k":null},{"id":"4"}])", "-k", "1,2,3,4"},
+    // Equal elements keep their order, whichever the direction; the second field decides among them.
+    OrderCase{R"([{"id":"1","k":1},{"id":"2","k":0},{"id":"3","k":1},{"id":"4","k":0}])", "k", "2,4,1,3"},
+    OrderCase{R"([{"id":"1","k":1},{"id":"2","k":0},{"id":"3","k":1},{"id":"4","k":0}])", "-k", "1,3,2,4"},
+    OrderCase{R"([{"id":"1","k":1,"m":1},{"id":"2","k":0,"m":5},{"id":"3","k":1,"m":0}])", "k,-m", "2,1,3"},
+    OrderCase{R"([{"id":"3"},{"id":"1"},{"id":"2"}])", "", "3,1,2"}));
+
+TEST(SortingTest, IntegersCompareExactlyAcrossSignednessAndNaNSortsAfterEveryNumber)
+{
+  Poco::JSON::Object::Ptr big(new Poco::JSON::Object());
+  big->set("id", "big");
+  big->set("k", std::numeric_limits<Poco::UInt64>::max());
+  Poco::JSON::Object::Ptr negative(new Poco::JSON::Object());
+  negative->set("id", "negative");
+  negative->set("k", Poco::Int64(-1));
+  Poco::JSON::Object::Ptr nan(new Poco::JSON::Object());
+  nan->set("id", "nan");
+  nan->set("k", std::nan(""));
+  Poco::JSON::Object::Ptr small(new Poco::JSON::Object());
+  small->set("id", "small");
+  small->set("k", Poco::UInt64(3));
+
+  QueryFilterJSON::Objects list{big, nan, small, negative};
+  QueryFilterJSON::applySorting(SortingParameter("k"), list);
+  EXPECT_EQ((QueryFilterJSON::Objects{negative, small, big, nan}), list);
+
+  const JsonObjectCompare compare(SortingParameter("k"));
+  EXPECT_FALSE(compare(nan, nan));
+  EXPECT_EQ(JsonObjectCompare::EQUAL, JsonObjectCompare::compareValues(Poco::Dynamic::Var(), Poco::Dynamic::Var(), 0));
+
+  // The filter class sorts a copy and leaves its input as it was.
+  const QueryFilterJSON::Objects input{big, small};
+  SortingFilter<QueryFilterJSON::Objects, JsonObjectCompare> filter{JsonObjectCompare(SortingParameter("k"))};
+  EXPECT_EQ((QueryFilterJSON::Objects{small, big}), filter.execute(input));
+  EXPECT_EQ(big, input.front());
+}
+
+TEST(FieldSelectionTest, InPlaceAndCopyingSelectionsKeepTheReservedMembersAndPageArrays)
+{
+  Poco::JSON::Object::Ptr object = jsonObject(R"({"id":"a","foo":1,"name":"n","values":[1,2,3,4,5]})");
+  FilterParameter("bar").applyFilter(*object);
+  EXPECT_EQ(R"({"id":"a","name":"n"})", jsonText(object));
+
+  Poco::JSON::Object::Ptr source = jsonObject(R"({"b":2,"a":1,"id":"x","c":3,"values":[1,2,3,4,5]})");
+  Poco::JSON::Object::Ptr target(new Poco::JSON::Object());
+  target->set("old", 1);
+  FilterParameter("a,b,values($offset:0,$limit:2)").applyFilter(*source, *target);
+  EXPECT_EQ(R"({"a":1,"b":2,"id":"x","values":[1,2]})", jsonText(target));
+  EXPECT_EQ(R"([1,2,3,4,5])", jsonText(source->get("values")));
+
+  Poco::JSON::Array::Ptr array = jsonArray(R"([{"id":"a","values":[1,2,3]},5,{"id":"b","values":[4]}])");
+  FilterParameter("values($offset:0,$limit:0)").applyFilter(*array);
+  EXPECT_EQ(R"([{"id":"a","values":[]},5,{"id":"b","values":[]}])", jsonText(array));
+}
+
+TEST(SubscriptionTestsTest, ElementsConcernASubscriptionWhenEverySearchAndFieldFindsThem)
+{
+  Poco::JSON::Object::Ptr element = jsonObject(R"({"id":"a","name":"lamp","level":3})");
+  const auto freeTexts = [](const std::string& url) {
+    QueryFilterJSON::FreeTextSearches out;
+    RequestBase::extractCriteria(out, RequestBase(url).getSearchCriteria());
+    return out;
+  };
+  const auto attributes = [](const std::string& url) {
+    QueryFilterJSON::AttributeSearches out;
+    RequestBase::extractCriteria(out, RequestBase(url).getSearchCriteria());
+    return out;
+  };
+  EXPECT_TRUE(QueryFilterJSON::findContainedFreetexts(*element, freeTexts("/s/r")));
+  EXPECT_TRUE(QueryFilterJSON::findContainedFreetexts(*element, freeTexts("/s/r?$q=la%25&$q=3")));
+  EXPECT_FALSE(QueryFilterJSON::findContainedFreetexts(*element, freeTexts("/s/r?$q=la%25&$q=4")));
+  EXPECT_FALSE(QueryFilterJSON::findContainedFreetexts(*element, {Poco::SharedPtr<AnyValueSearch>()}));
+  EXPECT_TRUE(QueryFilterJSON::findContainedAttributePairs(*element, attributes("/s/r?level=3&name=l%25")));
+  EXPECT_FALSE(QueryFilterJSON::findContainedAttributePairs(*element, attributes("/s/r?level=3&size=1")));
+
+  const auto fieldCriteria = [](const std::string& url) {
+    std::vector<Poco::SharedPtr<FilterParameter>> fields;
+    RequestBase::extractCriteria(fields, RequestBase(url).getRenderCriteria());
+    return QueryFilterJSON::RenderCriteria(fields.begin(), fields.end());
+  };
+  QueryFilterJSON::RenderCriteria criteria = fieldCriteria("/s/r?$fields=size,level&$fields=name");
+  criteria.push_back(Poco::SharedPtr<RenderCriterion>());
+  EXPECT_TRUE(QueryFilterJSON::findContainedFields(*element, &criteria));
+  criteria = fieldCriteria("/s/r?$fields=size");
+  EXPECT_FALSE(QueryFilterJSON::findContainedFields(*element, &criteria));
+  EXPECT_FALSE(QueryFilterJSON::findContainedFields(*element, nullptr));
+}
+
+}  // namespace
+}  // namespace Command
+}  // namespace Zuno

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <Poco/Channel.h>
+
+#include <memory>
+
+namespace Poco {
+class Message;
+}
+namespace tq::log {
+class LoggerBase;
+}
+
+namespace qevservicezuno {
+
+/// Carries the log lines of the web-interface libraries into a logger of the module framework:
+/// each line's text, as the libraries composed it, goes to the logger operation of its priority
+/// (fatal; critical and error; warning; notice and information; debug; trace as verbose); a line
+/// of any other priority is dropped.
+///
+/// Threads: log runs on whatever thread writes a library line (under the libraries' fan-out
+/// channel's mutex) and only calls the thread-safe logger.
+class LogChannel : public Poco::Channel {
+public:
+    explicit LogChannel(std::shared_ptr<tq::log::LoggerBase> logger);
+
+    void log(const Poco::Message& message) override;
+
+protected:
+    ~LogChannel() override;
+
+private:
+    const std::shared_ptr<tq::log::LoggerBase> logger_;
+};
+
+}  // namespace qevservicezuno
