@@ -14,9 +14,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -362,6 +364,39 @@ TEST_F(FollowingConnection, IsDroppedWhenItReadsNothing) {
     }
     EXPECT_EQ(0u, followers->size());
     passTheChannel();
+}
+
+TEST_F(SimulationChannelTest, AFollowingClientKeepsItsQuietConnectionOpenUntilInterrupted) {
+    auto channel = open(std::chrono::milliseconds(300));
+    testFollowers = std::make_shared<Followers>();
+    SimulationClient follower(path);
+    ASSERT_EQ(OK, follower.request(R"({"cmd":"followTest"})", REPLY_DEADLINE));
+    SimulationClient silent(path);  // opened with it, but says nothing
+
+    int interrupt[2];
+    ASSERT_EQ(0, ::pipe2(interrupt, O_CLOEXEC));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+    std::thread following([&] {
+        follower.follow(interrupt[0], std::chrono::milliseconds(50), [&](const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(line);
+            changed.notify_all();
+        });
+    });
+    EXPECT_TRUE(closedByTheChannel(silent));  // the idle time-out passed
+    testFollowers->send(R"({"v":1,"event":"later"})");
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, REPLY_DEADLINE, [&] { return lines.size() == 2; }));
+        EXPECT_EQ((std::vector<std::string>{R"({"v":1,"event":"during"})", R"({"v":1,"event":"later"})"}), lines);
+    }
+    ASSERT_EQ(1, ::write(interrupt[1], "i", 1));
+    following.join();
+    ::close(interrupt[0]);
+    ::close(interrupt[1]);
+    testFollowers.reset();
 }
 
 TEST_F(SimulationChannelTest, RefusesAPathThatDoesNotFitASocketAddress) {
