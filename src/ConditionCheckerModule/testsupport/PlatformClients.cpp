@@ -17,6 +17,7 @@ std::vector<std::shared_ptr<tq::Service>> platformClients() {
 void resetPlatformClients() {
     for (const auto& client : platformClients()) {
         client->stop();
+        client->reinitialize();  // drops what a stopped client stored
         client->shutdown();
     }
 }

@@ -14,7 +14,8 @@ namespace qev::testing {
 
 /// The process-wide clients, in service order, as the factory hands them out.
 std::vector<std::shared_ptr<tq::Service>> platformClients();
-/// Stops and shuts down every process-wide client (each step only where its state allows it).
+/// Stops, clears and shuts down every process-wide client (each step only where its state
+/// allows it), so that it holds nothing of the test.
 void resetPlatformClients();
 
 }  // namespace qev::testing
