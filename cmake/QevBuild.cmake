@@ -75,6 +75,19 @@ function(qev_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY QEV_BENCHMARK_TARGETS ${name})
 endfunction()
 
+# qev_relative_source_paths(<target>)
+# __FILE__ in the target's sources names the file relative to the repository root, whether the
+# compiler got the path absolute or relative to the build tree (ccache's base_dir rewrites it
+# so; Ninja compiles from the top of the build tree).
+function(qev_relative_source_paths target)
+  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
+  file(RELATIVE_PATH up "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  string(REGEX REPLACE "/$" "" up "${up}")
+  if(up)
+    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${up}/=")
+  endif()
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/QevPrecompiledHeaders.cmake)
 
 # Once every target of the tree exists (at the end of the top-level CMakeLists.txt).

@@ -1,6 +1,7 @@
 #include <ara/com/simulation/RecordCodec.h>
 
 #include <ara/com/simulation/CommandError.h>
+#include <ara/com/simulation/SimulationCommands.h>
 
 #include <kpx/services/VehicleServiceDataTypes.h>
 
@@ -25,72 +26,8 @@ namespace {
 
 using Poco::Dynamic::Var;
 
-std::string describe(const Var& value) {
-    if (value.isEmpty()) {
-        return "null";
-    }
-    if (value.isBoolean()) {
-        return value.extract<bool>() ? "true" : "false";
-    }
-    if (value.isString()) {
-        return "a string";
-    }
-    if (value.isNumeric()) {
-        return value.toString();
-    }
-    if (value.type() == typeid(Poco::JSON::Array::Ptr)) {
-        return "an array";
-    }
-    return "an object";
-}
-
 [[noreturn]] void mismatch(const char* expected, const Var& value) {
-    throw CommandError(std::string("expected ") + expected + ", got " + describe(value));
-}
-
-template <class T>
-const char* integerKind() {
-    if constexpr (std::is_same_v<T, std::uint8_t>) {
-        return "an unsigned 8-bit integer";
-    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-        return "an unsigned 32-bit integer";
-    } else if constexpr (std::is_same_v<T, std::int32_t>) {
-        return "a signed 32-bit integer";
-    } else {
-        static_assert(std::is_same_v<T, std::uint64_t>, "a member type the table does not use");
-        return "an unsigned 64-bit integer";
-    }
-}
-
-// JSON has one kind of number: 3.0 is the integer 3, as long as a double holds it exactly.
-constexpr double LARGEST_EXACT_DOUBLE = 9007199254740992.0;  // 2^53
-
-template <class T>
-T integerValue(const Var& value) {
-    const char* kind = integerKind<T>();
-    if (value.isBoolean() || !value.isNumeric()) {
-        mismatch(kind, value);
-    }
-    if (!value.isInteger()) {
-        const auto number = value.convert<double>();
-        if (!std::isfinite(number) || number != std::trunc(number) || std::fabs(number) > LARGEST_EXACT_DOUBLE) {
-            mismatch(kind, value);
-        }
-        return integerValue<T>(Var(static_cast<std::int64_t>(number)));
-    }
-    if (value.isSigned()) {
-        const auto number = value.convert<std::int64_t>();
-        if (number < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-            (number > 0 && static_cast<std::uint64_t>(number) > std::numeric_limits<T>::max())) {
-            mismatch(kind, value);
-        }
-        return static_cast<T>(number);
-    }
-    const auto number = value.convert<std::uint64_t>();
-    if (number > std::numeric_limits<T>::max()) {
-        mismatch(kind, value);
-    }
-    return static_cast<T>(number);
+    throw CommandError(std::string("expected ") + expected + ", got " + describeValue(value));
 }
 
 // What crosses the socket reaches logs: no line breaks or other control characters.
