@@ -28,8 +28,6 @@ SubscriptionSurveillance& surveillance()
 
 }  // namespace
 
-const Poco::UInt32 OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS = 10;
-
 OnChangeSubscriptionObject::OnChangeSubscriptionObject(const Net::WebSocketProxy& connection,
                                                        const Command::WebSocketRequestObject& request)
   : SubscriptionObject(connection, request),
