@@ -124,9 +124,7 @@ bool ZunoOutputModuleImpl::customInitialize() {
     // The libraries look the host dispatcher up in the locator (the HTTP servers bind to its
     // adapter events); one registered by somebody else stays.
     dispatcher_ = new OEMInterface::OEMDispatcher();
-    if (ApplicationServices::getService<OEMInterface::OEMDispatcher>() != dispatcher_) {
-        ApplicationServices::getLocator()->insert(&typeid(OEMInterface::OEMDispatcher), Poco::Any(dispatcher_));
-    }
+    ApplicationServices::publish(dispatcher_);
     bootstrap_ = std::make_shared<qevservicezuno::QEVZunoServiceBootstrap>(this);
     dataCache_ = ApplicationServices::getService<Zuno::TQService::TQServiceJSONDataCache>();
     if (LogEnabled(LogLevel::DEBUG)) {
@@ -191,9 +189,7 @@ void ZunoOutputModuleImpl::tearDownLibraries() {
         logChannel_.reset();
     }
     if (dispatcher_) {
-        if (ApplicationServices::getService<OEMInterface::OEMDispatcher>() == dispatcher_) {
-            ApplicationServices::getLocator()->erase(&typeid(OEMInterface::OEMDispatcher));
-        }
+        ApplicationServices::withdraw(dispatcher_);
         dispatcher_.reset();
     }
     std::lock_guard<std::mutex> lock(channelTypesMutex_);
@@ -554,8 +550,7 @@ Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleCreatedXObject(
             warn("Could not create XObject of type CHANNELS. Invalid attribute values.");
             return Result::ErrorOnUpdate;
         }
-        Zuno::JSONDataCache::JSONDataCache::XObjects channels;
-        dataCache_->getXObjectsWithAttributesOfValues(SERVICE_NAME, resource, channels);
+        const StoredChannels channels = storedChannels();
         if (channels.size() > MAX_CHANNELS) {
             if (LogEnabled(LogLevel::WARNING)) {
                 LogWarn() << "Could not create XObject of type CHANNELS. The service holds " << MAX_CHANNELS
@@ -571,7 +566,7 @@ Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleCreatedXObject(
                 warn("Could not create XObject of type CHANNELS.");
                 return Result::ErrorOnUpdate;
             }
-            if (!checkIfOtherActiveChannelsWithChannelTypeExist(stored)) {
+            if (!checkIfOtherActiveChannelsWithChannelTypeExist(stored, channels)) {
                 warn("Could not create XObject of type CHANNELS.");
                 return Result::ErrorOnUpdate;
             }
@@ -704,7 +699,7 @@ bool ZunoOutputModuleImpl::handleUpdate(const std::string& service, const std::s
             return false;
         }
         if (posted->has(ACTIVE) && !posted->get(ACTIVE).convert<bool>() &&
-            !checkIfOtherActiveChannelsWithChannelTypeExist(stored)) {
+            !checkIfOtherActiveChannelsWithChannelTypeExist(stored, storedChannels())) {
             warn("Could not update XObject of type CHANNELS.");
             return false;
         }
@@ -740,7 +735,14 @@ void ZunoOutputModuleImpl::handleUpdateNotification(const std::string& uuid, con
     };
 }
 
-bool ZunoOutputModuleImpl::checkIfOtherActiveChannelsWithChannelTypeExist(Zuno::DBData::XObject& channel) {
+auto ZunoOutputModuleImpl::storedChannels() -> StoredChannels {
+    StoredChannels channels;
+    dataCache_->getXObjectsWithAttributesOfValues(SERVICE_NAME, getQevResourceName(QevResource::CHANNELS), channels);
+    return channels;
+}
+
+bool ZunoOutputModuleImpl::checkIfOtherActiveChannelsWithChannelTypeExist(Zuno::DBData::XObject& channel,
+                                                                         const StoredChannels& channels) {
     using Zuno::JSONDataCache::DBDataToJSONTransformator;
     Poco::JSON::Object json;
     if (!DBDataToJSONTransformator::transformXObjectToJSONObject(channel, json, 0) || !json.has(NAME) ||
@@ -752,8 +754,6 @@ bool ZunoOutputModuleImpl::checkIfOtherActiveChannelsWithChannelTypeExist(Zuno::
     // A reference is written as the referenced element's id, name and uri: equal texts, one type.
     const auto channelType = json.get(CHANNELTYPE).convert<std::string>();
     const auto name = json.get(NAME).convert<std::string>();
-    Zuno::JSONDataCache::JSONDataCache::XObjects channels;
-    dataCache_->getXObjectsWithAttributesOfValues(SERVICE_NAME, getQevResourceName(QevResource::CHANNELS), channels);
     for (const auto& other : channels) {
         Poco::JSON::Object otherJson;
         if (other.isNull() || !DBDataToJSONTransformator::transformXObjectToJSONObject(*other, otherJson, 0) ||

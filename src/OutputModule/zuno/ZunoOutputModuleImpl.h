@@ -191,8 +191,12 @@ public:
     bool handleUpdate(const std::string& service, const std::string& resource, const std::string& uuid,
                       Zuno::DataLayer::JSONProcessingData& data, Zuno::DBData::XObject& stored,
                       QueuedRequest& request);
-    /// Whether a channel of another name, of the same channel type, is active (in the database).
-    bool checkIfOtherActiveChannelsWithChannelTypeExist(Zuno::DBData::XObject& channel);
+    using StoredChannels = std::vector<Poco::SharedPtr<Zuno::DBData::XObject>>;
+    /// Every channel element of the service's database.
+    StoredChannels storedChannels();
+    /// Whether a channel of another name, of the same channel type, is active among the channels.
+    bool checkIfOtherActiveChannelsWithChannelTypeExist(Zuno::DBData::XObject& channel,
+                                                        const StoredChannels& channels);
 
 protected:
     /// A logger and the core's object-input interface.
