@@ -123,6 +123,8 @@ const std::vector<const std::vector<QevSimVerb>*>& families() {
     return all;
 }
 
+}  // namespace
+
 Object::Ptr objectOf(const std::string& line) {
     try {
         Poco::JSON::Parser parser;
@@ -135,8 +137,6 @@ Object::Ptr objectOf(const std::string& line) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 const std::vector<QevSimVerb>& vehicleServiceVerbs() {
     static const std::vector<QevSimVerb> verbs = {

@@ -37,6 +37,8 @@ const std::vector<QevSimVerb>& triggerVerbs();
 Poco::JSON::Object::Ptr protocolCommand(const char* name);
 /// The object as one protocol line.
 std::string protocolLine(const Poco::JSON::Object& object);
+/// A line of the engine as a JSON object; null when it is none.
+Poco::JSON::Object::Ptr objectOf(const std::string& line);
 /// JSON as typed, checked to be of `kind` (Poco's Array::Ptr or Object::Ptr), for withTyped. It
 /// travels as typed: a parser would wrap or round a number that the engine must see as it is
 /// (and refuse). Throws UsageError naming `what` and the `form` expected.

@@ -6,9 +6,7 @@
 
 #include <ara/com/simulation/SimulationChannel.h>
 
-#include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
-#include <Poco/JSON/Parser.h>
 #include <Poco/UUID.h>
 #include <Poco/UUIDGenerator.h>
 
@@ -119,7 +117,7 @@ private:
                 throw std::runtime_error("no reply from the engine within " + std::to_string(CALL_TIMEOUT.count()) +
                                          " s");
             }
-            const auto reply = parse(*line);
+            const auto reply = objectOf(*line);
             if (reply && reply->has("event")) {
                 early_.push_back(*line);
             } else if (reply && reply->optValue<int>("id", 0) == id) {
@@ -133,7 +131,7 @@ private:
 
     /// Prints an event line of this subscription: an element-wide one carries its key.
     void passOn(const std::string& line) {
-        const auto event = parse(line);
+        const auto event = objectOf(line);
         if (!event || !event->has("event")) {
             return;
         }
@@ -143,18 +141,6 @@ private:
             return;
         }
         out_ << line << std::endl;
-    }
-
-    static Object::Ptr parse(const std::string& line) {
-        try {
-            Poco::JSON::Parser parser;
-            const auto parsed = parser.parse(line);
-            if (parsed.type() == typeid(Object::Ptr)) {
-                return parsed.extract<Object::Ptr>();
-            }
-        } catch (const Poco::Exception&) {
-        }
-        return nullptr;
     }
 
     SimulationClient& client_;

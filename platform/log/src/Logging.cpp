@@ -64,7 +64,9 @@ void writeConsoleLine(const std::string& appId, const std::string& contextId, Lo
     std::string line;
     line.reserve(text.size() + 64);
     line.append(stamp).append(" ").append(appId).append(" ").append(contextId).append(" ");
-    line.append(levelWord(level)).append(" ").append(backend::printableText(text)).append("\n");
+    line.append(levelWord(level)).append(" ");
+    backend::appendPrintable(line, text);
+    line.push_back('\n');
 
     std::lock_guard<std::mutex> lock(platform().outputMutex);
     const char* data = line.data();

@@ -55,9 +55,7 @@ void appendEscape(std::string& out, const char* form, std::uint32_t value) {
 
 }  // namespace
 
-std::string printableText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void appendPrintable(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         if (byte >= 0x20 && byte < 0x7F) {
@@ -78,7 +76,6 @@ std::string printableText(std::string_view text) {
             i += length;
         }
     }
-    return out;
 }
 
 }  // namespace ara::log::backend

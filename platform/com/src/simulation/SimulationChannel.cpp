@@ -3,6 +3,7 @@
 #include "ConnectionSink.h"
 #include "WakePipe.h"
 
+#include <ara/com/simulation/SimulationCommands.h>
 #include <ara/com/simulation/SimulationProtocol.h>
 
 #include <algorithm>
@@ -124,9 +125,7 @@ bool peerIsThisUser(int fd) {
 }
 
 /// An error reply of the channel itself, for what never reaches the protocol.
-std::string refusal(const std::string& reason) {
-    return "{\"v\":" + std::to_string(SimulationProtocol::VERSION) + ",\"ok\":false,\"error\":\"" + reason + "\"}";
-}
+std::string refusal(const std::string& reason) { return errorLine(std::nullopt, reason); }
 
 std::string tooLong() { return refusal("line longer than " + std::to_string(SimulationChannel::MAX_LINE) + " bytes"); }
 
