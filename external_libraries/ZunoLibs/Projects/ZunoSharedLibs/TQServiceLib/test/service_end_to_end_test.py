@@ -63,9 +63,13 @@ class ServiceEndToEndTest(unittest.TestCase):
         self.assertEqual(b"", again.body)
 
         head = curl(self.service.url(), "-I")
+        after = curl(self.service.url())
         self.assertEqual(200, head.status)
         self.assertEqual(first.header("ETag"), head.header("ETag"))
-        self.assertEqual(str(len(first.body)), head.header("Content-Length"))
+        # The answer's timestamp counts milliseconds since the tool started: its digits may grow
+        # between two answers, so the announced length lies between the GETs around the HEAD.
+        self.assertLessEqual(len(first.body), int(head.header("Content-Length")))
+        self.assertGreaterEqual(len(after.body), int(head.header("Content-Length")))
         self.assertEqual(b"", head.body)
 
     def test_methods_outside_the_four_are_405_and_revalidating_writes_412(self):
