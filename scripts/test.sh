@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-#   scripts/test.sh          plain build (build/)
-#   scripts/test.sh --asan   AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
+#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/); CI runs this
+#   scripts/test.sh --plain  without a sanitizer (build/)
 #   scripts/test.sh --tsan   ThreadSanitizer (build-tsan/)
 #   scripts/test.sh --lint   builds the tree with clang and its lock-rule analysis (-Wthread-safety,
 #                            an error); build-lint/, unoptimised, runs no test
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-dir=build; sanitize=""; type=RelWithDebInfo
+dir=build-asan; sanitize=address; type=RelWithDebInfo
 case "${1:-}" in
-  "") ;;
-  --asan) dir=build-asan; sanitize=address ;;
+  "" | --asan) ;;
+  --plain) dir=build; sanitize="" ;;
   --tsan) dir=build-tsan; sanitize=thread ;;
   --lint) dir=build-lint; type=Debug ;;
-  *) echo "usage: $0 [--asan|--tsan|--lint]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--plain|--tsan|--lint]" >&2; exit 2 ;;
 esac
 "$root/scripts/deps.sh"
 if [ "$dir" = build-lint ]; then

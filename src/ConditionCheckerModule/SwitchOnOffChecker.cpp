@@ -46,7 +46,7 @@ bool SwitchOnOffChecker::initialize() {
 void SwitchOnOffChecker::reset() {
     clearState();
     activeParameters.clear();
-    std::apply([](auto&... stored) { (stored.clear(), ...); }, storedData);
+    storedData.clear();
 }
 
 template <typename T>
@@ -54,23 +54,23 @@ void SwitchOnOffChecker::update(ConditionCheckerServiceResource resource, std::s
     const auto index = static_cast<std::size_t>(resource);
     if (index < CONDITION_CHECKER_SERVICE_RESOURCE_COUNT) {
         resourceReceived[index] = 1;
-        updateInternal(resource, data);
+        updateInternal(data.get());
     }
     if constexpr (std::is_same_v<T, ClampControl_Clamps>) {
         checkClamp15StateChange();
     }
 }
 
-// The record type, not the resource value, picks the stored vector and the list.
+// The record type picks the stored vector and the list.
 template <typename T>
-void SwitchOnOffChecker::updateInternal(ConditionCheckerServiceResource, const std::shared_ptr<std::vector<T>>& data) {
+void SwitchOnOffChecker::updateInternal(const std::vector<T>* data) {
     constexpr ConditionCheckerServiceResource own = RecordResource<T>::value;
     if constexpr (own == ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS ||
                   own == ConditionCheckerServiceResource::POWERTRAIN_DISPLAYVALUES) {
-        stampChange(data.get());
+        stampChange(data);
     }
-    auto& stored = std::get<static_cast<std::size_t>(own)>(storedData);
-    if (data) {
+    auto& stored = storedData.of<own>();
+    if (data != nullptr) {
         stored.assign(data->begin(), data->end());
     } else {
         stored.clear();
@@ -122,8 +122,8 @@ void SwitchOnOffChecker::serviceTimeoutChanged(ConditionCheckerService service, 
         if (unavailable) {
             // The content of a service that is gone is no content at all.
             visitResource(static_cast<ConditionCheckerServiceResource>(resource), [this](auto tag) {
-                using Record = typename decltype(tag)::Record;
-                updateInternal(tag.resource, std::make_shared<std::vector<Record>>());
+                const std::vector<typename decltype(tag)::Record> empty;
+                updateInternal(&empty);
             });
         } else {
             resourceReceived[resource] = 0;

@@ -5,9 +5,9 @@
 #include "ConditionCheckerModule/ConditionSlotTable.h"
 #include "ConditionCheckerModule/NotificationActivatorBase.h"
 #include "ConditionCheckerModule/ResourceRecord.h"
+#include "ConditionCheckerModule/StoredResourceData.h"
 #include "CoreModule/Parameter.h"
 
-#include <ConditionCheckerModule/records/VehicleRecords.h>
 #include <kpx/services/VehicleServiceMacros.h>
 #include <tq/ServiceEvents.h>
 #include <tq/log/HasLogger.h>
@@ -19,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -102,22 +101,16 @@ private:
 
     using Clock = std::chrono::steady_clock;
 
-    template <std::size_t... R>
-    static auto storedVectors(std::index_sequence<R...>)
-        -> std::tuple<std::vector<ResourceRecordT<static_cast<ConditionCheckerServiceResource>(R)>>...>;
-    /// The latest content of each resource, element `r` that of resource value r.
-    using StoredData = decltype(storedVectors(std::make_index_sequence<CONDITION_CHECKER_SERVICE_RESOURCE_COUNT>{}));
-
     template <ConditionCheckerServiceResource R>
     const std::vector<ResourceRecordT<R>>& stored() const {
-        return std::get<static_cast<std::size_t>(R)>(storedData);
+        return storedData.of<R>();
     }
 
     // --- Update cycle -------------------------------------------------------------------------
 
-    /// Stores the content of T's resource and runs that resource's list.
+    /// Stores the content of T's resource (null: empty) and runs that resource's list.
     template <typename T>
-    void updateInternal(ConditionCheckerServiceResource resource, const std::shared_ptr<std::vector<T>>& data);
+    void updateInternal(const std::vector<T>* data);
     void runReevaluationList(ConditionCheckerServiceResource resource);
     /// Clears what `initialize` and `reset` both clear.
     void clearState();
@@ -196,7 +189,8 @@ private:
     std::array<std::optional<Clock::time_point>, 2> changedAt;
     std::vector<Parameter> activeParameters;
     std::optional<Clock::time_point> clamp15OnSince;
-    StoredData storedData;
+    /// The latest content of each resource.
+    StoredResourceData storedData;
     std::optional<std::uint32_t> boundElementKey_0xA6D6;
     std::optional<std::uint32_t> boundElementKey_0xA800;
     /// When the last timer requested for each changed-within window falls due: an expiry before

@@ -1,5 +1,6 @@
 #include "CoreModule/Channel.h"
 
+#include "CoreModule/EscapedText.h"
 #include "CoreModule/Notification.h"
 
 namespace qev {
@@ -12,7 +13,8 @@ void Channel::setActiveNotification(std::shared_ptr<Notification> notification) 
 std::string Channel::getUri() const { return "/Veldran/channels/" + uuid_; }
 
 void Channel::print(tq::log::LogStream& stream) const {
-    stream << "(uuid=" << uuid_ << " name=" << name_ << " active=" << active_ << " busyPrio=" << busyPrio_
+    // The name is a display client's: escaped, so that it cannot break the line.
+    stream << "(uuid=" << uuid_ << " name=" << EscapedText{name_} << " active=" << active_ << " busyPrio=" << busyPrio_
            << " activeNotification=";
     if (activeNotification_) {
         stream << activeNotification_->getId();

@@ -2,6 +2,8 @@
 
 #include "CoreModule/QevState.h"
 
+#include "CoreModule/EscapedText.h"
+
 #include <algorithm>
 
 namespace qev {
@@ -64,7 +66,7 @@ bool QevState::addChannel(std::shared_ptr<Channel> channel) {
         if (LogEnabled(LogLevel::WARNING)) {
             const Channel none;
             const Channel& shown = channel ? *channel : none;
-            LogWarn() << "Channel can not be created. Channel is invalid. Name:" << shown.getName()
+            LogWarn() << "Channel can not be created. Channel is invalid. Name:" << EscapedText{shown.getName()}
                       << " uuid:" << shown.getUuid() << " channeltype:" << shown.getChannelTypeUuid();
         }
         return false;
@@ -88,7 +90,7 @@ bool QevState::addChannel(std::shared_ptr<Channel> channel) {
     });
     if (sameName != channels_.end()) {
         if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Channel with the name " << channel->getName()
+            LogVerbose() << "Channel with the name " << EscapedText{channel->getName()}
                          << " already exists. Old channel will be replaced by the new one.";
         }
         const std::string oldUuid = (*sameName)->getUuid();
@@ -97,12 +99,12 @@ bool QevState::addChannel(std::shared_ptr<Channel> channel) {
     channels_.push_back(channel);
     channelType->addChannel(channel);
     if (LogEnabled(LogLevel::INFO)) {
-        LogInfo() << "Created channel: " << channel->getName();
+        LogInfo() << "Created channel: " << EscapedText{channel->getName()};
     }
     if (activeNotificationInNewActiveChannel(channel)) {
         if (const auto receiver = observer()) {
             if (LogEnabled(LogLevel::VERBOSE)) {
-                LogVerbose() << "Created channel " << channel->getName() << " will be updated with activated notification.";
+                LogVerbose() << "Created channel " << EscapedText{channel->getName()} << " will be updated with activated notification.";
             }
             receiver->channelUpdated(channel);
         }

@@ -205,6 +205,10 @@ bool DiagnosisModuleImpl::customStop() {
 
 bool DiagnosisModuleImpl::customReinitialize() {
     const bool reinitialized = chain(servicesInOrder(), [](tq::Service& service) { return service.reinitialize(); });
+    // The identifiers emptied their copies, while the sets keep what is still missing or failing.
+    missingIdentifier_->setServiceStatus(missingServices_);
+    errorIdentifier_->setServiceStatus(errorMethods_);
+    implausibleIdentifier_->setServiceStatus(implausibleMethods_);
     const bool coded = distributionClient_->isSwcCoded();
     errorIdentifier_->setCodingAssembly(coded);
     implausibleIdentifier_->setCodingAssembly(coded);

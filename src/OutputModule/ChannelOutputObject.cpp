@@ -1,5 +1,7 @@
 #include "OutputModule/ChannelOutputObject.h"
 
+#include "CoreModule/EscapedText.h"
+
 namespace qev {
 
 ChannelOutputObject::ChannelOutputObject(bool active, std::shared_ptr<NotificationOutputObject> activeNotification,
@@ -17,7 +19,8 @@ ChannelOutputObject::ChannelOutputObject(bool active, std::shared_ptr<Notificati
 tq::log::LogStream& operator<<(tq::log::LogStream& stream, const ChannelOutputObject& channel) {
     const auto shown = channel.getActiveNotification();
     const auto channelType = channel.getChannelType();
-    stream << "(uuid=" << channel.getUuid() << " name=" << channel.getName()
+    // A channel's name is a display client's: escaped, so that it cannot break the line.
+    stream << "(uuid=" << channel.getUuid() << " name=" << EscapedText{channel.getName()}
            << " active=" << (channel.isActive() ? 1 : 0) << " busyPrio=" << channel.getBusyPrio()
            << " activeNotification=";
     if (shown && !shown->getName().empty()) {

@@ -9,9 +9,42 @@
 namespace {
 
 using ara::log::LogCapture;
+using tq::log::LoggerBase;
 using tq::log::LogLevel;
 
+/// Logging is set up once per process, by whichever test comes first: a case about that set-up
+/// sees a process before it, and gives the process its set-up back at its end.
+class FreshLogging {
+public:
+    FreshLogging()
+        : appId_(LoggerBase::APP_ID),
+          description_(LoggerBase::APP_DESCRIPTION),
+          initialized_(LoggerBase::IS_INITIALIZED),
+          platformInitialized_(tq::log::ARALogger::IS_INITIALIZED),
+          level_(LoggerBase::DEFAULT_LOG_LEVEL) {
+        LoggerBase::IS_INITIALIZED = false;
+        tq::log::ARALogger::IS_INITIALIZED = false;
+    }
+    ~FreshLogging() {
+        LoggerBase::APP_ID = appId_;
+        LoggerBase::APP_DESCRIPTION = description_;
+        LoggerBase::IS_INITIALIZED = initialized_;
+        tq::log::ARALogger::IS_INITIALIZED = platformInitialized_;
+        LoggerBase::DEFAULT_LOG_LEVEL = level_;
+    }
+    FreshLogging(const FreshLogging&) = delete;
+    FreshLogging& operator=(const FreshLogging&) = delete;
+
+private:
+    const std::string appId_;
+    const std::string description_;
+    const bool initialized_;
+    const bool platformInitialized_;
+    const LogLevel level_;
+};
+
 TEST(Logging, LoggerBeforeInitLoggingThrows) {
+    const FreshLogging fresh;
     try {
         tq::log::ARALogger logger("CTX");
         FAIL() << "no exception";
@@ -21,6 +54,7 @@ TEST(Logging, LoggerBeforeInitLoggingThrows) {
 }
 
 TEST(Logging, SecondInitLoggingChangesNothing) {
+    const FreshLogging fresh;
     tq::log::LoggerBase::initLogging("QEV", "first", LogLevel::INFO);
     tq::log::LoggerBase::initLogging("OTHER", "second", LogLevel::DEBUG);
     EXPECT_EQ("QEV", tq::log::LoggerBase::APP_ID);

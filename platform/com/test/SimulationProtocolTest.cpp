@@ -12,6 +12,9 @@
 
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
+#include <Poco/TextConverter.h>
+#include <Poco/UTF16Encoding.h>
+#include <Poco/UTF8Encoding.h>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,44 @@ TEST_F(SimulationProtocolTest, EveryMemberKindOfTheTableConverts) {
     EXPECT_EQ("WVWZZZ1JZXW000001", *(*info)[0].vehicleIdentificationNumber);
 }
 
+TEST_F(SimulationProtocolTest, AnIntegerMemberTakesEveryLiteralWhoseExactValueIsAnIntegerOfItsRange) {
+    accept(R"({"cmd":"push","service":"Odometry","field":"speeds","records":[)"
+           R"({"type":3.0e0,"confidence":0.2e1,"timestamp":1.8446744073709551615e19,"value":18446744073709551617}]})");
+    const auto speed = valueOf<odometry::DT_speeds_struct>(speeds());
+    ASSERT_TRUE(speed && speed->size() == 1);
+    EXPECT_EQ(3u, static_cast<std::uint32_t>(*(*speed)[0].type));
+    EXPECT_EQ(2u, static_cast<std::uint32_t>(*(*speed)[0].confidence));
+    EXPECT_EQ(18446744073709551615u, *(*speed)[0].timestamp);
+    EXPECT_EQ(18446744073709551617.0f, *(*speed)[0].value) << "a float member takes any number in its range";
+}
+
+/// Whether the text is valid UTF-8, as a JSON reader checks it.
+bool isUtf8(const std::string& text) {
+    Poco::UTF8Encoding utf8;
+    Poco::UTF16Encoding utf16;
+    std::string converted;
+    return Poco::TextConverter(utf8, utf16).convert(text, converted) == 0;
+}
+
+// A reply is JSON text whatever came in: no byte of a line that is not UTF-8, and no half of a
+// character the parser's message quotes, comes back.
+TEST_F(SimulationProtocolTest, EveryReplyIsUtf8AndOneLine) {
+    for (const auto& line : {std::string("\xff"), std::string(R"({"cmd":"\x80"})"),
+                           std::string(R"({"id":"\xc3","cmd":"status"})"),
+                           std::string("{\"cmd\": \xc3\xa9}"), std::string("{\"cmd\": \xe2\x80\xae}"),
+                           std::string(R"({"cmd":"offer","service":"\xed\xa0\x80"})"),
+                           std::string(R"({"cmd":"offer","service":"\xc0\xaf"})")}) {
+        const auto reply = protocol.handle(line);
+        EXPECT_TRUE(isUtf8(reply)) << reply;
+        EXPECT_EQ(std::string::npos, reply.find('\n'));
+        EXPECT_FALSE(Poco::JSON::Parser().parse(reply).extract<Object::Ptr>()->getValue<bool>("ok")) << reply;
+    }
+    EXPECT_EQ(R"({"v":1,"ok":false,"error":"a command line must be UTF-8 text"})", protocol.handle("{\"id\":\"\xff\"}"));
+    // Valid text is echoed as it came.
+    EXPECT_EQ("{\"v\":1,\"ok\":false,\"error\":\"unknown service \\\"\xce\xa9\\\"\"}",
+              protocol.handle("{\"cmd\":\"offer\",\"service\":\"\xce\xa9\"}"));
+}
+
 TEST_F(SimulationProtocolTest, OfferAndWithdrawOneServiceOrAll) {
     accept(R"({"cmd":"offer","service":"CarBody"})");
     EXPECT_EQ(1u, bus.bus().offeredInstances("CarBody").size());
@@ -233,6 +274,8 @@ TEST_P(RefusedCommand, GetsItsReasonAndChangesNothing) {
 }
 
 #define DOORS R"("cmd":"push","service":"CarBody","field":"doors",)"
+#define INEXACT "a number out of range or not exactly an integer"
+#define DOORS_TYPE "CarBody/doors record 0 member \"type\": expected an unsigned 32-bit integer, got "
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedCommand,
     ::testing::Values(
@@ -266,6 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "CarBody/doors record 0 member \"type\": expected an unsigned 32-bit integer, got -1"},
         Refused{"TooBigForU32", "{" DOORS R"("records":[{"type":4294967296}]})",
                 "CarBody/doors record 0 member \"type\": expected an unsigned 32-bit integer, got 4294967296"},
+        // The parser wraps 2^64 .. 2^64 + 3 to 0 .. 3 and rounds these to 0 and 1.
+        Refused{"TwoToThe64ForU64", R"({"cmd":"push","service":"Odometry","field":"speeds",)"
+                                    R"("records":[{"timestamp":18446744073709551616}]})",
+                "Odometry/speeds record 0 member \"timestamp\": expected an unsigned 64-bit integer, got " INEXACT},
+        Refused{"TwoToThe64PlusOneForU32", R"({"cmd":"push","service":"EmergencyAssist","field":"notifications",)"
+                                           R"("records":[{"type":1,"value":18446744073709551617}]})",
+                "EmergencyAssist/notifications record 0 member \"value\": expected an unsigned 32-bit integer, got "
+                INEXACT},
+        Refused{"TwoToThe64PlusThree", "{" DOORS R"("records":[{"type":18446744073709551619}]})",
+                DOORS_TYPE INEXACT},
+        Refused{"BelowTheSigned64BitRange", "{" DOORS R"("records":[{"type":-9223372036854775809}]})",
+                DOORS_TYPE INEXACT},
+        Refused{"UnderflowForInteger", "{" DOORS R"("records":[{"type":1e-400}]})",
+                DOORS_TYPE INEXACT},
+        Refused{"NearlyOneForInteger", "{" DOORS R"("records":[{"type":0.99999999999999999999}]})",
+                DOORS_TYPE INEXACT},
+        Refused{"NotQuiteAnIntegerInExponentForm", "{" DOORS R"("records":[{"type":25e-1}]})",
+                "CarBody/doors record 0 member \"type\": expected an unsigned 32-bit integer, got 2.5"},
         Refused{"TooBigForU8", R"({"cmd":"push","service":"BasicNotification","field":"trailerNotifications",)"
                                R"("records":[{"value":256}]})",
                 "BasicNotification/trailerNotifications record 0 member \"value\": expected an unsigned 8-bit "
@@ -294,5 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Odometry/speeds record 0: unknown member \"speed\""}),
     [](const auto& tested) { return std::string(tested.param.name); });
 #undef DOORS
+#undef INEXACT
+#undef DOORS_TYPE
 
 }  // namespace

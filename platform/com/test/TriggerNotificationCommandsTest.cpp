@@ -4,17 +4,15 @@
 // called.
 
 #include <ara/com/internal/LocalBus.h>
-#include <ara/com/simulation/EventSink.h>
 #include <ara/com/simulation/SimulationProtocol.h>
 #include <ara/com/testing/FakeVehicleBus.h>
+#include <ara/com/testing/RecordingSink.h>
 #include <ara/com/testing/RecordingTriggerNotificationSkeleton.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,41 +20,14 @@
 namespace {
 
 namespace dt = kpx::services::triggernotification::datatypes;
-using ara::com::simulation::EventSink;
 using ara::com::simulation::SimulationProtocol;
 using ara::com::testing::FakeVehicleBus;
+using ara::com::testing::RecordingSink;
 using ara::com::testing::RecordingTriggerNotificationSkeleton;
 using Lines = std::vector<std::string>;
 
 const std::string KEY_TEXT = "6f1c0a32-1b2c-4d5e-8f90-a1b2c3d4e5f6";
 constexpr dt::Key KEY = {0x6f, 0x1c, 0x0a, 0x32, 0x1b, 0x2c, 0x4d, 0x5e, 0x8f, 0x90, 0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6};
-
-/// The lines a connection would receive after the replies, with a wait.
-class RecordingSink final : public EventSink {
-public:
-    bool send(std::string line) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(std::move(line));
-        }
-        changed_.notify_all();
-        return true;
-    }
-    Lines waitForLines(std::size_t count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return lines_.size() >= count; });
-        return lines_;
-    }
-    Lines lines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    Lines lines_;
-};
 
 class TriggerCommands : public ::testing::Test {
 protected:
@@ -146,7 +117,7 @@ TEST_F(TriggerCommands, RefusesAFaultyCommandBeforeCallingAnything) {
     const Case cases[] = {
         {"unknown method", R"({"cmd":"triggerCall","method":"rebootElement"})",
          R"(unknown method \"rebootElement\" of TriggerNotification)"},
-        {"no method", R"({"cmd":"triggerCall"})", R"(\"method\" must be a text)"},
+        {"no method", R"({"cmd":"triggerCall"})", R"(missing key \"method\")"},
         {"missing argument", R"({"cmd":"triggerCall","method":"deleteParametersElementByKey","args":{}})",
          R"(missing argument \"key\")"},
         {"unknown argument",
@@ -157,6 +128,9 @@ TEST_F(TriggerCommands, RefusesAFaultyCommandBeforeCallingAnything) {
         {"wrong kind deep inside",
          R"({"cmd":"triggerCall","method":"createNotificationsElement","args":{"request":{"parameter":[{"serviceId":-1}]}}})",
          "args.request.parameter[0].serviceId: out of range 0 to 65535"},
+        {"2^64 + 1, which the parser alone would take as 1",
+         R"({"cmd":"triggerCall","method":"createNotificationsElement","args":{"request":{"parameter":[{"serviceId":18446744073709551617}]}}})",
+         "args.request.parameter[0].serviceId: expected an integer"},
         {"unknown member",
          R"({"cmd":"triggerCall","method":"createParametersElement","args":{"request":{"colour":"red"}}})",
          R"(args.request: unknown member \"colour\")"},

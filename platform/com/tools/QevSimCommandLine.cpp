@@ -1,12 +1,15 @@
 #include "QevSimCommandLine.h"
 
+#include "QevSimVerbs.h"
+
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
-#include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSONString.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <sstream>
 
 namespace ara::com::simulation {
@@ -22,77 +25,54 @@ constexpr int PROTOCOL_VERSION = 1;
 constexpr const char* ODOMETRY_SERVICE = "Odometry";
 constexpr const char* ODOMETRY_FIELD = "speeds";
 
-Array::Ptr records(const std::string& text) {
-    Poco::Dynamic::Var parsed;
-    try {
-        Poco::JSON::Parser parser;
-        parser.setDepth(MAX_NESTING);
-        parsed = parser.parse(text);
-    } catch (const Poco::Exception& error) {
-        throw UsageError("the records are no valid JSON: " + error.displayText());
-    }
-    if (parsed.type() != typeid(Array::Ptr)) {
-        throw UsageError("the records must be a JSON array of objects, as '[{\"type\":1,\"value\":1}]'");
-    }
-    return parsed.extract<Array::Ptr>();
+std::string records(const std::string& text) {
+    return typedJson(text, typeid(Array::Ptr), "the records",
+                     "a JSON array of objects, as '[{\"type\":1,\"value\":1}]'");
 }
 
-Object::Ptr command(const char* name) { return QevSimCommandLine::newCommand(name); }
-
-void expectCount(const std::vector<std::string>& words, std::size_t count, const char* form) {
-    if (words.size() != count) {
-        throw UsageError(std::string("usage: qev-sim ") + form);
-    }
-}
-
-Object::Ptr offerOrWithdraw(const std::vector<std::string>& words) {
+void offerOrWithdraw(const std::vector<std::string>& words, QevSimCommandLine::Invocation& invocation) {
     const bool offer = words[0] == "offer";
-    expectCount(words, 2, offer ? "offer <Service>|--all" : "withdraw <Service>|--all");
-    auto object = command(offer ? "offer" : "withdraw");
+    expectWords(words, 2, offer ? "offer <Service>|--all" : "withdraw <Service>|--all");
+    auto object = protocolCommand(offer ? "offer" : "withdraw");
     if (words[1] == "--all") {
         object->set("all", true);
     } else {
         object->set("service", words[1]);
     }
-    return object;
+    invocation.command = protocolLine(*object);
 }
 
-Object::Ptr push(const std::vector<std::string>& words) {
-    expectCount(words, 4, "push <Service> <field> '<JSON array of records>'");
-    auto object = command("push");
+void push(const std::vector<std::string>& words, QevSimCommandLine::Invocation& invocation) {
+    expectWords(words, 4, "push <Service> <field> '<JSON array of records>'");
+    auto object = protocolCommand("push");
     object->set("service", words[1]);
     object->set("field", words[2]);
-    object->set("records", records(words[3]));
-    return object;
+    invocation.command = withTyped(*object, "records", records(words[3]));
 }
 
-Object::Ptr odometry(const std::vector<std::string>& words) {
+void odometry(const std::vector<std::string>& words, QevSimCommandLine::Invocation& invocation) {
     const char* form = "odometry answer '<JSON array of records>'|error '<text>'|silent";
     if (words.size() < 2) {
-        throw UsageError(std::string("usage: qev-sim ") + form);
+        usageOf(form);
     }
-    auto object = command("getReply");
+    auto object = protocolCommand("getReply");
     object->set("service", std::string(ODOMETRY_SERVICE));
     object->set("field", std::string(ODOMETRY_FIELD));
     object->set("mode", words[1]);
     if (words[1] == "answer") {
-        expectCount(words, 3, form);
-        object->set("records", records(words[2]));
-    } else if (words[1] == "error") {
-        expectCount(words, 3, form);
+        expectWords(words, 3, form);
+        invocation.command = withTyped(*object, "records", records(words[2]));
+        return;
+    }
+    if (words[1] == "error") {
+        expectWords(words, 3, form);
         object->set("text", words[2]);
     } else if (words[1] == "silent") {
-        expectCount(words, 2, form);
+        expectWords(words, 2, form);
     } else {
-        throw UsageError(std::string("usage: qev-sim ") + form);
+        usageOf(form);
     }
-    return object;
-}
-
-std::string line(const Object::Ptr& object) {
-    std::ostringstream out;
-    object->stringify(out);
-    return out.str();
+    invocation.command = protocolLine(*object);
 }
 
 // One line per service: its name, whether it is offered, and per field the subscription state
@@ -131,7 +111,111 @@ std::string statusText(const Object::Ptr& result) {
     return out.str();
 }
 
+void status(const std::vector<std::string>& words, QevSimCommandLine::Invocation& invocation) {
+    expectWords(words, 1, "status");
+    invocation.command = protocolLine(*protocolCommand("status"));
+    invocation.show = &statusText;
+}
+
+const std::vector<const std::vector<QevSimVerb>*>& families() {
+    static const std::vector<const std::vector<QevSimVerb>*> all = {&vehicleServiceVerbs(), &diagnosisVerbs(),
+                                                                     &triggerVerbs()};
+    return all;
+}
+
 }  // namespace
+
+Object::Ptr objectOf(const std::string& line) {
+    try {
+        Poco::JSON::Parser parser;
+        parser.setDepth(MAX_NESTING * 2);
+        const auto parsed = parser.parse(line);
+        if (parsed.type() == typeid(Object::Ptr)) {
+            return parsed.extract<Object::Ptr>();
+        }
+    } catch (const Poco::Exception&) {
+    }
+    return nullptr;
+}
+
+const std::vector<QevSimVerb>& vehicleServiceVerbs() {
+    static const std::vector<QevSimVerb> verbs = {
+        {"offer", "  offer <Service>|--all      offer the service (or every service)\n", &offerOrWithdraw},
+        {"withdraw", "  withdraw <Service>|--all   withdraw it again\n", &offerOrWithdraw},
+        {"push",
+         "  push <Service> <field> '<JSON array of records>'\n"
+         "                             publish the field's complete new value, e.g.\n"
+         "                             push EmergencyAssist notifications '[{\"type\":1,\"value\":1}]'\n",
+         &push},
+        {"odometry",
+         "  odometry answer '<JSON array of records>'|error '<text>'|silent\n"
+         "                             how every later Get of Odometry's speeds is answered\n",
+         &odometry},
+        {"status", "  status                     offered services and each field's subscription state\n", &status},
+    };
+    return verbs;
+}
+
+Object::Ptr protocolCommand(const char* name) {
+    Object::Ptr object = new Object(Poco::JSON_PRESERVE_KEY_ORDER);
+    object->set("v", PROTOCOL_VERSION);
+    object->set("cmd", std::string(name));
+    return object;
+}
+
+std::string typedJson(const std::string& text, const std::type_info& kind, const std::string& what,
+                      const std::string& form) {
+    Poco::Dynamic::Var parsed;
+    try {
+        Poco::JSON::Parser parser;
+        parser.setDepth(MAX_NESTING);
+        parsed = parser.parse(text);
+    } catch (const Poco::Exception& error) {
+        throw UsageError(what + " are no valid JSON: " + error.displayText());
+    }
+    if (parsed.type() != kind) {
+        throw UsageError(what + " must be " + form);
+    }
+    // A line break can only be white space between tokens here: the command stays one line.
+    std::string line = text;
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return line;
+}
+
+std::string withTyped(const Object& object, const char* key, const std::string& typed) {
+    std::string text = protocolLine(object);
+    text.pop_back();  // its closing brace
+    return text + ",\"" + key + "\":" + typed + "}";
+}
+
+std::string protocolLine(const Object& object) {
+    std::ostringstream out;
+    object.stringify(out);
+    return out.str();
+}
+
+void usageOf(const char* form) { throw UsageError(std::string("usage: qev-sim ") + form); }
+
+void expectWords(const std::vector<std::string>& words, std::size_t count, const char* form) {
+    if (words.size() != count) {
+        usageOf(form);
+    }
+}
+
+std::uint64_t numberArgument(const std::string& text, std::uint64_t largest, const char* what) {
+    const bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hexadecimal ? text.substr(2) : text;
+    const char* allowed = hexadecimal ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos) {
+        throw UsageError(std::string(what) + " must be a whole number (decimal or 0x hexadecimal): " + text);
+    }
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hexadecimal ? 16 : 10);
+    if (errno == ERANGE || value > largest) {
+        throw UsageError(std::string(what) + " must be at most " + std::to_string(largest) + ": " + text);
+    }
+    return value;
+}
 
 QevSimCommandLine::Invocation QevSimCommandLine::parse(const std::vector<std::string>& arguments) {
     Invocation invocation;
@@ -146,85 +230,67 @@ QevSimCommandLine::Invocation QevSimCommandLine::parse(const std::vector<std::st
     if (words.empty()) {
         throw UsageError("no command given; try qev-sim --help");
     }
-    const std::string& verb = words[0];
-    Object::Ptr object;
-    if (verb == "offer" || verb == "withdraw") {
-        object = offerOrWithdraw(words);
-    } else if (verb == "push") {
-        object = push(words);
-    } else if (verb == "odometry") {
-        object = odometry(words);
-    } else if (verb == "status") {
-        expectCount(words, 1, "status");
-        object = command("status");
-        invocation.showStatus = true;
-    } else if (TriggerVerbs::isTriggerVerb(verb)) {
-        object = TriggerVerbs::command(words, invocation.caller, invocation.subscription);
-        invocation.showResult = true;
-        if (!object) {
-            return invocation;
+    for (const auto* family : families()) {
+        for (const auto& verb : *family) {
+            if (words[0] == verb.name) {
+                verb.build(words, invocation);
+                return invocation;
+            }
         }
-    } else {
-        throw UsageError("unknown command \"" + verb + "\"; try qev-sim --help");
     }
-    invocation.command = line(object);
-    return invocation;
+    throw UsageError("unknown command \"" + words[0] + "\"; try qev-sim --help");
 }
 
 QevSimCommandLine::Outcome QevSimCommandLine::interpret(const Invocation& invocation, const std::string& reply) {
-    Object::Ptr object;
-    try {
-        Poco::JSON::Parser parser;
-        const auto parsed = parser.parse(reply);
-        if (parsed.type() == typeid(Object::Ptr)) {
-            object = parsed.extract<Object::Ptr>();
-        }
-    } catch (const Poco::Exception&) {
-    }
+    const auto object = objectOf(reply);
     if (!object || !object->has("ok")) {
         return {NOT_DELIVERED, "", "the engine's reply is unreadable: " + reply};
     }
     if (!object->optValue<bool>("ok", false)) {
         return {REFUSED, "", "refused: " + object->optValue<std::string>("error", "no reason given")};
     }
-    if (invocation.showResult) {
-        return {ACCEPTED, line(object->getObject("result")) + "\n", ""};
-    }
-    if (!invocation.showStatus) {
+    if (!invocation.show) {
         return {ACCEPTED, "", ""};
     }
     try {
-        return {ACCEPTED, statusText(object->getObject("result")), ""};
+        return {ACCEPTED, invocation.show(object->getObject("result")), ""};
     } catch (const std::exception& error) {
         return {NOT_DELIVERED, "", error.what()};
     }
 }
 
-Object::Ptr QevSimCommandLine::newCommand(const char* name) {
-    Object::Ptr object = new Object(Poco::JSON_PRESERVE_KEY_ORDER);
-    object->set("v", PROTOCOL_VERSION);
-    object->set("cmd", std::string(name));
-    return object;
+std::string QevSimCommandLine::interpretEvent(const Invocation& invocation, const std::string& line) {
+    const auto object = objectOf(line);
+    if (!invocation.showEvent || !object || !object->has("event")) {
+        return "";
+    }
+    try {
+        return invocation.showEvent(*object);
+    } catch (const std::exception&) {
+        return "";
+    }
 }
 
-const char* QevSimCommandLine::usage() {
-    return "usage: qev-sim [--socket PATH] [--as APPLICATION] COMMAND\n"
-           "Plays the vehicle services of a running engine through its simulation channel.\n"
-           "\n"
-           "  offer <Service>|--all      offer the service (or every service)\n"
-           "  withdraw <Service>|--all   withdraw it again\n"
-           "  push <Service> <field> '<JSON array of records>'\n"
-           "                             publish the field's complete new value, e.g.\n"
-           "                             push EmergencyAssist notifications '[{\"type\":1,\"value\":1}]'\n"
-           "  odometry answer '<JSON array of records>'|error '<text>'|silent\n"
-           "                             how every later Get of Odometry's speeds is answered\n"
-           "  status                     offered services and each field's subscription state\n"
-           "\n"
-           "Service and field names as the service interfaces write them; each record is an object\n"
-           "of the field's members (leave a member out to make it absent). The socket is PATH, else\n"
-           "the platform setting ARA_SIM_SOCKET, else /tmp/qev-sim-<uid>.sock.\n"
-           "Exit code 0 once the engine accepted the command, 1 when it refused it, 2 when the\n"
-           "command never reached it.\n";
+std::string QevSimCommandLine::usage() {
+    std::string text =
+        "usage: qev-sim [--socket PATH] [--as APPLICATION] COMMAND\n"
+        "Plays the vehicle services and the diagnostic side of a running engine through its\n"
+        "simulation channel, and uses its TriggerNotification service as the application of --as.\n"
+        "\n";
+    for (const auto* family : families()) {
+        for (const auto& verb : *family) {
+            text += verb.help;
+        }
+        text += "\n";
+    }
+    text +=
+        "Service and field names as the service interfaces write them; each record is an object\n"
+        "of the field's members (leave a member out to make it absent). Numbers are decimal or\n"
+        "0x hexadecimal. The socket is PATH, else the platform setting ARA_SIM_SOCKET, else\n"
+        "/tmp/qev-sim-<uid>.sock. A command that follows something prints until interrupted.\n"
+        "Exit code 0 once the engine accepted the command, 1 when it refused it, 2 when qev-sim\n"
+        "refused the command line itself, found no engine, or lost the connection.\n";
+    return text;
 }
 
 }  // namespace ara::com::simulation

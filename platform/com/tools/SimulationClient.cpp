@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include <poll.h>
@@ -36,63 +37,45 @@ SimulationClient::SimulationClient(const std::string& path) {
 
 SimulationClient::~SimulationClient() { ::close(fd_); }
 
-std::string SimulationClient::request(const std::string& line, std::chrono::milliseconds timeout) {
-    // A channel that turns the connection away answers and closes at once: its reason may be
-    // waiting to be read although the command could not be sent.
-    const auto sendError = trySend(line);
-    return *waitForLine(timeout, -1, sendError);
-}
-
 void SimulationClient::send(const std::string& line) {
-    const auto error = trySend(line);
-    if (!error.empty()) {
-        throw std::runtime_error(error);
-    }
-}
-
-std::optional<std::string> SimulationClient::nextLine(std::chrono::milliseconds timeout, int interruptFd) {
-    return waitForLine(timeout, interruptFd, "");
-}
-
-std::string SimulationClient::trySend(const std::string& line) {
     const std::string out = line + "\n";
+    // A channel that turns the connection away answers and closes at once: its reason may be
+    // waiting to be read although the line could not be sent.
+    sendError_.clear();
     for (std::size_t sent = 0; sent < out.size();) {
         const ssize_t n = ::send(fd_, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return failure("cannot send the command").what();
+            sendError_ = failure("cannot send the command").what();
+            return;
         }
         sent += static_cast<std::size_t>(n);
     }
-    return {};
 }
 
-std::optional<std::string> SimulationClient::waitForLine(std::chrono::milliseconds timeout, int interruptFd,
-                                                         const std::string& sendError) {
+std::optional<std::string> SimulationClient::nextLine(std::chrono::milliseconds timeout, int interruptFd) {
     const bool forever = timeout.count() < 0;
     const auto deadline = std::chrono::steady_clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
     for (;;) {
         const auto end = pending_.find('\n');
         if (end != std::string::npos) {
-            std::string reply = pending_.substr(0, end);
+            std::string line = pending_.substr(0, end);
             pending_.erase(0, end + 1);
-            return reply;
+            return line;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd watched[2] = {{fd_, POLLIN, 0}, {interruptFd, POLLIN, 0}};
         const nfds_t count = interruptFd >= 0 ? 2 : 1;
-        const int ready = forever ? ::poll(watched, count, -1)
-                                  : left.count() > 0 ? ::poll(watched, count, static_cast<int>(left.count())) : 0;
+        const int ready = forever            ? ::poll(watched, count, -1)
+                          : left.count() > 0 ? ::poll(watched, count, static_cast<int>(left.count()))
+                                             : 0;
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready == 0) {
-            throw std::runtime_error("no reply from the engine within " + std::to_string(timeout.count()) + " ms");
-        }
-        if (count == 2 && watched[1].revents != 0) {
+        if (ready == 0 || (count == 2 && watched[1].revents != 0)) {
             return std::nullopt;
         }
         char buffer[4096];
@@ -101,10 +84,35 @@ std::optional<std::string> SimulationClient::waitForLine(std::chrono::millisecon
             continue;
         }
         if (n <= 0) {
-            throw std::runtime_error(sendError.empty() ? "the engine closed the connection without a reply" : sendError);
+            throw std::runtime_error(sendError_.empty() ? "the engine closed the connection" : sendError_);
         }
         pending_.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+void SimulationClient::follow(int interruptFd, std::chrono::milliseconds quiet,
+                              const std::function<void(const std::string& line)>& onLine) {
+    for (;;) {
+        const auto line = nextLine(quiet, interruptFd);
+        if (line) {
+            onLine(*line);
+            continue;
+        }
+        pollfd interrupt{interruptFd, POLLIN, 0};
+        if (interruptFd >= 0 && ::poll(&interrupt, 1, 0) > 0) {
+            return;
+        }
+        send("");  // keeps the quiet connection open
+    }
+}
+
+std::string SimulationClient::request(const std::string& line, std::chrono::milliseconds timeout) {
+    send(line);
+    auto reply = nextLine(timeout);
+    if (!reply) {
+        throw std::runtime_error("no reply from the engine within " + std::to_string(timeout.count()) + " ms");
+    }
+    return *reply;
 }
 
 }  // namespace ara::com::simulation

@@ -1,26 +1,20 @@
 #include "TriggerVerbs.h"
 
-#include "QevSimCommandLine.h"
+#include "Interruption.h"
+#include "QevSimVerbs.h"
 #include "SimulationClient.h"
 
-#include <Poco/Exception.h>
+#include <ara/com/simulation/SimulationChannel.h>
+
 #include <Poco/JSON/Array.h>
-#include <Poco/JSON/Parser.h>
 #include <Poco/UUID.h>
 #include <Poco/UUIDGenerator.h>
 
-#include <array>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ara::com::simulation {
 namespace {
@@ -28,39 +22,25 @@ namespace {
 using Poco::JSON::Array;
 using Poco::JSON::Object;
 
-constexpr std::size_t MAX_NESTING = 16;
 constexpr int EVENT_GROUPS = 10;
 // A deletion is answered once the engine's core switched the notification off, or after its
 // 10-s time-out.
 constexpr std::chrono::seconds CALL_TIMEOUT(30);
+// A quiet subscription keeps its connection well within the channel's idle time-out.
+constexpr auto KEEP_ALIVE = SimulationChannel::IDLE_TIMEOUT / 3;
 
-std::string text(const Object::Ptr& object) {
-    std::ostringstream out;
-    object->stringify(out);
-    return out.str();
-}
-
-Object::Ptr parsedObject(const std::string& json, const std::string& what) {
-    Poco::Dynamic::Var parsed;
-    try {
-        Poco::JSON::Parser parser;
-        parser.setDepth(MAX_NESTING);
-        parsed = parser.parse(json);
-    } catch (const Poco::Exception& error) {
-        throw UsageError(what + " are no valid JSON: " + error.displayText());
-    }
-    if (parsed.type() != typeid(Object::Ptr)) {
-        throw UsageError(what + " must be a JSON object");
-    }
-    return parsed.extract<Object::Ptr>();
-}
-
-Object::Ptr call(const std::string& method, const std::string& caller, const Object::Ptr& args) {
-    auto object = QevSimCommandLine::newCommand("triggerCall");
+/// The triggerCall command without its arguments.
+Object::Ptr call(const std::string& method, const std::string& caller) {
+    auto object = protocolCommand("triggerCall");
     object->set("method", method);
     if (!caller.empty()) {
         object->set("as", caller);
     }
+    return object;
+}
+
+Object::Ptr call(const std::string& method, const std::string& caller, const Object::Ptr& args) {
+    auto object = call(method, caller);
     object->set("args", args);
     return object;
 }
@@ -73,51 +53,6 @@ public:
 
 std::string randomKey() { return Poco::UUIDGenerator::defaultGenerator().createRandom().toString(); }
 
-// --- interruption: SIGINT and SIGTERM end a subscription ---
-
-std::atomic<int> interruptWriteFd{-1};
-
-extern "C" void onInterrupt(int) {
-    const int fd = interruptWriteFd.load();
-    const char byte = 'i';
-    const int saved = errno;
-    if (fd >= 0 && ::write(fd, &byte, 1) < 0) {
-    }
-    errno = saved;
-}
-
-/// While it lives, SIGINT and SIGTERM make its descriptor readable instead of ending the tool.
-class Interruption final {
-public:
-    Interruption() {
-        if (::pipe2(fds_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-            throw std::runtime_error("cannot make a pipe");
-        }
-        interruptWriteFd.store(fds_[1]);
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &previousInt_);
-        ::sigaction(SIGTERM, &action, &previousTerm_);
-    }
-    ~Interruption() {
-        ::sigaction(SIGINT, &previousInt_, nullptr);
-        ::sigaction(SIGTERM, &previousTerm_, nullptr);
-        interruptWriteFd.store(-1);
-        ::close(fds_[0]);
-        ::close(fds_[1]);
-    }
-    Interruption(const Interruption&) = delete;
-    Interruption& operator=(const Interruption&) = delete;
-
-    int fd() const { return fds_[0]; }
-
-private:
-    std::array<int, 2> fds_{};
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
-};
-
 /// One subscription on one connection: listen, subscribe, pass on the events, unsubscribe.
 class Follower final {
 public:
@@ -128,7 +63,7 @@ public:
     /// The subscription's answer; its events that came with it are kept for follow.
     Object::Ptr subscribe() {
         // Listening comes first, so that no event of the subscription is missed.
-        auto listen = QevSimCommandLine::newCommand("triggerListen");
+        auto listen = protocolCommand("triggerListen");
         Array::Ptr events = new Array;
         if (subscription_.elementKey) {
             for (int group = 1; group <= EVENT_GROUPS; ++group) {
@@ -155,9 +90,7 @@ public:
             passOn(line);
         }
         early_.clear();
-        while (const auto line = client_.nextLine(std::chrono::milliseconds(-1), interruptFd)) {
-            passOn(*line);
-        }
+        client_.follow(interruptFd, KEEP_ALIVE, [this](const std::string& line) { passOn(line); });
     }
 
     void unsubscribe() {
@@ -177,12 +110,16 @@ private:
     Object::Ptr exchange(Object::Ptr command) {
         const int id = ++lastId_;
         command->set("id", id);
-        client_.send(text(command));
+        client_.send(protocolLine(*command));
         for (;;) {
-            const auto line = *client_.nextLine(CALL_TIMEOUT);
-            const auto reply = parse(line);
+            const auto line = client_.nextLine(CALL_TIMEOUT);
+            if (!line) {
+                throw std::runtime_error("no reply from the engine within " + std::to_string(CALL_TIMEOUT.count()) +
+                                         " s");
+            }
+            const auto reply = objectOf(*line);
             if (reply && reply->has("event")) {
-                early_.push_back(line);
+                early_.push_back(*line);
             } else if (reply && reply->optValue<int>("id", 0) == id) {
                 if (!reply->optValue<bool>("ok", false)) {
                     throw Refusal("refused: " + reply->optValue<std::string>("error", "no reason given"));
@@ -194,7 +131,7 @@ private:
 
     /// Prints an event line of this subscription: an element-wide one carries its key.
     void passOn(const std::string& line) {
-        const auto event = parse(line);
+        const auto event = objectOf(line);
         if (!event || !event->has("event")) {
             return;
         }
@@ -204,18 +141,6 @@ private:
             return;
         }
         out_ << line << std::endl;
-    }
-
-    static Object::Ptr parse(const std::string& line) {
-        try {
-            Poco::JSON::Parser parser;
-            const auto parsed = parser.parse(line);
-            if (parsed.type() == typeid(Object::Ptr)) {
-                return parsed.extract<Object::Ptr>();
-            }
-        } catch (const Poco::Exception&) {
-        }
-        return nullptr;
     }
 
     SimulationClient& client_;
@@ -228,22 +153,21 @@ private:
     std::vector<std::string> early_;
 };
 
-}  // namespace
-
-bool TriggerVerbs::isTriggerVerb(const std::string& verb) { return verb == "trigger" || verb == "trigger-subscribe"; }
-
-Object::Ptr TriggerVerbs::command(const std::vector<std::string>& words, const std::string& caller,
-                                  std::optional<TriggerSubscription>& subscription) {
-    if (words[0] == "trigger") {
-        if (words.size() != 2 && words.size() != 3) {
-            throw UsageError("usage: qev-sim [--as APPLICATION] trigger <method> ['<JSON object of the arguments>']");
-        }
-        return call(words[1], caller,
-                    words.size() == 3 ? parsedObject(words[2], "the arguments") : Object::Ptr(new Object));
+void triggerCall(const std::vector<std::string>& words, QevSimCommandLine::Invocation& invocation) {
+    if (words.size() != 2 && words.size() != 3) {
+        usageOf("[--as APPLICATION] trigger <method> ['<JSON object of the arguments>']");
     }
-    const char* form = "usage: qev-sim [--as APPLICATION] trigger-subscribe Notifications|Parameters [<element key>]";
+    const auto args = words.size() == 3 ? typedJson(words[2], typeid(Object::Ptr), "the arguments", "a JSON object")
+                                        : std::string("{}");
+    invocation.command = withTyped(*call(words[1], invocation.caller), "args", args);
+    invocation.show = [](const Object::Ptr& result) { return protocolLine(*result) + "\n"; };
+    invocation.replyTimeout = CALL_TIMEOUT;
+}
+
+void triggerSubscribe(const std::vector<std::string>& words, QevSimCommandLine::Invocation& invocation) {
+    const char* form = "[--as APPLICATION] trigger-subscribe Notifications|Parameters [<element key>]";
     if ((words.size() != 2 && words.size() != 3) || (words[1] != "Notifications" && words[1] != "Parameters")) {
-        throw UsageError(form);
+        usageOf(form);
     }
     TriggerSubscription wanted{words[1], std::nullopt};
     if (words.size() == 3) {
@@ -253,8 +177,29 @@ Object::Ptr TriggerVerbs::command(const std::vector<std::string>& words, const s
         }
         wanted.elementKey = words[2];
     }
-    subscription = wanted;
-    return nullptr;
+    invocation.subscription = wanted;
+}
+
+}  // namespace
+
+const std::vector<QevSimVerb>& triggerVerbs() {
+    static const std::vector<QevSimVerb> verbs = {
+        {"trigger",
+         "  trigger <method> ['<JSON object of the arguments>']\n"
+         "                             call a method of the engine's TriggerNotification service as the\n"
+         "                             application of --as and print its answer, e.g.\n"
+         "                             --as Tavik trigger createNotificationsElement\n"
+         "                               '{\"request\":{\"clientId\":\"Tavik\",\"internalNotificationId\":1}}'\n"
+         "                             (arguments named as in the service's method table, keys as UUID\n"
+         "                             texts)\n",
+         &triggerCall},
+        {"trigger-subscribe",
+         "  trigger-subscribe Notifications|Parameters [<element key>]\n"
+         "                             subscribe to the resource (or one element of it) and print the\n"
+         "                             answer, then each event as one JSON line until interrupted\n",
+         &triggerSubscribe},
+    };
+    return verbs;
 }
 
 int TriggerVerbs::subscribe(const std::string& socketPath, const std::string& caller,
@@ -269,7 +214,7 @@ int TriggerVerbs::subscribe(const std::string& socketPath, const std::string& ca
         error << "qev-sim: " << refusal.what() << std::endl;
         return QevSimCommandLine::REFUSED;
     }
-    out << text(answer) << std::endl;
+    out << protocolLine(*answer) << std::endl;
     const auto status = answer->getObject("answer");
     if (!status || status->optValue<int>("status", -1) != 0) {
         error << "qev-sim: the subscription was refused" << std::endl;
@@ -278,18 +223,6 @@ int TriggerVerbs::subscribe(const std::string& socketPath, const std::string& ca
     follower.follow(interruption.fd());
     follower.unsubscribe();
     return QevSimCommandLine::ACCEPTED;
-}
-
-const char* TriggerVerbs::usage() {
-    return "The engine's own TriggerNotification service, used as the application of --as:\n"
-           "  trigger <method> ['<JSON object of the arguments>']\n"
-           "                             call the method and print its answer, e.g.\n"
-           "                             --as Tavik trigger createNotificationsElement\n"
-           "                               '{\"request\":{\"clientId\":\"Tavik\",\"internalNotificationId\":1}}'\n"
-           "  trigger-subscribe Notifications|Parameters [<element key>]\n"
-           "                             subscribe to the resource (or one element of it) and print the\n"
-           "                             answer, then each event as one JSON line until interrupted\n"
-           "Arguments are named as in the service's method table; keys are UUID texts.\n";
 }
 
 }  // namespace ara::com::simulation

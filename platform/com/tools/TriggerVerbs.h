@@ -1,7 +1,7 @@
 #pragma once
 
-// qev-sim's verbs for the engine's own TriggerNotification service, beside the verbs that play
-// the vehicle services:
+// qev-sim's verbs for the engine's own TriggerNotification service (their table is one family
+// of QevSimVerbs.h):
 //   trigger <method> ['<JSON object of the arguments>']
 //       calls the method as the application of --as and prints its answer as one JSON line;
 //   trigger-subscribe Notifications|Parameters [<element key>]
@@ -9,12 +9,9 @@
 //       every event of the subscription as one JSON line until interrupted (SIGINT, SIGTERM),
 //       then unsubscribes.
 
-#include <Poco/JSON/Object.h>
-
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace ara::com::simulation {
 
@@ -26,15 +23,9 @@ struct TriggerSubscription {
 
 class TriggerVerbs final {
 public:
-    static bool isTriggerVerb(const std::string& verb);
-    /// The triggerCall command of a trigger verb, or nothing for trigger-subscribe (filled into
-    /// `subscription` then). Throws UsageError.
-    static Poco::JSON::Object::Ptr command(const std::vector<std::string>& words, const std::string& caller,
-                                           std::optional<TriggerSubscription>& subscription);
     /// Runs a subscription on the channel at `socketPath` until interrupted; the exit code.
     static int subscribe(const std::string& socketPath, const std::string& caller,
                          const TriggerSubscription& subscription, std::ostream& out, std::ostream& error);
-    static const char* usage();
 };
 
 }  // namespace ara::com::simulation

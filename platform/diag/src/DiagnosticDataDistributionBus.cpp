@@ -1,6 +1,7 @@
 #include <kpx/services/diagnosticdatadistribution/internal/DiagnosticDataDistributionBus.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace kpx::services::diagnosticdatadistribution::internal {
@@ -167,13 +168,45 @@ ara::core::Future<GetDiagnosticDataValuesOutput> DiagnosticDataDistributionBus::
                                                                                      datatypes::DT_ListOfIds ids) {
     auto promise = std::make_shared<ara::core::Promise<GetDiagnosticDataValuesOutput>>();
     auto future = promise->get_future();
+    std::shared_ptr<ara::core::Promise<GetDiagnosticDataValuesOutput>> givenUp;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back(Call{argument, std::move(ids)});
-        pending_.push_back(Pending{std::move(promise)});
+        if (reply_ == Reply::kWait) {
+            pending_.push_back(Pending{std::move(promise)});
+            if (pending_.size() > MAX_WAITING) {
+                givenUp = std::move(pending_.front().promise);
+                pending_.erase(pending_.begin());
+            }
+        } else {
+            replyLocked(std::move(promise));
+        }
     }
     changed_.notify_all();
-    return future;
+    return future;  // a promise given up breaks here, outside the lock
+}
+
+void DiagnosticDataDistributionBus::replyLocked(std::shared_ptr<ara::core::Promise<GetDiagnosticDataValuesOutput>> promise) {
+    if (reply_ == Reply::kAnswer) {
+        events_.post([promise, output = replyOutput_]() mutable { promise->set_value(std::move(output)); });
+    } else {
+        events_.post([promise, error = replyError_] { promise->set_exception(error); });
+    }
+}
+
+void DiagnosticDataDistributionBus::setReply(Reply reply, GetDiagnosticDataValuesOutput output,
+                                             std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reply_ = reply;
+    replyOutput_ = std::move(output);
+    replyError_ = error ? std::move(error) : std::make_exception_ptr(std::runtime_error("call refused"));
+    if (reply_ == Reply::kWait) {
+        return;
+    }
+    for (auto& waiting : pending_) {
+        replyLocked(std::move(waiting.promise));
+    }
+    pending_.clear();
 }
 
 bool DiagnosticDataDistributionBus::answerOldest(GetDiagnosticDataValuesOutput output) {

@@ -1,6 +1,16 @@
 #include <ara/diag/internal/OfferRegistry.h>
 
+#include "simulation/DiagnosticSimulationCommands.h"
+
 namespace ara::diag::internal {
+
+namespace {
+
+// The simulation channel's commands that play the diagnostic manager and the distribution
+// service act on this registry: they come with it into every process that has it.
+const bool simulationCommandsRegistered = (registerDiagnosticSimulationCommands(), true);
+
+}  // namespace
 
 OfferRegistry& OfferRegistry::instance() {
     static OfferRegistry registry;
@@ -37,12 +47,23 @@ bool OfferRegistry::withOffered(const std::string& service, const std::string& i
 }
 
 void OfferRegistry::recordMonitorAction(const std::string& instance, MonitorActionType action) {
+    std::vector<std::shared_ptr<const MonitorActionObserver>> observers;
     {
         std::lock_guard<std::mutex> lock(actionsMutex_);
         actions_[instance].push_back(action);
         allActions_.emplace_back(instance, action);
+        observers = observers_;
     }
     actionsChanged_.notify_all();
+    for (const auto& observer : observers) {
+        (*observer)(instance, action);
+    }
+}
+
+void OfferRegistry::addMonitorActionObserver(MonitorActionObserver observer) {
+    auto shared = std::make_shared<const MonitorActionObserver>(std::move(observer));
+    std::lock_guard<std::mutex> lock(actionsMutex_);
+    observers_.push_back(std::move(shared));
 }
 
 std::vector<MonitorActionType> OfferRegistry::monitorActions(const std::string& instance) const {

@@ -1,4 +1,5 @@
 #include "LogBackend.h"
+#include "PrintableText.h"
 
 #include <ara/log/LogCapture.h>
 #include <ara/log/logging.h>
@@ -63,7 +64,9 @@ void writeConsoleLine(const std::string& appId, const std::string& contextId, Lo
     std::string line;
     line.reserve(text.size() + 64);
     line.append(stamp).append(" ").append(appId).append(" ").append(contextId).append(" ");
-    line.append(levelWord(level)).append(" ").append(text).append("\n");
+    line.append(levelWord(level)).append(" ");
+    backend::appendPrintable(line, text);
+    line.push_back('\n');
 
     std::lock_guard<std::mutex> lock(platform().outputMutex);
     const char* data = line.data();

@@ -48,6 +48,41 @@ TEST(AraLog, ConsoleLinesCarryStampAppContextLevelAndTheTextUnchanged) {
     EXPECT_TRUE(std::regex_match(out, form)) << out;
 }
 
+struct Shown {
+    const char* name;
+    std::string text;
+    std::string line;
+};
+
+class ConsoleText : public ::testing::TestWithParam<Shown> {};
+
+// A message cannot break its line, forge another, or reorder what a reader sees.
+TEST_P(ConsoleText, HiddenAndControlCharactersAreWrittenAsEscapes) {
+    ara::log::InitLogging("QEV", "test", LogLevel::kInfo, ara::log::LogMode::kRemote, "");
+    auto& logger = ara::log::CreateLogger("CHEC", "checker");
+    const std::string out = capturedStdout([&] { logger.LogInfo() << GetParam().text; });
+    const auto head = out.find(" QEV CHEC info ");
+    ASSERT_NE(std::string::npos, head) << out;
+    EXPECT_EQ(GetParam().line + "\n", out.substr(head + 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleText,
+    ::testing::Values(Shown{"LineBreak", "a\nb\r", "a\\x0ab\\x0d"},
+                      Shown{"TerminalEscape", "\x1b[31mred", "\\x1b[31mred"},
+                      Shown{"Delete", "x\x7f", "x\\x7f"},
+                      Shown{"C1Control", "x\xc2\x85y\xc2\x9b", "x\\u0085y\\u009b"},
+                      Shown{"LineAndParagraphSeparators", "a\xe2\x80\xa8" "b\xe2\x80\xa9", "a\\u2028b\\u2029"},
+                      Shown{"BidiOverrideAndIsolate", "id=\xe2\x80\xae" "AAAA\xe2\x81\xa6", "id=\\u202eAAAA\\u2066"},
+                      Shown{"BidiMarks", "\xe2\x80\x8f\xd8\x9c", "\\u200f\\u061c"},
+                      Shown{"InvalidBytes", "a\xff\x80" "b", "a\\xff\\x80b"},
+                      Shown{"OverlongSlash", "\xc0\xaf", "\\xc0\\xaf"},
+                      Shown{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+                      Shown{"TruncatedAtTheEnd", "ok\xe2\x80", "ok\\xe2\\x80"},
+                      Shown{"OtherTextUnchanged", "Gr\xc3\xbc\xc3\x9f \xe2\x9c\x93 \xf0\x9f\x9a\x97 \\n",
+                            "Gr\xc3\xbc\xc3\x9f \xe2\x9c\x93 \xf0\x9f\x9a\x97 \\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AraLog, OneLoggerPerContextAndTheThresholdFilters) {
     ara::log::LogCapture capture(LogLevel::kWarn);
     auto& a = ara::log::CreateLogger("A", "");

@@ -1,5 +1,6 @@
 #include "ConditionCheckerModule/ConditionCheckerModuleGenerated.h"
 #include "ConditionCheckerModule/ConditionCheckerServiceFactoryAraImpl.h"
+#include "ConditionCheckerModule/testsupport/PlatformClients.h"
 #include "ConditionCheckerModule/testsupport/ConditionCheckerModuleProbe.h"
 #include "ConditionCheckerModule/testsupport/FixedServiceConfiguration.h"
 #include "ConditionCheckerModule/testsupport/RecordingConditionMessageInterface.h"
@@ -91,7 +92,9 @@ protected:
     void TearDown() override {
         if (module) {
             module->stop();
+            module->shutdown();
         }
+        qev::testing::resetPlatformClients();  // also those of a module the test let go
     }
 
     void start() {

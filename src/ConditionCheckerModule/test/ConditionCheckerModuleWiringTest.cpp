@@ -6,6 +6,7 @@
 #include "ConditionCheckerModule/ConditionCheckerServiceFactoryAraImpl.h"
 #include "ConditionCheckerModule/testsupport/CallTrace.h"
 #include "ConditionCheckerModule/testsupport/FixedServiceConfiguration.h"
+#include "ConditionCheckerModule/testsupport/PlatformClients.h"
 #include "ConditionCheckerModule/testsupport/RecordingConditionMessageInterface.h"
 #include "ConditionCheckerModule/testsupport/RecordingServiceStatusInterface.h"
 
@@ -28,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ara::com::testing::FakeVehicleBus;
+using qev::testing::platformClients;
 using Lines = std::vector<std::string>;
 using Statuses = std::vector<int>;
 
@@ -36,18 +38,9 @@ constexpr std::size_t CARBODY = static_cast<std::size_t>(qev::ConditionCheckerSe
 constexpr std::size_t CLAMPCONTROL = static_cast<std::size_t>(qev::ConditionCheckerService::CLAMPCONTROL);
 constexpr int NOT_INITIALIZED = 0, INITIALIZED = 1, RUNNING = 2, STOPPED = 3;
 
-/// The process-wide clients, in service order, as the factory hands them out.
-std::vector<std::shared_ptr<tq::Service>> clients() {
-    const qev::ConditionCheckerServiceFactoryAraImpl factory;
-    return {
-#define VEHICLE_SERVICE(Svc, svc, SVC, index, serviceId, access) factory.create##Svc##Service(),
-#include <kpx/services/VehicleServices.def>
-    };
-}
-
 Statuses statuses() {
     Statuses result;
-    for (const auto& client : clients()) {
+    for (const auto& client : platformClients()) {
         result.push_back(client->getStatus());
     }
     return result;
@@ -81,6 +74,7 @@ protected:
             module->stop();
             module->shutdown();
         }
+        qev::testing::resetPlatformClients();
         timers->reset();
     }
 
@@ -198,23 +192,23 @@ TEST_F(ConditionCheckerModuleWiring, AServiceSampleReachesTheChecksAsADataMessag
 }
 
 TEST_F(ConditionCheckerModuleWiring, AClientThatRefusesToInitialiseLeavesTheLaterOnesUninitialised) {
-    ASSERT_TRUE(clients()[CARBODY]->initialize());  // a second initialisation is refused
+    ASSERT_TRUE(platformClients()[CARBODY]->initialize());  // a second initialisation is refused
     EXPECT_FALSE(module->initialize());
     EXPECT_EQ(split(CARBODY + 1, INITIALIZED, NOT_INITIALIZED), statuses());
     EXPECT_TRUE(capture.contains("CustomInitialization failed"));
-    for (const auto& client : clients()) {
+    for (const auto& client : platformClients()) {
         client->shutdown();
     }
 }
 
 TEST_F(ConditionCheckerModuleWiring, AClientThatRefusesToStartLeavesTheLaterOnesUnstarted) {
     ASSERT_TRUE(module->initialize());
-    ASSERT_TRUE(clients()[CLAMPCONTROL]->start());  // a running client refuses to start
+    ASSERT_TRUE(platformClients()[CLAMPCONTROL]->start());  // a running client refuses to start
     EXPECT_FALSE(module->start());
     Statuses expected = split(CLAMPCONTROL + 1, RUNNING, INITIALIZED);
     EXPECT_EQ(expected, statuses());
     for (std::size_t i = 0; i <= CLAMPCONTROL; ++i) {
-        clients()[i]->stop();
+        platformClients()[i]->stop();
     }
 }
 
@@ -227,7 +221,7 @@ TEST_F(ConditionCheckerModuleWiring, AClientThatOutlivesTheModuleReachesNothing)
     ASSERT_TRUE(gone.expired());
 
     // Still wired (not shut down), the ACC client finds its service and delivers content.
-    const auto acc = clients()[0];
+    const auto acc = platformClients()[0];
     ASSERT_TRUE(acc->start());
     bus.offer("ACC");
     bus.field("ACC", "notifications").publish(std::vector<kpx::services::acc::datatypes::DT_notifications_struct>(1));

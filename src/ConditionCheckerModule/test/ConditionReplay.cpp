@@ -4,6 +4,7 @@
 #include "ConditionCheckerModule/ConditionCheckerServiceFactoryAraImpl.h"
 #include "ConditionCheckerModule/testsupport/ConditionCheckerModuleProbe.h"
 #include "ConditionCheckerModule/testsupport/FixedServiceConfiguration.h"
+#include "ConditionCheckerModule/testsupport/PlatformClients.h"
 #include "ConditionCheckerModule/testsupport/RecordingConditionMessageInterface.h"
 #include "ConditionCheckerModule/testsupport/RecordingServiceStatusInterface.h"
 #include "ConditionCheckerModule/testsupport/SwitchOnOffCheckerProbe.h"
@@ -93,6 +94,8 @@ public:
 
     ~Impl() {
         module->stop();
+        module->shutdown();
+        qev::testing::resetPlatformClients();  // they live on, for the next replay's module
         clock->reset();  // pending expiries refer to this harness
     }
 

@@ -9,8 +9,8 @@
 //   BM_SwitchOnShownAndOffThroughBothOutputModules: the web-interface and the diagnostic-
 //     notification output modules as the outputs (views copied and messages queued on the
 //     core thread, their threads taking them) and the counting output last. 0xA064 is
-//     validated and shown, its presentation start reported, its minimal show time expires,
-//     and it is invalidated, which ends and removes it.
+//     validated and shown, the web output reports its presentation start, its minimal show
+//     time expires, and it is invalidated, which ends and removes it.
 
 #include "CoreModule/CoreModuleImpl.h"
 #include "CoreModule/NotificationTriggerResultInterface.h"
@@ -19,7 +19,7 @@
 #include "OutputModule/zuno/ZunoOutputModuleImpl.h"
 #include "PersistencyModule/PersistencyModuleImpl.h"
 
-#include <ServiceLib/testing/NetworkNamespace.h>
+#include <ServiceLib/testing/BenchmarkMainInOwnNetwork.h>
 
 #include <tq/log/ARALogger.h>
 #include <tq/testing/ManualTimerManager.h>
@@ -27,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -237,8 +236,8 @@ void BM_SwitchOnShownAndOffThroughBothOutputModules(benchmark::State& bench) {
         ++round;
         running.core->validateNotification(tq::TransactionId(), A064);
         out.await(out.changed_, 2 * round - 1);
-        running.core->presentationStarted(tq::TransactionId(), A064, running.clock->now());
-        while (running.clock->pendingCount() < 3) {  // the start reported no output: its timers show it
+        // The web output reports the presentation start; the started timers show it.
+        while (running.clock->pendingCount() < 3) {
             std::this_thread::yield();
         }
         running.clock->advance(1000ms);  // queues the minimal show time's expiry
@@ -256,13 +255,4 @@ BENCHMARK(BM_SwitchOnShownAndOffThroughBothOutputModules)->UseRealTime();
 
 // The web-interface output serves on [::1]:29700 and probes the registry on [::1]:80: both
 // only in a network of the benchmark's own.
-int main(int argc, char** argv) {
-    std::string error;
-    if (!Zuno::Service::testing::enterOwnNetworkNamespace(error)) {
-        std::fprintf(stderr, "no network namespace of our own: %s\n", error.c_str());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+QEV_BENCHMARK_MAIN_IN_OWN_NETWORK()

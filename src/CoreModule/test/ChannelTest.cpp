@@ -146,7 +146,7 @@ TEST(Channel, IsEqualByUuidOnly) {
     EXPECT_FALSE(*a == *makeChannel("other", true));
 }
 
-TEST(Channel, PrintsItsNotificationIdInDecimalOrNull) {
+TEST(Channel, PrintsItsNotificationIdInDecimalOrNullAndItsNameEscaped) {
     Channel channel;
     channel.setUuid("c-1");
     channel.setName("left");
@@ -158,6 +158,10 @@ TEST(Channel, PrintsItsNotificationIdInDecimalOrNull) {
     channel.setActive(false);
     EXPECT_EQ("(uuid=c-1 name=left active=0 busyPrio=3 activeNotification=41050 channelType=t-1)", printed(channel));
     EXPECT_EQ("/Veldran/channels/c-1", channel.getUri());
+    // A display client names its channels: a line break cannot forge a second log line.
+    channel.setName("left\nCORE fake");
+    EXPECT_EQ("(uuid=c-1 name=left\\x0aCORE fake active=0 busyPrio=3 activeNotification=41050 channelType=t-1)",
+              printed(channel));
 }
 
 TEST(Channel, NewChannelIsEmptyAndInactive) {

@@ -245,12 +245,19 @@ TEST_F(DiagnosisModuleTest, AMissingDistributionServiceIsAMissingServiceWithTheC
     EXPECT_EQ(Bytes(answer->records.begin(), answer->records.begin() + 2), (Bytes{0x80, 0x01}));
 }
 
-TEST_F(DiagnosisModuleTest, ReinitialisationKeepsTheSetsWhileTheIdentifiersStartEmpty) {
+// The identifiers empty their copies when reinitialised; the module hands them its sets again,
+// so a tester does not read an empty list while services are still missing.
+TEST_F(DiagnosisModuleTest, ReinitialisationHandsTheKeptSetsToTheIdentifiersAgain) {
+    report(timeout(tq::ServiceTimeout::INITIAL_SERVICE_TIMEOUT, 0x0102));
     report(error(tq::ServiceErrorStatus::ERROR, 3, 1));
     ASSERT_TRUE(module->stop());
     ASSERT_TRUE(module->reinitialize());
     ASSERT_TRUE(module->start());
-    EXPECT_EQ(count(ERROR_DID), 0u);
+    const auto missing = manager.read(MISSING_DID);
+    EXPECT_EQ(missing->count[0], 1u);
+    EXPECT_EQ(Bytes(missing->records.begin(), missing->records.begin() + 2), (Bytes{0x01, 0x02}));
+    EXPECT_EQ(count(ERROR_DID), 1u);
+    EXPECT_EQ(count(IMPLAUSIBLE_DID), 0u);
     report(error(tq::ServiceErrorStatus::ERROR, 3, 2));
     EXPECT_EQ(count(ERROR_DID), 2u);
 }

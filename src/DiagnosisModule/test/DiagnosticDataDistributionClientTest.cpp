@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -191,6 +192,66 @@ TEST_F(DiagnosticDataDistributionClientTest, FailedReadsAreErrorsAndKeepTheCodin
 
     timers->advance(10000ms);
     EXPECT_TRUE(capture.contains("No timeout: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: INVALID_ID"));
+}
+
+// A read that did not give the coding is made again at the next hash notification, also when
+// the hash is the one already seen; a read that gave it is not.
+struct FailedRead {
+    const char* name;
+    std::function<void(FakeDiagnosticDataDistribution&, tq::testing::ManualTimerManager&)> fail;
+};
+
+void PrintTo(const FailedRead& read, std::ostream* out) { *out << read.name; }
+
+class FailedCodingRead : public DiagnosticDataDistributionClientTest,
+                         public ::testing::WithParamInterface<FailedRead> {};
+
+TEST_P(FailedCodingRead, IsRetriedAtTheNextHashNotification) {
+    offerAndFind();
+    hashChangesTo(7);
+    GetParam().fail(service, *timers);
+    ASSERT_TRUE(trace.waitForCount(1));
+    ASSERT_TRUE(service.waitIdle());
+
+    hashChangesTo(7, 1);
+    ASSERT_TRUE(service.answer({0x00}));
+    ASSERT_TRUE(trace.waitFor("coded 0"));
+    ASSERT_TRUE(service.waitIdle());
+
+    service.publishAdaptationHash(7);
+    ASSERT_TRUE(capture.waitForText(
+        "Update discarded: DiagnosticDataDistribution/DataValuesHash/hashValue has not changed: 7"));
+    EXPECT_EQ(service.calls().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedCodingRead,
+    ::testing::Values(
+        FailedRead{"ReturnType", [](auto& service, auto&) { ASSERT_TRUE(service.answer({0x02}, 4)); }},
+        FailedRead{"CallFails",
+                   [](auto& service, auto&) {
+                       ASSERT_TRUE(service.fail(std::make_exception_ptr(std::runtime_error("no route"))));
+                   }},
+        FailedRead{"NoData", [](auto& service, auto&) { ASSERT_TRUE(service.answer({})); }},
+        FailedRead{"NoAnswer",
+                   [](auto& service, auto& timers) {
+                       timers.advance(10000ms);
+                       ASSERT_TRUE(service.answer({0x02}));  // too late: dropped
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DiagnosticDataDistributionClientTest, ACaughtExceptionNamesItsSourceRelativeToTheRepository) {
+    client->setImplausibleCallback([](const tq::TransactionId&, const tq::ServiceImplausibleEvent&) {
+        throw std::runtime_error("queue gone");
+    });
+    offerAndFind();
+    service.publish({kpx::services::diagnosticdatadistribution::datatypes::DT_dataValuesHash_struct{}});
+    const std::string caught = "Caught exception: queue gone File:"
+                               "src/DiagnosisModule/service/DiagnosticDataDistribution/"
+                               "DiagnosticDataDistributionServiceAraImpl.cpp Line:";
+    EXPECT_TRUE(capture.waitFor(
+        [&](const ara::log::LogRecord& record) { return record.text.rfind(caught, 0) == 0; }))
+        << ::testing::PrintToString(capture.texts());
 }
 
 TEST_F(DiagnosticDataDistributionClientTest, AnAnswerWithoutDataIsImplausible) {

@@ -1,3 +1,4 @@
+#include "ConditionCheckerModule/testsupport/PlatformClients.h"
 #include "MainModule/MainModuleImpl.h"
 #include "MainModule/ModuleFactory.h"
 #include "MainModule/QevLoggerFactory.h"
@@ -102,6 +103,10 @@ protected:
             signal(SIGTERM);
             runner.join();
         }
+        // A system that failed to start or to shut down leaves the platform's vehicle-service
+        // clients, which live as long as the process, initialised: the next test's system gets
+        // them as an engine starting anew would.
+        qev::testing::resetPlatformClients();
     }
 
     void run() {

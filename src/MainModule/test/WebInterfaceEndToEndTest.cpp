@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,15 +30,41 @@ struct Answer {
     std::string status;
 };
 
-/// curl -g 'http://[::1]:29700/api/v1/<path>'
-Answer get(const std::string& path) {
-    const auto run = runTool("/usr/bin/curl", {"-s", "-g", "-w", "\n%{http_code} %{content_type}",
-                                                "http://[::1]:29700/api/v1/" + path});
+/// curl -g 'http://[::1]:29700/api/v1/<path>', a POST with a JSON body when one is given.
+Answer get(const std::string& path, const std::string& postBody = "") {
+    std::vector<std::string> arguments{"-s", "-g", "-w", "\n%{http_code} %{content_type}"};
+    if (!postBody.empty()) {
+        arguments.insert(arguments.end(), {"-X", "POST", "-H", "Content-Type: application/json", "-d", postBody});
+    }
+    arguments.push_back("http://[::1]:29700/api/v1/" + path);
+    const auto run = runTool("/usr/bin/curl", arguments);
     const auto end = run.output.rfind('\n', run.output.size() - 2);
     if (end == std::string::npos) {
         return {"", run.output};
     }
     return {run.output.substr(0, end), run.output.substr(end + 1, run.output.size() - end - 2)};
+}
+
+/// The answer's "data" (an element or a list); empty for an answer without.
+Poco::Dynamic::Var dataOf(const Answer& answer) {
+    if (answer.status.rfind("200 ", 0) != 0) {
+        return {};
+    }
+    return Poco::JSON::Parser().parse(answer.body).extract<Poco::JSON::Object::Ptr>()->get("data");
+}
+
+Poco::JSON::Object::Ptr objectOf(const Poco::Dynamic::Var& data) {
+    return data.isEmpty() ? nullptr : data.extract<Poco::JSON::Object::Ptr>();
+}
+
+/// A member of an element as text; empty when absent.
+std::string text(const Poco::JSON::Object::Ptr& object, const std::string& name) {
+    return object && object->has(name) && !object->get(name).isEmpty() ? object->get(name).convert<std::string>() : "";
+}
+
+/// The uuid the reference member of an element refers to; empty when it has none.
+std::string referenceOf(const Poco::JSON::Object::Ptr& object, const std::string& name) {
+    return object && object->has(name) ? text(object->getObject(name), "id") : "";
 }
 
 std::string schemaText() {
@@ -82,6 +109,87 @@ TEST_F(WebInterfaceEndToEnd, AnswersTheSchemaTextsByteForByte) {
         EXPECT_EQ("200 application/json; charset=utf-8", answer.status) << resource;
         EXPECT_NE(std::string::npos, service.body.find("\"" + resource + "\":" + answer.body)) << resource;
     }
+    endInOrder();
+}
+
+// The road of one notification to a display: a client's channel, the vehicle's data switching
+// 0xA05A on, its presentation and show times, the user's confirmation, and the switch-off; a
+// display client's WebSocket subscriber is told of each change, curl reads and writes.
+TEST_F(WebInterfaceEndToEnd, DisplayChannelShowsTheSwitchedOnNotificationUntilItIsConfirmedAndTheSwitchOffRemovesIt) {
+    // Every vehicle service present: no missing-service notification competes for the display.
+    ASSERT_EQ(0, qevSim(socket, {"offer", "--all"}).exitCode);
+    const auto channelTypes = dataOf(get("Veldran/channeltypes")).extract<Poco::JSON::Array::Ptr>();
+    std::string primaryDisplay;
+    for (std::size_t i = 0; i < channelTypes->size(); ++i) {
+        if (text(channelTypes->getObject(i), "name") == "PrimaryDisplay") {
+            primaryDisplay = text(channelTypes->getObject(i), "uri");
+        }
+    }
+    ASSERT_FALSE(primaryDisplay.empty());
+
+    const auto created =
+        get("Veldran/channels", R"({"channeltype":")" + primaryDisplay + R"(","name":"cluster","active":true})");
+    ASSERT_EQ("201", created.status.substr(0, 3)) << created.body;
+    waitForText("CORE", "Created channel: cluster");
+    const auto channels = dataOf(get("Veldran/channels")).extract<Poco::JSON::Array::Ptr>();
+    ASSERT_EQ(1u, channels->size());
+    const auto channelUuid = text(channels->getObject(0), "id");
+    const auto channel = "Veldran/channels/" + channelUuid;
+
+    // A display client subscribes to the notifications (and their elements) and its channel.
+    EngineProcess subscriber("/usr/bin/python3", {},
+                             {WEBSOCKET_SUBSCRIBER, "/api/v1/Veldran/notifications", "/api/v1/" + channel});
+    ASSERT_TRUE(subscriber.waitForLine(R"({"event":"/api/v1/Veldran/notifications","status":"ok","type":"subscribe"})"));
+    ASSERT_TRUE(subscriber.waitForLine(R"({"data":[],"event":"/api/v1/Veldran/notifications")"));
+    ASSERT_TRUE(subscriber.waitForLine(R"("event":"/api/v1/)" + channel + R"(","timestamp")"));
+    const auto heard = [&subscriber](std::size_t from, const std::vector<std::string>& parts) {
+        return subscriber.waitForLines(
+            [&parts](const std::string& line) {
+                return std::all_of(parts.begin(), parts.end(),
+                                   [&line](const std::string& part) { return contains(line, part); });
+            },
+            1, std::chrono::seconds(30), from);
+    };
+
+    // EmergencyAssist type 1 value 12 switches 0xA05A on; the module starts its presentation.
+    auto from = subscriber.lineCount();
+    ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":12}])"}).exitCode);
+    ASSERT_TRUE(heard(from, {R"("notificationId":41050)", R"("presentationState":"presentation_started")"}));
+    ASSERT_TRUE(heard(from, {R"("event":"/api/v1/)" + channel, R"("activeNotification":{)"}));
+    waitForText("CORE", "Process Message(type=PRESENTATION_OF_ACTIVE_NOTIFICATION_STARTED");
+    const auto listed = dataOf(get("Veldran/notifications")).extract<Poco::JSON::Array::Ptr>();
+    ASSERT_EQ(1u, listed->size());
+    const auto shown = listed->getObject(0);
+    // Its catalogue values.
+    EXPECT_EQ("41050", text(shown, "notificationId"));
+    EXPECT_EQ("5", text(shown, "priority"));
+    EXPECT_EQ("ConfirmationOptional", text(shown, "userConfirmationRequired"));
+    EXPECT_EQ("false", text(shown, "confirmedByUser"));
+    EXPECT_EQ("0", text(shown, "showAt"));
+    const auto notification = "Veldran/notifications/" + text(shown, "id");
+    EXPECT_EQ(text(shown, "id"), referenceOf(objectOf(dataOf(get(channel))), "activeNotification"));
+
+    // The show times run: after its minimal show time (1 s) the user confirms it.
+    ASSERT_TRUE(heard(from, {R"("presentationState":"reached_minimal_presentation_duration")"}));
+    from = subscriber.lineCount();
+    const auto confirmed = get(notification, R"({"confirmedByUser":true})");
+    EXPECT_EQ("200", confirmed.status.substr(0, 3)) << confirmed.body;
+    ASSERT_TRUE(heard(from, {R"("confirmedByUser":true)", R"("presentationState":"presentation_finished")"}));
+    ASSERT_TRUE(subscriber.waitForLines(
+        [&channel](const std::string& line) {
+            return contains(line, R"("event":"/api/v1/)" + channel) && !contains(line, "activeNotification");
+        },
+        1, std::chrono::seconds(30), from));
+    EXPECT_EQ("presentation_finished", text(objectOf(dataOf(get(notification))), "presentationState"));
+    EXPECT_EQ("", referenceOf(objectOf(dataOf(get(channel))), "activeNotification"));
+
+    // The opposite sample switches it off: it leaves the service.
+    from = subscriber.lineCount();
+    ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":0}])"}).exitCode);
+    ASSERT_TRUE(heard(from, {R"({"data":[],"event":"/api/v1/Veldran/notifications")"}));
+    EXPECT_EQ(0u, dataOf(get("Veldran/notifications")).extract<Poco::JSON::Array::Ptr>()->size());
+    subscriber.sendSignal(SIGTERM);
+    EXPECT_EQ(0, subscriber.waitForExit());
     endInOrder();
 }
 

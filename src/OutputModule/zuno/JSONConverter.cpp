@@ -34,6 +34,11 @@ void setIfNotEmpty(Poco::JSON::Object& object, const char* key, const std::strin
     }
 }
 
+/// A reference by database id; null when there is none.
+void setReference(Poco::JSON::Object& object, const char* key, std::int64_t dbId) {
+    object.set(key, dbId >= 0 ? Poco::Dynamic::Var(Poco::Int64(dbId)) : Poco::Dynamic::Var());
+}
+
 /// "id", "name" and "uri", each when not empty.
 template <typename View>
 Json identity(const View& view) {
@@ -91,11 +96,8 @@ Json JSONConverter::convertToJson(const ChanneltypeOutputObject& channelType) { 
 Json JSONConverter::convertToJson(const ChannelOutputObject& channel, const tq::log::HasLogger& log) {
     auto object = identity(channel);
     object->set("active", channel.isActive());
-    if (channel.getActiveNotification() && channel.getActiveNotificationDbId() >= 0) {
-        object->set("activeNotification", Poco::Int64(channel.getActiveNotificationDbId()));
-    } else {
-        object->set("activeNotification", Poco::Dynamic::Var());
-    }
+    setReference(*object, "activeNotification",
+                 channel.getActiveNotification() ? channel.getActiveNotificationDbId() : -1);
     object->set("busyPrio", Poco::UInt32(channel.getBusyPrio()));
     if (channel.getChannelType()) {
         if (channel.getChannelTypeDbId() >= 0) {
@@ -165,11 +167,7 @@ Json JSONConverter::convertToJson(const std::string& id, const std::string& pres
 
 Json JSONConverter::convertToJson(const std::string& id, std::int64_t activeNotificationDbId) {
     auto object = newObject();
-    if (activeNotificationDbId >= 0) {
-        object->set("activeNotification", Poco::Int64(activeNotificationDbId));
-    } else {
-        object->set("activeNotification", Poco::Dynamic::Var());
-    }
+    setReference(*object, "activeNotification", activeNotificationDbId);
     setIfNotEmpty(*object, "id", id);
     return object;
 }

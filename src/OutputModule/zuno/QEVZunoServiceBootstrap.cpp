@@ -14,7 +14,6 @@
 
 #include <Poco/Delegate.h>
 
-#include <map>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -27,34 +26,19 @@ using Zuno::Service::SRServiceMonitor;
 using Zuno::TQService::SubscrTriggerTQService;
 using Zuno::TQService::TQServiceJSONDataCache;
 
-/// Registers the object under T unless that very object is registered; another object
-/// registered under T stays.
-template <typename T>
-void publish(const Poco::SharedPtr<T>& object) {
-    if (ApplicationServices::getService<T>() != object) {
-        ApplicationServices::getLocator()->insert(&typeid(T), Poco::Any(object));
-    }
-}
-
-/// Removes every entry of T.
-template <typename T>
-void withdraw() {
-    while (ApplicationServices::getLocator()->erase(&typeid(T))) {
-    }
-}
-
 }  // namespace
 
 QEVZunoServiceBootstrap::QEVZunoServiceBootstrap(IServiceDataHandler* handler) {
-    publish(Poco::SharedPtr<IServiceDataHandler>(new QEVIServiceDataHandlerDelegate(*handler)));
+    ApplicationServices::publish(Poco::SharedPtr<IServiceDataHandler>(new QEVIServiceDataHandlerDelegate(*handler)));
     dataThread_.start();
-    publish(Poco::SharedPtr<TQServiceJSONDataCache>(new QEVServiceJSONDataCache(dataThread_, handler)));
+    ApplicationServices::publish(
+        Poco::SharedPtr<TQServiceJSONDataCache>(new QEVServiceJSONDataCache(dataThread_, handler)));
 }
 
 QEVZunoServiceBootstrap::~QEVZunoServiceBootstrap() {
     shutdown();
-    withdraw<TQServiceJSONDataCache>();
-    withdraw<IServiceDataHandler>();
+    ApplicationServices::withdrawAll<TQServiceJSONDataCache>();
+    ApplicationServices::withdrawAll<IServiceDataHandler>();
     servers_.clear();
 }
 
@@ -63,8 +47,12 @@ Poco::SharedPtr<Zuno::Service::SubscriptionTrigger> QEVZunoServiceBootstrap::cre
     if (!cache) {
         throw std::invalid_argument("mandatory dependency to JSONDataCache is null");
     }
+    if (!dataThread_.isRunning()) {
+        // A start after a stop: the base asks for the trigger before the start steps run.
+        dataThread_.start();
+    }
     Poco::SharedPtr<SubscrTriggerTQService> trigger(new SubscrTriggerTQService(dataThread_, cache));
-    publish(trigger);
+    ApplicationServices::publish(trigger);
     return trigger;
 }
 
@@ -78,12 +66,6 @@ std::vector<Zuno::MicroServiceInfo> QEVZunoServiceBootstrap::serviceList() {
 }
 
 bool QEVZunoServiceBootstrap::startupImpl() {
-    if (!dataThread_.isRunning()) {
-        // A start after a stop.
-        dataThread_.start();
-    }
-    // The base does not ask for the trigger yet; the WebSocket subscriptions will take it from there.
-    createSubscriptionInterface();
     monitor_.reset(new SRServiceMonitor());
     registration_.reset(new Zuno::Service::ZunoServiceRegistryRegistration(dataThread_));
 
@@ -112,10 +94,9 @@ bool QEVZunoServiceBootstrap::startupImpl() {
     return true;
 }
 
-bool QEVZunoServiceBootstrap::launchServers(const std::vector<Zuno::MicroServiceInfo>& services) {
+void QEVZunoServiceBootstrap::launchServers(const std::vector<Zuno::MicroServiceInfo>& services) {
     Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers(
         new Zuno::TQService::RequestHandlerFactory(dataThread_));
-    std::map<std::uint16_t, std::string> launched;
     for (const auto& service : services) {
         Zuno::Net::HTTPServerFactory::Parameter parameter;
         parameter.name = service.getName();
@@ -126,8 +107,8 @@ bool QEVZunoServiceBootstrap::launchServers(const std::vector<Zuno::MicroService
         ZUNO_LOG_TRACE << "Launching service: " << parameter.name << '\n';
         ZUNO_LOG_TRACE << "Port: " << parameter.port << '\n';
         ZUNO_LOG_TRACE << "URI: " << service.getUriString() << '\n';
-        const auto taken = launched.find(parameter.port);
-        if (taken != launched.end()) {
+        const auto taken = servedPorts_.find(parameter.port);
+        if (taken != servedPorts_.end()) {
             ZUNO_LOG_TRACE << parameter.name << " is listening on same Port (" << parameter.port << ") as "
                            << taken->second << '\n';
             continue;
@@ -135,11 +116,9 @@ bool QEVZunoServiceBootstrap::launchServers(const std::vector<Zuno::MicroService
         Poco::SharedPtr<Zuno::Net::HTTPServerFactory> server(new Zuno::Net::HTTPServerFactory(parameter, handlers));
         if (server->startup()) {
             servers_.push_back(server);
-            servedPorts_.insert(parameter.port);
-            launched[parameter.port] = parameter.name;
+            servedPorts_.emplace(parameter.port, parameter.name);
         }
     }
-    return true;
 }
 
 void QEVZunoServiceBootstrap::onServiceRegistryStatusChanged(SRServiceMonitor::SRStatus& status) {
@@ -181,7 +160,7 @@ bool QEVZunoServiceBootstrap::shutdownImpl() {
         registration_->unregisterServices();
     }
     dataThread_.stop();
-    withdraw<SubscrTriggerTQService>();
+    ApplicationServices::withdrawAll<SubscrTriggerTQService>();
     monitor_.reset();
     registration_.reset();
     return true;

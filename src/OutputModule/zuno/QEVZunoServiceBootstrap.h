@@ -7,8 +7,8 @@
 #include <Poco/SharedPtr.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +34,8 @@ namespace qevservicezuno {
 /// (Zuno::Mapping::IServiceDataHandler). startup serves the service on [::1] (and the IPv6
 /// addresses the host announces), registers it at the local service registry, registers it again
 /// whenever the registry forgets it, and publishes the subscription trigger
-/// (Zuno::TQService::SubscrTriggerTQService); shutdown withdraws all of that and stops the data
+/// (Zuno::TQService::SubscrTriggerTQService), through which WebSocket clients' subscriptions
+/// follow the service's data; shutdown withdraws all of that and stops the data
 /// thread. A start after a stop starts the data thread again and serves anew.
 ///
 /// The start fails (and is rolled back) when a service of the database has no running server
@@ -52,10 +53,10 @@ public:
 
     /// The trigger over the data thread and the database of the locator, published there.
     /// std::invalid_argument "mandatory dependency to JSONDataCache is null" without database.
-    Poco::SharedPtr<Zuno::Service::SubscriptionTrigger> createSubscriptionInterface();
+    Poco::SharedPtr<Zuno::Service::SubscriptionTrigger> createSubscriptionInterface() override;
     /// One server factory per port (a later service on a port already served is only logged),
-    /// all with one request-handler factory on the data thread. Always true.
-    bool launchServers(const std::vector<Zuno::MicroServiceInfo>& services);
+    /// all with one request-handler factory on the data thread.
+    void launchServers(const std::vector<Zuno::MicroServiceInfo>& services);
 
     void onServiceRegistryStatusChanged(Zuno::Service::SRServiceMonitor::SRStatus& status);
     /// Registers the services again; a failure keeps the id watched, so the next period retries.
@@ -73,8 +74,8 @@ private:
     std::unique_ptr<Zuno::Service::SRServiceMonitor> monitor_;
     Zuno::Util::MessageSync dataThread_;
     std::vector<Poco::SharedPtr<Zuno::Net::HTTPServerFactory>> servers_;
-    /// The ports a running server of this start serves.
-    std::set<std::uint16_t> servedPorts_;
+    /// The ports a running server of this start serves, each with the service it was launched for.
+    std::map<std::uint16_t, std::string> servedPorts_;
 };
 
 }  // namespace qevservicezuno

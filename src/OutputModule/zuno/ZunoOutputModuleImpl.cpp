@@ -2,6 +2,7 @@
 
 #include "CoreModule/Channel.h"
 #include "CoreModule/ChannelType.h"
+#include "CoreModule/EscapedText.h"
 #include "CoreModule/HexId.h"
 #include "CoreModule/Notification.h"
 #include "CoreModule/ObjectInputMessageInterface.h"
@@ -22,10 +23,21 @@
 #include <ApplicationServices/ApplicationServices.h>
 #include <Logging/CompoundLogChannel.h>
 #include <Logging/Log.h>
+#include <Command/HttpRequest.h>
+#include <Data/XObjectBase.h>
+#include <DataLayer/JSONProcessingData.h>
+#include <JSONDataCache/DBData/XObject.h>
+#include <JSONDataCache/DBDataToJSONTransformator.h>
 #include <OEMInterface/OEMDispatcher.h>
+#include <SubscrTriggerTQService.h>
 #include <TQServiceJSONDataCache.h>
 
+#include <Poco/Exception.h>
+
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <map>
 #include <typeinfo>
 
 namespace qev {
@@ -33,16 +45,40 @@ namespace qev {
 namespace {
 
 using tq::log::LogLevel;
+using Result = Zuno::Mapping::OperationResult;
+using Zuno::DBData::veldran::SERVICE_NAME;
 
 constexpr const char* PARAMETER_URI = "/Veldran/parameters/";
 constexpr const char* CHANNELTYPE_URI = "/Veldran/channeltypes/";
 constexpr std::size_t CHANNEL_TYPE_CAPACITY = 4;
-// The service's resources.
-constexpr const char* CHANNELS_RESOURCE = "channels";
-constexpr const char* CHANNELTYPES_RESOURCE = "channeltypes";
-constexpr const char* NOTIFICATIONS_RESOURCE = "notifications";
-constexpr const char* PARAMETERS_RESOURCE = "parameters";
-constexpr const char* VEHICLE_STATUS_RESOURCE = "vehicleStatusNotifications";
+// Members of the elements that the client writes are checked for.
+constexpr const char* ID = "id";
+constexpr const char* NAME = "name";
+constexpr const char* ACTIVE = "active";
+constexpr const char* BUSY_PRIO = "busyPrio";
+constexpr const char* CHANNELTYPE = "channeltype";
+constexpr const char* CONFIRMED_BY_USER = "confirmedByUser";
+constexpr const char* USER_CONFIRMATION_REQUIRED = "userConfirmationRequired";
+constexpr const char* PRESENTATION_STATE = "presentationState";
+constexpr const char* NOTIFICATION_ID = "notificationId";
+
+/// The service definition's row of the resource: its database id is the resource's value.
+const Zuno::DBData::veldran::ResourceRow* resourceRow(ZunoOutputModuleImpl::QevResource resource) {
+    for (std::size_t i = 0; i < Zuno::DBData::veldran::RESOURCE_COUNT; ++i) {
+        if (Zuno::DBData::veldran::RESOURCES[i].dbId == static_cast<std::int64_t>(resource)) {
+            return &Zuno::DBData::veldran::RESOURCES[i];
+        }
+    }
+    return nullptr;
+}
+
+/// The text of an exception, with its message for the libraries' exceptions.
+std::string describe(const std::exception& error) {
+    if (const auto* poco = dynamic_cast<const Poco::Exception*>(&error)) {
+        return poco->displayText();
+    }
+    return error.what();
+}
 
 }  // namespace
 
@@ -88,9 +124,7 @@ bool ZunoOutputModuleImpl::customInitialize() {
     // The libraries look the host dispatcher up in the locator (the HTTP servers bind to its
     // adapter events); one registered by somebody else stays.
     dispatcher_ = new OEMInterface::OEMDispatcher();
-    if (ApplicationServices::getService<OEMInterface::OEMDispatcher>() != dispatcher_) {
-        ApplicationServices::getLocator()->insert(&typeid(OEMInterface::OEMDispatcher), Poco::Any(dispatcher_));
-    }
+    ApplicationServices::publish(dispatcher_);
     bootstrap_ = std::make_shared<qevservicezuno::QEVZunoServiceBootstrap>(this);
     dataCache_ = ApplicationServices::getService<Zuno::TQService::TQServiceJSONDataCache>();
     if (LogEnabled(LogLevel::DEBUG)) {
@@ -146,16 +180,16 @@ bool ZunoOutputModuleImpl::customShutdown() {
 }
 
 void ZunoOutputModuleImpl::tearDownLibraries() {
-    dataCache_.reset();
+    // The bootstrap first: its data thread ends before the database it may still work on.
     bootstrap_.reset();
+    dataCache_.reset();
+    dbIds_.clear();
     if (logChannel_) {
         fanOut_->removeChannel(Poco::AutoPtr<Poco::Channel>(logChannel_.get(), true));
         logChannel_.reset();
     }
     if (dispatcher_) {
-        if (ApplicationServices::getService<OEMInterface::OEMDispatcher>() == dispatcher_) {
-            ApplicationServices::getLocator()->erase(&typeid(OEMInterface::OEMDispatcher));
-        }
+        ApplicationServices::withdraw(dispatcher_);
         dispatcher_.reset();
     }
     std::lock_guard<std::mutex> lock(channelTypesMutex_);
@@ -189,17 +223,8 @@ void ZunoOutputModuleImpl::createInitialZunoObjects() {
 }
 
 std::string ZunoOutputModuleImpl::getQevResourceName(QevResource resource) const {
-    switch (resource) {
-        case QevResource::CHANNELS:
-            return CHANNELS_RESOURCE;
-        case QevResource::CHANNELTYPES:
-            return CHANNELTYPES_RESOURCE;
-        case QevResource::NOTIFICATIONS:
-            return NOTIFICATIONS_RESOURCE;
-        case QevResource::PARAMETERS:
-            return PARAMETERS_RESOURCE;
-        case QevResource::VEHICLE_STATUS:
-            return VEHICLE_STATUS_RESOURCE;
+    if (const auto* row = resourceRow(resource)) {
+        return row->name;
     }
     if (LogEnabled(LogLevel::ERROR)) {
         LogError() << "Resource is not existing!";
@@ -207,39 +232,580 @@ std::string ZunoOutputModuleImpl::getQevResourceName(QevResource resource) const
     return "";
 }
 
-void ZunoOutputModuleImpl::sendCreatedObject(QevResource resource,
-                                             const Poco::SharedPtr<Poco::JSON::Object>& object) {
-    const auto name = getQevResourceName(resource);
-    if (!object->has("id")) {
+const char* ZunoOutputModuleImpl::elementTypeOf(QevResource resource) {
+    const auto* row = resourceRow(resource);
+    return row ? row->element : "";
+}
+
+// ---- Writes into the service (module thread, or the main thread at start) ---------------
+
+void ZunoOutputModuleImpl::logSending(const char* what, const std::string& resource,
+                                      const Poco::JSON::Object& object) const {
+    if (!object.has("id")) {
         if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Sending object creation for " << name << " without UUID!";
+            LogWarn() << what << resource << " without UUID!";
         }
     } else if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Sending object creation for " << name << " with UUID " << object->getValue<std::string>("id");
+        LogVerbose() << what << resource << " with UUID " << object.get("id").convert<std::string>();
     }
-    dataCache_->createXObjectByIPC(Zuno::DBData::veldran::SERVICE_NAME, name, object);
+}
+
+bool ZunoOutputModuleImpl::sendCreatedObject(QevResource resource,
+                                             const Poco::SharedPtr<Poco::JSON::Object>& object) {
+    const auto name = getQevResourceName(resource);
+    logSending("Sending object creation for ", name, *object);
+    return dataCache_->createXObjectByIPC(SERVICE_NAME, name, object);
+}
+
+bool ZunoOutputModuleImpl::sendUpdatedObject(QevResource resource,
+                                             const Poco::SharedPtr<Poco::JSON::Object>& object) {
+    const auto name = getQevResourceName(resource);
+    logSending("Sending object update for ", name, *object);
+    return dataCache_->updateXObjectByIPC(SERVICE_NAME, name, object);
+}
+
+bool ZunoOutputModuleImpl::sendDeletedObject(QevResource resource, const std::string& uuid) {
+    if (LogEnabled(LogLevel::VERBOSE)) {
+        LogVerbose() << "Sending object deletion for object with UUID " << uuid;
+    }
+    const auto name = getQevResourceName(resource);
+    dbIds_.erase(name + '/' + uuid);
+    return dataCache_->deleteXObjectByIPC(SERVICE_NAME, name, uuid);
+}
+
+std::int64_t ZunoOutputModuleImpl::getDbId(QevResource resource, const std::string& uuid) {
+    const auto name = getQevResourceName(resource);
+    const auto key = name + '/' + uuid;
+    if (const auto found = dbIds_.find(key); found != dbIds_.end()) {
+        return found->second;
+    }
+    const auto id = dataCache_->getDBIdByUuid(SERVICE_NAME, name, elementTypeOf(resource), uuid);
+    if (id >= 0) {
+        dbIds_.emplace(key, id);
+    }
+    return id;
+}
+
+// ---- Module thread: the core's changes into the service ---------------------------------
+
+bool ZunoOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& message) {
+    using Type = MessageTypeOutput;
+    switch (message.getMessageType()) {
+        case Type::NOTIFICATION_CREATED: {
+            const auto& event = static_cast<NotificationEvent&>(message);
+            processNotificationCreated(*event.getNotification(), event.getVehicleStatusNotifications());
+            return true;
+        }
+        case Type::CONFIRM_NOTIFICATION:
+            processConfirmNotification(*static_cast<NotificationEvent&>(message).getNotification());
+            return true;
+        case Type::NOTIFICATION_UPDATED:
+            processNotificationUpdated(*static_cast<NotificationEvent&>(message).getNotification());
+            return true;
+        case Type::NOTIFICATION_DELETED: {
+            const auto& event = static_cast<NotificationEvent&>(message);
+            processNotificationDeleted(event.getNotificationUuid(), event.getVehicleStatusNotifications());
+            return true;
+        }
+        case Type::VEHICLE_STATUS_NOTIFICATION_ELEMENT_CREATED:
+            sendCreatedObject(QevResource::VEHICLE_STATUS,
+                              JSONConverter::convertToJson(
+                                  *static_cast<NotificationEvent&>(message).getVehicleStatusNotifications(), *this));
+            return true;
+        case Type::CHANNELTYPE_CREATED:
+            sendCreatedObject(QevResource::CHANNELTYPES,
+                              JSONConverter::convertToJson(*static_cast<ChannelTypeEvent&>(message).getChannelType()));
+            return true;
+        case Type::CREATE_CHANNEL:
+            processCreateChannel(*static_cast<ChannelEvent&>(message).getChannel());
+            return true;
+        case Type::CHANNEL_CREATED:
+            processChannelCreated(*static_cast<ChannelEvent&>(message).getChannel());
+            return true;
+        case Type::SET_CHANNEL_IS_ACTIVE:
+        case Type::SET_CHANNEL_BUSYPRIO:
+        case Type::SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO:
+            processUpdateChannel(*static_cast<ChannelEvent&>(message).getChannel(), message.getMessageType());
+            return true;
+        case Type::CHANNEL_UPDATED:
+            processChannelUpdated(*static_cast<ChannelEvent&>(message).getChannel());
+            return true;
+        case Type::ACTIVE_NOTIFICATION_CHANGED:
+            processActiveNotificationChanged(static_cast<ChannelEvent&>(message).getChannelsToUpdate());
+            return true;
+        case Type::PROVIDE_ZUNO_SERVICE:
+            return true;
+        case Type::CHANNEL_DELETED:
+            sendDeletedObject(QevResource::CHANNELS, static_cast<ChannelEvent&>(message).getChannelUuid());
+            return true;
+        case Type::PARAMETER_CREATED:
+            sendCreatedObject(QevResource::PARAMETERS,
+                              JSONConverter::convertToJson(*static_cast<ParameterEvent&>(message).getParameter(), *this));
+            return true;
+        case Type::PARAMETER_UPDATED:
+            sendUpdatedObject(QevResource::PARAMETERS,
+                              JSONConverter::convertToJson(*static_cast<ParameterEvent&>(message).getParameter(), *this));
+            return true;
+        case Type::PARAMETER_DELETED:
+            sendDeletedObject(QevResource::PARAMETERS, static_cast<ParameterEvent&>(message).getParameterUuid());
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ZunoOutputModuleImpl::processNotificationCreated(
+    NotificationOutputObject& notification, const std::shared_ptr<VehicleStatusNotificationOutputObject>& element) {
+    std::vector<std::int64_t> parameterIds;
+    parameterIds.reserve(notification.getParameters().size());
+    for (const auto& parameter : notification.getParameters()) {
+        parameterIds.push_back(getDbId(QevResource::PARAMETERS, parameter->getUuid()));
+    }
+    notification.setParametersDbIds(std::move(parameterIds));
+    sendCreatedObject(QevResource::NOTIFICATIONS, JSONConverter::convertToJson(notification, *this));
+    // After the notification, so that the element can refer to it.
+    if (element) {
+        updateVehicleStatusElement(*element);
+    }
+}
+
+void ZunoOutputModuleImpl::processNotificationUpdated(NotificationOutputObject& notification) {
+    sendUpdatedObject(QevResource::NOTIFICATIONS,
+                      JSONConverter::convertToJson(notification.getUuid(), notification.getPresentationState(),
+                                                   notification.isConfirmedByUser()));
+}
+
+void ZunoOutputModuleImpl::processNotificationDeleted(
+    const std::string& uuid, const std::shared_ptr<VehicleStatusNotificationOutputObject>& element) {
+    if (element) {
+        updateVehicleStatusElement(*element);
+    }
+    sendDeletedObject(QevResource::NOTIFICATIONS, uuid);
+}
+
+void ZunoOutputModuleImpl::updateVehicleStatusElement(VehicleStatusNotificationOutputObject& element) {
+    std::vector<std::int64_t> ids;
+    const auto listed = element.getVehicleStatusNotifications();
+    ids.reserve(listed->size());
+    for (const auto& notification : *listed) {
+        ids.push_back(getDbId(QevResource::NOTIFICATIONS, notification->getUuid()));
+    }
+    element.setVehicleStatusNotificationsDbIds(std::move(ids));
+    sendUpdatedObject(QevResource::VEHICLE_STATUS, JSONConverter::convertToJson(element, *this));
+}
+
+Poco::SharedPtr<Poco::JSON::Object> ZunoOutputModuleImpl::channelJson(ChannelOutputObject& channel) {
+    if (const auto channelType = channel.getChannelType()) {
+        channel.setChannelTypeDbId(getDbId(QevResource::CHANNELTYPES, channelType->getUuid()));
+    }
+    if (const auto shown = channel.getActiveNotification()) {
+        channel.setActiveNotificationDbId(getDbId(QevResource::NOTIFICATIONS, shown->getUuid()));
+    }
+    return JSONConverter::convertToJson(channel, *this);
+}
+
+void ZunoOutputModuleImpl::processChannelCreated(ChannelOutputObject& channel) {
+    const auto json = channelJson(channel);
+    // A client's channel is in the service since its creation; a second creation would fail.
+    if (getDbId(QevResource::CHANNELS, channel.getUuid()) >= 0) {
+        sendUpdatedObject(QevResource::CHANNELS, json);
+    } else {
+        sendCreatedObject(QevResource::CHANNELS, json);
+    }
+}
+
+void ZunoOutputModuleImpl::processChannelUpdated(ChannelOutputObject& channel) {
+    sendUpdatedObject(QevResource::CHANNELS, channelJson(channel));
+}
+
+void ZunoOutputModuleImpl::processActiveNotificationChanged(
+    std::vector<std::shared_ptr<ChannelOutputObject>> channels) {
+    // The notification first seen per channel type, in ascending order of the type's name.
+    std::map<std::string, std::shared_ptr<NotificationOutputObject>> shownByChannelType;
+    for (const auto& channel : channels) {
+        if (!channel) {
+            continue;
+        }
+        std::int64_t shownId = -1;
+        if (const auto shown = channel->getActiveNotification()) {
+            if (LogEnabled(LogLevel::INFO)) {
+                LogInfo() << "Channel: " << EscapedText{channel->getName()} << ", Active notification in channel: "
+                          << HexId{shown->getNotificationId()} << ", Presentation State: " << shown->getPresentationState();
+            }
+            shownId = getDbId(QevResource::NOTIFICATIONS, shown->getUuid());
+            // A channel without a channel type of this module is still updated, but starts nothing.
+            if (const auto channelType = channel->getChannelType()) {
+                shownByChannelType.emplace(channelType->getName(), shown);
+            }
+        } else if (LogEnabled(LogLevel::INFO)) {
+            LogInfo() << "Channel: " << EscapedText{channel->getName()} << ", Active notification in channel: null";
+        }
+        sendUpdatedObject(QevResource::CHANNELS, JSONConverter::convertToJson(channel->getUuid(), shownId));
+    }
+
+    std::vector<std::uint32_t> written;
+    for (const auto& [channelType, shown] : shownByChannelType) {
+        const auto id = shown->getNotificationId();
+        if (std::find(written.begin(), written.end(), id) == written.end()) {
+            written.push_back(id);
+            processNotificationUpdated(*shown);
+        }
+        // Its show times run from here: the core starts them when told.
+        const auto core = core_.lock();
+        if (core && shown->getPresentationStateEnum() == NotificationOutputObject::PresentationState::STARTED &&
+            shown->getMasterChannelType() == channelType) {
+            if (LogEnabled(LogLevel::INFO)) {
+                LogInfo() << "Active notification will try to be started = " << HexId{id};
+            }
+            core->presentationStarted(getCurrentlyProcessedTransactionId(), id, std::chrono::steady_clock::now());
+        }
+    }
+}
+
+// ---- Module thread: client requests to the core -----------------------------------------
+
+void ZunoOutputModuleImpl::processCreateChannel(const ChannelOutputObject& channel) {
+    if (const auto core = core_.lock()) {
+        core->createChannel(getCurrentlyProcessedTransactionId(), copyChannelObject(channel));
+    }
+}
+
+void ZunoOutputModuleImpl::processUpdateChannel(const ChannelOutputObject& channel, MessageTypeOutput kind) {
+    const auto core = core_.lock();
+    if (!core) {
+        return;
+    }
+    const auto id = getCurrentlyProcessedTransactionId();
+    switch (kind) {
+        case MessageTypeOutput::SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO:
+            core->setChannelIsActiveAndBusyPrio(id, channel.getUuid(), channel.isActive(), channel.getBusyPrio());
+            break;
+        case MessageTypeOutput::SET_CHANNEL_IS_ACTIVE:
+            core->setChannelIsActive(id, channel.getUuid(), channel.isActive());
+            break;
+        case MessageTypeOutput::SET_CHANNEL_BUSYPRIO:
+            core->setChannelBusyPrio(id, channel.getUuid(), channel.getBusyPrio());
+            break;
+        default:
+            break;
+    }
+}
+
+void ZunoOutputModuleImpl::processConfirmNotification(const NotificationOutputObject& notification) {
+    if (const auto core = core_.lock()) {
+        core->setNotificationConfirmed(getCurrentlyProcessedTransactionId(), notification.getUuid());
+    }
+}
+
+// ---- Client requests queued (the service's data thread) ---------------------------------
+
+void ZunoOutputModuleImpl::createChannel(std::shared_ptr<ChannelOutputObject> channel) {
+    enqueue(std::make_unique<ChannelEvent>(std::move(channel), MessageTypeOutput::CREATE_CHANNEL));
+}
+
+void ZunoOutputModuleImpl::updateChannel(std::shared_ptr<ChannelOutputObject> channel, MessageTypeOutput kind) {
+    if (LogEnabled(LogLevel::VERBOSE)) {
+        const char* what = kind == MessageTypeOutput::SET_CHANNEL_BUSYPRIO                 ? "busyPrio"
+                           : kind == MessageTypeOutput::SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO ? "active+busyPrio"
+                           : kind == MessageTypeOutput::SET_CHANNEL_IS_ACTIVE              ? "active"
+                                                                                           : "nothing";
+        LogVerbose() << "Channel (update " << what << ") with UUID: " << channel->getUuid() << " in Queue.";
+    }
+    enqueue(std::make_unique<ChannelEvent>(std::move(channel), kind));
+}
+
+void ZunoOutputModuleImpl::confirmNotification(std::shared_ptr<NotificationOutputObject> notification) {
+    if (!notification->isConfirmedByUser()) {
+        if (LogEnabled(LogLevel::VERBOSE)) {
+            LogVerbose() << "NotificationConfirmation failed. ConfirmedByUser was false...";
+        }
+        return;
+    }
+    if (LogEnabled(LogLevel::VERBOSE)) {
+        LogVerbose() << "Notification (confirmed) with name: " << notification->getName()
+                     << " and UUID: " << notification->getUuid() << " in Queue.";
+    }
+    enqueue(std::make_unique<NotificationEvent>(std::move(notification), MessageTypeOutput::CONFIRM_NOTIFICATION));
 }
 
 // ---- Client writes (the service's data thread) -------------------------------------------
 
 Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleCreatedXObject(const std::string& service,
                                                                                 const std::string& resource,
-                                                                                const Zuno::Data::XObjectBase&,
-                                                                                Zuno::Mapping::ProcessingData&) {
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Client creation in /" << service << "/" << resource << " not handled; refused";
+                                                                                const Zuno::Data::XObjectBase& object,
+                                                                                Zuno::Mapping::ProcessingData& data) {
+    if (LogEnabled(LogLevel::INFO)) {
+        LogInfo() << "Received POST request for resource /" << service << "/" << resource;
     }
-    return Zuno::Mapping::OperationResult::ErrorOnUpdate;
+    if (!refuseUnknown(service, resource, QevResource::CHANNELS,
+                       "Post to this resource by Zuno clients is not allowed by schema")) {
+        return Result::ErrorOnUpdate;
+    }
+    bool queued = false;
+    try {
+        const auto uuid = object.getId().toString();
+        const Poco::JSON::Object* posted = data.jsonObject;
+        if (uuid.empty() || !posted || !posted->has(ACTIVE) || !posted->has(NAME) || !posted->has(CHANNELTYPE) ||
+            posted->has(ID)) {
+            warn("Could not create XObject of type CHANNELS. Invalid attribute values.");
+            return Result::ErrorOnUpdate;
+        }
+        const StoredChannels channels = storedChannels();
+        if (channels.size() > MAX_CHANNELS) {
+            if (LogEnabled(LogLevel::WARNING)) {
+                LogWarn() << "Could not create XObject of type CHANNELS. The service holds " << MAX_CHANNELS
+                          << " channels already.";
+            }
+            return Result::ErrorOnUpdate;
+        }
+        if (!posted->get(ACTIVE).convert<bool>()) {
+            // An inactive channel needs an active one of its channel type beside it.
+            Zuno::DBData::XObject stored;
+            if (dataCache_->selectXObject(data.dbId, stored) != Result::ObjectUnchanged) {
+                warn("Could find dbXOBject");
+                warn("Could not create XObject of type CHANNELS.");
+                return Result::ErrorOnUpdate;
+            }
+            if (!checkIfOtherActiveChannelsWithChannelTypeExist(stored, channels)) {
+                warn("Could not create XObject of type CHANNELS.");
+                return Result::ErrorOnUpdate;
+            }
+        }
+        if (LogEnabled(LogLevel::VERBOSE)) {
+            LogVerbose() << "POST creation of XObject of type CHANNELS";
+        }
+        auto channel = JSONConverter::convertToChannelObject(uuid, posted);
+        if (LogEnabled(LogLevel::VERBOSE)) {
+            const auto channelType = channel->getChannelType();
+            LogVerbose() << "Channel to create: " << *channel
+                         << " with channeltypeUuid: " << (channelType ? channelType->getUuid() : std::string());
+        }
+        // The database holds the new element already: the core may have it.
+        createChannel(std::move(channel));
+        queued = true;
+        triggerSubscriptions(service, resource, "", nullptr);
+        return Result::ObjectUpdated;
+    } catch (const std::exception& error) {
+        if (LogEnabled(LogLevel::ERROR)) {
+            LogError() << "Getting exception when handling POST request: " << describe(error);
+        }
+        return queued ? Result::ObjectUpdated : Result::ErrorOnUpdate;
+    }
 }
 
 Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleUpdateXObject(const std::string& service,
                                                                                const std::string& resource,
                                                                                const Zuno::Data::XObjectBase&,
-                                                                               Zuno::Mapping::ProcessingData&) {
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Client update in /" << service << "/" << resource << " not handled; refused";
+                                                                               Zuno::Mapping::ProcessingData& data) {
+    if (LogEnabled(LogLevel::INFO)) {
+        LogInfo() << "Received POST request for element of resource /" << service << "/" << resource;
     }
-    return Zuno::Mapping::OperationResult::ErrorOnUpdate;
+    try {
+        Zuno::DBData::XObject stored;
+        if (dataCache_->selectXObject(data.dbId, stored) != Result::ObjectUnchanged) {
+            return Result::ErrorOnUpdate;
+        }
+        const std::string uuid = stored.getUUID();
+        Zuno::DataLayer::JSONProcessingData posted;
+        posted.jsonObject = data.jsonObject;
+        QueuedRequest request;
+        if (!handleUpdate(service, resource, uuid, posted, stored, request)) {
+            return Result::ErrorOnUpdate;
+        }
+        const auto result = dataCache_->updateXObjectWithPOSTRequestProcessingData(
+            Zuno::DataLayer::JSONProcessingContext::InputIPC, service, resource, stored, posted);
+        switch (result) {
+            case Result::ObjectUpdated:
+                triggerSubscriptions(service, resource, uuid, data.jsonObject);
+                break;
+            case Result::ObjectUnchanged:
+                if (LogEnabled(LogLevel::INFO)) {
+                    LogInfo() << "ObjectUnchanged: updateXObjectWithPOSTRequestProcessingData did not update element for "
+                              << service << "/" << resource;
+                }
+                break;
+            case Result::ErrorOnUpdate:
+            case Result::ServiceErrorOnUpdate:
+                if (LogEnabled(LogLevel::ERROR)) {
+                    LogError() << "ErrorOnUpdate or ServiceErrorOnUpdate: updateXObjectWithPOSTRequestProcessingData "
+                                  "failed to update element for "
+                               << service << "/" << resource;
+                }
+                break;
+            default:
+                if (LogEnabled(LogLevel::ERROR)) {
+                    LogError() << "UpdateXObject failed to update element for " << service << "/" << resource;
+                }
+                break;
+        }
+        // Only a write the database took reaches the core.
+        if (result == Result::ObjectUpdated || result == Result::ObjectUnchanged) {
+            request();
+        }
+        return result;
+    } catch (const std::exception&) {
+        return Result::ErrorOnUpdate;
+    }
+}
+
+bool ZunoOutputModuleImpl::handleUpdate(const std::string& service, const std::string& resource,
+                                        const std::string& uuid, Zuno::DataLayer::JSONProcessingData& data,
+                                        Zuno::DBData::XObject& stored, QueuedRequest& request) {
+    using Presentation = NotificationOutputObject;
+    try {
+        const Poco::JSON::Object* posted = data.jsonObject;
+        if (resource == getQevResourceName(QevResource::NOTIFICATIONS) && service == SERVICE_NAME) {
+            if (uuid.empty() || !posted || posted->has(ID) || !posted->has(CONFIRMED_BY_USER) ||
+                !posted->get(CONFIRMED_BY_USER).convert<bool>()) {
+                warn("Could not update XObject of type NOTIFICATIONS. Invalid attribute values.");
+                return false;
+            }
+            Poco::JSON::Object json;
+            if (!Zuno::JSONDataCache::DBDataToJSONTransformator::transformXObjectToJSONObject(stored, json, 0) ||
+                !json.has(USER_CONFIRMATION_REQUIRED)) {
+                warn("Could not update XObject of type NOTIFICATIONS. Could not check if notification requires "
+                     "confirmation.");
+                return false;
+            }
+            if (json.get(USER_CONFIRMATION_REQUIRED).convert<std::string>() ==
+                Presentation::CONFIRMATION_NOT_REQUIRED_TEXT) {
+                if (LogEnabled(LogLevel::VERBOSE)) {
+                    LogVerbose() << "Could not update XObject of type NOTIFICATIONS. Can not confirm non-confirmable "
+                                    "notification.";
+                }
+                return false;
+            }
+            const auto state = json.get(PRESENTATION_STATE);
+            if (!state.isEmpty() && state.convert<std::string>() == Presentation::PRESENTATION_STARTED_TEXT) {
+                if (LogEnabled(LogLevel::DEBUG)) {
+                    LogDebug() << "Confirmation not allowed in current state:0x" << std::hex
+                               << json.get(NOTIFICATION_ID).convert<std::uint32_t>() << std::dec << " "
+                               << state.convert<std::string>();
+                }
+                return false;
+            }
+            if (LogEnabled(LogLevel::VERBOSE)) {
+                LogVerbose() << "Updating XObject of type NOTIFICATIONS";
+            }
+            handleUpdateNotification(uuid, posted, request);
+            return true;
+        }
+        if (!refuseUnknown(service, resource, QevResource::CHANNELS,
+                           "Post to an object of this resource by Zuno clients is not allowed by schema")) {
+            return false;
+        }
+        if (uuid.empty() || !posted || posted->has(ID) || !(posted->has(ACTIVE) || posted->has(BUSY_PRIO))) {
+            warn("Could not update XObject of type CHANNELS. Invalid attribute values.");
+            return false;
+        }
+        if (posted->has(ACTIVE) && !posted->get(ACTIVE).convert<bool>() &&
+            !checkIfOtherActiveChannelsWithChannelTypeExist(stored, storedChannels())) {
+            warn("Could not update XObject of type CHANNELS.");
+            return false;
+        }
+        if (LogEnabled(LogLevel::VERBOSE)) {
+            LogVerbose() << "Updating XObject of type CHANNELS";
+        }
+        handleUpdateChannel(uuid, posted, request);
+        return true;
+    } catch (const std::exception& error) {
+        if (LogEnabled(LogLevel::ERROR)) {
+            LogError() << "Getting exception when handling POST CREATE: " << describe(error);
+        }
+        return false;
+    }
+}
+
+void ZunoOutputModuleImpl::handleUpdateChannel(const std::string& uuid, const Poco::JSON::Object* posted,
+                                               QueuedRequest& request) {
+    const bool active = posted->has(ACTIVE);
+    const bool busyPrio = posted->has(BUSY_PRIO);
+    const auto kind = active && busyPrio ? MessageTypeOutput::SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO
+                      : active           ? MessageTypeOutput::SET_CHANNEL_IS_ACTIVE
+                                         : MessageTypeOutput::SET_CHANNEL_BUSYPRIO;
+    auto channel = JSONConverter::convertToChannelObject(uuid, posted);
+    request = [this, channel = std::move(channel), kind]() mutable { updateChannel(std::move(channel), kind); };
+}
+
+void ZunoOutputModuleImpl::handleUpdateNotification(const std::string& uuid, const Poco::JSON::Object* posted,
+                                                    QueuedRequest& request) {
+    auto notification = JSONConverter::convertToNotificationObject(uuid, posted);
+    request = [this, notification = std::move(notification)]() mutable {
+        confirmNotification(std::move(notification));
+    };
+}
+
+auto ZunoOutputModuleImpl::storedChannels() -> StoredChannels {
+    StoredChannels channels;
+    dataCache_->getXObjectsWithAttributesOfValues(SERVICE_NAME, getQevResourceName(QevResource::CHANNELS), channels);
+    return channels;
+}
+
+bool ZunoOutputModuleImpl::checkIfOtherActiveChannelsWithChannelTypeExist(Zuno::DBData::XObject& channel,
+                                                                         const StoredChannels& channels) {
+    using Zuno::JSONDataCache::DBDataToJSONTransformator;
+    Poco::JSON::Object json;
+    if (!DBDataToJSONTransformator::transformXObjectToJSONObject(channel, json, 0) || !json.has(NAME) ||
+        !json.has(CHANNELTYPE)) {
+        warn("Could not check if there are any other channels with the same channel type. Invalid attribute values. "
+             "Channeltype or name is missing.");
+        return false;
+    }
+    // A reference is written as the referenced element's id, name and uri: equal texts, one type.
+    const auto channelType = json.get(CHANNELTYPE).convert<std::string>();
+    const auto name = json.get(NAME).convert<std::string>();
+    for (const auto& other : channels) {
+        Poco::JSON::Object otherJson;
+        if (other.isNull() || !DBDataToJSONTransformator::transformXObjectToJSONObject(*other, otherJson, 0) ||
+            !otherJson.has(NAME) || otherJson.get(NAME).convert<std::string>() == name) {
+            continue;
+        }
+        if (otherJson.has(CHANNELTYPE) && otherJson.get(CHANNELTYPE).convert<std::string>() == channelType &&
+            otherJson.has(ACTIVE) && otherJson.get(ACTIVE).convert<bool>()) {
+            return true;
+        }
+    }
+    if (LogEnabled(LogLevel::WARNING)) {
+        LogWarn() << "No other active channels with channeltype of channel " << EscapedText{name};
+    }
+    return false;
+}
+
+bool ZunoOutputModuleImpl::refuseUnknown(const std::string& service, const std::string& resource,
+                                         QevResource writable, const char* notWritable) const {
+    if (service != SERVICE_NAME) {
+        warn("Request to unknown service");
+        return false;
+    }
+    if (resource == getQevResourceName(writable)) {
+        return true;
+    }
+    bool known = false;
+    for (std::size_t i = 0; i < Zuno::DBData::veldran::RESOURCE_COUNT; ++i) {
+        known = known || resource == Zuno::DBData::veldran::RESOURCES[i].name;
+    }
+    warn(known ? notWritable : "Request to unknown resource");
+    return false;
+}
+
+void ZunoOutputModuleImpl::warn(const char* text) const {
+    if (LogEnabled(LogLevel::WARNING)) {
+        LogWarn() << text;
+    }
+}
+
+void ZunoOutputModuleImpl::triggerSubscriptions(const std::string& service, const std::string& resource,
+                                                const std::string& element, const Poco::JSON::Object* data) const {
+    const auto trigger = ApplicationServices::getService<Zuno::TQService::SubscrTriggerTQService>();
+    if (trigger.isNull()) {
+        warn("Cannot trigger subscriptions. Trigger is null!");
+        return;
+    }
+    if (element.empty()) {
+        trigger->changedResourceCollection(Zuno::Command::HttpRequest::TYPE_POST, service, resource, data);
+    } else {
+        trigger->changedElement(Zuno::Command::HttpRequest::TYPE_POST, service, resource, element, data);
+    }
 }
 
 Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleDeleteXObjectRequested(
@@ -275,70 +841,6 @@ void ZunoOutputModuleImpl::handleDeleteAttributesSuccessful(const std::string& s
     if (LogEnabled(LogLevel::WARNING)) {
         LogWarn() << "Received client-side XObjectAttribute deletion notification for: " << service << "/"
                   << resource << ". Not allowed by schema!";
-    }
-}
-
-bool ZunoOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& message) {
-    using Type = MessageTypeOutput;
-    // Each message is read by its type; what it carries is not written into the service yet.
-    switch (message.getMessageType()) {
-        case Type::NOTIFICATION_CREATED:
-        case Type::CONFIRM_NOTIFICATION:
-        case Type::NOTIFICATION_UPDATED: {
-            const auto view = static_cast<NotificationEvent&>(message).getNotification();
-            notPublished(NOTIFICATIONS_RESOURCE, view ? view->getUuid() : std::string());
-            return true;
-        }
-        case Type::NOTIFICATION_DELETED:
-            notPublished(NOTIFICATIONS_RESOURCE, static_cast<NotificationEvent&>(message).getNotificationUuid());
-            return true;
-        case Type::VEHICLE_STATUS_NOTIFICATION_ELEMENT_CREATED: {
-            const auto view = static_cast<NotificationEvent&>(message).getVehicleStatusNotifications();
-            notPublished(VEHICLE_STATUS_RESOURCE, view ? view->getUuid() : std::string());
-            return true;
-        }
-        case Type::CHANNELTYPE_CREATED: {
-            const auto view = static_cast<ChannelTypeEvent&>(message).getChannelType();
-            notPublished(CHANNELTYPES_RESOURCE, view ? view->getUuid() : std::string());
-            return true;
-        }
-        case Type::CREATE_CHANNEL:
-        case Type::CHANNEL_CREATED:
-        case Type::SET_CHANNEL_IS_ACTIVE:
-        case Type::SET_CHANNEL_BUSYPRIO:
-        case Type::SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO:
-        case Type::CHANNEL_UPDATED: {
-            const auto view = static_cast<ChannelEvent&>(message).getChannel();
-            notPublished(CHANNELS_RESOURCE, view ? view->getUuid() : std::string());
-            return true;
-        }
-        case Type::ACTIVE_NOTIFICATION_CHANGED:
-            for (const auto& view : static_cast<ChannelEvent&>(message).getChannelsToUpdate()) {
-                notPublished(CHANNELS_RESOURCE, view ? view->getUuid() : std::string());
-            }
-            return true;
-        case Type::CHANNEL_DELETED:
-            notPublished(CHANNELS_RESOURCE, static_cast<ChannelEvent&>(message).getChannelUuid());
-            return true;
-        case Type::PARAMETER_CREATED:
-        case Type::PARAMETER_UPDATED: {
-            const auto view = static_cast<ParameterEvent&>(message).getParameter();
-            notPublished(PARAMETERS_RESOURCE, view ? view->getUuid() : std::string());
-            return true;
-        }
-        case Type::PARAMETER_DELETED:
-            notPublished(PARAMETERS_RESOURCE, static_cast<ParameterEvent&>(message).getParameterUuid());
-            return true;
-        case Type::PROVIDE_ZUNO_SERVICE:
-            return true;
-        default:
-            return false;
-    }
-}
-
-void ZunoOutputModuleImpl::notPublished(const char* resource, const std::string& uuid) const {
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Not written into the service yet: " << resource << " " << uuid;
     }
 }
 

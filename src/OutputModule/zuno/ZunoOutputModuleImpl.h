@@ -7,6 +7,7 @@
 #include "OutputModule/NotificationOutputObject.h"
 #include "OutputModule/ParameterOutputObject.h"
 #include "OutputModule/VehicleStatusNotificationOutputObject.h"
+#include "OutputModule/zuno/ZunoInputObserverBase.h"
 #include "OutputModule/zuno/ZunoOutputModuleInterface.h"
 
 #include <tq/RunnableModule.h>
@@ -16,9 +17,13 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/SharedPtr.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Logging {
@@ -28,6 +33,12 @@ namespace OEMInterface {
 class OEMDispatcher;
 }
 namespace Zuno {
+namespace DBData {
+class XObject;
+}
+namespace DataLayer {
+struct JSONProcessingData;
+}
 namespace Service {
 class GenericServiceBootstrap;
 }
@@ -49,29 +60,42 @@ class VehicleStatusNotificationElement;
 
 /// The web-interface output module (log context "ZUNO"). It receives every change of the
 /// core's model: on the core thread it copies the core's objects into views of its own and
-/// queues one output message; its own thread takes them. Its initialisation sets up the
-/// web-interface libraries (their log level, their log lines into this module's log, the host
-/// dispatcher in the service locator) and builds the service "Veldran"; its start creates the
-/// configured channel types in the service and at the core and serves the service on port
-/// 29700; its stop withdraws the service; its shutdown (and its destruction) takes all of the
-/// libraries' set-up back, so that nothing of them is left for the end of the process.
+/// queues one output message; its own thread writes each into the service "Veldran" (the
+/// references between elements as database ids, which it caches) and, when a shown
+/// notification's presentation starts on its master channel type, tells the core so, which
+/// starts its show times. Display clients' writes reach it as the service's data handler: it
+/// accepts a new channel, a channel's "active" and "busyPrio" and a notification's
+/// confirmation, writes them into the service and only then queues them for the core, which
+/// it calls from its own thread.
 ///
-/// The model's changes are not written into the service yet: the module thread reads each
-/// message (the framework logs each as it is processed). Client writes are refused.
+/// Its initialisation sets up the web-interface libraries (their log level, their log lines
+/// into this module's log, the host dispatcher in the service locator) and builds the service;
+/// its start creates the configured channel types in the service and at the core and serves
+/// the service on port 29700; its stop withdraws the service; its shutdown (and its
+/// destruction) takes all of the libraries' set-up back, so that nothing of them is left for
+/// the end of the process.
 ///
 /// Threads: the `ObjectOutputMessageInterface` operations run on the core thread and touch
 /// only the core's objects (read during the call), the channel-type list and the queue. The
 /// life-cycle steps run on the main module's threads; `customStart` appends to the channel-
 /// type list, which the core thread reads while it copies channels, so the list is guarded
-/// by its own mutex. The module thread runs `processMessage`. The data handler's operations
-/// run on the service's data thread and touch no member.
+/// by its own mutex. The module thread runs `processMessage` and alone uses the database-id
+/// cache; its database calls wait (bounded) for the service's data thread. The data
+/// handler's operations run on the service's data thread: they read the database directly
+/// and only queue on the module's queue (`ZunoInputObserverBase`), never waiting for the
+/// module thread; they touch no member but the queue and the data-cache pointer (set before
+/// the service serves, reset after it stopped).
 class ZunoOutputModuleImpl final : public std::enable_shared_from_this<ZunoOutputModuleImpl>,
                                    public Zuno::Mapping::IServiceDataHandler,
                                    public tq::RunnableModule<ZunoOutputModuleInterface, MessageTypeOutput>,
-                                   public ObjectOutputMessageInterface {
+                                   public ObjectOutputMessageInterface,
+                                   public ZunoInputObserverBase {
 public:
     /// The resources of the service.
     enum class QevResource { CHANNELS = 1, CHANNELTYPES = 2, NOTIFICATIONS = 3, PARAMETERS = 4, VEHICLE_STATUS = 5 };
+
+    /// The most channels the service holds; a client's further channel is refused.
+    static constexpr std::size_t MAX_CHANNELS = 256;
 
     ZunoOutputModuleImpl();
     ~ZunoOutputModuleImpl() override;
@@ -128,11 +152,21 @@ public:
 
     /// The resource's name; empty, with an error line, for a value outside the enumeration.
     std::string getQevResourceName(QevResource resource) const;
-    /// Creates the element the object describes in the resource (blocks until the service's
-    /// data thread did it); a warning when the object has no "id".
-    void sendCreatedObject(QevResource resource, const Poco::SharedPtr<Poco::JSON::Object>& object);
+    // Writes into the service (block, bounded, until the service's data thread did them); a
+    // warning when the object has no "id". False when the write failed or timed out.
+    bool sendCreatedObject(QevResource resource, const Poco::SharedPtr<Poco::JSON::Object>& object);
+    /// Changes only the members the object holds.
+    bool sendUpdatedObject(QevResource resource, const Poco::SharedPtr<Poco::JSON::Object>& object);
+    bool sendDeletedObject(QevResource resource, const std::string& uuid);
 
-    // Client writes (on the service's data thread): refused until they are handled.
+    // ZunoInputObserverBase: queue a client's request (fresh transaction id).
+    void createChannel(std::shared_ptr<ChannelOutputObject> channel) override;
+    void updateChannel(std::shared_ptr<ChannelOutputObject> channel, MessageTypeOutput kind) override;
+    void confirmNotification(std::shared_ptr<NotificationOutputObject> notification) override;
+
+    // Client writes (on the service's data thread): a new channel, a channel's "active" and
+    // "busyPrio", a notification's "confirmedByUser"; every other write and every deletion is
+    // refused (ErrorOnUpdate, with a warning naming the reason).
     Zuno::Mapping::OperationResult::Enum handleCreatedXObject(const std::string& service, const std::string& resource,
                                                               const Zuno::Data::XObjectBase& object,
                                                               Zuno::Mapping::ProcessingData& data) override;
@@ -150,6 +184,19 @@ public:
     void handleDeleteAttributesSuccessful(const std::string& service, const std::string& resource,
                                           const Zuno::Data::XObjectBase& object,
                                           const std::vector<std::string>& names) override;
+
+    /// A client's request that passed the checks, queued once the database took the write.
+    using QueuedRequest = std::function<void()>;
+    /// The checks of a client's update of the stored element; on true `request` queues it.
+    bool handleUpdate(const std::string& service, const std::string& resource, const std::string& uuid,
+                      Zuno::DataLayer::JSONProcessingData& data, Zuno::DBData::XObject& stored,
+                      QueuedRequest& request);
+    using StoredChannels = std::vector<Poco::SharedPtr<Zuno::DBData::XObject>>;
+    /// Every channel element of the service's database.
+    StoredChannels storedChannels();
+    /// Whether a channel of another name, of the same channel type, is active among the channels.
+    bool checkIfOtherActiveChannelsWithChannelTypeExist(Zuno::DBData::XObject& channel,
+                                                        const StoredChannels& channels);
 
 protected:
     /// A logger and the core's object-input interface.
@@ -171,8 +218,46 @@ private:
     /// The service, the log channel and the dispatcher this module set up, taken back.
     void tearDownLibraries();
     tq::TransactionId enqueueStamped(tq::TransactionId id, MessagePtr message);
-    /// Notes (debug) the element of a resource that a message would change in the service.
-    void notPublished(const char* resource, const std::string& uuid) const;
+    /// The verbose line of a write (a warning when the object has no "id").
+    void logSending(const char* what, const std::string& resource, const Poco::JSON::Object& object) const;
+    /// True for the writable resource of the service; otherwise false with the warning that
+    /// names the reason (unknown service, unknown resource, or notWritable).
+    bool refuseUnknown(const std::string& service, const std::string& resource, QevResource writable,
+                       const char* notWritable) const;
+    void warn(const char* text) const;
+
+    // Module thread: the core's changes into the service.
+    void processNotificationCreated(NotificationOutputObject& notification,
+                                    const std::shared_ptr<VehicleStatusNotificationOutputObject>& element);
+    void processNotificationUpdated(NotificationOutputObject& notification);
+    void processNotificationDeleted(const std::string& uuid,
+                                    const std::shared_ptr<VehicleStatusNotificationOutputObject>& element);
+    /// The element's database ids of the notifications it lists, then the element updated.
+    void updateVehicleStatusElement(VehicleStatusNotificationOutputObject& element);
+    /// Created, or updated when a client's creation put it there already.
+    void processChannelCreated(ChannelOutputObject& channel);
+    void processChannelUpdated(ChannelOutputObject& channel);
+    /// The channel's references as database ids, then its full form.
+    Poco::SharedPtr<Poco::JSON::Object> channelJson(ChannelOutputObject& channel);
+    void processActiveNotificationChanged(std::vector<std::shared_ptr<ChannelOutputObject>> channels);
+    // Module thread: a client's request to the core (dropped when the core is gone).
+    void processCreateChannel(const ChannelOutputObject& channel);
+    void processUpdateChannel(const ChannelOutputObject& channel, MessageTypeOutput kind);
+    void processConfirmNotification(const NotificationOutputObject& notification);
+
+    /// The element's database id, -1 when it is not there; found ids are kept until the
+    /// module deletes the element.
+    std::int64_t getDbId(QevResource resource, const std::string& uuid);
+    /// The element type of the resource's elements.
+    static const char* elementTypeOf(QevResource resource);
+
+    // Data thread: a client's write turned into a request.
+    void handleUpdateChannel(const std::string& uuid, const Poco::JSON::Object* posted, QueuedRequest& request);
+    void handleUpdateNotification(const std::string& uuid, const Poco::JSON::Object* posted,
+                                  QueuedRequest& request);
+    /// Tells the service's subscriptions of a client's change (element empty: the collection).
+    void triggerSubscriptions(const std::string& service, const std::string& resource, const std::string& element,
+                              const Poco::JSON::Object* data) const;
 
     std::weak_ptr<ObjectInputMessageInterface> core_;
     std::weak_ptr<QevConfigurationInterface> configuration_;
@@ -186,6 +271,8 @@ private:
     mutable std::mutex channelTypesMutex_;
     // Filled once per life of the service; lookups take the first match.
     std::vector<std::shared_ptr<ChanneltypeOutputObject>> channelTypes_;
+    // Module thread only: "<resource>/<uuid>" to the element's database id.
+    std::unordered_map<std::string, std::int64_t> dbIds_;
 };
 
 }  // namespace qev

@@ -4,9 +4,9 @@
 
 namespace ara::com::internal {
 
-PlatformExecutor::PlatformExecutor(Mode mode) : mode_(mode) {
+PlatformExecutor::PlatformExecutor(Mode mode) : mode_(mode), state_(std::make_shared<State>()) {
     if (mode_ == Mode::kOwnThread) {
-        worker_ = std::thread([this] { workerLoop(); });
+        worker_ = std::thread([state = state_] { workerLoop(state); });
     }
 }
 
@@ -14,86 +14,93 @@ PlatformExecutor::~PlatformExecutor() { shutdown(); }
 
 void PlatformExecutor::post(std::function<void()> task) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->stopping) {
             return;
         }
-        queue_.push_back(std::move(task));
+        state_->queue.push_back(std::move(task));
     }
-    changed_.notify_all();
+    state_->changed.notify_all();
 }
 
 std::size_t PlatformExecutor::runPending() {
     if (mode_ != Mode::kManualPump) {
         return 0;
     }
+    // A task may destroy the executor; the state stays for the rest of this call.
+    const auto state = state_;
     std::size_t ran = 0;
     std::function<void()> task;
-    while (takeNext(task)) {
-        runTask(task);
+    while (takeNext(*state, task)) {
+        runTask(*state, task);
         ++ran;
     }
     return ran;
 }
 
 bool PlatformExecutor::waitIdle(std::chrono::milliseconds deadline) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, deadline, [this] { return queue_.empty() && running_ == 0; });
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->changed.wait_for(lock, deadline,
+                                    [this] { return state_->queue.empty() && state_->running == 0; });
 }
 
 bool PlatformExecutor::idle() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.empty() && running_ == 0;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->queue.empty() && state_->running == 0;
 }
 
 void PlatformExecutor::shutdown() {
     std::deque<std::function<void()>> dropped;
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        stopping_ = true;
-        dropped.swap(queue_);
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->stopping = true;
+        dropped.swap(state_->queue);
     }
-    changed_.notify_all();
-    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) {
-        worker_.join();
+    state_->changed.notify_all();
+    if (worker_.joinable()) {
+        if (worker_.get_id() == std::this_thread::get_id()) {
+            worker_.detach();  // the task that runs this ends first; the thread keeps its State
+        } else {
+            worker_.join();
+        }
     }
     // The dropped tasks release what they hold here, outside the lock.
 }
 
 std::size_t PlatformExecutor::escapedExceptions() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return escapedExceptions_;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->escapedExceptions;
 }
 
-void PlatformExecutor::workerLoop() {
+void PlatformExecutor::workerLoop(const std::shared_ptr<State>& state) {
     std::function<void()> task;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->changed.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+            if (state->stopping) {
                 return;
             }
-            task = std::move(queue_.front());
-            queue_.pop_front();
-            ++running_;
+            task = std::move(state->queue.front());
+            state->queue.pop_front();
+            ++state->running;
         }
-        runTask(task);
+        runTask(*state, task);
     }
 }
 
-bool PlatformExecutor::takeNext(std::function<void()>& task) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.empty()) {
+bool PlatformExecutor::takeNext(State& state, std::function<void()>& task) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.queue.empty()) {
         return false;
     }
-    task = std::move(queue_.front());
-    queue_.pop_front();
-    ++running_;
+    task = std::move(state.queue.front());
+    state.queue.pop_front();
+    ++state.running;
     return true;
 }
 
-void PlatformExecutor::runTask(std::function<void()>& task) {
+void PlatformExecutor::runTask(State& state, std::function<void()>& task) {
     bool escaped = false;
     try {
         task();
@@ -102,13 +109,13 @@ void PlatformExecutor::runTask(std::function<void()>& task) {
     }
     task = nullptr;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --running_;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        --state.running;
         if (escaped) {
-            ++escapedExceptions_;
+            ++state.escapedExceptions;
         }
     }
-    changed_.notify_all();
+    state.changed.notify_all();
 }
 
 }  // namespace ara::com::internal

@@ -1,35 +1,93 @@
 #include "ConnectionSink.h"
 
-#include <iterator>
+#include <cerrno>
 #include <utility>
+
+#include <sys/socket.h>
 
 namespace ara::com::simulation {
 
-bool ConnectionSink::send(std::string line) {
-    bool queued = false;
+bool ConnectionSink::send(std::string line) { return queue(std::move(line), false); }
+
+bool ConnectionSink::reply(std::string line) { return queue(std::move(line), true); }
+
+bool ConnectionSink::queue(std::string line, bool isReply) {
     {
         qev::MutexLock lock(mutex_);
         if (closed_ || overflowed_) {
             return false;
         }
-        if (lines_.size() >= MAX_QUEUED) {
-            overflowed_ = true;
-            lines_.clear();
+        if (holding_ && !isReply) {
+            heldBytes_ += line.size() + 1;
+            held_.push_back(std::move(line));
         } else {
-            lines_.push_back(std::move(line));
-            queued = true;
+            appendLocked(line);
         }
+        checkLimitLocked();
     }
     // Either way the channel has work: write the line, or drop the connection.
     wake_->outputQueued();
-    return queued;
+    return true;
 }
 
-std::vector<std::string> ConnectionSink::take() {
+void ConnectionSink::beginCommand() {
     qev::MutexLock lock(mutex_);
-    std::vector<std::string> taken(std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.end()));
-    lines_.clear();
-    return taken;
+    holding_ = true;
+}
+
+void ConnectionSink::endCommand(const std::string& reply) {
+    qev::MutexLock lock(mutex_);
+    holding_ = false;
+    if (closed_ || overflowed_) {
+        held_.clear();
+        heldBytes_ = 0;
+        return;
+    }
+    if (!reply.empty()) {
+        appendLocked(reply);
+    }
+    for (const auto& line : held_) {
+        appendLocked(line);
+    }
+    held_.clear();
+    heldBytes_ = 0;
+    checkLimitLocked();
+}
+
+void ConnectionSink::appendLocked(const std::string& line) { output_.append(line).push_back('\n'); }
+
+void ConnectionSink::checkLimitLocked() {
+    if (output_.size() + heldBytes_ > limit_) {
+        overflowed_ = true;
+        output_.clear();
+        held_.clear();
+        heldBytes_ = 0;
+    }
+}
+
+ConnectionSink::Flush ConnectionSink::flush(int fd, bool& moved) {
+    qev::MutexLock lock(mutex_);
+    std::size_t sent = 0;
+    while (sent < output_.size()) {
+        const ssize_t n = ::send(fd, output_.data() + sent, output_.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            return Flush::kFailed;
+        }
+    }
+    output_.erase(0, sent);
+    moved = sent > 0;
+    return output_.empty() ? Flush::kEmpty : Flush::kWaiting;
+}
+
+std::size_t ConnectionSink::backlog() const {
+    qev::MutexLock lock(mutex_);
+    return output_.size();
 }
 
 bool ConnectionSink::refused() const {
@@ -40,7 +98,9 @@ bool ConnectionSink::refused() const {
 void ConnectionSink::close() {
     qev::MutexLock lock(mutex_);
     closed_ = true;
-    lines_.clear();
+    output_.clear();
+    held_.clear();
+    heldBytes_ = 0;
 }
 
 }  // namespace ara::com::simulation

@@ -7,37 +7,58 @@
 #include <ThreadSafety/Mutex.h>
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ara::com::simulation {
 
-/// The later output of the commands of one simulation connection: lines that any thread queues
-/// and the channel's thread writes. A connection that lets more than MAX_QUEUED lines pile up
-/// does not read them: its sink refuses from then on and the channel drops the connection.
+/// The output of one simulation connection: the replies of its commands and their later lines,
+/// which any thread queues and the channel's thread writes without ever waiting for the peer.
+/// While a command runs on the channel's thread, the lines it sends wait until its reply is
+/// queued, so a reply always comes before what its command starts to follow. A connection that
+/// lets more than `limit` bytes pile up does not read them: its sink refuses from then on and
+/// the channel drops the connection.
 ///
-/// Threads: send from any thread; take, refused and close on the channel's thread. mutex_ guards
-/// the queue and the flags; the wake-up is written after it is released.
+/// Threads: send and reply from any thread; the rest on the channel's thread. mutex_ guards the
+/// output and the flags; it is held while the channel writes to the socket (which never waits)
+/// and never while anything is called; the wake-up is written after it is released.
 class ConnectionSink final : public EventSink {
 public:
-    static constexpr std::size_t MAX_QUEUED = 1024;
+    enum class Flush { kEmpty, kWaiting, kFailed };
 
-    explicit ConnectionSink(std::shared_ptr<WakePipe> wake) : wake_(std::move(wake)) {}
+    ConnectionSink(std::shared_ptr<WakePipe> wake, std::size_t limit) : wake_(std::move(wake)), limit_(limit) {}
 
     bool send(std::string line) override QEV_EXCLUDES(mutex_);
-    /// The lines queued since the last take, in order.
-    std::vector<std::string> take() QEV_EXCLUDES(mutex_);
-    /// Whether the connection let its lines pile up.
+    bool reply(std::string line) override QEV_EXCLUDES(mutex_);
+
+    /// A command starts on the channel's thread: what it sends waits for its reply.
+    void beginCommand() QEV_EXCLUDES(mutex_);
+    /// The command returned, with its reply line (empty when it replies through the sink).
+    void endCommand(const std::string& reply) QEV_EXCLUDES(mutex_);
+
+    /// Writes what the socket takes now; `moved` tells whether any byte went out.
+    Flush flush(int fd, bool& moved) QEV_EXCLUDES(mutex_);
+    /// The bytes queued and not yet written (those a running command holds back aside).
+    std::size_t backlog() const QEV_EXCLUDES(mutex_);
+    /// Whether the connection let its output pile up.
     bool refused() const QEV_EXCLUDES(mutex_);
     /// The connection is gone: later lines are refused.
     void close() QEV_EXCLUDES(mutex_);
 
 private:
+    /// Queues the line where its turn is; false when refused.
+    bool queue(std::string line, bool isReply) QEV_EXCLUDES(mutex_);
+    void appendLocked(const std::string& line) QEV_REQUIRES(mutex_);
+    void checkLimitLocked() QEV_REQUIRES(mutex_);
+
     const std::shared_ptr<WakePipe> wake_;
+    const std::size_t limit_;
     mutable qev::Mutex mutex_;
-    std::deque<std::string> lines_ QEV_GUARDED_BY(mutex_);
+    std::string output_ QEV_GUARDED_BY(mutex_);
+    std::vector<std::string> held_ QEV_GUARDED_BY(mutex_);
+    std::size_t heldBytes_ QEV_GUARDED_BY(mutex_) = 0;
+    bool holding_ QEV_GUARDED_BY(mutex_) = false;
     bool closed_ QEV_GUARDED_BY(mutex_) = false;
     bool overflowed_ QEV_GUARDED_BY(mutex_) = false;
 };

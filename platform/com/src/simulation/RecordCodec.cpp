@@ -1,19 +1,23 @@
 #include <ara/com/simulation/RecordCodec.h>
 
 #include <ara/com/simulation/CommandError.h>
+#include <ara/com/simulation/SimulationCommands.h>
 
-#include <kpx/services/VehicleServiceProxies.h>
+#include <kpx/services/VehicleServiceDataTypes.h>
 
+#include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -22,72 +26,8 @@ namespace {
 
 using Poco::Dynamic::Var;
 
-std::string describe(const Var& value) {
-    if (value.isEmpty()) {
-        return "null";
-    }
-    if (value.isBoolean()) {
-        return value.extract<bool>() ? "true" : "false";
-    }
-    if (value.isString()) {
-        return "a string";
-    }
-    if (value.isNumeric()) {
-        return value.toString();
-    }
-    if (value.type() == typeid(Poco::JSON::Array::Ptr)) {
-        return "an array";
-    }
-    return "an object";
-}
-
 [[noreturn]] void mismatch(const char* expected, const Var& value) {
-    throw CommandError(std::string("expected ") + expected + ", got " + describe(value));
-}
-
-template <class T>
-const char* integerKind() {
-    if constexpr (std::is_same_v<T, std::uint8_t>) {
-        return "an unsigned 8-bit integer";
-    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-        return "an unsigned 32-bit integer";
-    } else if constexpr (std::is_same_v<T, std::int32_t>) {
-        return "a signed 32-bit integer";
-    } else {
-        static_assert(std::is_same_v<T, std::uint64_t>, "a member type the table does not use");
-        return "an unsigned 64-bit integer";
-    }
-}
-
-// JSON has one kind of number: 3.0 is the integer 3, as long as a double holds it exactly.
-constexpr double LARGEST_EXACT_DOUBLE = 9007199254740992.0;  // 2^53
-
-template <class T>
-T integerValue(const Var& value) {
-    const char* kind = integerKind<T>();
-    if (value.isBoolean() || !value.isNumeric()) {
-        mismatch(kind, value);
-    }
-    if (!value.isInteger()) {
-        const auto number = value.convert<double>();
-        if (!std::isfinite(number) || number != std::trunc(number) || std::fabs(number) > LARGEST_EXACT_DOUBLE) {
-            mismatch(kind, value);
-        }
-        return integerValue<T>(Var(static_cast<std::int64_t>(number)));
-    }
-    if (value.isSigned()) {
-        const auto number = value.convert<std::int64_t>();
-        if (number < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-            (number > 0 && static_cast<std::uint64_t>(number) > std::numeric_limits<T>::max())) {
-            mismatch(kind, value);
-        }
-        return static_cast<T>(number);
-    }
-    const auto number = value.convert<std::uint64_t>();
-    if (number > std::numeric_limits<T>::max()) {
-        mismatch(kind, value);
-    }
-    return static_cast<T>(number);
+    throw CommandError(std::string("expected ") + expected + ", got " + describeValue(value));
 }
 
 // What crosses the socket reaches logs: no line breaks or other control characters.
@@ -133,85 +73,102 @@ T memberValue(const Var& value) {
     }
 }
 
-/// One member of a field's element type: its name and how a JSON value is stored into it.
-template <class Element>
-struct MemberCodec {
-    const char* name;
-    std::function<void(const Var&, Element&)> assign;
-};
+// The conversions are driven by one table of the table's member rows: each member's name, the
+// offset of its std::optional in the element and the assignment of its value type. Only the
+// assignment (one per value type) and the sample (one per field) are templates.
 
-template <class Element, class Value>
-MemberCodec<Element> memberCodec(const char* name, std::optional<Value> Element::*member) {
-    return {name, [member](const Var& value, Element& element) { element.*member = memberValue<Value>(value); }};
+/// Stores the converted JSON value into the std::optional<T> at `member`.
+template <class T>
+void assign(const Var& value, void* member) {
+    static_cast<std::optional<T>*>(member)->emplace(memberValue<T>(value));
 }
 
-struct FieldCodec {
+struct MemberRow {
+    std::string_view name;
+    std::size_t offset;
+    void (*assign)(const Var& value, void* member);
+};
+
+struct FieldRow;
+using SampleFunction = FieldSample (*)(const FieldRow& row, const Poco::JSON::Array& records);
+
+struct FieldRow {
     std::string_view service;
     std::string_view field;
-    std::function<FieldSample(const Poco::JSON::Array&)> convert;
+    const MemberRow* members;
+    std::size_t memberCount;
+    SampleFunction sample;
 };
 
-std::string where(const FieldCodec& codec) { return std::string(codec.service) + "/" + std::string(codec.field); }
-
-template <class Element, class MemberList>
-FieldCodec fieldCodec(std::string_view service, std::string_view field, MemberList memberList) {
-    FieldCodec codec{service, field, {}};
-    codec.convert = [codec, members = memberList(static_cast<Element*>(nullptr))](const Poco::JSON::Array& records) {
-        auto sample = std::make_shared<std::vector<Element>>();
-        sample->reserve(records.size());
-        for (std::size_t index = 0; index < records.size(); ++index) {
-            const std::string record = where(codec) + " record " + std::to_string(index);
-            const auto object = records.getObject(static_cast<unsigned int>(index));
-            if (!object) {
-                throw CommandError(record + ": not an object");
-            }
-            Element element{};
-            for (const auto& [key, value] : *object) {
-                const auto member = std::find_if(members.begin(), members.end(),
-                                                 [&key = key](const auto& candidate) { return key == candidate.name; });
-                if (member == members.end()) {
-                    throw CommandError(record + ": unknown member \"" + key + "\"");
-                }
-                try {
-                    member->assign(value, element);
-                } catch (const CommandError& error) {
-                    throw CommandError(record + " member \"" + key + "\": " + error.what());
-                }
-            }
-            sample->push_back(std::move(element));
-        }
-        return FieldSample{std::shared_ptr<const std::vector<Element>>(std::move(sample)),
-                           typeid(std::vector<Element>)};
-    };
-    return codec;
+template <class Element>
+constexpr std::size_t memberOffset(std::size_t offset) {
+    static_assert(std::is_standard_layout_v<Element>, "a member offset needs a standard-layout data type");
+    return offset;
 }
 
-const std::vector<FieldCodec>& fieldCodecs() {
-    static const std::vector<FieldCodec> codecs = {
-#define VEHICLE_FIELD(Svc, svc, SVC, field, Field, FIELD, METHOD, methodId, resource)     \
-    fieldCodec<kpx::services::svc::datatypes::DT_##field##_struct>(#Svc, #field, [](auto* tag) { \
-        using Element = std::remove_pointer_t<decltype(tag)>;                                \
-        return std::vector<MemberCodec<Element>>{
-#define VEHICLE_MEMBER(Svc, field, Field, member, type, source) memberCodec(#member, &Element::member),
-#define VEHICLE_FIELD_END(Svc, field, Field) \
-    };                                       \
-    }),
+// The member rows, field after field in table order.
+#define VEHICLE_SERVICE(Svc, svc, SVC, index, serviceId, access) namespace svc##_members {
+#define VEHICLE_FIELD(Svc, svc, SVC, field, Field, FIELD, METHOD, methodId, resource) \
+    using field##_element = kpx::services::svc::datatypes::DT_##field##_struct;       \
+    const MemberRow field[] = {
+#define VEHICLE_MEMBER(Svc, field, Field, member, type, source)                                    \
+    {#member, memberOffset<field##_element>(offsetof(field##_element, member)),                    \
+     &assign<decltype(field##_element::member)::value_type>},
+#define VEHICLE_FIELD_END(Svc, field, Field) };
+#define VEHICLE_SERVICE_END(Svc, svc) }
 #include <kpx/services/VehicleServices.def>
-    };
-    return codecs;
+
+std::string where(const FieldRow& row) { return std::string(row.service) + "/" + std::string(row.field); }
+
+/// Converts record `index` into the element at `element`, member by member.
+void fill(const FieldRow& row, const Poco::JSON::Array& records, std::size_t index, void* element) {
+    const std::string record = where(row) + " record " + std::to_string(index);
+    const auto object = records.getObject(static_cast<unsigned int>(index));
+    if (!object) {
+        throw CommandError(record + ": not an object");
+    }
+    const MemberRow* const end = row.members + row.memberCount;
+    for (const auto& [key, value] : *object) {
+        const MemberRow* member =
+            std::find_if(row.members, end, [&key = key](const MemberRow& candidate) { return key == candidate.name; });
+        if (member == end) {
+            throw CommandError(record + ": unknown member \"" + key + "\"");
+        }
+        try {
+            member->assign(value, static_cast<char*>(element) + member->offset);
+        } catch (const CommandError& error) {
+            throw CommandError(record + " member \"" + key + "\": " + error.what());
+        }
+    }
 }
+
+template <class Element>
+FieldSample sample(const FieldRow& row, const Poco::JSON::Array& records) {
+    auto elements = std::make_shared<std::vector<Element>>(records.size());
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        fill(row, records, index, &(*elements)[index]);
+    }
+    return FieldSample{std::shared_ptr<const std::vector<Element>>(std::move(elements)), typeid(std::vector<Element>)};
+}
+
+#define VEHICLE_FIELD(Svc, svc, SVC, field, Field, FIELD, METHOD, methodId, resource) \
+    {#Svc, #field, svc##_members::field, std::size(svc##_members::field),              \
+     &sample<kpx::services::svc::datatypes::DT_##field##_struct>},
+const FieldRow FIELDS[] = {
+#include <kpx/services/VehicleServices.def>
+};
 
 }  // namespace
 
 FieldSample RecordCodec::toSample(std::string_view service, std::string_view field, const Poco::JSON::Array& records) {
     bool serviceKnown = false;
-    for (const auto& codec : fieldCodecs()) {
-        if (codec.service != service) {
+    for (const FieldRow& row : FIELDS) {
+        if (row.service != service) {
             continue;
         }
         serviceKnown = true;
-        if (codec.field == field) {
-            return codec.convert(records);
+        if (row.field == field) {
+            return row.sample(row, records);
         }
     }
     if (!serviceKnown) {

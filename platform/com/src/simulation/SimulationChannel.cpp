@@ -3,14 +3,20 @@
 #include "ConnectionSink.h"
 #include "WakePipe.h"
 
+#include <ara/com/simulation/SimulationCommands.h>
 #include <ara/com/simulation/SimulationProtocol.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,8 +25,12 @@
 namespace ara::com::simulation {
 namespace {
 
-// A peer that does not take its reply within this time is dropped.
-constexpr int SEND_TIMEOUT_MS = 1000;
+// Replies and events owed to a peer beyond this: its lines wait until it has read some.
+constexpr std::size_t READ_PAUSE_BACKLOG = 64 * 1024;
+// One read per connection and turn.
+constexpr std::size_t READ_CHUNK = 4096;
+// Attempts to own the lock file, which a process that ends may remove meanwhile.
+constexpr int LOCK_ATTEMPTS = 3;
 
 std::runtime_error systemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -37,12 +47,51 @@ sockaddr_un addressOf(const std::string& path) {
     return address;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+/// Locks <path>.lock for the life of the channel; the descriptor. Throws when another process
+/// holds it or the file is not this user's.
+int lockPath(const std::string& lockPath, const std::string& path) {
+    for (int attempt = 0; attempt < LOCK_ATTEMPTS; ++attempt) {
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            throw systemError("cannot open the lock file " + lockPath);
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
+            ::close(fd);
+            throw std::runtime_error(lockPath + " is no lock file of this user");
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int lockErrno = errno;
+            ::close(fd);
+            errno = lockErrno;
+            if (lockErrno == EWOULDBLOCK) {
+                throw std::runtime_error("another process listens on " + path);
+            }
+            throw systemError("cannot lock " + lockPath);
+        }
+        struct stat named {};
+        if (::stat(lockPath.c_str(), &named) == 0 && sameFile(opened, named)) {
+            return fd;
+        }
+        ::close(fd);  // its owner removed it after we opened it: take the one there now
+    }
+    throw std::runtime_error("cannot own " + lockPath + ": it keeps changing");
+}
+
+/// Whether a process listens at the address. The connect never waits: a listener whose queue
+/// is full (one that never accepts) counts as listening instead of holding the start up.
 bool someoneListens(const sockaddr_un& address) {
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (probe < 0) {
         return false;
     }
-    const bool listening = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    int result;
+    do {
+        result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    const bool listening = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
     ::close(probe);
     return listening;
 }
@@ -75,46 +124,28 @@ bool peerIsThisUser(int fd) {
            credentials.uid == ::geteuid();
 }
 
-/// Sends the whole text; false when the peer is gone or does not read.
-bool sendAll(int fd, const std::string& text) {
-    std::size_t sent = 0;
-    while (sent < text.size()) {
-        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd writable{fd, POLLOUT, 0};
-            if (::poll(&writable, 1, SEND_TIMEOUT_MS) > 0) {
-                continue;
-            }
-        }
-        return false;
-    }
-    return true;
-}
-
 /// An error reply of the channel itself, for what never reaches the protocol.
-std::string refusal(const std::string& reason) {
-    return "{\"v\":" + std::to_string(SimulationProtocol::VERSION) + ",\"ok\":false,\"error\":\"" + reason + "\"}\n";
-}
+std::string refusal(const std::string& reason) { return errorLine(std::nullopt, reason); }
 
-std::string tooLong() {
-    return refusal("line longer than " + std::to_string(SimulationChannel::MAX_LINE) + " bytes");
+std::string tooLong() { return refusal("line longer than " + std::to_string(SimulationChannel::MAX_LINE) + " bytes"); }
+
+/// Sends what the socket takes at once; a peer turned away gets its reason if it can.
+void sendOnce(int fd, const std::string& line) {
+    const std::string text = line + "\n";
+    while (::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace
 
-SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol)
-    : path_(std::move(path)), protocol_(std::move(protocol)) {
+SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol,
+                                     std::chrono::milliseconds idleTimeout)
+    : path_(std::move(path)), lockPath_(path_ + ".lock"), protocol_(std::move(protocol)), idleTimeout_(idleTimeout) {
     const sockaddr_un address = addressOf(path_);
-    clearStaleSocket(path_, address);
-    wake_ = std::make_shared<WakePipe>();
+    lockFd_ = lockPath(lockPath_, path_);
     try {
+        clearStaleSocket(path_, address);
+        wake_ = std::make_shared<WakePipe>();
         listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (listenFd_ < 0) {
             throw systemError("cannot make a socket");
@@ -152,11 +183,6 @@ SimulationChannel::~SimulationChannel() {
     closeAll();
 }
 
-void SimulationChannel::closeConnection(Connection& connection) {
-    connection.sink->close();
-    ::close(connection.fd);
-}
-
 void SimulationChannel::closeAll() {
     for (auto& connection : connections_) {
         closeConnection(connection);
@@ -172,6 +198,49 @@ void SimulationChannel::closeAll() {
             ::unlink(path_.c_str());
         }
     }
+    if (lockFd_ >= 0) {
+        ::unlink(lockPath_.c_str());  // still ours: we hold it
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+void SimulationChannel::closeConnection(Connection& connection) {
+    connection.sink->close();
+    ::close(connection.fd);
+}
+
+bool SimulationChannel::hasLineToAnswer(const Connection& connection) const {
+    return !connection.closing && connection.sink->backlog() < READ_PAUSE_BACKLOG &&
+           connection.pending.find('\n') != std::string::npos;
+}
+
+bool SimulationChannel::wantsToRead(const Connection& connection) const {
+    return !connection.peerClosed && !connection.closing && connection.sink->backlog() < READ_PAUSE_BACKLOG &&
+           connection.pending.find('\n') == std::string::npos;
+}
+
+int SimulationChannel::pollTimeout(Clock::time_point now) const {
+    std::optional<Clock::time_point> nearest;
+    const auto consider = [&](Clock::time_point deadline) {
+        if (!nearest || deadline < *nearest) {
+            nearest = deadline;
+        }
+    };
+    for (const auto& connection : connections_) {
+        if (hasLineToAnswer(connection)) {
+            return 0;
+        }
+        consider(connection.lastHeard + idleTimeout_);
+        if (connection.sink->backlog() > 0) {
+            consider(connection.owedSince + SEND_TIMEOUT);
+        }
+    }
+    if (!nearest) {
+        return -1;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*nearest - now).count();
+    return static_cast<int>(std::clamp<long long>(left + 1, 0, 60000));
 }
 
 void SimulationChannel::run() {
@@ -181,22 +250,24 @@ void SimulationChannel::run() {
         watched.push_back({wake_->readFd(), POLLIN, 0});
         watched.push_back({listenFd_, POLLIN, 0});
         for (const auto& connection : connections_) {
-            watched.push_back({connection.fd, POLLIN, 0});
-        }
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno == EINTR) {
-                continue;
+            short events = wantsToRead(connection) ? POLLIN : 0;
+            if (connection.sink->backlog() > 0) {
+                events |= POLLOUT;
             }
+            watched.push_back({connection.fd, events, 0});
+        }
+        if (::poll(watched.data(), watched.size(), pollTimeout(Clock::now())) < 0 && errno != EINTR) {
             return;
         }
         if (watched[0].revents != 0 && wake_->drain()) {
             return;
         }
+        const auto now = Clock::now();
         // Connections first: the indexes of `watched` follow `connections_` as it was.
         std::vector<Connection> kept;
         for (std::size_t i = 0; i < connections_.size(); ++i) {
             auto& connection = connections_[i];
-            if ((watched[i + 2].revents == 0 || serve(connection)) && flush(connection)) {
+            if (serve(connection, watched[i + 2].revents, now)) {
                 kept.push_back(std::move(connection));
             } else {
                 closeConnection(connection);
@@ -204,88 +275,116 @@ void SimulationChannel::run() {
         }
         connections_ = std::move(kept);
         if (watched[1].revents != 0) {
-            acceptConnection();
+            acceptConnection(now);
         }
     }
 }
 
-void SimulationChannel::acceptConnection() {
+// One per turn, after the connections were served: a peer that left in the meantime has made
+// its place free before the next one is counted.
+void SimulationChannel::acceptConnection(Clock::time_point now) {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
         return;
     }
     if (!peerIsThisUser(fd)) {
-        sendAll(fd, refusal("refused: the peer runs as another user"));
+        sendOnce(fd, refusal("refused: the peer runs as another user"));
         ::close(fd);
         return;
     }
     if (connections_.size() >= MAX_CONNECTIONS) {
-        sendAll(fd, refusal("refused: too many connections"));
+        sendOnce(fd, refusal("refused: too many connections"));
         ::close(fd);
         return;
     }
-    connections_.push_back({fd, {}, std::make_shared<ConnectionSink>(wake_)});
+    connections_.push_back(Connection{fd, std::make_shared<ConnectionSink>(wake_, MAX_BACKLOG), {}, now, now});
 }
 
-bool SimulationChannel::flush(Connection& connection) {
-    if (connection.sink->refused()) {
+bool SimulationChannel::serve(Connection& connection, short events, Clock::time_point now) {
+    if ((events & (POLLERR | POLLNVAL)) != 0) {
         return false;
     }
-    for (const auto& line : connection.sink->take()) {
-        if (!sendAll(connection.fd, line + "\n")) {
+    if ((events & (POLLIN | POLLHUP)) != 0 && wantsToRead(connection)) {
+        char buffer[READ_CHUNK];
+        const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            connection.pending.append(buffer, static_cast<std::size_t>(n));
+            connection.lastHeard = now;
+        } else if (n == 0) {
+            connection.peerClosed = true;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             return false;
         }
     }
-    return true;
+    std::size_t start = 0;
+    for (std::size_t answered = 0; answered < LINES_PER_TURN && !connection.closing &&
+                                   connection.sink->backlog() < READ_PAUSE_BACKLOG;) {
+        const auto end = connection.pending.find('\n', start);
+        if (end == std::string::npos) {
+            break;
+        }
+        std::string_view line(connection.pending.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.size() > MAX_LINE) {
+            connection.sink->reply(tooLong());
+            connection.closing = true;
+            break;
+        }
+        if (!line.empty()) {  // an empty line only keeps the connection alive
+            answer(connection, line);
+            ++answered;
+        }
+    }
+    connection.pending.erase(0, start);
+    if (!connection.closing && connection.pending.size() > MAX_LINE &&
+        connection.pending.find('\n') == std::string::npos) {
+        connection.sink->reply(tooLong());
+        connection.closing = true;
+    }
+    if (connection.closing || connection.peerClosed) {
+        // Nothing more is read; lines not yet complete never will be.
+        if (connection.pending.find('\n') == std::string::npos) {
+            connection.pending.clear();
+        }
+    }
+
+    bool moved = false;
+    const auto flushed = connection.sink->flush(connection.fd, moved);
+    if (flushed == ConnectionSink::Flush::kFailed || connection.sink->refused()) {
+        return false;
+    }
+    if (flushed == ConnectionSink::Flush::kWaiting) {
+        if (moved || !connection.owing) {
+            connection.owedSince = now;  // a new debt, or one that moved
+        } else if (now - connection.owedSince >= SEND_TIMEOUT) {
+            return false;  // the peer takes nothing of what it is owed
+        }
+        connection.owing = true;
+        return true;
+    }
+    connection.owing = false;
+    if (connection.closing) {
+        return false;
+    }
+    if (connection.peerClosed) {
+        return connection.pending.find('\n') != std::string::npos;
+    }
+    return now - connection.lastHeard < idleTimeout_;
 }
 
-bool SimulationChannel::serve(Connection& connection) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
-        if (n == 0) {
-            return false;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno == EAGAIN || errno == EWOULDBLOCK;
-        }
-        connection.pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t end; (end = connection.pending.find('\n', start)) != std::string::npos; start = end + 1) {
-            std::string_view line(connection.pending.data() + start, end - start);
-            if (!line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-            }
-            if (line.size() > MAX_LINE) {
-                sendAll(connection.fd, tooLong());
-                return false;
-            }
-            if (line.empty()) {
-                continue;
-            }
-            std::string reply;
-            try {
-                reply = protocol_->handle(line, connection.sink);
-                // A command answered through the connection's sink has no reply here.
-                if (!reply.empty()) {
-                    reply += "\n";
-                }
-            } catch (const std::exception&) {
-                reply = refusal("internal error");
-            }
-            if (!reply.empty() && !sendAll(connection.fd, reply)) {
-                return false;
-            }
-        }
-        connection.pending.erase(0, start);
-        if (connection.pending.size() > MAX_LINE) {
-            sendAll(connection.fd, tooLong());
-            return false;
-        }
+void SimulationChannel::answer(Connection& connection, std::string_view line) {
+    connection.sink->beginCommand();
+    std::string reply;
+    try {
+        // Empty for a command that replies through the sink.
+        reply = protocol_->handle(line, connection.sink);
+    } catch (const std::exception&) {
+        reply = refusal("internal error");
     }
+    connection.sink->endCommand(reply);
 }
 
 }  // namespace ara::com::simulation

@@ -1,11 +1,12 @@
 #include <ara/com/simulation/SimulationProtocol.h>
 
-#include "SimulationCommand.h"
-
 #include <ara/com/internal/LocalBus.h>
 #include <ara/com/internal/ServiceInterface.h>
 #include <ara/com/simulation/CommandError.h>
 #include <ara/com/simulation/RecordCodec.h>
+#include <ara/com/simulation/SimulationCommands.h>
+
+#include "JsonText.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSONString.h>
@@ -38,25 +39,6 @@ constexpr std::size_t MAX_NESTING = 8;
 constexpr std::size_t MAX_ERROR_TEXT = 200;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string requiredText(const Object& command, const std::string& key) {
-    if (!command.has(key)) {
-        throw CommandError("missing key " + quoted(key));
-    }
-    const Var value = command.get(key);
-    if (!value.isString()) {
-        throw CommandError(quoted(key) + " must be a string");
-    }
-    return value.extract<std::string>();
-}
-
-Array::Ptr requiredArray(const Object& command, const std::string& key) {
-    auto array = command.getArray(key);
-    if (!array) {
-        throw CommandError(command.has(key) ? quoted(key) + " must be an array" : "missing key " + quoted(key));
-    }
-    return array;
-}
 
 const ServiceInterface& serviceNamed(const std::string& name) {
     const auto* service = internal::findServiceInterface(name);
@@ -212,13 +194,19 @@ const std::vector<Command>& commands() {
 }
 
 Object::Ptr parseCommand(std::string_view line) {
+    // JSON text is UTF-8; a line that is not never reaches the parser, so nothing of it can
+    // come back in a reply.
+    if (!json::isUtf8(line)) {
+        throw CommandError("a command line must be UTF-8 text");
+    }
     Var parsed;
     try {
         Poco::JSON::Parser parser;
         parser.setDepth(MAX_NESTING);
-        parsed = parser.parse(std::string(line));
+        parsed = parser.parse(json::normaliseNumbers(line));
     } catch (const Poco::Exception& error) {
-        throw CommandError("malformed JSON: " + error.displayText());
+        // The parser's message may quote a single byte of a multi-byte character.
+        throw CommandError("malformed JSON: " + json::printableAscii(error.displayText()));
     }
     if (parsed.type() != typeid(Object::Ptr)) {
         throw CommandError("a command is a JSON object");
@@ -236,30 +224,62 @@ void checkVersion(const Object& command) {
     }
 }
 
-const Command* findCommand(const std::vector<Command>& table, const std::string& name) {
-    const auto found =
-        std::find_if(table.begin(), table.end(), [&](const Command& candidate) { return name == candidate.name; });
-    return found == table.end() ? nullptr : &*found;
-}
-
-const Command& commandOf(const Object& command) {
-    const auto name = requiredText(command, "cmd");
-    const Command* found = nullptr;
-    for (const auto* table : {&commands(), &triggerNotificationCommands()}) {
-        found = found ? found : findCommand(*table, name);
-    }
-    if (found == nullptr) {
-        throw CommandError("unknown command " + quoted(name));
-    }
+void checkKeys(const Object& command, const std::string& name, const std::set<std::string>& keys) {
     for (const auto& key : command.getNames()) {
-        if (key != "v" && key != "cmd" && key != "id" && found->keys.count(key) == 0) {
+        if (key != "v" && key != "cmd" && key != "id" && keys.count(key) == 0) {
             throw CommandError("unknown key " + quoted(key) + " for command " + quoted(name));
         }
     }
+}
+
+/// A command of the built-in table or a registered one, its keys checked.
+const Command& commandOf(const Object& command) {
+    const auto name = requiredText(command, "cmd");
+    const auto& table = commands();
+    const auto builtIn =
+        std::find_if(table.begin(), table.end(), [&](const Command& candidate) { return name == candidate.name; });
+    const Command* found = builtIn != table.end() ? &*builtIn : SimulationCommands::find(name);
+    if (found == nullptr) {
+        throw CommandError("unknown command " + quoted(name));
+    }
+    checkKeys(command, name, found->keys);
     return *found;
 }
 
+std::string line(const std::optional<Var>& id, const std::function<void(Object&)>& fill) {
+    Object reply(Poco::JSON_PRESERVE_KEY_ORDER);
+    reply.set("v", SimulationProtocol::VERSION);
+    if (id) {
+        reply.set("id", *id);
+    }
+    fill(reply);
+    std::ostringstream out;
+    reply.stringify(out);  // compact: control characters are escaped, so the reply is one line
+    if (!json::isUtf8(out.str())) {
+        // Every text of a reply comes from a valid line or from this code; this never happens.
+        return "{\"v\":" + std::to_string(SimulationProtocol::VERSION) +
+               ",\"ok\":false,\"error\":\"the reply was no UTF-8 text\"}";
+    }
+    return out.str();
+}
+
 }  // namespace
+
+std::string replyLine(const std::optional<Var>& id, const Object::Ptr& result) {
+    return line(id, [&](Object& reply) {
+        reply.set("ok", true);
+        if (result) {
+            reply.set("result", result);
+        }
+    });
+}
+
+std::string errorLine(const std::optional<Var>& id, const std::string& error) {
+    return line(id, [&](Object& reply) {
+        reply.set("ok", false);
+        reply.set("error", error);
+    });
+}
 
 SimulationProtocol::SimulationProtocol(std::shared_ptr<internal::LocalBus> bus) : bus_(std::move(bus)) {}
 
@@ -286,38 +306,6 @@ std::string SimulationProtocol::handle(std::string_view line, const std::shared_
         // CommandError before anything changed; anything else is the bus refusing.
         return errorLine(id, error.what());
     }
-}
-
-namespace {
-
-std::string line(const std::optional<Var>& id, const std::function<void(Object&)>& fill) {
-    Object reply(Poco::JSON_PRESERVE_KEY_ORDER);
-    reply.set("v", SimulationProtocol::VERSION);
-    if (id) {
-        reply.set("id", *id);
-    }
-    fill(reply);
-    std::ostringstream out;
-    reply.stringify(out);  // compact: control characters are escaped, so the reply is one line
-    return out.str();
-}
-
-}  // namespace
-
-std::string replyLine(const std::optional<Var>& id, const Object::Ptr& result) {
-    return line(id, [&](Object& reply) {
-        reply.set("ok", true);
-        if (result) {
-            reply.set("result", result);
-        }
-    });
-}
-
-std::string errorLine(const std::optional<Var>& id, const std::string& error) {
-    return line(id, [&](Object& reply) {
-        reply.set("ok", false);
-        reply.set("error", error);
-    });
 }
 
 }  // namespace ara::com::simulation

@@ -2,7 +2,7 @@
 // as an application, and listen to its events (see SimulationProtocol.h). The methods and the
 // events are expanded from the service's tables, so every one of them is reachable by name.
 
-#include "SimulationCommand.h"
+#include "BuiltInCommands.h"
 #include "TriggerNotificationJson.h"
 
 #include <ara/com/internal/OfferedSkeletons.h>
@@ -31,13 +31,6 @@ using Poco::JSON::Object;
 using Skeleton = kpx::services::triggernotification::skeleton::TriggerNotificationSkeleton;
 using triggernotification::fromJson;
 using triggernotification::toJson;
-
-std::string requiredText(const Object& command, const std::string& key) {
-    if (!command.has(key) || !command.get(key).isString()) {
-        throw CommandError("\"" + key + "\" must be a text");
-    }
-    return command.get(key).extract<std::string>();
-}
 
 /// Runs action on the offered TriggerNotification skeleton; throws CommandError when none is
 /// offered.
@@ -153,13 +146,9 @@ void listen(Skeleton::Event<Sample>& event, const std::string& name, const std::
     event.addObserver(
         [name, sink](const Sample& sample) {
             if (const auto target = sink.lock()) {
-                Object line(Poco::JSON_PRESERVE_KEY_ORDER);
-                line.set("v", SimulationProtocol::VERSION);
-                line.set("event", name);
-                line.set("sample", toJson(sample));
-                std::ostringstream out;
-                line.stringify(out);
-                target->send(out.str());
+                auto line = eventObject(name);
+                line->set("sample", toJson(sample));
+                target->send(lineOf(*line));
             }
         },
         sink);
@@ -218,12 +207,11 @@ void triggerListen(const Object& command, const CommandReply& reply, const std::
 
 }  // namespace
 
-const std::vector<Command>& triggerNotificationCommands() {
-    static const std::vector<Command> table = {
+std::vector<Command> triggerNotificationCommands() {
+    return {
         {"triggerCall", {"method", "as", "args"}, nullptr, &triggerCall},
         {"triggerListen", {"events"}, nullptr, &triggerListen},
     };
-    return table;
 }
 
 }  // namespace ara::com::simulation

@@ -3,20 +3,28 @@
 
 #include "SimulationClient.h"
 
+#include <ara/com/simulation/Followers.h>
 #include <ara/com/simulation/SimulationChannel.h>
+#include <ara/com/simulation/SimulationCommands.h>
 #include <ara/com/simulation/SimulationProtocol.h>
 #include <ara/com/testing/FakeVehicleBus.h>
 #include <ara/com/testing/RecordingTriggerNotificationSkeleton.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,7 +34,9 @@
 namespace {
 
 using ara::com::internal::LocalBus;
+using ara::com::simulation::Followers;
 using ara::com::simulation::SimulationChannel;
+using ara::com::simulation::SimulationCommands;
 using ara::com::simulation::SimulationClient;
 using ara::com::simulation::SimulationProtocol;
 using namespace std::chrono_literals;
@@ -67,8 +77,9 @@ protected:
         ::rmdir(directory.c_str());
     }
 
-    std::unique_ptr<SimulationChannel> open() {
-        return std::make_unique<SimulationChannel>(path, std::make_shared<SimulationProtocol>(LocalBus::current()));
+    std::unique_ptr<SimulationChannel> open(std::chrono::milliseconds idleTimeout = SimulationChannel::IDLE_TIMEOUT) {
+        return std::make_unique<SimulationChannel>(path, std::make_shared<SimulationProtocol>(LocalBus::current()),
+                                                   idleTimeout);
     }
 
     ara::com::testing::FakeVehicleBus bus;
@@ -84,8 +95,12 @@ TEST_F(SimulationChannelTest, ListensOnASocketOnlyItsUserMayUseAndRemovesItAtThe
     EXPECT_EQ(0600u, status.st_mode & 07777);
     EXPECT_EQ(::geteuid(), status.st_uid);
 
+    ASSERT_EQ(0, ::lstat((path + ".lock").c_str(), &status));
+    EXPECT_EQ(0600u, status.st_mode & 07777);
+
     channel.reset();
     EXPECT_NE(0, ::lstat(path.c_str(), &status));
+    EXPECT_NE(0, ::lstat((path + ".lock").c_str(), &status));
 }
 
 TEST_F(SimulationChannelTest, AnswersEveryLineOfAConnectionInOrder) {
@@ -149,6 +164,239 @@ TEST_F(SimulationChannelTest, TakesOverAStaleSocketOfItsUserAndNothingElse) {
     std::string text;
     std::getline(kept, text);
     EXPECT_EQ("not a socket", text);
+}
+
+/// Whether the channel closed the connection (the peer reads its end) within the deadline.
+bool closedByTheChannel(SimulationClient& client, std::chrono::milliseconds deadline = REPLY_DEADLINE) {
+    try {
+        return !client.nextLine(deadline).has_value() ? false : closedByTheChannel(client, deadline);
+    } catch (const std::runtime_error&) {
+        return true;
+    }
+}
+
+/// A plain connection, for a peer whose sending and reading run on two threads.
+int connectTo(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        throw std::runtime_error("cannot connect to " + path);
+    }
+    return fd;
+}
+
+TEST_F(SimulationChannelTest, AClientThatKeepsSendingDoesNotStarveTheOthers) {
+    auto channel = open();
+    std::atomic<bool> otherServed{false};
+    std::atomic<bool> flooding{true};
+    const int flooder = connectTo(path);
+    const auto until = std::chrono::steady_clock::now() + REPLY_DEADLINE;
+    // One thread writes lines without pause while another takes the replies, so the channel
+    // always finds more of this client's lines waiting; it stops once the other was served.
+    std::thread writer([&] {
+        std::string burst;
+        for (int i = 0; i < 256; ++i) {
+            burst += R"({"cmd":"offer","service":"ACC"})" "\n";
+        }
+        while (!otherServed.load() && std::chrono::steady_clock::now() < until &&
+               ::send(flooder, burst.data(), burst.size(), MSG_NOSIGNAL) > 0) {
+        }
+        flooding.store(false);
+    });
+    std::promise<void> underWay;
+    std::thread reader([&] {
+        char buffer[4096];
+        std::size_t received = 0;
+        for (ssize_t n; (n = ::recv(flooder, buffer, sizeof buffer, 0)) > 0;) {
+            if (received < 64 * 1024 && (received += static_cast<std::size_t>(n)) >= 64 * 1024) {
+                underWay.set_value();
+            }
+        }
+    });
+    ASSERT_EQ(std::future_status::ready, underWay.get_future().wait_for(REPLY_DEADLINE));
+    SimulationClient other(path);
+    EXPECT_EQ(OK, other.request(R"({"cmd":"withdraw","service":"ACC"})", REPLY_DEADLINE));
+    EXPECT_TRUE(flooding.load()) << "served only after the flood ended";
+    otherServed.store(true);
+    writer.join();
+    ::shutdown(flooder, SHUT_RDWR);
+    reader.join();
+    ::close(flooder);
+}
+
+TEST_F(SimulationChannelTest, SilentConnectionsAreClosedAndTheirPlacesServeOthers) {
+    auto channel = open(std::chrono::milliseconds(300));
+    std::vector<std::unique_ptr<SimulationClient>> silent;
+    for (std::size_t i = 0; i < SimulationChannel::MAX_CONNECTIONS; ++i) {
+        silent.push_back(std::make_unique<SimulationClient>(path));
+    }
+    for (auto& client : silent) {
+        EXPECT_TRUE(closedByTheChannel(*client));
+    }
+    SimulationClient next(path);
+    EXPECT_EQ(OK, next.request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
+    // An empty line is no command, but keeps a connection that has nothing to say open.
+    next.send("");
+    EXPECT_FALSE(next.nextLine(std::chrono::milliseconds(200)).has_value());
+    next.send("");
+    EXPECT_FALSE(next.nextLine(std::chrono::milliseconds(200)).has_value());
+    EXPECT_EQ(OK, next.request(R"({"cmd":"withdraw","service":"ACC"})", REPLY_DEADLINE));
+}
+
+TEST_F(SimulationChannelTest, AListenerThatNeverAcceptsIsFoundWithoutWaitingForIt) {
+    // A process of this user listens at the path and never accepts: its queue fills up.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(listener, 0));
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        queued.push_back(fd);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            break;  // the queue is full
+        }
+    }
+
+    auto outcome = std::make_shared<std::promise<std::string>>();
+    auto result = outcome->get_future();
+    std::thread([outcome, path = path] {
+        try {
+            SimulationChannel channel(path, std::make_shared<SimulationProtocol>(LocalBus::current()));
+            outcome->set_value("listening");
+        } catch (const std::runtime_error& error) {
+            outcome->set_value(error.what());
+        }
+    }).detach();  // stays behind, blocked, only if the channel waits for the listener
+    ASSERT_EQ(std::future_status::ready, result.wait_for(REPLY_DEADLINE)) << "the start hangs";
+    EXPECT_EQ("another process listens on " + path, result.get());
+    for (const int fd : queued) {
+        ::close(fd);
+    }
+    ::close(listener);
+}
+
+TEST_F(SimulationChannelTest, OfTwoChannelsStartingTogetherOnAStalePathOneListens) {
+    for (int round = 0; round < 50; ++round) {
+        { BoundSocket stale(path); }
+        std::promise<void> go;
+        const auto start = go.get_future().share();
+        std::unique_ptr<SimulationChannel> channels[2];
+        std::thread starters[2];
+        for (int i = 0; i < 2; ++i) {
+            starters[i] = std::thread([&, i] {
+                start.wait();
+                try {
+                    channels[i] = open();
+                } catch (const std::runtime_error&) {
+                }
+            });
+        }
+        go.set_value();
+        for (auto& starter : starters) {
+            starter.join();
+        }
+        ASSERT_EQ(1, (channels[0] != nullptr) + (channels[1] != nullptr)) << "round " << round;
+        SimulationClient client(path);  // the one that listens owns the path
+        EXPECT_EQ(OK, client.request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
+    }
+}
+
+// A command family of this test that follows a source of its own: what a connection is sent,
+// from the channel's side.
+std::shared_ptr<Followers> testFollowers;
+
+const bool testCommandsRegistered = [] {
+    SimulationCommands::add({{"followTest", {}, nullptr,
+                              [](const Poco::JSON::Object&, const ara::com::simulation::CommandReply& reply,
+                                 const std::shared_ptr<ara::com::simulation::EventSink>& sink) {
+                                  testFollowers->add(sink);
+                                  testFollowers->send(R"({"v":1,"event":"during"})");  // while the command runs
+                                  reply.succeed(nullptr);
+                              }}});
+    return true;
+}();
+
+/// A connection that follows the test's source.
+class FollowingConnection : public SimulationChannelTest {
+protected:
+    void SetUp() override {
+        testFollowers = followers;
+        ASSERT_EQ(OK, follower->request(R"({"cmd":"followTest"})", REPLY_DEADLINE));
+    }
+    void TearDown() override { testFollowers.reset(); }
+
+    /// Returns once the channel has served everything that happened before: it answers a
+    /// connection made now only after it saw what the older ones did.
+    void passTheChannel() {
+        SimulationClient other(path);
+        EXPECT_EQ(OK, other.request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
+    }
+
+    std::shared_ptr<Followers> followers = std::make_shared<Followers>();
+    std::unique_ptr<SimulationChannel> channel = open();
+    std::unique_ptr<SimulationClient> follower = std::make_unique<SimulationClient>(path);
+};
+
+TEST_F(FollowingConnection, GetsItsEventsAfterTheReplyUntilItEnds) {
+    EXPECT_EQ(R"({"v":1,"event":"during"})", follower->nextLine(REPLY_DEADLINE));
+    followers->send(R"({"v":1,"event":"later"})");
+    EXPECT_EQ(R"({"v":1,"event":"later"})", follower->nextLine(REPLY_DEADLINE));
+    EXPECT_EQ(OK, follower->request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
+    EXPECT_EQ(OK, follower->request(R"({"cmd":"followTest"})", REPLY_DEADLINE));
+    EXPECT_EQ(1u, followers->size()) << "a connection follows once";
+
+    follower.reset();
+    passTheChannel();
+    EXPECT_EQ(0u, followers->size());
+}
+
+TEST_F(FollowingConnection, IsDroppedWhenItReadsNothing) {
+    const std::string event = R"({"v":1,"event":")" + std::string(1000, 'x') + R"("})";
+    std::size_t sent = 0;
+    while (followers->size() > 0 && sent < 10 * SimulationChannel::MAX_BACKLOG / event.size()) {
+        followers->send(event);
+        ++sent;
+    }
+    EXPECT_EQ(0u, followers->size());
+    passTheChannel();
+}
+
+TEST_F(SimulationChannelTest, AFollowingClientKeepsItsQuietConnectionOpenUntilInterrupted) {
+    auto channel = open(std::chrono::milliseconds(300));
+    testFollowers = std::make_shared<Followers>();
+    SimulationClient follower(path);
+    ASSERT_EQ(OK, follower.request(R"({"cmd":"followTest"})", REPLY_DEADLINE));
+    SimulationClient silent(path);  // opened with it, but says nothing
+
+    int interrupt[2];
+    ASSERT_EQ(0, ::pipe2(interrupt, O_CLOEXEC));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+    std::thread following([&] {
+        follower.follow(interrupt[0], std::chrono::milliseconds(50), [&](const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(line);
+            changed.notify_all();
+        });
+    });
+    EXPECT_TRUE(closedByTheChannel(silent));  // the idle time-out passed
+    testFollowers->send(R"({"v":1,"event":"later"})");
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, REPLY_DEADLINE, [&] { return lines.size() == 2; }));
+        EXPECT_EQ((std::vector<std::string>{R"({"v":1,"event":"during"})", R"({"v":1,"event":"later"})"}), lines);
+    }
+    ASSERT_EQ(1, ::write(interrupt[1], "i", 1));
+    following.join();
+    ::close(interrupt[0]);
+    ::close(interrupt[1]);
+    testFollowers.reset();
 }
 
 TEST_F(SimulationChannelTest, RefusesAPathThatDoesNotFitASocketAddress) {

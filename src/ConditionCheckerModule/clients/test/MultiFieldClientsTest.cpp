@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -31,19 +32,119 @@ namespace {
 using ara::com::testing::FakeVehicleBus;
 
 // ---------------------------------------------------------------------------------------------
-// Every member of every subscribed field, from the table.
+// Every member of every subscribed field, from the table. The run is written once; what depends
+// on the field's types sits behind FieldProbe, and a member is reached by its offsets, so that
+// the 66 fields and 179 members cost little to compile.
 
-template <class Element, class Record>
+enum class Step { Probe, Other, Clear };
+
+// One member of a field's element and of its record.
 struct MemberSteps {
     const char* member;
-    std::function<void(Element&, Record&)> probe;
-    std::function<void(Element&, Record&)> other;
-    std::function<void(Element&, Record&)> clear;
+    std::size_t elementOffset;
+    std::size_t recordOffset;
+    // Takes the member of both to the step's value: the probe, another value, or absent.
+    void (*apply)(void* elementMember, void* recordMember, Step step);
+};
+
+template <class ElementValue, class RecordValue>
+void applyStep(void* elementMember, void* recordMember, Step step) {
+    auto& element = *static_cast<std::optional<ElementValue>*>(elementMember);
+    auto& record = *static_cast<std::optional<RecordValue>*>(recordMember);
+    switch (step) {
+        case Step::Probe:
+            clienttest::fillProbe(element);
+            clienttest::fillProbe(record);
+            break;
+        case Step::Other:
+            clienttest::fillOther(element);
+            clienttest::fillOther(record);
+            break;
+        case Step::Clear:
+            element.reset();
+            record.reset();
+            break;
+    }
+}
+
+template <class Struct>
+constexpr std::size_t memberOffset(std::size_t offset) {
+    static_assert(std::is_standard_layout_v<Struct>, "a member offset needs a standard-layout type");
+    return offset;
+}
+
+// The typed half of a field: its client, an element with every member at its probe value and
+// its conversion ("all"), one element and record to vary ("current"), and what the consumer
+// received.
+class FieldProbe {
+public:
+    virtual ~FieldProbe() = default;
+    /// The process-wide client of the factory; its consumer records every delivery.
+    virtual std::shared_ptr<tq::ServiceClient> client() = 0;
+    virtual void applyToAll(const MemberSteps& member, Step step) = 0;
+    virtual void applyToCurrent(const MemberSteps& member, Step step) = 0;
+    /// Current becomes all again.
+    virtual void resetCurrent() = 0;
+    /// Publishes one element, all or current, and pumps the bus.
+    virtual void push(FakeVehicleBus& bus, const std::string& service, const std::string& field, bool all) = 0;
+    virtual std::size_t deliveries() const = 0;
+    virtual bool lastDeliveryIsNull() const = 0;
+    /// The last delivery is the one record converted from all or from current.
+    virtual bool lastDeliveryIs(bool all) const = 0;
+};
+
+template <class Client, class Record, class Element>
+class TypedFieldProbe final : public FieldProbe {
+public:
+    using Create = std::shared_ptr<Client> (qev::ConditionCheckerServiceFactoryAraImpl::*)() const;
+    using Register = void (Client::*)(qev::ServiceFieldCallback<Record>);
+
+    TypedFieldProbe(Create create, Register registerCallback) : create_(create), register_(registerCallback) {}
+
+    std::shared_ptr<tq::ServiceClient> client() override {
+        client_ = (qev::ConditionCheckerServiceFactoryAraImpl().*create_)();
+        ((*client_).*register_)([this](std::shared_ptr<std::vector<Record>> records) { delivered_.push_back(records); });
+        return client_;
+    }
+    void applyToAll(const MemberSteps& member, Step step) override { apply(all_, converted_, member, step); }
+    void applyToCurrent(const MemberSteps& member, Step step) override { apply(element_, record_, member, step); }
+    void resetCurrent() override {
+        element_ = all_;
+        record_ = converted_;
+    }
+    void push(FakeVehicleBus& bus, const std::string& service, const std::string& field, bool all) override {
+        bus.field(service, field).publish(std::vector<Element>{all ? all_ : element_});
+        bus.pump();
+    }
+    std::size_t deliveries() const override { return delivered_.size(); }
+    bool lastDeliveryIsNull() const override { return delivered_.back() == nullptr; }
+    bool lastDeliveryIs(bool all) const override {
+        return *delivered_.back() == std::vector<Record>{all ? converted_ : record_};
+    }
+
+private:
+    static void apply(Element& element, Record& record, const MemberSteps& member, Step step) {
+        member.apply(reinterpret_cast<char*>(&element) + member.elementOffset,
+                     reinterpret_cast<char*>(&record) + member.recordOffset, step);
+    }
+
+    Create create_;
+    Register register_;
+    std::shared_ptr<Client> client_;
+    Element all_{};
+    Record converted_{};
+    Element element_{};
+    Record record_{};
+    std::vector<std::shared_ptr<std::vector<Record>>> delivered_;
 };
 
 struct FieldCase {
     std::string name;
-    std::function<void()> run;
+    std::string service;
+    std::string field;
+    std::string words;
+    std::vector<MemberSteps> members;
+    std::function<std::unique_ptr<FieldProbe>()> probe;
 };
 
 template <class, class = void>
@@ -56,59 +157,49 @@ struct Subscribes<Client, std::void_t<decltype(&Client::subscribeToFields)>> : s
 // that member absent, and back: each is a change and delivered as converted. The same element
 // once more is none. The client is the process-wide one of the factory; reinitialize leaves it
 // as it was found.
-template <class Client, class Record, class Element>
-void runMembers(std::shared_ptr<Client> (qev::ConditionCheckerServiceFactoryAraImpl::*create)() const,
-                void (Client::*registerCallback)(qev::ServiceFieldCallback<Record>), const std::string& service,
-                const std::string& field, const std::string& words, const std::vector<MemberSteps<Element, Record>>& members) {
+void runMembers(const FieldCase& field) {
     ara::log::LogCapture capture;
     FakeVehicleBus bus;
     auto timers = std::make_shared<tq::testing::ManualTimerManager>();
-    std::vector<std::shared_ptr<std::vector<Record>>> deliveries;
+    const std::unique_ptr<FieldProbe> probe = field.probe();
 
-    auto client = (qev::ConditionCheckerServiceFactoryAraImpl().*create)();
+    auto client = probe->client();
     client->setLogger(tq::testing::makeLogger("CHEC"));
     ASSERT_TRUE(client->initialize());
     client->setTimerManager(timers);
-    ((*client).*registerCallback)([&](std::shared_ptr<std::vector<Record>> records) { deliveries.push_back(records); });
     ASSERT_TRUE(client->start());
-    bus.offer(service);
+    bus.offer(field.service);
     bus.pump();
 
-    const auto push = [&](const Element& element) {
-        bus.field(service, field).publish(std::vector<Element>{element});
-        bus.pump();
-    };
-    const auto expectDelivered = [&](const Record& record, const std::string& step) {
-        ASSERT_FALSE(deliveries.empty()) << step;
-        ASSERT_NE(nullptr, deliveries.back()) << step;
-        EXPECT_EQ(std::vector<Record>{record}, *deliveries.back()) << step;
+    const auto push = [&](bool all) { probe->push(bus, field.service, field.field, all); };
+    const auto expectDelivered = [&](bool all, const std::string& step) {
+        ASSERT_NE(0u, probe->deliveries()) << step;
+        ASSERT_FALSE(probe->lastDeliveryIsNull()) << step;
+        EXPECT_TRUE(probe->lastDeliveryIs(all)) << step;
     };
 
-    Element all;
-    Record converted;
-    for (const auto& m : members) {
-        m.probe(all, converted);
+    for (const auto& m : field.members) {
+        probe->applyToAll(m, Step::Probe);
     }
-    push(all);
-    expectDelivered(converted, "every member present");
-    for (const auto& m : members) {
-        auto element = all;
-        auto record = converted;
-        m.other(element, record);
-        push(element);
-        expectDelivered(record, std::string(m.member) + " at another value");
-        m.clear(element, record);
-        push(element);
-        expectDelivered(record, std::string(m.member) + " absent");
-        push(all);
-        expectDelivered(converted, std::string(m.member) + " back");
+    push(true);
+    expectDelivered(true, "every member present");
+    for (const auto& m : field.members) {
+        probe->resetCurrent();
+        probe->applyToCurrent(m, Step::Other);
+        push(false);
+        expectDelivered(false, std::string(m.member) + " at another value");
+        probe->applyToCurrent(m, Step::Clear);
+        push(false);
+        expectDelivered(false, std::string(m.member) + " absent");
+        push(true);
+        expectDelivered(true, std::string(m.member) + " back");
     }
-    const auto changes = deliveries.size();
-    push(all);
+    const auto changes = probe->deliveries();
+    push(true);
 
-    EXPECT_EQ(1 + 3 * members.size(), changes);
-    EXPECT_EQ(changes, deliveries.size()) << "the same content again is no change";
-    EXPECT_TRUE(capture.contains("Update discarded: No modification of converted " + words + " detected."));
+    EXPECT_EQ(1 + 3 * field.members.size(), changes);
+    EXPECT_EQ(changes, probe->deliveries()) << "the same content again is no change";
+    EXPECT_TRUE(capture.contains("Update discarded: No modification of converted " + field.words + " detected."));
     ASSERT_TRUE(client->stop());
     ASSERT_TRUE(client->reinitialize());
     ASSERT_TRUE(client->shutdown());
@@ -116,47 +207,40 @@ void runMembers(std::shared_ptr<Client> (qev::ConditionCheckerServiceFactoryAraI
 }
 
 template <class Client, class Record, class Element>
-void addFieldCase(std::vector<FieldCase>& cases, std::shared_ptr<Client> (qev::ConditionCheckerServiceFactoryAraImpl::*create)() const,
-                  void (Client::*registerCallback)(qev::ServiceFieldCallback<Record>), const char* service,
-                  const char* field, const char* words, std::vector<MemberSteps<Element, Record>> members) {
+void addFieldCase(std::vector<FieldCase>& cases, typename TypedFieldProbe<Client, Record, Element>::Create create,
+                  typename TypedFieldProbe<Client, Record, Element>::Register registerCallback, const char* service,
+                  const char* field, const char* words, std::vector<MemberSteps> members) {
     if constexpr (Subscribes<Client>::value) {
         std::string name = words;
         name.replace(name.find('/'), 1, "_");
-        cases.push_back({name, [=] { runMembers(create, registerCallback, service, field, words, members); }});
+        cases.push_back({name, service, field, words, std::move(members), [create, registerCallback] {
+                             return std::make_unique<TypedFieldProbe<Client, Record, Element>>(create, registerCallback);
+                         }});
     }
 }
 
 std::vector<FieldCase> subscribedFields() {
-    using clienttest::fillOther;
-    using clienttest::fillProbe;
     std::vector<FieldCase> cases;
-#define VEHICLE_FIELD(Svc, svc, SVC, field, Field, FIELD, METHOD, methodId, resource)                           \
-    addFieldCase<qev::ServiceClient##Svc, qev::Svc##_##Field, kpx::services::svc::datatypes::DT_##field##_struct>( \
-        cases, &qev::ConditionCheckerServiceFactoryAraImpl::create##Svc##Service,                                \
-        &qev::ServiceClient##Svc::register##Field##Callback, #Svc, #field, #Svc "/" #Field, {
-#define VEHICLE_MEMBER(Svc, field, Field, member, type, source)                     \
-    {#member,                                                                        \
-     [](auto& element, auto& record) {                                               \
-         fillProbe(element.member);                                                  \
-         fillProbe(record.member);                                                   \
-     },                                                                              \
-     [](auto& element, auto& record) {                                               \
-         fillOther(element.member);                                                  \
-         fillOther(record.member);                                                   \
-     },                                                                              \
-     [](auto& element, auto& record) {                                               \
-         element.member.reset();                                                     \
-         record.member.reset();                                                      \
-     }},
+#define VEHICLE_FIELD(Svc, svc, SVC, field, Field, FIELD, METHOD, methodId, resource)                 \
+    {                                                                                                 \
+        using Element = kpx::services::svc::datatypes::DT_##field##_struct;                           \
+        using Record = qev::Svc##_##Field;                                                            \
+        addFieldCase<qev::ServiceClient##Svc, Record, Element>(                                       \
+            cases, &qev::ConditionCheckerServiceFactoryAraImpl::create##Svc##Service,                 \
+            &qev::ServiceClient##Svc::register##Field##Callback, #Svc, #field, #Svc "/" #Field, {
+#define VEHICLE_MEMBER(Svc, field, Field, member, type, source)                                       \
+    {#member, memberOffset<Element>(offsetof(Element, member)), memberOffset<Record>(offsetof(Record, member)), \
+     &applyStep<decltype(Element::member)::value_type, decltype(Record::member)::value_type>},
 #define VEHICLE_FIELD_END(Svc, field, Field) \
-    });
+    });                                      \
+    }
 #include <kpx/services/VehicleServices.def>
     return cases;
 }
 
 class SubscribedField : public ::testing::TestWithParam<FieldCase> {};
 
-TEST_P(SubscribedField, DeliversAChangeOfAnyOneMember) { GetParam().run(); }
+TEST_P(SubscribedField, DeliversAChangeOfAnyOneMember) { runMembers(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Fields, SubscribedField, ::testing::ValuesIn(subscribedFields()),
                          [](const auto& tested) { return tested.param.name; });

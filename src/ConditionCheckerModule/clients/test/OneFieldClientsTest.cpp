@@ -143,7 +143,9 @@ TEST_P(OneFieldClient, DeliversThePushedSampleUnderItsResource) {
     bus.pump();
     c.publish(bus.field(c.service, c.field));
     bus.pump();
+    // The client is the process-wide one of the factory: reinitialize leaves it as it was found.
     ASSERT_TRUE(client->stop());
+    ASSERT_TRUE(client->reinitialize());
     ASSERT_TRUE(client->shutdown());
 
     ASSERT_EQ(1u, deliveries.size());

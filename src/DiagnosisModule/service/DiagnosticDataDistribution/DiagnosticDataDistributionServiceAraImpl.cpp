@@ -34,8 +34,8 @@ bool DiagnosticDataDistributionServiceAraImpl::initialize() {
         return false;
     }
     resetStates();
-    std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
-    hashValues_.resize(HASH_ENTRIES, 0);
+    qev::MutexLock lock(hashMutex_);
+    hashValues_.resize(HASH_ENTRIES, std::uint64_t{0});
     return true;
 }
 
@@ -222,15 +222,11 @@ void DiagnosticDataDistributionServiceAraImpl::receivedDataValueHashs() {
             updateImplausibleStatus(none, ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
             return;
         }
-        if (hashValues_.size() < HASH_ENTRIES) {
-            hashValues_.resize(HASH_ENTRIES, 0);
-        }
-        if (*adaptation->hashValue != hashValues_[ADAPTATION_HASH]) {
-            hashValues_[ADAPTATION_HASH] = *adaptation->hashValue;
+        if (takeAdaptationHash(*adaptation->hashValue)) {
             requestAdaptationData();
         } else if (LogEnabled(LogLevel::DEBUG)) {
             LogDebug() << "Update discarded: DiagnosticDataDistribution/DataValuesHash/hashValue has not changed: "
-                       << hashValues_[ADAPTATION_HASH];
+                       << *adaptation->hashValue;
         }
         updateErrorStatus(none, ServiceErrorStatus::NO_ERROR, METHOD_ID__DATA_VALUE_HASH);
         updateImplausibleStatus(none, ServiceImplausibleStatus::NOT_IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
@@ -246,6 +242,26 @@ void DiagnosticDataDistributionServiceAraImpl::receivedDataValueHashs() {
         if (LogEnabled(LogLevel::ERROR)) {
             LogError() << "Caught unknown error: File:" << __FILE__ << " Line:" << __LINE__;
         }
+    }
+}
+
+bool DiagnosticDataDistributionServiceAraImpl::takeAdaptationHash(std::uint64_t hash) {
+    qev::MutexLock lock(hashMutex_);
+    if (hashValues_.size() < HASH_ENTRIES) {
+        hashValues_.resize(HASH_ENTRIES, std::uint64_t{0});
+    }
+    auto& stored = hashValues_[ADAPTATION_HASH];
+    if (stored == hash) {
+        return false;
+    }
+    stored = hash;
+    return true;
+}
+
+void DiagnosticDataDistributionServiceAraImpl::forgetAdaptationHash() {
+    qev::MutexLock lock(hashMutex_);
+    if (hashValues_.size() > ADAPTATION_HASH) {
+        hashValues_[ADAPTATION_HASH].reset();
     }
 }
 
@@ -270,6 +286,7 @@ void DiagnosticDataDistributionServiceAraImpl::requestGetDiagnosticDataValues(
         if (LogEnabled(LogLevel::ERROR)) {
             LogError() << "Proxy not initialized. Request DiagnosticDataDistribution/GetDiagnosticDataValues dropped!";
         }
+        forgetAdaptationHash();
         return;
     }
     try {
@@ -303,6 +320,7 @@ void DiagnosticDataDistributionServiceAraImpl::requestGetDiagnosticDataValues(
             LogDebug() << "Request started: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId;
         }
     } catch (const std::exception& error) {
+        forgetAdaptationHash();
         updateErrorStatus(transactionId, ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
         if (LogEnabled(LogLevel::ERROR)) {
             LogError() << "Request error: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId
@@ -337,6 +355,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleResponseGetDiagnosticDataVa
         if (request != openRequests_.end()) {
             openRequests_.erase(request);
         }
+        forgetAdaptationHash();
         updateErrorStatus(transactionId, ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
     }
 }
@@ -355,6 +374,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleTimeoutGetDiagnosticDataVal
         LogError() << "Timeout: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId;
     }
     openRequests_.erase(request);
+    forgetAdaptationHash();
     updateErrorStatus(transactionId, ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
 }
 
@@ -365,6 +385,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleAdaptationResponse(const tq
             LogWarn() << "Result discarded: DiagnosticDataDistribution/getDiagnosticDataValues diagReturnType: "
                       << output.diagReturnType;
         }
+        forgetAdaptationHash();
         updateErrorStatus(transactionId, ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
         return;
     }
@@ -377,6 +398,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleAdaptationResponse(const tq
     if (LogEnabled(LogLevel::WARNING)) {
         LogWarn() << "Result discarded: Result array for DID " << DID_CODING << " too short: " << 0;
     }
+    forgetAdaptationHash();
     updateImplausibleStatus(transactionId, ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
 }
 

@@ -3,6 +3,7 @@
 #include "DiagnosisModule/service/DiagnosticDataDistribution/DiagnosticDataDistributionService.h"
 
 #include <kpx/services/diagnosticdatadistribution/DiagnosticDataDistributionProxy.h>
+#include <ThreadSafety/Mutex.h>
 #include <tq/ServiceRequest.h>
 
 #include <cstdint>
@@ -22,7 +23,8 @@ namespace qev::diag {
 /// `receivedDataValueHashs` on the platform's threads, `handleResponseGetDiagnosticDataValues`
 /// on the thread that answers, `customTimeout` and `handleTimeoutGetDiagnosticDataValues` on
 /// the timer's pool workers. Lock order: proxyMutex_ (recursive: a hash update holds it while
-/// it starts a request), then requestMutex_, then the base's mutexes.
+/// it starts a request), then requestMutex_, then the base's mutexes. hashMutex_ guards the
+/// stored hash values and is held for nothing else, so any of these paths may take it.
 ///
 /// Lifetime: owned by a shared pointer; every platform handler, continuation and timer callback
 /// holds a weak reference and does nothing once the client is gone.
@@ -65,7 +67,9 @@ public:
         std::uint64_t dataIdentifier,
         const kpx::services::diagnosticdatadistribution::datatypes::DT_DiagnosticValuesResultType& result);
 
-    /// Reads the coding identifier.
+    /// Reads the coding identifier. A read that does not give the coding (failed, refused,
+    /// without data or unanswered) forgets the adaptation hash, so the next hash notification
+    /// reads again even when it carries the same hash.
     void requestAdaptationData();
     /// Drops every open request without a report.
     void resetOpenRequest();
@@ -81,12 +85,18 @@ private:
     /// Method states and availability back to no information, without a report.
     void resetStates();
     void handleAdaptationResponse(const tq::TransactionId& transactionId, const Output& output);
+    /// Whether `hash` differs from the stored adaptation hash; stores it when it does.
+    bool takeAdaptationHash(std::uint64_t hash);
+    /// Every request of this client is the coding read: a failed one forgets the hash.
+    void forgetAdaptationHash();
     std::vector<OpenRequest>::iterator findRequestLocked(tq::ServiceRequestId requestId);
 
     std::optional<kpx::services::diagnosticdatadistribution::proxy::DiagnosticDataDistributionFindHandle> findHandle_;
     std::unique_ptr<Proxy> proxy_;
     std::recursive_mutex proxyMutex_;
-    std::vector<std::uint64_t> hashValues_;
+    qev::Mutex hashMutex_;
+    /// Entry 0 is the adaptation data's hash; empty after a failed coding read.
+    std::vector<std::optional<std::uint64_t>> hashValues_ QEV_GUARDED_BY(hashMutex_);
     std::mutex requestMutex_;
     std::vector<OpenRequest> openRequests_;
 };

@@ -14,6 +14,7 @@
 #include "PersistencyModule/PersistencyModuleImpl.h"
 
 #include <ara/log/LogCapture.h>
+#include <tq/Uuid.h>
 #include <tq/testing/Printed.h>
 #include <tq/testing/TestLogging.h>
 
@@ -25,6 +26,7 @@
 
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
+#include <Poco/JSON/Stringifier.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -35,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -51,6 +54,51 @@ std::pair<int, std::string> get(const std::string& path) {
     std::string body;
     Poco::StreamCopier::copyToString(session.receiveResponse(response), body);
     return {response.getStatus(), body};
+}
+
+/// A write to the service on [::1]:29700 (a loopback peer): the status and the body.
+std::pair<int, std::string> send(const std::string& method, const std::string& path, const std::string& body) {
+    Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("[::1]:29700"));
+    Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
+    request.setContentType("application/json");
+    request.setContentLength(static_cast<std::streamsize>(body.size()));
+    session.sendRequest(request) << body;
+    Poco::Net::HTTPResponse response;
+    std::string answer;
+    Poco::StreamCopier::copyToString(session.receiveResponse(response), answer);
+    return {response.getStatus(), answer};
+}
+
+int post(const std::string& path, const std::string& body) {
+    return send(Poco::Net::HTTPRequest::HTTP_POST, "/api/v1/Veldran/" + path, body).first;
+}
+
+/// The "data" of a GET of the service; null when the answer is no 200 or has none.
+Poco::Dynamic::Var data(const std::string& path) {
+    const auto [status, body] = get("/api/v1/Veldran/" + path);
+    if (status != 200) {
+        return {};
+    }
+    return Poco::JSON::Parser().parse(body).extract<Poco::JSON::Object::Ptr>()->get("data");
+}
+
+/// One element of the service as JSON; null when it is not there.
+Poco::JSON::Object::Ptr element(const std::string& resource, const std::string& uuid) {
+    const auto found = data(resource + "/" + uuid);
+    return found.isEmpty() ? nullptr : found.extract<Poco::JSON::Object::Ptr>();
+}
+
+/// A member of an element as JSON text ("null", "true", "[1,2]", "\"text\""); "<absent>" without it.
+std::string member(const Poco::JSON::Object::Ptr& object, const std::string& name) {
+    if (!object) {
+        return "<no element>";
+    }
+    if (!object->has(name)) {
+        return "<absent>";
+    }
+    std::ostringstream out;
+    Poco::JSON::Stringifier::stringify(object->get(name), out);
+    return out.str();
 }
 
 /// The "name" of each element of a resource's answer.
@@ -403,7 +451,6 @@ TEST_F(ZunoOutputModuleTest, ReportsAreQueuedUnderTheCoresTransactionIdAndReadOn
                          zuno->getChannelTypes()[0]->getUuid() + ") }})"));
     EXPECT_TRUE(capture.contains("Process Message(type=CHANNEL_DELETED id=23 channel=null channelsToUpdate={ { }})"));
     EXPECT_TRUE(capture.contains("Process Message(type=PROVIDE_ZUNO_SERVICE id=25)"));
-    EXPECT_TRUE(capture.contains("Not written into the service yet: channels c1"));
     for (const auto& text : capture.texts("ZUNO")) {
         EXPECT_EQ(std::string::npos, text.find("Cannot process")) << text;
         // The message queued under id 24 must not exist (a uuid may well contain "id=24").
@@ -416,6 +463,339 @@ TEST_F(ZunoOutputModuleTest, EmptyListOfChangedChannelsIsStillOneMessage) {
     startConfigured();
     zuno->activeNotificationChanged(8, {});
     EXPECT_TRUE(processed("Message(type=ACTIVE_NOTIFICATION_CHANGED id=8 channel=null channelsToUpdate={ { }})"));
+}
+
+// ---- Mirroring into the service and client writes ---------------------------------------
+
+using PresentationState = qev::Notification::PresentationState;
+using Necessity = qev::Notification::ConfirmationNecessity;
+
+std::shared_ptr<qev::Notification> notification(unsigned id, PresentationState state, Necessity necessity,
+                                                const std::string& master = "PrimaryDisplay") {
+    auto result = std::make_shared<qev::Notification>();
+    result->setName("notification");
+    result->setId(id);
+    result->setPresentationState(state);
+    result->setUserConfirmationRequired(necessity);
+    result->setMasterChannelType(master);
+    return result;
+}
+
+/// The uuid of an element's reference member: the referenced element shows its "id".
+std::string referenced(const Poco::JSON::Object::Ptr& object, const std::string& name) {
+    const auto value = object ? object->get(name) : Poco::Dynamic::Var();
+    if (value.isEmpty() || value.type() != typeid(Poco::JSON::Object::Ptr)) {
+        return "<none>";
+    }
+    return value.extract<Poco::JSON::Object::Ptr>()->getValue<std::string>("id");
+}
+
+class ZunoMirrorTest : public ZunoOutputModuleTest {
+protected:
+    void SetUp() override {
+        startConfigured();
+        types = zuno->getChannelTypes();
+        ASSERT_EQ(4u, types.size());
+    }
+
+    /// Waits until the module thread took everything queued so far.
+    void settle() {
+        const auto marker = zuno->provideService(tq::TransactionId());
+        ASSERT_TRUE(processed("Message(type=PROVIDE_ZUNO_SERVICE id=" + std::to_string(marker.getValue()) + ")"));
+    }
+
+    /// A channel of the core, of the i-th channel type, created in the service.
+    std::shared_ptr<qev::Channel> coreChannel(const std::string& name, std::size_t type,
+                                              std::shared_ptr<qev::Notification> shown = nullptr) {
+        auto channel = std::make_shared<qev::Channel>();
+        channel->setUuid(tq::UuidGenerator::generateUuid());
+        channel->setName(name);
+        channel->setActive(true);
+        channel->setChannelTypeUuid(types[type]->getUuid());
+        channel->setActiveNotification(std::move(shown));
+        zuno->channelCreated(tq::TransactionId(), channel);
+        return channel;
+    }
+
+    /// A client's new channel of the i-th channel type: the status; its uuid when created.
+    std::pair<int, std::string> clientChannel(const std::string& name, std::size_t type, bool active) {
+        const auto [status, body] =
+            send(Poco::Net::HTTPRequest::HTTP_POST, "/api/v1/Veldran/channels",
+                 R"({"channeltype":")" + types[type]->getUri() + R"(","name":")" + name + R"(","active":)" +
+                     (active ? "true" : "false") + "}");
+        std::string uuid;
+        if (status == 201) {
+            const auto names = data("channels").extract<Poco::JSON::Array::Ptr>();
+            for (std::size_t i = 0; i < names->size(); ++i) {
+                if (names->getObject(i)->getValue<std::string>("name") == name) {
+                    uuid = names->getObject(i)->getValue<std::string>("id");
+                }
+            }
+        }
+        return {status, uuid};
+    }
+
+    /// The requests the core got after its channel types.
+    std::vector<std::string> coreLines() const {
+        std::vector<std::string> result;
+        for (const auto& line : core->lines()) {
+            if (line.rfind("[INVALID_ID] createChanneltypes", 0) != 0) {
+                result.push_back(line);
+            }
+        }
+        return result;
+    }
+
+    /// The same without their (fresh) transaction ids.
+    std::vector<std::string> requests() const {
+        auto result = coreLines();
+        for (auto& line : result) {
+            line = line.substr(line.find("] ") + 2);
+        }
+        return result;
+    }
+
+    std::vector<std::shared_ptr<qev::ChanneltypeOutputObject>> types;
+};
+
+TEST_F(ZunoMirrorTest, NotificationIsWrittenWithItsParametersAndTheVehicleStatusElementRefersToIt) {
+    auto distance = std::make_shared<qev::Parameter>(parameter("%1"));
+    distance->id = tq::UuidGenerator::generateUuid();
+    distance->distanceValue = 12;
+    auto unknown = std::make_shared<qev::Parameter>(parameter("%2"));
+    unknown->id = tq::UuidGenerator::generateUuid();
+    zuno->parameterCreated(tq::TransactionId(), distance);
+    auto vehicleStatus = std::make_shared<qev::VehicleStatusNotificationElement>("VehicleStatusObject");
+    zuno->vehicleStatusNotificationElementCreated(tq::TransactionId(), vehicleStatus);
+    auto shown = notification(0xA05A, PresentationState::INITIALIZED, Necessity::REQUIRED);
+    shown->setParameters({distance, unknown});
+    vehicleStatus->addVehicleStatusnotification(shown);
+    zuno->notificationCreated(tq::TransactionId(), shown, vehicleStatus);
+    settle();
+
+    const auto stored = element("notifications", shown->getUuid());
+    EXPECT_EQ("41050", member(stored, "notificationId"));
+    EXPECT_EQ("\"ConfirmationRequired\"", member(stored, "userConfirmationRequired"));
+    EXPECT_EQ("\"presentation_initialized\"", member(stored, "presentationState"));
+    // The parameter not in the service is left out of the references.
+    const auto parameters = stored->getArray("parameter");
+    ASSERT_TRUE(parameters);
+    ASSERT_EQ(1u, parameters->size());
+    EXPECT_EQ(distance->id, parameters->getObject(0)->getValue<std::string>("id"));
+    EXPECT_EQ("12", member(element("parameters", distance->id), "distanceValue"));
+    const auto listed = element("vehicleStatusNotifications", vehicleStatus->getUuid())->getArray("vehicleStatusNotifications");
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(1u, listed->size());
+    EXPECT_EQ(shown->getUuid(), listed->getObject(0)->getValue<std::string>("id"));
+
+    shown->setPresentationState(PresentationState::MINIMAL_DURATION_REACHED);
+    shown->setConfirmedByUser(true);
+    zuno->notificationUpdated(tq::TransactionId(), shown);
+    settle();
+    EXPECT_EQ("\"reached_minimal_presentation_duration\"", member(element("notifications", shown->getUuid()), "presentationState"));
+    EXPECT_EQ("true", member(element("notifications", shown->getUuid()), "confirmedByUser"));
+
+    // Deleted: the element no longer lists it, and it is gone.
+    auto emptied = std::make_shared<qev::VehicleStatusNotificationElement>("VehicleStatusObject");
+    emptied->setUuid(vehicleStatus->getUuid());
+    zuno->notificationDeleted(tq::TransactionId(), shown->getUuid(), emptied);
+    zuno->parameterDeleted(tq::TransactionId(), distance->id);
+    settle();
+    EXPECT_FALSE(element("notifications", shown->getUuid()));
+    EXPECT_FALSE(element("parameters", distance->id));
+    const auto stillListed = member(element("vehicleStatusNotifications", vehicleStatus->getUuid()), "vehicleStatusNotifications");
+    EXPECT_EQ(std::string::npos, stillListed.find(shown->getUuid())) << stillListed;
+}
+
+TEST_F(ZunoMirrorTest, ShownNotificationIsWrittenOnceAndItsPresentationStartedOnlyOnItsMasterChannelType) {
+    auto primary = notification(0xA05A, PresentationState::STARTED, Necessity::REQUIRED, "PrimaryDisplay");
+    auto elsewhere = notification(0xA064, PresentationState::STARTED, Necessity::OPTIONAL, "HUD");
+    zuno->notificationCreated(tq::TransactionId(), primary, nullptr);
+    zuno->notificationCreated(tq::TransactionId(), elsewhere, nullptr);
+    const auto left = coreChannel("left", 0, primary);
+    const auto right = coreChannel("right", 0, primary);
+    const auto audio = coreChannel("audio", 2, elsewhere);
+    const auto idle = coreChannel("idle", 1);
+    ASSERT_EQ(22u, zuno->activeNotificationChanged(22, {left, right, audio, idle}).getValue());
+    settle();
+
+    EXPECT_EQ(std::vector<std::string>{"[22] presentationStarted 0xA05A"}, coreLines());
+    for (const auto& channel : {left, right}) {
+        EXPECT_EQ(primary->getUuid(), referenced(element("channels", channel->getUuid()), "activeNotification"));
+        EXPECT_EQ(types[0]->getUuid(), referenced(element("channels", channel->getUuid()), "channeltype"));
+    }
+    EXPECT_EQ(elsewhere->getUuid(), referenced(element("channels", audio->getUuid()), "activeNotification"));
+    // A channel that shows nothing has no active notification.
+    EXPECT_EQ("<absent>", member(element("channels", idle->getUuid()), "activeNotification"));
+    EXPECT_EQ("\"presentation_started\"", member(element("notifications", primary->getUuid()), "presentationState"));
+    EXPECT_TRUE(capture.contains("Channel: idle, Active notification in channel: null"));
+    EXPECT_TRUE(capture.contains("Channel: left, Active notification in channel: A05A, Presentation State: presentation_started"));
+
+    // Nothing shown any more: the channel's reference is cleared.
+    left->setActiveNotification(nullptr);
+    zuno->activeNotificationChanged(23, {left});
+    settle();
+    EXPECT_EQ("<absent>", member(element("channels", left->getUuid()), "activeNotification"));
+}
+
+TEST_F(ZunoMirrorTest, CoreChannelWithoutChannelTypeIsWrittenWithoutIt) {
+    auto channel = std::make_shared<qev::Channel>();
+    channel->setUuid(tq::UuidGenerator::generateUuid());
+    channel->setName("loose");
+    zuno->channelCreated(tq::TransactionId(), channel);
+    settle();
+    const auto stored = element("channels", channel->getUuid());
+    EXPECT_EQ("<absent>", member(stored, "channeltype"));
+    EXPECT_EQ("<absent>", member(stored, "activeNotification"));
+    EXPECT_EQ("0", member(stored, "busyPrio"));
+
+    zuno->channelDeleted(tq::TransactionId(), channel->getUuid());
+    settle();
+    EXPECT_FALSE(element("channels", channel->getUuid()));
+}
+
+TEST_F(ZunoMirrorTest, ClientCreatesAChannelThatTheCoreGetsUnderAFreshTransactionId) {
+    const auto [status, uuid] = clientChannel("cluster", 0, true);
+    ASSERT_EQ(201, status);
+    settle();
+    const auto lines = coreLines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(0u, lines[0].find("["));
+    EXPECT_EQ(std::string::npos, lines[0].find("INVALID_ID"));
+    // The core's report of it updates the client's element instead of creating a second one.
+    auto reported = std::make_shared<qev::Channel>();
+    reported->setUuid(uuid);
+    reported->setName("cluster");
+    reported->setActive(true);
+    reported->setBusyPrio(5);
+    reported->setChannelTypeUuid(types[0]->getUuid());
+    zuno->channelCreated(tq::TransactionId(), reported);
+    settle();
+    EXPECT_EQ("5", member(element("channels", uuid), "busyPrio"));
+    EXPECT_EQ(1u, elementNames(get("/api/v1/Veldran/channels").second).size());
+
+    // An inactive channel beside an active one of its type is accepted; alone it is refused.
+    EXPECT_EQ(201, clientChannel("dash", 0, false).first);
+    EXPECT_EQ(400, clientChannel("lonely\\n", 3, false).first);
+    EXPECT_TRUE(capture.contains("No other active channels with channeltype of channel lonely\\x0a"));
+    EXPECT_EQ((std::vector<std::string>{"cluster", "dash"}), elementNames(get("/api/v1/Veldran/channels").second));
+    EXPECT_EQ((std::vector<std::string>{"createChannel cluster active=1 busyPrio=0 channelType=" + types[0]->getUuid(),
+                                        "createChannel dash active=0 busyPrio=0 channelType=" + types[0]->getUuid()}),
+              requests());
+}
+
+TEST_F(ZunoMirrorTest, ClientChannelsAreCapped) {
+    for (std::size_t i = 0; i < qev::ZunoOutputModuleImpl::MAX_CHANNELS; ++i) {
+        ASSERT_EQ(201, clientChannel("c" + std::to_string(i), i % 4, true).first) << i;
+    }
+    EXPECT_EQ(400, clientChannel("one too many", 0, true).first);
+    EXPECT_TRUE(capture.contains("Could not create XObject of type CHANNELS. The service holds 256 channels already."));
+    // Pages hold at most 100: the last page of 256 begins at 255.
+    EXPECT_EQ(1u, elementNames(get("/api/v1/Veldran/channels?$offset=" +
+                                   std::to_string(qev::ZunoOutputModuleImpl::MAX_CHANNELS - 1)).second).size());
+}
+
+struct ChannelWrite {
+    const char* body;
+    int status;
+    /// The request the core gets ("<uuid>" for the channel's), or none.
+    const char* request;
+    const char* activeAfter;
+    const char* busyPrioAfter;
+};
+
+class ZunoChannelWrite : public ZunoMirrorTest, public ::testing::WithParamInterface<ChannelWrite> {};
+
+TEST_P(ZunoChannelWrite, ReachesTheCoreOnlyWhenAcceptedAndStoredFirst) {
+    const auto [created, uuid] = clientChannel("cluster", 0, true);
+    ASSERT_EQ(201, created);
+
+    EXPECT_EQ(GetParam().status, post("channels/" + uuid, GetParam().body));
+    settle();
+    auto expected = std::vector<std::string>{"createChannel cluster active=1 busyPrio=0 channelType=" + types[0]->getUuid()};
+    if (GetParam().request) {
+        std::string request = GetParam().request;
+        request.replace(request.find("<uuid>"), 6, uuid);
+        expected.push_back(request);
+    }
+    EXPECT_EQ(expected, requests());
+    const auto stored = element("channels", uuid);
+    EXPECT_EQ(GetParam().activeAfter, member(stored, "active"));
+    EXPECT_EQ(GetParam().busyPrioAfter, member(stored, "busyPrio"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zuno, ZunoChannelWrite,
+    ::testing::Values(ChannelWrite{R"({"active":true,"busyPrio":7})", 200, "setChannelIsActiveAndBusyPrio <uuid> 1 7",
+                                   "true", "7"},
+                      ChannelWrite{R"({"active":true})", 200, "setChannelIsActive <uuid> 1", "true", "<absent>"},
+                      // "active" is required beside "busyPrio".
+                      ChannelWrite{R"({"busyPrio":3})", 400, nullptr, "true", "<absent>"},
+                      // The only active channel of its type stays active.
+                      ChannelWrite{R"({"active":false})", 400, nullptr, "true", "<absent>"},
+                      ChannelWrite{R"({"active":true,"busyPrio":"many"})", 400, nullptr, "true", "<absent>"},
+                      ChannelWrite{R"({"active":true,"busyPrio":-1})", 400, nullptr, "true", "<absent>"},
+                      ChannelWrite{R"({"active":true,"busyPrio":4294967296})", 400, nullptr, "true", "<absent>"},
+                      // Members no rule allows are refused before the module sees them.
+                      ChannelWrite{R"({"active":true,"name":"renamed"})", 403, nullptr, "true", "<absent>"}));
+
+struct Confirmation {
+    Necessity necessity;
+    PresentationState state;
+    const char* body;
+    int status;
+    bool reachesTheCore;
+};
+
+class ZunoConfirmation : public ZunoMirrorTest, public ::testing::WithParamInterface<Confirmation> {};
+
+TEST_P(ZunoConfirmation, IsAcceptedOnlyForAConfirmableNotificationOutsideItsPresentationStart) {
+    const auto shown = notification(0xA05A, GetParam().state, GetParam().necessity);
+    zuno->notificationCreated(tq::TransactionId(), shown, nullptr);
+    settle();
+
+    EXPECT_EQ(GetParam().status, post("notifications/" + shown->getUuid(), GetParam().body));
+    settle();
+    EXPECT_EQ(GetParam().reachesTheCore ? std::vector<std::string>{"setNotificationConfirmed " + shown->getUuid()}
+                                        : std::vector<std::string>{},
+              requests());
+    EXPECT_EQ(GetParam().reachesTheCore ? "true" : "false",
+              member(element("notifications", shown->getUuid()), "confirmedByUser"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zuno, ZunoConfirmation,
+    ::testing::Values(
+        Confirmation{Necessity::REQUIRED, PresentationState::MINIMAL_DURATION_REACHED, R"({"confirmedByUser":true})", 200,
+                     true},
+        Confirmation{Necessity::OPTIONAL, PresentationState::INITIALIZED, R"({"confirmedByUser":true})", 200, true},
+        Confirmation{Necessity::REQUIRED, PresentationState::STARTED, R"({"confirmedByUser":true})", 400, false},
+        Confirmation{Necessity::NOT_REQUIRED, PresentationState::MINIMAL_DURATION_REACHED,
+                     R"({"confirmedByUser":true})", 400, false},
+        Confirmation{Necessity::REQUIRED, PresentationState::MINIMAL_DURATION_REACHED, R"({"confirmedByUser":false})",
+                     400, false},
+        Confirmation{Necessity::REQUIRED, PresentationState::MINIMAL_DURATION_REACHED, R"({"priority":1})", 403,
+                     false}));
+
+TEST_F(ZunoMirrorTest, ClientsMayNotDeleteNorWriteOtherResources) {
+    const auto [created, uuid] = clientChannel("cluster", 0, true);
+    ASSERT_EQ(201, created);
+    EXPECT_GE(send(Poco::Net::HTTPRequest::HTTP_DELETE, "/api/v1/Veldran/channels/" + uuid, "").first, 400);
+    EXPECT_TRUE(element("channels", uuid));
+    EXPECT_GE(post("channeltypes", R"({"name":"Haptic"})"), 400);
+    EXPECT_EQ(4u, elementNames(get("/api/v1/Veldran/channeltypes").second).size());
+}
+
+TEST_F(ZunoMirrorTest, ConfirmationWithoutItsFlagQueuesNothingAndAnUnknownResourceHasNoName) {
+    auto unconfirmed = std::make_shared<NotificationOutputObject>();
+    unconfirmed->setUuid(tq::UuidGenerator::generateUuid());
+    zuno->confirmNotification(unconfirmed);
+    settle();
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(capture.contains("NotificationConfirmation failed. ConfirmedByUser was false..."));
+
+    EXPECT_EQ("", zuno->getQevResourceName(static_cast<qev::ZunoOutputModuleImpl::QevResource>(6)));
+    EXPECT_TRUE(capture.contains("Resource is not existing!"));
 }
 
 }  // namespace

@@ -78,30 +78,19 @@ typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getElements() c
 
 template <class Traits>
 typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getByKey(const UUID& key) const {
-    CacheResult all = getElements();
-    CacheResult result;
-    for (auto& element : all.elements) {
-        if (element->getKey() == key) {
-            result.elements.push_back(std::move(element));
-        }
-    }
-    if (result.elements.empty()) {
-        result.code = 404;
-    }
-    return result;
+    return getByKeys({key});
 }
 
 template <class Traits>
 typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getByKeys(const std::vector<UUID>& keys) const {
-    const CacheResult all = getElements();
     CacheResult result;
+    std::lock_guard<std::mutex> lock(*elementsMutex_);
     for (const auto& key : keys) {
-        auto found = std::find_if(all.elements.begin(), all.elements.end(),
-                                  [&](const auto& element) { return element->getKey() == key; });
-        if (found == all.elements.end()) {
+        const auto stored = elements_.find(key);
+        if (stored == elements_.end()) {
             return CacheResult{404, {}};
         }
-        result.elements.push_back(*found);
+        result.elements.push_back(snapshot(stored->second.record));
     }
     return result;
 }

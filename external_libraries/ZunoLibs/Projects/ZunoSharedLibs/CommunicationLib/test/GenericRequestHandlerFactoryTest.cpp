@@ -39,10 +39,12 @@ enum class Handler
   Websocket
 };
 
-// Each case runs in a process of its own, so the service locator starts empty.
+// Each case registers what it needs in the process-wide service locator and leaves it empty.
 class RequestHandlerFactoryTest : public ::testing::Test
 {
 protected:
+  ~RequestHandlerFactoryTest() override { ApplicationServices::clear(); }
+
   RequestHandlerFactoryTest()
   {
     ApplicationServices::getLocator()->insert(&typeid(OEMInterface::OEMDispatcher),

@@ -141,6 +141,7 @@ char threadState(long tid)
 
 TEST(PipeSocketTest, AWriteInterruptedByASignalIsRepeatedAndDelivers)
 {
+  signalsHandled.store(0);  // the count is the process's, over every run of this test
   struct sigaction action = {};
   action.sa_handler = &onSignal;  // no SA_RESTART: the blocked write fails with EINTR
   struct sigaction previous = {};

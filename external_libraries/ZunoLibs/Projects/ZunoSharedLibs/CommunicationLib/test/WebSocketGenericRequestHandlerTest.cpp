@@ -36,10 +36,12 @@ void registerDispatcher(const std::uint32_t* hostKind)
   ApplicationServices::getLocator()->insert(&typeid(OEMInterface::OEMDispatcher), Poco::Any(dispatcher));
 }
 
-// Each case runs in a process of its own, so the service locator starts empty.
+// Each case registers what it needs in the process-wide service locator and leaves it empty.
 class WebSocketUpgradeTest : public ::testing::Test
 {
 protected:
+  ~WebSocketUpgradeTest() override { ApplicationServices::clear(); }
+
   Logging::testing::LogRecorder log;
 };
 

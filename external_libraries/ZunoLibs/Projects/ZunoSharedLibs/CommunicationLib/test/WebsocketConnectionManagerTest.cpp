@@ -7,6 +7,7 @@
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
 
+#include "ApplicationServices/ApplicationServices.h"
 #include "Logging/testing/LogRecorder.h"
 #include "CommunicationLib/testing/WebsocketTestKit.h"
 
@@ -33,12 +34,14 @@ std::uint16_t localPort(const Poco::Net::Socket& socket)
   return socket.address().port();
 }
 
-// Each test case runs in a process of its own: the service locator and the log are fresh. What a
-// real client sees end to end (PING and PONG, CLOSE, PONG time-out, a peer that does not read,
-// idle CPU) is tested with python3-websockets in websocket_end_to_end_test.py.
+// Each test case leaves the process-wide service locator empty, as it found it. What a real
+// client sees end to end (PING and PONG, CLOSE, PONG time-out, a peer that does not read, idle
+// CPU) is tested with python3-websockets in websocket_end_to_end_test.py.
 class WebsocketConnectionManagerTest : public ::testing::Test
 {
 protected:
+  ~WebsocketConnectionManagerTest() override { ApplicationServices::clear(); }
+
   Logging::testing::LogRecorder log;
 };
 

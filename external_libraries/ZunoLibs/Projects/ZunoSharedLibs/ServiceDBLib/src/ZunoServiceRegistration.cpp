@@ -5,7 +5,6 @@
 
 #include <Poco/SharedPtr.h>
 #include <Poco/SynchronizedObject.h>
-#include <Poco/Thread.h>
 #include <Poco/URI.h>
 #include <Poco/UUID.h>
 
@@ -90,7 +89,7 @@ void ZunoServiceRegistryRegistration::setCache(JSONDataCache::JSONDataCache& cac
 
 bool ZunoServiceRegistryRegistration::onDataThread(const std::function<void()>& work) const
 {
-  if (Poco::Thread::currentTid() == m_dataThread.getWorkerTID())
+  if (m_dataThread.isDataThread())
   {
     work();
     return true;

@@ -220,9 +220,14 @@ TEST_F(HttpRequestHandlerBaseTest, GetRevalidatesWithItsETagAndHeadSendsTheLengt
 
   FakeServerRequest head("HEAD", "/api/v1/svc/res");
   handle(head);
+  FakeServerRequest after("GET", "/api/v1/svc/res");
+  handle(after);
   EXPECT_EQ(200, head.fakeResponse().getStatus());
   EXPECT_EQ(etag, head.fakeResponse().get("ETag"));
-  EXPECT_EQ(static_cast<std::streamsize>(first.fakeResponse().body().size()), head.fakeResponse().getContentLength());
+  // The answer's timestamp counts milliseconds since the process started, so its digits may grow
+  // between two answers: the length of the body HEAD leaves out lies between the GETs around it.
+  EXPECT_LE(static_cast<std::streamsize>(other.fakeResponse().body().size()), head.fakeResponse().getContentLength());
+  EXPECT_GE(static_cast<std::streamsize>(after.fakeResponse().body().size()), head.fakeResponse().getContentLength());
   EXPECT_EQ("", head.fakeResponse().body());
 }
 

@@ -10,37 +10,18 @@
 #include "ClientConnectionManager.h"
 #include "Logging/Log.h"
 #include "ServiceNotifications.h"
+#include "SubscriptionHandling/ISubscriptionDelegateFactory.h"
+#include "SubscriptionHandling/SubscriptionTrigger.h"
 #include "Time/Timestamp.h"
 #include "Util/SimpleErrorHandler.h"
+#include "WebsocketSubsystem.h"
 
 namespace Zuno {
 namespace Service {
 
-namespace {
-
-// Registers the object unless that very object is registered already (the locator keeps an
-// entry somebody else made and warns).
-template <typename T>
-void publish(const Poco::SharedPtr<T>& object)
-{
-  if (ApplicationServices::getService<T>() != object)
-  {
-    ApplicationServices::getLocator()->insert(&typeid(T), Poco::Any(object));
-  }
-}
-
-template <typename T>
-void withdrawAll()
-{
-  while (ApplicationServices::getLocator()->erase(&typeid(T)))
-  {}
-}
-
-}  // namespace
-
 GenericServiceBootstrap::GenericServiceBootstrap() : m_notifications(new ServiceNotifications())
 {
-  publish(m_notifications);
+  ApplicationServices::publish(m_notifications);
   Timestamp::initSystemTime(Poco::Timestamp());
 }
 
@@ -51,9 +32,10 @@ GenericServiceBootstrap::~GenericServiceBootstrap()
   {
     ZUNO_LOG_ERROR << "Service destroyed while started" << '\n';
   }
+  dropWebsocketSubsystem();
   restoreErrorHandler();
   m_ownErrorHandler.reset();
-  withdrawAll<ServiceNotifications>();
+  ApplicationServices::withdrawAll<ServiceNotifications>();
 }
 
 Poco::SharedPtr<Net::ClientConnectionManager> GenericServiceBootstrap::createClientConnectionManager()
@@ -65,8 +47,19 @@ bool GenericServiceBootstrap::startup()
 {
   if (ApplicationServices::getService<Net::ClientConnectionManager>().isNull())
   {
-    publish(createClientConnectionManager());
+    ApplicationServices::publish(createClientConnectionManager());
   }
+  if (m_websocketSubsystem.isNull())
+  {
+    const Poco::SharedPtr<SubscriptionTrigger> trigger = createSubscriptionInterface();
+    if (trigger.isNull())
+    {
+      ZUNO_LOG_CRITICAL << "Unable to start service without SubscriptionInterface" << '\n';
+      throw Poco::AssertionViolationException("No subscription interface provided");
+    }
+    m_websocketSubsystem = WebsocketSubsystem::create(trigger, Poco::SharedPtr<ISubscriptionDelegateFactory>());
+  }
+  m_websocketSubsystem->initializeSystem();
   installErrorHandler();
   if (startupImpl())
   {
@@ -75,6 +68,7 @@ bool GenericServiceBootstrap::startup()
     return true;
   }
   shutdownImpl();
+  dropWebsocketSubsystem();
   restoreErrorHandler();
   ZUNO_LOG_ERROR << "Service startup failed" << '\n';
   return false;
@@ -92,9 +86,19 @@ bool GenericServiceBootstrap::shutdown()
     ZUNO_LOG_ERROR << "Service shutdown failed" << '\n';
     return false;
   }
-  withdrawAll<Net::ClientConnectionManager>();
+  dropWebsocketSubsystem();
+  ApplicationServices::withdrawAll<Net::ClientConnectionManager>();
   m_started = false;
   return true;
+}
+
+void GenericServiceBootstrap::dropWebsocketSubsystem()
+{
+  if (m_websocketSubsystem)
+  {
+    m_websocketSubsystem->uninitializeSystem();
+    m_websocketSubsystem.reset();
+  }
 }
 
 void GenericServiceBootstrap::installErrorHandler()

@@ -19,14 +19,17 @@ class SimpleErrorHandler;
 namespace Service {
 
 class ServiceNotifications;
+class SubscriptionTrigger;
+class WebsocketSubsystem;
 
 /// Starts and stops one web-interface service as a whole: makes sure a client connection
-/// manager is published, installs the libraries' error handler while Poco's default one is in
+/// manager is published, builds the service's WebSocket subsystem around the subscription
+/// trigger the derived class supplies (subscriptions served from then on), installs the libraries' error handler while Poco's default one is in
 /// place, runs the derived class's own start and stop steps, and raises the service's start
 /// and stop events (ServiceNotifications, published in the service locator).
 ///
-/// A failed start is rolled back: the derived stop steps run and the error handler that was
-/// installed before is put back. A failed stop leaves the service started, so a later
+/// A failed start is rolled back: the derived stop steps run, the WebSocket subsystem is taken
+/// down and the error handler that was installed before is put back. A failed stop leaves the service started, so a later
 /// shutdown runs all steps again.
 ///
 /// Threads: construction, startup, shutdown and destruction on the application's thread that
@@ -45,17 +48,23 @@ public:
   GenericServiceBootstrap& operator=(const GenericServiceBootstrap&) = delete;
 
   /// True when the service started; false when its start steps failed (it is then rolled
-  /// back).
+  /// back). Poco::AssertionViolationException "No subscription interface provided" when the
+  /// derived class supplies no trigger.
   bool startup();
   /// True when the service is stopped (or was not started); false when its stop steps failed.
   bool shutdown();
 
   bool isStarted() const { return m_started; }
   Poco::SharedPtr<ServiceNotifications> notifications() const { return m_notifications; }
+  /// The WebSocket side of the service while it is started (empty otherwise).
+  Poco::SharedPtr<WebsocketSubsystem> websocketSubsystem() const { return m_websocketSubsystem; }
 
 protected:
   virtual bool startupImpl() = 0;
+  /// The derived stop steps; they run before the WebSocket subsystem is taken down.
   virtual bool shutdownImpl() = 0;
+  /// The trigger through which the service's data changes reach its subscriptions.
+  virtual Poco::SharedPtr<SubscriptionTrigger> createSubscriptionInterface() = 0;
   /// The manager published when none is: by default one with the default limits.
   virtual Poco::SharedPtr<Net::ClientConnectionManager> createClientConnectionManager();
 
@@ -64,7 +73,11 @@ private:
   /// Puts back the handler found before ours, while ours is the installed one.
   void restoreErrorHandler();
 
+  /// Takes the WebSocket subsystem down and drops it.
+  void dropWebsocketSubsystem();
+
   bool m_started = false;
+  Poco::SharedPtr<WebsocketSubsystem> m_websocketSubsystem;
   Poco::SharedPtr<ServiceNotifications> m_notifications;
   std::unique_ptr<Util::SimpleErrorHandler> m_ownErrorHandler;
   Poco::ErrorHandler* m_previousErrorHandler = nullptr;

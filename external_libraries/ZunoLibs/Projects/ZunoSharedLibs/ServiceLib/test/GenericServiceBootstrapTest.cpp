@@ -10,14 +10,19 @@
 #include "ApplicationServices/ApplicationServices.h"
 #include "ClientConnectionManager.h"
 #include "Logging/testing/LogRecorder.h"
+#include "ServiceLib/testing/FakeSubscriptionTrigger.h"
 #include "ServiceNotifications.h"
+#include "SubscriptionHandling/SubscriptionTrigger.h"
 #include "Util/SimpleErrorHandler.h"
+#include "Websocket/WebsocketConnectionManager.h"
 
 namespace Zuno {
 namespace Service {
 namespace {
 
 using Trace = std::vector<std::string>;
+
+using testing::FakeSubscriptionTrigger;
 
 // Start and stop steps that answer as told and write what happened into a trace, together with
 // the service's events.
@@ -38,6 +43,7 @@ public:
 
   bool startResult = true;
   bool stopResult = true;
+  bool hasTrigger = true;
   int managersCreated = 0;
 
 protected:
@@ -50,6 +56,10 @@ protected:
   {
     m_trace.push_back("shutdownImpl");
     return stopResult;
+  }
+  Poco::SharedPtr<SubscriptionTrigger> createSubscriptionInterface() override
+  {
+    return hasTrigger ? new FakeSubscriptionTrigger() : nullptr;
   }
   Poco::SharedPtr<Net::ClientConnectionManager> createClientConnectionManager() override
   {
@@ -74,12 +84,18 @@ protected:
   }
 
   static bool managerPublished() { return !ApplicationServices::getService<Net::ClientConnectionManager>().isNull(); }
+  /// The WebSocket side: the trigger and the WebSocket connection manager in the locator.
+  static bool websocketsServed()
+  {
+    return ApplicationServices::getService<SubscriptionTrigger>() &&
+           ApplicationServices::getService<Net::WebsocketConnectionManager>();
+  }
   static bool defaultHandlerInstalled()
   {
     return Poco::ErrorHandler::get() == Util::SimpleErrorHandler::pocoDefaultHandler();
   }
 
-  testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   Trace trace;
 };
 
@@ -91,11 +107,14 @@ TEST_F(GenericServiceBootstrapTest, AStartPublishesAManagerAndTheHandlerAndAStop
   ASSERT_TRUE(bootstrap.startup());
   EXPECT_TRUE(bootstrap.isStarted());
   EXPECT_TRUE(managerPublished());
+  EXPECT_TRUE(websocketsServed());
   EXPECT_NE(nullptr, dynamic_cast<Util::SimpleErrorHandler*>(Poco::ErrorHandler::get()));
 
   ASSERT_TRUE(bootstrap.shutdown());
   EXPECT_FALSE(bootstrap.isStarted());
   EXPECT_FALSE(managerPublished());
+  EXPECT_FALSE(ApplicationServices::getService<SubscriptionTrigger>());
+  EXPECT_FALSE(ApplicationServices::getService<Net::WebsocketConnectionManager>());
   EXPECT_EQ((Trace{"startupImpl", "started", "stopping", "shutdownImpl"}), trace);
 }
 
@@ -186,6 +205,16 @@ TEST_F(GenericServiceBootstrapTest, DestroyingAStartedServiceStopsItTakesBackIts
   EXPECT_TRUE(defaultHandlerInstalled());
   EXPECT_TRUE(ApplicationServices::getService<ServiceNotifications>().isNull());
   EXPECT_FALSE(managerPublished());
+}
+
+TEST_F(GenericServiceBootstrapTest, AStartWithoutASubscriptionTriggerThrowsAndStartsNothing)
+{
+  ScriptedBootstrap bootstrap(trace);
+  bootstrap.hasTrigger = false;
+  EXPECT_THROW(bootstrap.startup(), Poco::AssertionViolationException);
+  EXPECT_FALSE(bootstrap.isStarted());
+  EXPECT_FALSE(websocketsServed());
+  EXPECT_TRUE(trace.empty());
 }
 
 }  // namespace

@@ -6,21 +6,24 @@
 #include <gtest/gtest.h>
 
 #include "Logging/testing/LogRecorder.h"
+#include "ServiceLib/testing/FakeSubscriptionTrigger.h"
+#include "SubscriptionHandling/SubscriptionManager.h"
+#include "SubscriptionTestKit.h"
 
 namespace Zuno {
 namespace Service {
 namespace {
 
-class Trigger : public SubscriptionTrigger
-{
-public:
-  bool fetchData(const SubscriptionRequest&, Command::WebSocketResponseObject&) const override { return false; }
-  void checkNewSubscription(SubscriptionSubscribingEventPayload&) override {}
-};
+using testing::ELEMENT;
+using testing::SubscriptionTestKit;
+using testing::dataText;
+using testing::subscribeRequest;
+
+using Trigger = testing::FakeSubscriptionTrigger;
 
 TEST(SubscriptionTriggerTest, AChangeIsTracedByItsTypeAndRefusedWithoutASubscriptionManager)
 {
-  testing::LogRecorder log;
+  Zuno::testing::LogRecorder log;
   const Trigger trigger;
   EXPECT_FALSE(trigger.changedResourceCollection(Command::HttpRequest::TYPE_POST, "svc", "things", nullptr));
   EXPECT_FALSE(trigger.changedElement(Command::HttpRequest::TYPE_DELETE, "svc", "things", "4f1c7c0e", nullptr));
@@ -34,6 +37,37 @@ TEST(SubscriptionTriggerTest, AChangeIsTracedByItsTypeAndRefusedWithoutASubscrip
                                       "Trace: changedElement UNKNOWN type on Element: svc.things.4f1c7c0e",
                                       "Error: SubscriptionManager not available."}),
             log.lines());
+}
+
+TEST(SubscriptionTriggerTest, AnAttachedTriggerVetsNewSubscriptionsAndHandsChangesOfTheirUrlToThem)
+{
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  SubscriptionManager manager;
+  SubscriptionManager other;
+  Trigger trigger;
+  trigger.initialise(manager);
+  trigger.initialise(other);
+  const std::string uuid = ELEMENT.substr(ELEMENT.rfind('/') + 1);
+  trigger.source.setData("/api/v1" + ELEMENT, R"({"v":$FETCH})");
+  SubscriptionObjectPtr subscription =
+    manager.addSubscription(kit.proxy(), subscribeRequest("/api/v1" + ELEMENT, -1, 0), &trigger);
+  other.addSubscription(kit.proxy(), subscribeRequest("/api/v1" + ELEMENT), &trigger);
+  EXPECT_EQ(1, trigger.vetted);
+  subscription->initialUpdate();
+
+  EXPECT_TRUE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "res", uuid, nullptr));
+  EXPECT_TRUE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "other", uuid, nullptr));
+  const auto received = kit.receiveAll();
+  ASSERT_EQ(2u, received.size());
+  EXPECT_EQ(R"({"v":2})", dataText(received[1]));
+
+  trigger.deinitialise();
+  trigger.deinitialise();
+  manager.addSubscription(kit.proxy(), subscribeRequest("/api/v1" + ELEMENT), &trigger);
+  EXPECT_EQ(1, trigger.vetted);
+  EXPECT_FALSE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "res", uuid, nullptr));
+  EXPECT_EQ(1u, log.count("Error: SubscriptionManager not available."));
 }
 
 }  // namespace

@@ -18,9 +18,7 @@ template <typename Operation>
 HttpRequestHandler::HTTPStatus HttpRequestHandler::route(const char* operation, Operation&& call)
 {
   // Held for the call, so a registration withdrawn meanwhile does not end the database under it.
-  Poco::SharedPtr<TQServiceJSONDataCache> cache = ApplicationServices::getLocator() == nullptr
-                                                    ? Poco::SharedPtr<TQServiceJSONDataCache>()
-                                                    : ApplicationServices::getService<TQServiceJSONDataCache>();
+  Poco::SharedPtr<TQServiceJSONDataCache> cache = ApplicationServices::getService<TQServiceJSONDataCache>();
   if (cache.isNull())
   {
     ZUNO_LOG_FATAL << operation << " Unable to get TQ Service JSON datacache" << '\n';

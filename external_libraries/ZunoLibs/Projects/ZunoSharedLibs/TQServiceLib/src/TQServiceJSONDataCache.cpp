@@ -1,5 +1,7 @@
 #include "TQServiceJSONDataCache.h"
 
+#include <algorithm>
+
 #include <Poco/AutoPtr.h>
 #include <Poco/Exception.h>
 #include <Poco/JSON/Object.h>
@@ -31,6 +33,16 @@ TQServiceJSONDataCache::TQServiceJSONDataCache(Services& services, Mapping::ISer
 
 TQServiceJSONDataCache::~TQServiceJSONDataCache() = default;
 
+void TQServiceJSONDataCache::setWaitLimit(std::chrono::milliseconds limit)
+{
+  m_waitLimitMs = std::max<long>(1, static_cast<long>(limit.count()));
+}
+
+std::chrono::milliseconds TQServiceJSONDataCache::getWaitLimit() const
+{
+  return std::chrono::milliseconds(m_waitLimitMs.load());
+}
+
 template <typename Message, typename... Args>
 typename Message::Result TQServiceJSONDataCache::call(const char* operation, const char* refusal, const Args&... args)
 {
@@ -59,7 +71,13 @@ typename Message::Result TQServiceJSONDataCache::call(const char* operation, con
         ZUNO_LOG_WARNING << operation << refusal << '\n';
         return result;
       }
-      done->wait();
+      const long limit = m_waitLimitMs.load();
+      if (!done->tryWait(limit))
+      {
+        // The message keeps what it works on; its late result goes nowhere.
+        ZUNO_LOG_ERROR << operation << " No answer of the data thread within " << limit << " ms!" << '\n';
+        return result;
+      }
     }
     message->getResult(result);
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -29,20 +31,31 @@ namespace TQService {
 /// Each object-API call becomes a message for the data thread at the priority of HTTP
 /// requests; the caller waits until the data thread has done the work or released the
 /// message unprocessed (queue closed at stop) and then takes the result, or the initial one
-/// (false, -1). A call made on the data thread itself does the work at once. Every change
+/// (false, -1). The wait is bounded (getWaitLimit): a call whose wait runs out logs an error
+/// and gets the initial result, although the data thread may still do its work later. A call
+/// made on the data thread itself does the work at once. Every change
 /// made through the object API is told to the service's subscriptions.
 ///
 /// Threads: the object API from any thread; createXObject, updateXObject and
 /// updateXObjectWithPOSTRequestProcessingData, like every database operation, only on the
-/// data thread. No lock of its own. The MessageSync is not owned and must outlive the cache.
+/// data thread. No lock of its own; the wait limit is atomic. The MessageSync is not owned and
+/// must outlive the cache; the cache must outlive the data thread (a message whose caller gave
+/// up still works on it).
 class TQServiceJSONDataCache : public Mapping::MappingServiceJSONDataCache
 {
 public:
   using Body = Poco::SharedPtr<Poco::JSON::Object>;
   using Result = Mapping::OperationResult::Enum;
 
+  /// How long an object-API call waits for the data thread unless told otherwise.
+  static constexpr std::chrono::milliseconds DEFAULT_WAIT_LIMIT{5000};
+
   TQServiceJSONDataCache(Services& services, Mapping::IServiceDataHandler* dataHandler, Util::MessageSync& sync);
   ~TQServiceJSONDataCache() override;
+
+  /// The longest an object-API call waits for the data thread (at least 1 ms).
+  void setWaitLimit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds getWaitLimit() const;
 
   /// The values collected from a client's body written into the element whose UUID the object
   /// carries (the data handler's way to write them); ErrorOnUpdate when there is none.
@@ -52,7 +65,8 @@ public:
 
   // The object API. A body's keys are attribute names of the resource's element type; "id"
   // carries the element's UUID (create: the one to give it, else a fresh one; update: the
-  // element to change). The caller must not change the body while the call runs.
+  // element to change). The caller must not change the body while the call runs, nor after a
+  // call whose wait ran out.
 
   /// True when the element was created (also when the body sets no value); a creation that
   /// fails after the insertion is taken back.
@@ -87,6 +101,7 @@ private:
                           const std::string& resource, DBData::XObject& object, Values values);
 
   Util::MessageSync& m_messageSync;
+  std::atomic<long> m_waitLimitMs{DEFAULT_WAIT_LIMIT.count()};
 };
 
 }  // namespace TQService

@@ -65,9 +65,14 @@ TEST_F(HttpRequestHandlerTest, RequestsReachTheDatabaseFoundAtTheTimeOfTheReques
 
   FakeServerRequest head("HEAD", "/api/v1" + location);
   handle(head);
+  FakeServerRequest after("GET", "/api/v1" + location);
+  handle(after);
   EXPECT_EQ(200, head.fakeResponse().getStatus());
   EXPECT_EQ(get.fakeResponse().get("ETag"), head.fakeResponse().get("ETag"));
-  EXPECT_EQ(get.fakeResponse().getContentLength(), head.fakeResponse().getContentLength());
+  // The answer's timestamp counts milliseconds since the process started: its digits may grow
+  // between two answers, so the length HEAD announces lies between the GETs around it.
+  EXPECT_LE(get.fakeResponse().getContentLength(), head.fakeResponse().getContentLength());
+  EXPECT_GE(after.fakeResponse().getContentLength(), head.fakeResponse().getContentLength());
 
   FakeServerRequest remove("DELETE", "/api/v1" + location);
   handle(remove);

@@ -1,5 +1,6 @@
 #include "TQServiceJSONDataCache.h"
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -326,6 +327,30 @@ TEST_F(TQServiceJSONDataCacheTest, CallsTheDataThreadDoesNotTakeGetTheInitialRes
   EXPECT_TRUE(log.contains("Warning: createXObjectByIPC Could not enqueue mesasge!"));
   EXPECT_TRUE(log.contains("Warning: getDBIdByUuid Could not enqueue message!"));
   EXPECT_TRUE(trigger->lines().empty());
+}
+
+TEST_F(TQServiceJSONDataCacheTest, AWaitThatRunsOutCountsAsFailedAndTheWorkIsStillDoneLater)
+{
+  OEMInterface::testing::Gate gate;
+  ASSERT_TRUE(
+    service.messageSync().enqueueDataMessage(new WorkMessage([&] { gate.pass(); }, nullptr), Util::MESSAGE_PRIO_DATA));
+  ASSERT_TRUE(gate.waitUntilHeld());
+  cache().setWaitLimit(std::chrono::milliseconds(20));
+  const std::string uuid = newUuid();
+  {
+    // The names and the body given to the call are gone before the data thread takes it.
+    const std::string service = SVC;
+    const std::string resource = THINGS;
+    EXPECT_FALSE(cache().createXObjectByIPC(service, resource, json(R"({"id":")" + uuid + R"(","speed":3})")));
+    EXPECT_FALSE(cache().deleteXObjectByIPC(service, resource, std::string(uuid)));
+  }
+  EXPECT_TRUE(log.contains("Error: createXObjectByIPC No answer of the data thread within 20 ms!"));
+  EXPECT_TRUE(log.contains("Error: deleteXObjectByIPC No answer of the data thread within 20 ms!"));
+  cache().setWaitLimit(TQServiceJSONDataCache::DEFAULT_WAIT_LIMIT);
+  gate.open();
+  // Both late works ran in their order: created, then deleted.
+  EXPECT_FALSE(exists(THINGS, uuid));
+  EXPECT_EQ(2u, trigger->lines().size());
 }
 
 TEST_F(TQServiceJSONDataCacheTest, CallersOnSeveralThreadsEachGetTheirOwnResult)

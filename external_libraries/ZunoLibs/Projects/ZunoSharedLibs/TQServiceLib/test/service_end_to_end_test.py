@@ -63,9 +63,13 @@ class ServiceEndToEndTest(unittest.TestCase):
         self.assertEqual(b"", again.body)
 
         head = curl(self.service.url(), "-I")
+        after = curl(self.service.url())
         self.assertEqual(200, head.status)
         self.assertEqual(first.header("ETag"), head.header("ETag"))
-        self.assertEqual(str(len(first.body)), head.header("Content-Length"))
+        # The answer's timestamp counts milliseconds since the tool started: its digits may grow
+        # between two answers, so the announced length lies between the GETs around the HEAD.
+        self.assertLessEqual(len(first.body), int(head.header("Content-Length")))
+        self.assertGreaterEqual(len(after.body), int(head.header("Content-Length")))
         self.assertEqual(b"", head.body)
 
     def test_methods_outside_the_four_are_405_and_revalidating_writes_412(self):
@@ -139,6 +143,16 @@ def namespace_available():
         return False
 
 
+def set_up_other_address():
+    """In the test's own namespace: loopback up and OTHER_ADDRESS on a veth device."""
+    for command in (["ip", "link", "set", "lo", "up"],
+                    ["ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"],
+                    ["ip", "link", "set", "v0", "up"],
+                    ["ip", "link", "set", "v1", "up"],
+                    ["ip", "addr", "add", OTHER_ADDRESS + "/64", "dev", "v0", "nodad"]):
+        subprocess.run(command, check=True)
+
+
 class OtherAddressTest(unittest.TestCase):
     """Runs NamespaceChecks in a network namespace of its own."""
 
@@ -156,12 +170,7 @@ class NamespaceChecks(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        for command in (["ip", "link", "set", "lo", "up"],
-                        ["ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"],
-                        ["ip", "link", "set", "v0", "up"],
-                        ["ip", "link", "set", "v1", "up"],
-                        ["ip", "addr", "add", OTHER_ADDRESS + "/64", "dev", "v0", "nodad"]):
-            subprocess.run(command, check=True)
+        set_up_other_address()
 
     def setUp(self):
         self.service = Service()

@@ -103,7 +103,9 @@ TEST(TimerFixedTest, FixedDelayCountsTheIntervalFromTheEndOfEachRun)
 }
 
 // After an overrun the task is due once at once and then one interval later: never a burst of
-// the runs it missed.
+// the runs it missed. Only lower bounds hold on a busy machine, where a run may start late: the
+// k-th run after the overrun starts no earlier than k - 1 intervals after the overrun ended,
+// which a catch-up burst (runs due in the past, started back to back) breaks.
 TEST(TimerFixedTest, FixedRateAfterAnOverrunRunsOnceAtOnceAndThenKeepsItsInterval)
 {
   TimerFixed timer;
@@ -116,21 +118,16 @@ TEST(TimerFixedTest, FixedRateAfterAnOverrunRunsOnceAtOnceAndThenKeepsItsInterva
   });
   const Poco::Clock scheduled;
   timer.scheduleAtFixedRate(t, 0, interval);
-  ASSERT_TRUE(t->waitForRuns(5));
+  ASSERT_TRUE(t->waitForRuns(6));
   t->cancel();
 
   const auto runs = t->runs();
   EXPECT_GE(runs[1].start - scheduled, interval * MS);
   const Poco::Clock overrunEnd = runs[1].end;
-  int startedWithinOneInterval = 0;
   for (std::size_t i = 2; i < runs.size(); ++i)
   {
-    if (runs[i].start - overrunEnd < interval * MS)
-    {
-      ++startedWithinOneInterval;
-    }
+    EXPECT_GE(runs[i].start - overrunEnd, static_cast<Poco::Clock::ClockDiff>(i - 2) * interval * MS) << i;
   }
-  EXPECT_EQ(1, startedWithinOneInterval);
 }
 
 TEST(TimerFixedTest, CancelDropsPendingRunsAndTheTimerStaysUsable)

@@ -121,13 +121,14 @@ TEST(IdRegistryTest, ACopyWithoutIdRegistersNothingAndAssignmentTakesTheOthersId
   EXPECT_EQ("source", target.getName());
 }
 
+// The search goes on from the id it found last (0 in a fresh process), not from 0 every time.
 TEST(IdRegistryTest, TheNextIdIsTheFirstUnregisteredOneAndIsNotReserved)
 {
-  EXPECT_EQ(0, XObjectBase::selectNextId());
-  EXPECT_EQ(0, XObjectBase::selectNextId());
-  PlainObject zero = plainObject("zero", UUID_A, 0);
-  const PlainObject copy(zero);
-  EXPECT_EQ(1, XObjectBase::selectNextId());
+  const long next = XObjectBase::selectNextId();
+  EXPECT_EQ(next, XObjectBase::selectNextId());
+  PlainObject taken = plainObject("taken", UUID_A, next);
+  const PlainObject copy(taken);
+  EXPECT_EQ(next + 1, XObjectBase::selectNextId());
 }
 
 TEST(IdRegistryTest, ThreadsThatCopyAndDropObjectsLeaveNoEntryBehind)

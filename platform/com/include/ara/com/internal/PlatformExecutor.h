@@ -6,13 +6,20 @@
 // test decides exactly when the platform acts.
 //
 // Threads: post, waitIdle and the counters from any thread; runPending from the test's thread.
-// mutex_ guards the queue, the running count and the flags. A task never runs with mutex_ held.
+// State::mutex guards the queue, the running count and the flags. A task never runs with the
+// mutex held.
+//
+// Lifetime: a task may drop the last reference to whatever owns the executor, so the executor
+// can be destroyed on its own thread. The queue and its counters therefore live in a State that
+// the own thread shares; destroyed there, the executor hands the thread over (detaches it),
+// and the thread ends after that task without touching the executor again.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -40,23 +47,28 @@ public:
     bool idle() const;
 
     /// Stops accepting work, drops what is queued and joins the own thread. A task that is
-    /// running on another thread finishes first.
+    /// running on another thread finishes first. Called on the own thread (from a task), it
+    /// cannot wait for that task: the thread is detached and ends once the task returns.
     void shutdown();
 
     std::size_t escapedExceptions() const;
 
 private:
-    void workerLoop();
-    bool takeNext(std::function<void()>& task);
-    void runTask(std::function<void()>& task);
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::function<void()>> queue;
+        std::size_t running = 0;
+        std::size_t escapedExceptions = 0;
+        bool stopping = false;
+    };
+
+    static void workerLoop(const std::shared_ptr<State>& state);
+    static bool takeNext(State& state, std::function<void()>& task);
+    static void runTask(State& state, std::function<void()>& task);
 
     const Mode mode_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::deque<std::function<void()>> queue_;
-    std::size_t running_ = 0;
-    std::size_t escapedExceptions_ = 0;
-    bool stopping_ = false;
+    const std::shared_ptr<State> state_;
     std::thread worker_;
 };
 

@@ -8,10 +8,12 @@
 
 #include <ara/com/internal/FieldChannel.h>
 
-#include <Poco/JSON/Array.h>
-
 #include <string_view>
 #include <typeindex>
+
+namespace Poco::JSON {
+class Array;
+}
 
 namespace ara::com::simulation {
 

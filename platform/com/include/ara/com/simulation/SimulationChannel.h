@@ -3,17 +3,30 @@
 // The listening end of the simulation channel: a Unix domain socket that only the user running
 // the process can use (the socket file has mode 0600 and every peer's user id is checked),
 // reading newline-delimited commands and answering each with one reply line of the
-// SimulationProtocol. It takes nothing from a peer but commands: no path, no program, no
-// file. A line longer than MAX_LINE gets an error reply and ends its connection; at most
-// MAX_CONNECTIONS peers are served at a time, and a peer that does not read its replies is
-// dropped. Besides the reply to each command, a connection receives the later output of its
-// commands (see EventSink), which other threads queue and the channel's thread writes.
+// SimulationProtocol; besides the reply to each command, a connection receives the later output
+// of its commands (see EventSink: a late answer, the event lines of what it listens to), which
+// other threads queue and the channel's thread writes. It takes nothing from a peer but
+// commands: no path, no program, no file.
+//
+// Bounds, so that no local client can starve or lock out the others: a line longer than
+// MAX_LINE gets an error reply and ends its connection; at most MAX_CONNECTIONS peers are served
+// at a time; each connection gets at most LINES_PER_TURN lines answered before the others get
+// their turn; a connection that sends nothing (not even an empty line) for the idle time-out is
+// closed; a peer that leaves more than MAX_BACKLOG bytes of replies and events unread, or takes
+// nothing of them for SEND_TIMEOUT, is dropped.
+//
+// The socket path is owned through a lock file beside it (<path>.lock, held while the channel
+// lives): of two processes starting on one path, one listens and the other is refused, and a
+// socket file is taken over only while nobody listens on it, which a connect that never waits
+// finds out.
 //
 // Threads: constructor and destructor on the owner's thread; connections and commands on the
-// channel's own thread, one command at a time.
+// channel's own thread, one command at a time; the later output comes from any thread and wakes
+// the channel's thread.
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -30,13 +43,18 @@ class SimulationChannel final {
 public:
     static constexpr std::size_t MAX_LINE = 65536;
     static constexpr std::size_t MAX_CONNECTIONS = 8;
+    static constexpr std::size_t LINES_PER_TURN = 16;
+    static constexpr std::chrono::milliseconds IDLE_TIMEOUT{30000};
+    static constexpr std::chrono::milliseconds SEND_TIMEOUT{1000};
+    static constexpr std::size_t MAX_BACKLOG = std::size_t{1} << 20;
 
     /// Listens at `path` and serves on a thread of its own. A socket file left there by an
     /// earlier run of this user is replaced. Throws std::runtime_error with the reason when
-    /// the path is too long, is taken by anything else (or by a process that still listens),
-    /// or a socket call fails.
-    SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol);
-    /// Ends the thread and every connection and removes the socket file it made.
+    /// the path is too long, is taken by anything else (or by a process that still listens or
+    /// starts to), or a socket call fails.
+    SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol,
+                      std::chrono::milliseconds idleTimeout = IDLE_TIMEOUT);
+    /// Ends the thread and every connection and removes the socket and lock files it made.
     ~SimulationChannel();
     SimulationChannel(const SimulationChannel&) = delete;
     SimulationChannel& operator=(const SimulationChannel&) = delete;
@@ -44,23 +62,37 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Connection {
         int fd;
-        std::string pending;  // received bytes after the last complete line
         std::shared_ptr<ConnectionSink> sink;
+        std::string pending;          // received bytes after the last complete line
+        Clock::time_point lastHeard;  // the last byte received
+        Clock::time_point owedSince;  // output waiting since (or since it last moved)
+        bool owing = false;           // output was left waiting at the end of the last turn
+        bool peerClosed = false;      // the peer sends no more
+        bool closing = false;         // ends once its output is out
     };
 
     void run();
-    void acceptConnection();
-    /// Reads what arrived and answers every complete line; false when the connection ends.
-    bool serve(Connection& connection);
-    /// Writes the queued output of the connection; false when the connection is to end.
-    bool flush(Connection& connection);
+    void acceptConnection(Clock::time_point now);
+    /// One turn of a connection: reads once, answers up to LINES_PER_TURN lines, writes what
+    /// is queued; false when the connection ends.
+    bool serve(Connection& connection, short events, Clock::time_point now);
+    void answer(Connection& connection, std::string_view line);
+    bool wantsToRead(const Connection& connection) const;
+    bool hasLineToAnswer(const Connection& connection) const;
+    /// Poll time-out: 0 while a line waits, else up to the nearest idle or send deadline.
+    int pollTimeout(Clock::time_point now) const;
     void closeConnection(Connection& connection);
     void closeAll();
 
     const std::string path_;
+    const std::string lockPath_;
     const std::shared_ptr<SimulationProtocol> protocol_;
+    const std::chrono::milliseconds idleTimeout_;
+    int lockFd_ = -1;
     int listenFd_ = -1;
     std::shared_ptr<WakePipe> wake_;
     dev_t socketDevice_ = 0;

@@ -33,7 +33,16 @@
 // A command is checked whole before it acts: a malformed line, an unknown command, key,
 // service, field or member, or a value of the wrong kind gets an error reply and changes
 // nothing. Later versions add commands (method calls, events, diagnostic requests) beside these
-// without changing them.
+// without changing them; families of them register in SimulationCommands.h, each documented
+// where its table is.
+//
+// A line must be UTF-8 text, so every reply is too. A number is taken at its exact value: an
+// integer member takes only a literal that is exactly an integer of its range ("7", "7.0",
+// "0.7e1"), never one that rounds to it (1e-400, 0.99999999999999999999, 2^64 + 1).
+//
+// Events: a command that listens to or follows something (triggerListen, followNotifications)
+// leaves its connection receiving event lines, {"v": 1, "event": "<name>", ...}, between the
+// replies, never before the command's own reply; a reply always has "ok", an event never.
 //
 // Threads: handle may be called from any thread; the bus serialises what it changes.
 

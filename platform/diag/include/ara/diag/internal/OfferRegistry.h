@@ -4,8 +4,10 @@
 // name and instance, and the monitor actions the monitors sent. Process-wide.
 //
 // Threads: any thread. mutex_ guards the offers and is held while a call runs in an offered
-// skeleton, so that a withdrawal waits for it; actionsMutex_ guards the recorded actions and is
-// never held while anything else is locked after it.
+// skeleton, so that a withdrawal waits for it; actionsMutex_ guards the recorded actions and the
+// observers and is never held while anything else is locked after it. Observers run on the
+// thread that sends the action, with no lock of the registry held (the monitor that sends may
+// hold its own), so they must only queue.
 
 #include <ara/diag/internal/SkeletonBase.h>
 #include <ara/diag/types.h>
@@ -14,6 +16,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -33,7 +36,12 @@ public:
     bool withOffered(const std::string& service, const std::string& instance,
                      const std::function<void(SkeletonBase&)>& call);
 
+    using MonitorActionObserver = std::function<void(const std::string& instance, MonitorActionType action)>;
+
     void recordMonitorAction(const std::string& instance, MonitorActionType action);
+    /// Every later action of every monitor also goes to the observer, which stays for the life
+    /// of the process.
+    void addMonitorActionObserver(MonitorActionObserver observer);
     std::vector<MonitorActionType> monitorActions(const std::string& instance) const;
     /// Every monitor's actions in the order they were sent, each with its monitor's instance.
     std::vector<std::pair<std::string, MonitorActionType>> allMonitorActions() const;
@@ -49,6 +57,7 @@ private:
     mutable std::condition_variable actionsChanged_;
     std::map<std::string, std::vector<MonitorActionType>> actions_;
     std::vector<std::pair<std::string, MonitorActionType>> allActions_;
+    std::vector<std::shared_ptr<const MonitorActionObserver>> observers_;
 };
 
 }  // namespace ara::diag::internal

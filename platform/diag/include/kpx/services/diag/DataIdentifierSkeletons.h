@@ -42,11 +42,18 @@ struct DataIdentifierRead {
     using Output = DataIdentifierReadOutput;
 };
 
+// The data identifiers: namespace, identifier, interface name.
+#define KPX_DIAG_DATA_IDENTIFIERS(X)                                                   \
+    X(d_1183, 0x1183, DataIdentifier_QEVSomeipDataBusServiceNotAvailable)             \
+    X(d_1184, 0x1184, DataIdentifier_QEVSomeipDataBusServiceErrorValueReceived)       \
+    X(d_1185, 0x1185, DataIdentifier_QEVSomeipDataBusServiceImplausible)
+
 // One data identifier: its interface (namespace d_<id>) and its skeleton (d_<id>::skeleton).
-#define KPX_DIAG_DATA_IDENTIFIER(NS, NAME)                          \
+#define KPX_DIAG_DATA_IDENTIFIER(NS, ID, NAME)                      \
     namespace NS {                                                  \
     struct NAME {                                                   \
         static constexpr const char* kServiceName = #NAME;          \
+        static constexpr std::uint16_t kDataIdentifier = ID;        \
         using Read = DataIdentifierRead;                            \
     };                                                              \
     namespace skeleton {                                            \
@@ -54,9 +61,7 @@ struct DataIdentifierRead {
     }                                                               \
     }
 
-KPX_DIAG_DATA_IDENTIFIER(d_1183, DataIdentifier_QEVSomeipDataBusServiceNotAvailable)
-KPX_DIAG_DATA_IDENTIFIER(d_1184, DataIdentifier_QEVSomeipDataBusServiceErrorValueReceived)
-KPX_DIAG_DATA_IDENTIFIER(d_1185, DataIdentifier_QEVSomeipDataBusServiceImplausible)
+KPX_DIAG_DATA_IDENTIFIERS(KPX_DIAG_DATA_IDENTIFIER)
 
 #undef KPX_DIAG_DATA_IDENTIFIER
 

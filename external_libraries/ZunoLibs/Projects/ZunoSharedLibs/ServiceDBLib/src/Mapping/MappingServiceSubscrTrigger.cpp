@@ -1,7 +1,6 @@
 #include "Mapping/MappingServiceSubscrTrigger.h"
 
 #include <Poco/Net/HTTPResponse.h>
-#include <Poco/Thread.h>
 #include <Poco/URI.h>
 
 #include "Command/UrlPath.h"
@@ -56,7 +55,7 @@ JSONDataCache::JSONDataCache* MappingServiceSubscrTrigger::getDataCache() const
 
 bool MappingServiceSubscrTrigger::onDataThread() const
 {
-  return Poco::Thread::currentTid() == m_messageSync.getWorkerTID();
+  return m_messageSync.isDataThread();
 }
 
 bool MappingServiceSubscrTrigger::fetchData(const Service::SubscriptionRequest& subscription,

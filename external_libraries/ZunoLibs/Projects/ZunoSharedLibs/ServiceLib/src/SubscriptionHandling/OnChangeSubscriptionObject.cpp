@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <Poco/Exception.h>
+
 #include "Command/WebSocketResponseObject.h"
 #include "Logging/Log.h"
 #include "SubscriptionHandling/SubscriptionSurveillance.h"
@@ -25,8 +27,6 @@ SubscriptionSurveillance& surveillance()
 }
 
 }  // namespace
-
-const Poco::UInt32 OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS = 10;
 
 OnChangeSubscriptionObject::OnChangeSubscriptionObject(const Net::WebSocketProxy& connection,
                                                        const Command::WebSocketRequestObject& request)
@@ -118,7 +118,17 @@ bool OnChangeSubscriptionObject::sendUpdate(NotificationPtr data)
 
 bool OnChangeSubscriptionObject::isNewNotificationLocked(const NotificationPtr& data) const
 {
-  return m_comparison == nullptr || !m_comparison(getLastNotificationDataLocked(), data);
+  try
+  {
+    return m_comparison == nullptr || !m_comparison(getLastNotificationDataLocked(), data);
+  }
+  catch (const Poco::Exception& exception)
+  {
+    // Data that cannot be compared (a list item without an id) is sent: the client rather
+    // gets a notification too many than misses a change.
+    ZUNO_LOG_WARNING << "isNewNotification: " << exception.displayText() << '\n';
+    return true;
+  }
 }
 
 bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data)

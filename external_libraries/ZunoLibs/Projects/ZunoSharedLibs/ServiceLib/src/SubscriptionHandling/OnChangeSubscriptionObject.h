@@ -19,10 +19,6 @@ namespace Service {
 class OnChangeSubscriptionObject : public SubscriptionObject
 {
 public:
-  /// Least wait of the updater while the subscription has nothing to send: not yet
-  /// initialised, or its data could not be loaded.
-  static const Poco::UInt32 RETRY_WITHOUT_DATA_MS;
-
   OnChangeSubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
   ~OnChangeSubscriptionObject() override;
 

@@ -7,8 +7,6 @@
 namespace Zuno {
 namespace Service {
 
-const Poco::UInt32 PeriodicSubscriptionObject::RETRY_WITHOUT_DATA_MS = 10;
-
 PeriodicSubscriptionObject::PeriodicSubscriptionObject(const Net::WebSocketProxy& connection,
                                                        const Command::WebSocketRequestObject& request)
   : SubscriptionObject(connection, request),

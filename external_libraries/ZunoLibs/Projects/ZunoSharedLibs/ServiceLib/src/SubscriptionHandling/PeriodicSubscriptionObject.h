@@ -17,10 +17,6 @@ namespace Service {
 class PeriodicSubscriptionObject : public SubscriptionObject
 {
 public:
-  /// Longest wait of the updater while the subscription has nothing to send yet (shorter
-  /// intervals wait their interval).
-  static const Poco::UInt32 RETRY_WITHOUT_DATA_MS;
-
   PeriodicSubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
   ~PeriodicSubscriptionObject() override;
 

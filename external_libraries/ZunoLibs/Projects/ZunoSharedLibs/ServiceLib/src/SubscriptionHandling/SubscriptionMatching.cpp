@@ -135,6 +135,26 @@ bool testCriteria(HttpRequest::RequestType type, const Command::RequestBase& req
 
 }  // namespace
 
+const char* requestTypeName(HttpRequest::RequestType type)
+{
+  switch (type)
+  {
+  case HttpRequest::TYPE_UNSUPPORTED:
+    return "UNSUPPORTED";
+  case HttpRequest::TYPE_GET:
+    return "GET";
+  case HttpRequest::TYPE_HEAD:
+    return "HEAD";
+  case HttpRequest::TYPE_POST:
+    return "POST";
+  case HttpRequest::TYPE_PUT:
+    return "PUT";
+  case HttpRequest::TYPE_DELETE:
+    return "DELETE";
+  }
+  return "UNKNOWN type";
+}
+
 SubscriptionMatch canSubscriptionMatch(HttpRequest::RequestType type, const UrlPath& requestPath,
                                        const UrlPath& subscriptionPath, bool requestHasFields)
 {

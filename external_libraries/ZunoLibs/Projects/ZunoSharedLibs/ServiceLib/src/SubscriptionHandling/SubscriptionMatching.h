@@ -28,6 +28,10 @@ enum SubscriptionMatch : std::uint8_t
   MATCH_BY_CRITERIA = 2       ///< it concerns it if the subscription's criteria agree
 };
 
+/// The request type as change reports and their log lines name it: "GET", "POST", ...,
+/// "UNSUPPORTED", and "UNKNOWN type" for a value outside the enumeration.
+const char* requestTypeName(Command::HttpRequest::RequestType type);
+
 /// Decides by the request type, the request URL's characteristic and the level difference of
 /// request and subscription URL (request level minus subscription level). GET, HEAD and
 /// unsupported requests never match.

@@ -48,6 +48,11 @@ using NotificationPtr = Poco::SharedPtr<Command::WebSocketResponseObject>;
 class SubscriptionObject : public SubscriptionRequest
 {
 public:
+  /// Least wait of the updater while a subscription has nothing to send (not yet initialised,
+  /// or its data could not be loaded); a periodic subscription with a shorter interval waits
+  /// its interval.
+  static constexpr Poco::UInt32 RETRY_WITHOUT_DATA_MS = 10;
+
   /// The paging kind: how the subscribed URL asks for paging, and so when a loaded notification
   /// keeps its "paging" block.
   enum PagingKind : std::int32_t

@@ -101,7 +101,8 @@ bool SubscriptionTree::searchSubscriptions(Command::HttpRequest::RequestType typ
                                            GroupedSubscriptionList::Groups& groups) const
 {
   qev::MutexLock lock(m_mutex);
-  return m_root->searchSubscriptions(nullptr, type, request, groups);
+  m_root->searchSubscriptions(request, groups);
+  return true;
 }
 
 bool SubscriptionTree::getElementSubscriptionsPerWebsocket(const Command::UrlPath& path,

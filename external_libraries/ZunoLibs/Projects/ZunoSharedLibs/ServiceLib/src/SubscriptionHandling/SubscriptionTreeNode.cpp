@@ -120,9 +120,7 @@ void SubscriptionTreeNode::prune(const Path& path, std::size_t depth)
   }
 }
 
-bool SubscriptionTreeNode::searchSubscriptions(const SubscriptionTreeNode* /*parent*/,
-                                               Command::HttpRequest::RequestType type,
-                                               const Command::RequestBase& request,
+void SubscriptionTreeNode::searchSubscriptions(const Command::RequestBase& request,
                                                GroupedSubscriptionList::Groups& groups) const
 {
   const Command::UrlPath& path = request.getUrlPath();
@@ -136,9 +134,8 @@ bool SubscriptionTreeNode::searchSubscriptions(const SubscriptionTreeNode* /*par
   const auto found = m_children.find(name);
   if (found != m_children.end())
   {
-    found->second->searchSubscriptions(this, type, request, groups);
+    found->second->searchSubscriptions(request, groups);
   }
-  return true;
 }
 
 bool SubscriptionTreeNode::searchElementSubscriptionsPerWebsocketPerResource(const Command::UrlPath& path,
@@ -162,7 +159,7 @@ bool SubscriptionTreeNode::searchElementSubscriptionsPerWebsocketPerResource(con
     ZUNO_LOG_ERROR << "searchElementSubscriptionsPerWebsocketPerResource" << " no service found" << '\n';
     return false;
   }
-  const Children resources = service->second->getChildNodeList();
+  const Children& resources = service->second->getChildNodeList();
   const auto resource = resources.find(path.getResource());
   if (resource == resources.end())
   {

@@ -51,15 +51,14 @@ public:
 
   /// Appends the groups a change at the request's URL concerns: this node's when the URL
   /// leads here or one level below, then the same in the child on the URL's way.
-  bool searchSubscriptions(const SubscriptionTreeNode* parent, Command::HttpRequest::RequestType type,
-                           const Command::RequestBase& request, GroupedSubscriptionList::Groups& groups) const;
+  void searchSubscriptions(const Command::RequestBase& request, GroupedSubscriptionList::Groups& groups) const;
   /// On the root: the connection's subscriptions to the elements of the resource path.
   bool searchElementSubscriptionsPerWebsocketPerResource(const Command::UrlPath& path,
                                                          const Net::WebSocketProxy& websocket,
                                                          GroupedSubscriptionList::Group& out) const;
 
   GroupedSubscriptionList::Group getNodeSubscriptionsPerWebsocket(const Net::WebSocketProxy& websocket) const;
-  Children getChildNodeList() const { return m_children; }
+  const Children& getChildNodeList() const { return m_children; }
   bool hasSubscriptionsForWebsocket(const Net::WebSocketProxy& websocket) const;
   bool isEmpty() const { return m_subscriptions.isEmpty() && m_children.empty(); }
   void clear();

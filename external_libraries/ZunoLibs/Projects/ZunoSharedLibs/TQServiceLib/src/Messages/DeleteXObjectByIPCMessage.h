@@ -26,7 +26,7 @@ protected:
   ~DeleteXObjectByIPCMessage() override;
 
 private:
-  const std::string& m_uuid;
+  const std::string m_uuid;
 };
 
 }  // namespace TQService

@@ -27,8 +27,8 @@ protected:
   ~GetDBIdByUuidMessage() override;
 
 private:
-  const std::string& m_element;
-  const std::string& m_uuid;
+  const std::string m_element;
+  const std::string m_uuid;
 };
 
 }  // namespace TQService

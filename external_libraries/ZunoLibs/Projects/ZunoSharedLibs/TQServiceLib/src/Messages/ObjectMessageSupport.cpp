@@ -11,16 +11,6 @@
 namespace Zuno {
 namespace TQService {
 
-namespace {
-
-Poco::SharedPtr<SubscrTriggerTQService> trigger()
-{
-  return ApplicationServices::getLocator() == nullptr ? Poco::SharedPtr<SubscrTriggerTQService>()
-                                                      : ApplicationServices::getService<SubscrTriggerTQService>();
-}
-
-}  // namespace
-
 void ObjectMessageSupport::takeId(const Poco::SharedPtr<Poco::JSON::Object>& body, DBData::XObject& object)
 {
   if (body.isNull())
@@ -36,7 +26,7 @@ void ObjectMessageSupport::takeId(const Poco::SharedPtr<Poco::JSON::Object>& bod
 void ObjectMessageSupport::changedResourceCollection(Command::HttpRequest::RequestType type, const std::string& service,
                                                      const std::string& resource, const Poco::JSON::Object* data)
 {
-  if (const Poco::SharedPtr<SubscrTriggerTQService> found = trigger())
+  if (const Poco::SharedPtr<SubscrTriggerTQService> found = ApplicationServices::getService<SubscrTriggerTQService>())
   {
     found->changedResourceCollection(type, service, resource, data);
   }
@@ -46,7 +36,7 @@ void ObjectMessageSupport::changedElement(Command::HttpRequest::RequestType type
                                           const std::string& resource, const std::string& uuid,
                                           const Poco::JSON::Object* data)
 {
-  if (const Poco::SharedPtr<SubscrTriggerTQService> found = trigger())
+  if (const Poco::SharedPtr<SubscrTriggerTQService> found = ApplicationServices::getService<SubscrTriggerTQService>())
   {
     found->changedElement(type, service, resource, uuid, data);
   }

@@ -13,9 +13,9 @@ namespace TQService {
 
 class TQServiceJSONDataCache;
 
-/// An object-API call on its way to the data thread, with its result. It refers to the
-/// caller's cache and strings without copying them: the caller waits until the data thread is
-/// done with the message. The caller and the data
+/// An object-API call on its way to the data thread, with its result. It keeps its own copies
+/// of the names it works on, since a caller whose wait ran out no longer holds them; the cache
+/// itself must outlive the data thread. The caller and the data
 /// thread share the message (reference counted), so a result taken late never touches a
 /// destroyed message; the data thread never waits for the caller. The caller is released
 /// after the work (destroyData signals the wait object), also when the work threw or the
@@ -57,8 +57,8 @@ protected:
   ~TQDataWaitMessageBase() override = default;
 
   TQServiceJSONDataCache& m_cache;
-  const std::string& m_service;
-  const std::string& m_resource;
+  const std::string m_service;
+  const std::string m_resource;
 
 private:
   qev::Mutex m_mutex;

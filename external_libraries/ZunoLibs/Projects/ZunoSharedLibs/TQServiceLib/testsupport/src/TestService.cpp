@@ -6,8 +6,10 @@
 
 #include "ApplicationServices/ApplicationServices.h"
 #include "Http/HTTPServerFactory.h"
+#include "OEMInterface/OEMDispatcher.h"
 #include "RequestHandlerFactory.h"
 #include "ServiceDBLib/testing/TestSchema.h"
+#include "SubscrTriggerTQService.h"
 #include "TQServiceJSONDataCache.h"
 
 namespace Zuno {
@@ -19,8 +21,9 @@ const char* const TestService::THINGS = "things";
 const char* const TestService::OTHERS = "others";
 const char* const TestService::VERSION = "1.2.3";
 
-TestService::TestService(std::uint16_t port) : m_port(port)
+TestService::TestService(std::uint16_t port) : m_port(port), m_dispatcher(new OEMInterface::OEMDispatcher())
 {
+  ApplicationServices::publish(m_dispatcher);
   using Zuno::testing::addResource;
   auto service = Zuno::testing::makeService(SERVICE, port, VERSION);
   auto things =
@@ -40,10 +43,8 @@ TestService::~TestService()
 {
   shutdown();
   m_messageSync.stop();
-  if (ApplicationServices::getService<TQServiceJSONDataCache>() == m_cache)
-  {
-    ApplicationServices::getLocator()->erase(&typeid(TQServiceJSONDataCache));
-  }
+  ApplicationServices::withdraw(m_cache);
+  ApplicationServices::withdraw(m_dispatcher);
 }
 
 bool TestService::startupImpl()
@@ -64,7 +65,20 @@ bool TestService::shutdownImpl()
     m_servers->shutdown();
     m_servers.reset();
   }
+  ApplicationServices::withdraw(m_trigger);
   return true;
+}
+
+Poco::SharedPtr<Service::SubscriptionTrigger> TestService::createSubscriptionInterface()
+{
+  if (!m_messageSync.isRunning())
+  {
+    // A start after a stop.
+    m_messageSync.start();
+  }
+  m_trigger = new SubscrTriggerTQService(m_messageSync, m_cache);
+  ApplicationServices::publish(m_trigger);
+  return m_trigger;
 }
 
 }  // namespace testing

@@ -13,6 +13,8 @@
 //                              data thread the next queued request is then the (n+1)th, which
 //                              the queue's fill-level line reports at 9)
 //   release                    lets every held data-thread message go on; "released"
+//   subscriptions [n]          "subscriptions <count>": the WebSocket subscriptions held; with n,
+//                              once there are n of them (or after 10 s)
 // Log lines go to standard output; "listening on [::1]:N" tells that the service admits
 // connections. SIGTERM or SIGINT end it (exit code 0): the data queue closes first, so requests
 // still waiting for the data thread are answered 503, then the server stops.
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 #include <list>
 #include <sstream>
 #include <string>
@@ -35,7 +38,9 @@
 #include "Message/DataMessageBase.h"
 #include "OEMInterface/testing/HostLog.h"
 #include "TQServiceJSONDataCache.h"
+#include "TQServiceLib/testing/SubscriptionCount.h"
 #include "TQServiceLib/testing/TestService.h"
+#include "WebsocketSubsystem.h"
 
 namespace {
 
@@ -64,6 +69,12 @@ class Commands
 public:
   /// The gates outlive the service, whose data thread may still pass one when it is released.
   Commands(TestService& service, std::list<Gate>& gates) : m_service(service), m_gates(gates) {}
+
+  /// Follows the subscriptions of the started service; with null no longer.
+  void follow(const Poco::SharedPtr<Zuno::Service::SubscriptionManager>& manager)
+  {
+    m_subscriptions.reset(manager ? new Zuno::TQService::testing::SubscriptionCount(manager) : nullptr);
+  }
 
   /// Opens every gate, so that no held message keeps the data thread.
   void releaseAll()
@@ -115,6 +126,13 @@ public:
       releaseAll();
       return "released";
     }
+    if (command == "subscriptions" && m_subscriptions)
+    {
+      unsigned expected = 0;
+      return "subscriptions " + std::to_string(Poco::NumberParser::tryParseUnsigned(argument, expected)
+                                                 ? m_subscriptions->waitFor(expected)
+                                                 : m_subscriptions->now());
+    }
     return "unknown command";
   }
 
@@ -137,6 +155,7 @@ private:
   }
 
   TestService& m_service;
+  std::unique_ptr<Zuno::TQService::testing::SubscriptionCount> m_subscriptions;
   std::list<Gate>& m_gates;  // a list: the data thread holds on to its gate while others are added
 };
 
@@ -213,7 +232,9 @@ int main(int argc, char** argv)
     else
     {
       std::cout << "listening on [::1]:" << options.port << std::endl;
+      commands.follow(service.websocketSubsystem()->subscriptionManager());
       serve(signals, commands);
+      commands.follow(nullptr);
       // Closed before a held data thread goes on, so what waits behind it is released
       // unprocessed.
       service.messageSync().stop();

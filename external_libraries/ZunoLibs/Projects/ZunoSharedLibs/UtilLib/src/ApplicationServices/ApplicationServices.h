@@ -28,4 +28,33 @@ public:
     }
     return Poco::AnyCast<Poco::SharedPtr<T>>(value);
   }
+
+  /// Registers the object under T unless that very object is registered already (the locator
+  /// keeps an entry somebody else made and warns).
+  template <typename T>
+  static void publish(const Poco::SharedPtr<T>& object)
+  {
+    if (getService<T>() != object)
+    {
+      getLocator()->insert(&typeid(T), Poco::Any(object));
+    }
+  }
+
+  /// Removes every entry of T.
+  template <typename T>
+  static void withdrawAll()
+  {
+    while (getLocator()->erase(&typeid(T)))
+    {
+    }
+  }
+
+  /// Removes the entries of T while they hold this very object; another object's stay.
+  template <typename T>
+  static void withdraw(const Poco::SharedPtr<T>& object)
+  {
+    while (!object.isNull() && getService<T>() == object && getLocator()->erase(&typeid(T)))
+    {
+    }
+  }
 };

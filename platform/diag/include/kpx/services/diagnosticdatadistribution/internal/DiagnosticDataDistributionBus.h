@@ -71,7 +71,16 @@ public:
     void publish(datatypes::DT_dataValuesHash value);
 
     // --- the method ---
+    /// How calls are answered: kWait keeps each waiting for answerOldest or failOldest (at most
+    /// MAX_WAITING; beyond that the oldest is given up, which its caller sees as a broken
+    /// promise); kAnswer answers each with the set output and kFail fails each with the set
+    /// error, on the platform thread.
+    enum class Reply { kWait, kAnswer, kFail };
+    static constexpr std::size_t MAX_WAITING = 64;
+
     ara::core::Future<GetDiagnosticDataValuesOutput> call(std::uint32_t argument, datatypes::DT_ListOfIds ids);
+    /// How every later call is answered, and the calls waiting now (kWait leaves them waiting).
+    void setReply(Reply reply, GetDiagnosticDataValuesOutput output = {}, std::exception_ptr error = nullptr);
     /// Answers or fails the oldest unanswered call on the platform thread; false when none waits.
     bool answerOldest(GetDiagnosticDataValuesOutput output);
     bool failOldest(std::exception_ptr error);
@@ -92,6 +101,8 @@ private:
     };
 
     std::vector<ara::com::InstanceIdentifier> matchingLocked(const ara::com::InstanceIdentifier& instance) const;
+    /// Answers or fails the promise on the platform thread as the reply says.
+    void replyLocked(std::shared_ptr<ara::core::Promise<GetDiagnosticDataValuesOutput>> promise);
     /// Queues a call of the search's handler, which is dropped if the search ended meanwhile.
     void postSearchLocked(std::uint64_t searchId, std::vector<ara::com::InstanceIdentifier> found);
     void announceLocked();
@@ -107,6 +118,9 @@ private:
     std::shared_ptr<const datatypes::DT_dataValuesHash> current_;
     std::vector<Call> calls_;
     std::vector<Pending> pending_;
+    Reply reply_ = Reply::kWait;
+    GetDiagnosticDataValuesOutput replyOutput_;
+    std::exception_ptr replyError_;
 };
 
 }  // namespace internal

@@ -144,14 +144,15 @@ inline Frame receiveFrame(Poco::Net::WebSocket& socket)
   return Frame{std::string(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0), flags};
 }
 
-/// The proxy of a client's connection: the client sends a frame and reads its echo (skipping
-/// the PINGs of a short ping time-out).
+/// The proxy of a client's connection: the client sends a frame and reads its echo (answering
+/// the PINGs of a short ping time-out, so that a slow turn of the test keeps the connection).
 inline WebSocketProxy proxyOf(WebsocketTestServer& server, Poco::Net::WebSocket& client)
 {
   client.sendFrame("hello", 5);
   Frame frame = receiveFrame(client);
   while (frame.flags == (Poco::Net::WebSocket::FRAME_FLAG_FIN | Poco::Net::WebSocket::FRAME_OP_PING))
   {
+    client.sendFrame(nullptr, 0, Poco::Net::WebSocket::FRAME_FLAG_FIN | Poco::Net::WebSocket::FRAME_OP_PONG);
     frame = receiveFrame(client);
   }
   if (!(frame == Frame{"hello", Poco::Net::WebSocket::FRAME_TEXT}))

@@ -1,6 +1,7 @@
 #pragma once
-// Records the lines of the libraries' logging facade for one test (each test case runs in a
-// process of its own, so the facade's process-wide state is fresh).
+// Records the lines of the libraries' logging facade while it lives (one test): it joins the
+// facade's process-wide fan-out channel and leaves it at its end, so that the tests of one
+// process do not pile up recorders that each keep every later line.
 
 #include <cstddef>
 #include <string>
@@ -23,6 +24,11 @@ public:
     Logging::Log::SetLogLevel(Poco::Message::PRIO_TRACE, "");
     Logging::Log::GetCompoundLogChannel()->addChannel(m_channel);
   }
+
+  ~LogRecorder() { Logging::Log::GetCompoundLogChannel()->removeChannel(m_channel); }
+
+  LogRecorder(const LogRecorder&) = delete;
+  LogRecorder& operator=(const LogRecorder&) = delete;
 
   /// The lines after their time (and thread) prefix, starting at the level word.
   std::vector<std::string> lines() const

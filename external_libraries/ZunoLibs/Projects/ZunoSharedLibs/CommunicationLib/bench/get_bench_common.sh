@@ -1,0 +1,40 @@
+# Shared by the GET throughput scripts (sourced): starting servers in the background, a free
+# port on [::1], a wrk run, and the comparison with the minimal Poco server that answers the
+# same bytes. The sourcing script sets root, build and wrk_args first.
+
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-/work}" CCACHE_NOHASHDIR=1
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+workdir="$(mktemp -d)"
+
+# The path of a built executable of the build tree.
+tool_path() { find "$build" -name "$1" -type f -perm -u+x | head -1; }
+
+free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET6); s.bind(("::1",0)); print(s.getsockname()[1])'; }
+
+# start NAME PATTERN COMMAND...: starts the command in the background and waits until its
+# output shows PATTERN.
+start() {
+  local log="$workdir/$1.log" pattern="$2"; shift 2
+  "$@" > "$log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 200); do grep -q "$pattern" "$log" && return 0; sleep 0.1; done
+  echo "server did not start: $*" >&2; cat "$log" >&2; exit 1
+}
+
+rate() { wrk "${wrk_args[@]}" "$1" | awk '/Requests\/sec/ {print $2}'; }
+
+# compare LABEL URL: the URL's body is fetched once, a minimal Poco server answers the same
+# bytes, and both are measured with the same wrk settings.
+compare() {
+  local label="$1" url="$2"
+  curl -s -g "$url" > "$workdir/body"
+  local baseline_port; baseline_port="$(free_port)"
+  start baseline "listening on" "$(tool_path zuno-baseline-http-server)" --port "$baseline_port" --body "$workdir/body"
+  local measured baseline
+  measured="$(rate "$url")"
+  baseline="$(rate "http://[::1]:$baseline_port/${url#http://\[::1\]:*/}")"
+  echo "body: $(wc -c < "$workdir/body") bytes; wrk ${wrk_args[*]}"
+  printf '%-28s %s requests/s\n' "$label GET:" "$measured" "minimal Poco HTTPServer GET:" "$baseline"
+  python3 -c "print('ratio ($label / baseline): %.2f' % ($measured / $baseline))"
+}

@@ -1,0 +1,450 @@
+#include "SubscriptionHandling/SubscriptionManager.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <Poco/Exception.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/Optional.h>
+#include <Poco/URI.h>
+
+#include "Command/RequestBase.h"
+#include "Command/UrlPath.h"
+#include "Command/WebSocketRequestObject.h"
+#include "Command/WebSocketResponseObject.h"
+#include "Logging/Log.h"
+#include "SubscriptionHandling/ISubscriptionDataSource.h"
+#include "SubscriptionHandling/SubscriptionMatching.h"
+
+namespace Zuno {
+namespace Service {
+
+using Command::UrlPath;
+using Command::WebSocketRequestObject;
+using Command::WebSocketResponseObject;
+
+const Poco::UInt32 SubscriptionManager::N_EVENT_TOTAL_MAX = 0x7FFFFFFF;
+const Poco::UInt32 SubscriptionManager::N_EVENT_SUB_MAX = 0x7FFFFFFF;
+
+namespace {
+
+/// A request built in code for one element: no authorization, no autosubscribe.
+WebSocketRequestObject elementRequest(const std::string& type, const std::string& event,
+                                      const Poco::Optional<Poco::Int64>& interval = Poco::Optional<Poco::Int64>(),
+                                      const Poco::Optional<Poco::Int64>& updateLimit = Poco::Optional<Poco::Int64>())
+{
+  return WebSocketRequestObject(type, event, interval, updateLimit, nullptr, false);
+}
+
+void writeTo(const Net::WebSocketProxy& connection, const WebSocketResponseObject& reply)
+{
+  connection.write(reply.toJsonString());
+}
+
+void logNothingRemoved(const Net::WebSocketProxy& connection)
+{
+  ZUNO_LOG_DEBUG << "removeSubscription: no subscriptions found for connection to "
+                 << connection.peerAddress().toString() << '\n';
+}
+
+/// The URL text of a subscription as autosubscribe compares it: path, query and fragment.
+std::string comparableUri(const Poco::URI& uri)
+{
+  return uri.getPathEtc();
+}
+
+}  // namespace
+
+SubscriptionManager::SubscriptionManager() = default;
+
+SubscriptionManager::~SubscriptionManager()
+{
+  m_updater.clear();
+  m_tree.clear();
+}
+
+bool SubscriptionManager::hasValidSubscriptionExpansionLevel(const Command::RequestBase& request)
+{
+  const int level = request.getExpansionLevel();
+  return level == 0 || (level > 0 && level <= 3 && request.getUrlPath().getCharacteristic() == UrlPath::ELEMENT);
+}
+
+bool SubscriptionManager::hasValidSubscriptionCommand(const Command::RequestBase& request)
+{
+  return request.getUrlPath().getCharacteristic() != UrlPath::INVALID;
+}
+
+SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketProxy& connection,
+                                                           const WebSocketRequestObject& request,
+                                                           ISubscriptionDataSource* dataSource)
+{
+  SubscriptionObjectPtr subscription = SubscriptionObject::Create(connection, request, dataSource);
+  if (!hasValidSubscriptionExpansionLevel(request))
+  {
+    subscription->cancel(SUBSCRIPTION_FORBIDDEN, "expansion level not valid.");
+    return subscription;
+  }
+  if (m_tree.getSubscriptionCount() >= N_EVENT_TOTAL_MAX)
+  {
+    subscription->cancel(SUBSCRIPTION_UNAVAILABLE, "N_EVENT_TOTAL_MAX limit reached");
+    ZUNO_LOG_WARNING << "Subscription limit for service reached!" << '\n';
+    return subscription;
+  }
+  if (m_tree.getSubscriptionCountPerWebsocket(connection) >= N_EVENT_SUB_MAX)
+  {
+    subscription->cancel(SUBSCRIPTION_UNAVAILABLE, "N_EVENT_SUB_MAX limit reached");
+    ZUNO_LOG_WARNING << "Subscription limit for websocket connection reached!" << '\n';
+    return subscription;
+  }
+  SubscriptionSubscribingEventPayload subscribing{*subscription};
+  subscribingEvent.notify(this, subscribing);
+  if (subscription->getCancelError() != SUBSCRIPTION_ACCEPTED)
+  {
+    return subscription;
+  }
+  if (!m_tree.add(connection, request, subscription))
+  {
+    subscription->cancel(SUBSCRIPTION_BAD_REQUEST, "Subscription can not be added");
+    return subscription;
+  }
+  {
+    qev::MutexLock lock(m_autoMutex);
+    m_stored.insert(subscription.get());
+  }
+  try
+  {
+    m_updater.add(subscription);
+    SubscriptionAddedEventPayload added{*subscription};
+    addedEvent.notify(this, added);
+  }
+  catch (...)
+  {
+    // A subscription the manager could not finish adding is not left behind half-stored.
+    GroupedSubscriptionList::Group removed;
+    m_tree.remove(connection, request, removed);
+    unregister(removed);
+    throw;
+  }
+  return subscription;
+}
+
+Poco::UInt32 SubscriptionManager::removeSubscription(const Net::WebSocketProxy& connection,
+                                                     const WebSocketRequestObject& request)
+{
+  GroupedSubscriptionList::Group removed;
+  m_tree.remove(connection, request, removed);
+  if (removed.empty())
+  {
+    logNothingRemoved(connection);
+    return 0;
+  }
+  unregister(removed);
+  if (request.isAutoSubscribe())
+  {
+    for (const SubscriptionObjectPtr& subscription : removed)
+    {
+      handleAutoUnSubscribe(*subscription, request);
+    }
+  }
+  return static_cast<Poco::UInt32>(removed.size());
+}
+
+Poco::UInt32 SubscriptionManager::removeAllSubscriptions(const Net::WebSocketProxy& connection)
+{
+  GroupedSubscriptionList::Group removed;
+  m_tree.remove(connection, removed);
+  unregister(removed);
+  // An element subscription that autosubscribe stored while the first pass ran, having found
+  // its collection still stored, is in the tree now; one that finds the collection gone takes
+  // itself back.
+  GroupedSubscriptionList::Group late;
+  m_tree.remove(connection, late);
+  unregister(late);
+  return static_cast<Poco::UInt32>(removed.size() + late.size());
+}
+
+void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& removed)
+{
+  for (SubscriptionObjectPtr subscription : removed)
+  {
+    {
+      qev::MutexLock lock(m_autoMutex);
+      m_stored.erase(subscription.get());
+      m_autoCreated.erase(subscription.get());
+    }
+    m_updater.remove(subscription);
+    SubscriptionRemovedEventPayload payload{*subscription};
+    removedEvent.notify(this, payload);
+  }
+}
+
+void SubscriptionManager::updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type,
+                                                         const Command::RequestBase& request,
+                                                         const Poco::JSON::Object* body)
+{
+  ZUNO_LOG_TRACE << "updateSubscriptionsFromRequest" << " for " << requestTypeName(type) << " @ "
+                 << request.getUri().toString() << '\n';
+  checkSubscriptions(type, request, body);
+}
+
+void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType type,
+                                             const Command::RequestBase& request, const Poco::JSON::Object* body)
+{
+  qev::MutexLock lock(m_changeMutex);
+  GroupedSubscriptionList::Groups groups;
+  m_tree.searchSubscriptions(type, request, groups);
+  for (const GroupedSubscriptionList::Group& group : groups)
+  {
+    if (group.empty() || !subscriptionApplies(type, request, body, group.front().get()))
+    {
+      continue;
+    }
+    NotificationPtr data;
+    for (SubscriptionObjectPtr subscription : group)
+    {
+      // One subscription that fails (its data, its client, its elements) keeps no other
+      // subscription of this change from its notification.
+      try
+      {
+        data = subscription->subscribedDataChanged(data);
+        handleAutoSubscribe(*subscription);
+      }
+      catch (const Poco::Exception& exception)
+      {
+        ZUNO_LOG_ERROR << "checkSubscriptions: " << subscription->getUri().toString() << ": "
+                       << exception.displayText() << '\n';
+      }
+      catch (const std::exception& exception)
+      {
+        ZUNO_LOG_ERROR << "checkSubscriptions: " << subscription->getUri().toString() << ": " << exception.what()
+                       << '\n';
+      }
+    }
+  }
+}
+
+void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)
+{
+  ZUNO_LOG_TRACE << "handleAutoSubscribe" << '\n';
+  if (!subscription.isAutoSubscribe() || subscription.getUrlPath().getCharacteristic() != UrlPath::RESOURCE)
+  {
+    return;
+  }
+  const Net::WebSocketProxy& connection = subscription.getWebSocket();
+  std::vector<std::string> missing;
+  loadElementUris(subscription, missing);
+
+  std::vector<std::string> stale;
+  {
+    // The comparison and the claim of what is missing are one step, so that a second run for
+    // the same connection (a change on the data thread while the subscribe is answered) finds
+    // either the element subscriptions or the claims of this one.
+    qev::MutexLock lock(m_autoMutex);
+    if (m_stored.count(&subscription) == 0)
+    {
+      return;  // unsubscribed meanwhile
+    }
+    GroupedSubscriptionList::Group existing;
+    if (!m_tree.getElementSubscriptionsPerWebsocket(subscription.getUrlPath(), connection, existing))
+    {
+      ZUNO_LOG_ERROR << "Loading elements for autoSubscribe failed" << '\n';
+      return;
+    }
+    const std::string& fragment = subscription.getUri().getFragment();
+    for (const SubscriptionObjectPtr& element : existing)
+    {
+      if (element.isNull() || m_autoCreated.count(element.get()) == 0 || element->getUri().getFragment() != fragment)
+      {
+        continue;
+      }
+      const std::string uri = comparableUri(element->getUri());
+      const auto listed = std::find(missing.begin(), missing.end(), uri);
+      if (listed != missing.end())
+      {
+        missing.erase(listed);
+      }
+      else
+      {
+        stale.push_back(uri);
+      }
+    }
+    const auto claimed = m_autoClaims.find(connection);
+    if (claimed != m_autoClaims.end())
+    {
+      const std::multiset<std::string>& claims = claimed->second;
+      missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                   [&claims](const std::string& uri) { return claims.count(uri) != 0; }),
+                    missing.end());
+    }
+    if (!missing.empty())
+    {
+      m_autoClaims[connection].insert(missing.begin(), missing.end());
+    }
+  }
+
+  struct Unclaim
+  {
+    SubscriptionManager& manager;
+    const Net::WebSocketProxy& connection;
+    const std::vector<std::string>& uris;
+    ~Unclaim()
+    {
+      qev::MutexLock lock(manager.m_autoMutex);
+      const auto found = manager.m_autoClaims.find(connection);
+      if (found == manager.m_autoClaims.end())
+      {
+        return;
+      }
+      for (const std::string& uri : uris)
+      {
+        const auto claim = found->second.find(uri);
+        if (claim != found->second.end())
+        {
+          found->second.erase(claim);
+        }
+      }
+      if (found->second.empty())
+      {
+        manager.m_autoClaims.erase(found);
+      }
+    }
+  } unclaim{*this, connection, missing};
+
+  for (const std::string& uri : missing)
+  {
+    autoSubscribeElement(subscription, uri);
+  }
+  for (const std::string& uri : stale)
+  {
+    autoUnsubscribeElement(connection, uri);
+  }
+}
+
+bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri)
+{
+  const Net::WebSocketProxy& connection = collection.getWebSocket();
+  const WebSocketRequestObject request =
+    elementRequest(WebSocketRequestObject::TYPE_SUBSCRIBE, uri,
+                   collection.hasInterval() ? Poco::Optional<Poco::Int64>(collection.getInterval())
+                                            : Poco::Optional<Poco::Int64>(),
+                   collection.hasUpdateLimit() ? Poco::Optional<Poco::Int64>(collection.getUpdateLimit())
+                                               : Poco::Optional<Poco::Int64>());
+  if (!hasValidSubscriptionExpansionLevel(request))
+  {
+    writeTo(connection, WebSocketResponseObject(request, WebSocketResponseObject::expandLevel, ""));
+    return false;
+  }
+  SubscriptionObjectPtr element = addSubscription(connection, request, collection.getDataSource());
+  if (element->getCancelError() != SUBSCRIPTION_ACCEPTED)
+  {
+    writeTo(connection, WebSocketResponseObject(request, element->getCancelError(), element->getCancelMessage()));
+    return false;
+  }
+  bool collectionGone = false;
+  {
+    qev::MutexLock lock(m_autoMutex);
+    collectionGone = m_stored.count(&collection) == 0;
+    if (!collectionGone && m_stored.count(element.get()) != 0)
+    {
+      m_autoCreated.insert(element.get());
+    }
+  }
+  if (collectionGone)
+  {
+    removeSubscription(connection, elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE, uri));
+    return false;
+  }
+  writeTo(connection, WebSocketResponseObject(request));
+  element->initialUpdate();
+  return true;
+}
+
+void SubscriptionManager::autoUnsubscribeElement(const Net::WebSocketProxy& connection, const std::string& event)
+{
+  const WebSocketRequestObject request = elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE, event);
+  if (removeSubscription(connection, request) > 0)
+  {
+    writeTo(connection, WebSocketResponseObject(request));
+  }
+}
+
+void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& removed,
+                                                const WebSocketRequestObject& request)
+{
+  ZUNO_LOG_TRACE << "handleAutoUnSubscribe" << '\n';
+  if (!removed.isAutoSubscribe() || removed.getUrlPath().getCharacteristic() != UrlPath::RESOURCE)
+  {
+    return;
+  }
+  GroupedSubscriptionList::Group elements;
+  if (!m_tree.getElementSubscriptionsPerWebsocket(removed.getUrlPath(), removed.getWebSocket(), elements))
+  {
+    ZUNO_LOG_ERROR << "Loading elements for autoUnSubscribe failed" << '\n';
+    return;
+  }
+  if (request.hasPagingCriteria() && removed.getDataSource() != nullptr)
+  {
+    // Only the requested page: its element URLs, loaded through the removed collection's data
+    // source (the page request has none of its own).
+    std::vector<std::string> page;
+    loadElementUris(*SubscriptionObject::Create(removed.getWebSocket(), request, removed.getDataSource()), page);
+    elements.erase(std::remove_if(elements.begin(), elements.end(),
+                                  [&page](const SubscriptionObjectPtr& element) {
+                                    return element.isNull() || std::find(page.begin(), page.end(),
+                                                                         comparableUri(element->getUri())) == page.end();
+                                  }),
+                   elements.end());
+  }
+  for (const SubscriptionObjectPtr& element : elements)
+  {
+    if (element.isNull())
+    {
+      ZUNO_LOG_WARNING << "removeSubscription: Subscription object or websocket already null." << '\n';
+      continue;
+    }
+    const std::string& fragment = element->getUri().getFragment();
+    if (fragment != removed.getUri().getFragment())
+    {
+      continue;
+    }
+    autoUnsubscribeElement(element->getWebSocket(),
+                           element->getUri().getPath() + (fragment.empty() ? "" : "#" + fragment));
+  }
+}
+
+void SubscriptionManager::loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris)
+{
+  ISubscriptionDataSource* const source = subscription.getDataSource();
+  if (source == nullptr)
+  {
+    return;
+  }
+  WebSocketResponseObject reply(subscription);
+  reply.setType(WebSocketResponseObject::TYPE_DATA);
+  source->fetchData(subscription, reply);
+  const Poco::JSON::Array::Ptr elements = reply.getDataAsJsonArray();
+  if (elements.isNull())
+  {
+    return;
+  }
+  std::string carried;
+  for (const auto& parameter : subscription.getUrlPath().getQueryParameters())
+  {
+    if (parameter.first == UrlPath::QUERY_FIELDS || parameter.first == UrlPath::QUERY_EXPAND)
+    {
+      carried += (carried.empty() ? "?" : "&") + parameter.first + "=" + parameter.second;
+    }
+  }
+  const std::string& fragment = subscription.getUri().getFragment();
+  for (std::size_t i = 0; i < elements->size(); ++i)
+  {
+    const Poco::JSON::Object::Ptr element = elements->get(i).extract<Poco::JSON::Object::Ptr>();
+    const std::string uri = element->get("uri").convert<std::string>();
+    const std::string text = Poco::URI(uri).getPathEtc() + carried + (fragment.empty() ? "" : "#" + fragment);
+    uris.push_back(comparableUri(Poco::URI(text)));
+  }
+}
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <Poco/BasicEvent.h>
+#include <Poco/Types.h>
+
+#include "Command/HttpRequest.h"
+#include "SubscriptionHandling/SubscriptionAddedEventPayload.h"
+#include "SubscriptionHandling/SubscriptionObject.h"
+#include "SubscriptionHandling/SubscriptionRemovedEventPayload.h"
+#include "SubscriptionHandling/SubscriptionSubscribingEventPayload.h"
+#include "SubscriptionHandling/SubscriptionTree.h"
+#include "SubscriptionHandling/SubscriptionUpdater.h"
+#include "ThreadSafety/Mutex.h"
+
+namespace Poco {
+namespace JSON {
+class Object;
+}
+}  // namespace Poco
+
+namespace Zuno {
+namespace Command {
+class RequestBase;
+class WebSocketRequestObject;
+}  // namespace Command
+
+namespace Service {
+
+class ISubscriptionDataSource;
+
+/// The registry of the WebSocket subscriptions of one web-interface service. It builds each
+/// subscription, checks expansion level and limits, lets the listeners of subscribingEvent vet
+/// it, stores it in the tree and registers it with the updater; it hands every change of the
+/// service's data to the groups of subscriptions the change concerns; and it carries
+/// "autosubscribe": a client subscribed with it to a resource collection is subscribed to each
+/// of the collection's elements as well, and unsubscribed from them with the collection.
+/// Refusals never throw: the returned subscription carries cancel error and message.
+///
+/// Threads: addSubscription, removeSubscription, removeAllSubscriptions and handleAutoSubscribe
+/// on the WebSocket connection manager's worker; updateSubscriptionsFromRequest (and through
+/// it handleAutoSubscribe) on the thread that changed the data, normally the service's data
+/// thread; both may run at once. m_changeMutex keeps two changes apart for the whole of
+/// checkSubscriptions; what it calls under it (subscriptions, events, the data source on the
+/// data thread itself) never takes it, and it is never taken by a thread that waits for the
+/// data thread. m_autoMutex guards the element subscriptions autosubscribe made and the element
+/// URLs being subscribed at the moment, so that two runs of autosubscribe for one connection
+/// never subscribe one element twice; it is held only to compare and claim, never while data
+/// is loaded or a subscription is added. The tree, the updater and each event guard
+/// themselves; event delegates run with no lock of the manager held (m_changeMutex aside).
+class SubscriptionManager
+{
+public:
+  /// Most subscriptions of one manager, and of one connection.
+  static const Poco::UInt32 N_EVENT_TOTAL_MAX;
+  static const Poco::UInt32 N_EVENT_SUB_MAX;
+
+  /// Raised for a new subscription before it is stored; a listener refuses it by cancelling.
+  Poco::BasicEvent<SubscriptionSubscribingEventPayload> subscribingEvent;
+  /// Raised after a subscription was stored and registered with the updater.
+  Poco::BasicEvent<SubscriptionAddedEventPayload> addedEvent;
+  /// Raised after a subscription was taken out of the tree and the updater.
+  Poco::BasicEvent<SubscriptionRemovedEventPayload> removedEvent;
+
+  SubscriptionManager();
+  /// Detaches every subscription from the updater and empties the tree, raising no event. Not
+  /// to be run on the service's data thread (the updater may be waiting for it).
+  ~SubscriptionManager();
+
+  SubscriptionManager(const SubscriptionManager&) = delete;
+  SubscriptionManager& operator=(const SubscriptionManager&) = delete;
+
+  /// The new subscription, with its data source set before anybody else can reach it; its
+  /// cancel error is 0 when it was stored, otherwise cancel error and message tell why not.
+  /// Throws what the subscription's constructor throws.
+  SubscriptionObjectPtr addSubscription(const Net::WebSocketProxy& connection,
+                                        const Command::WebSocketRequestObject& request,
+                                        ISubscriptionDataSource* dataSource) QEV_EXCLUDES(m_autoMutex);
+  /// Removes the connection's subscriptions to the request's URL (whatever their query) and,
+  /// when the request asks for autosubscribe, the element subscriptions autosubscribe made
+  /// below them; returns how many the request's URL had.
+  Poco::UInt32 removeSubscription(const Net::WebSocketProxy& connection,
+                                  const Command::WebSocketRequestObject& request) QEV_EXCLUDES(m_autoMutex);
+  /// Removes every subscription of the connection (also those autosubscribe adds meanwhile);
+  /// returns how many.
+  Poco::UInt32 removeAllSubscriptions(const Net::WebSocketProxy& connection) QEV_EXCLUDES(m_autoMutex);
+
+  /// Hands a change of the service's data (body: what was written, may be null) to the
+  /// subscriptions it concerns.
+  void updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
+                                      const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
+  /// The work of updateSubscriptionsFromRequest under m_changeMutex. A subscription that fails
+  /// is logged and does not keep the others from their notification.
+  void checkSubscriptions(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
+                          const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
+
+  /// For a collection subscribed with autosubscribe: subscribes the connection to the elements
+  /// it lacks (acknowledged and initially updated each) and unsubscribes those autosubscribe
+  /// made to elements the collection no longer lists. Loads the collection with no lock held.
+  void handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
+  /// For a removed collection subscription made with autosubscribe, when the unsubscribe
+  /// request asks for it too: unsubscribes the connection's element subscriptions below it
+  /// that share its fragment (of the requested page only, when the request is paged).
+  void handleAutoUnSubscribe(const SubscriptionObject& removed, const Command::WebSocketRequestObject& request)
+    QEV_EXCLUDES(m_autoMutex);
+  /// Appends the subscription URL of every element the collection subscription's data lists
+  /// (its "$fields" and "$expand" and its fragment carried over); nothing without a data source.
+  /// The JSON library's conversion error for an entry that is no object or has no "uri".
+  static void loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris);
+
+  /// An expansion level of 0, or up to 3 on an element.
+  static bool hasValidSubscriptionExpansionLevel(const Command::RequestBase& request);
+  /// A URL the parser could classify.
+  static bool hasValidSubscriptionCommand(const Command::RequestBase& request);
+
+  Poco::UInt32 getSubscriptionCount() const { return m_tree.getSubscriptionCount(); }
+
+private:
+  /// Unregisters removed subscriptions from the updater and raises removedEvent for each.
+  void unregister(const GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_autoMutex);
+  /// Subscribes the connection to one element URL on behalf of the collection subscription;
+  /// false when it was refused (the client has the error reply then).
+  bool autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri) QEV_EXCLUDES(m_autoMutex);
+  /// Unsubscribes the connection from one element URL and acknowledges it.
+  void autoUnsubscribeElement(const Net::WebSocketProxy& connection, const std::string& event)
+    QEV_EXCLUDES(m_autoMutex);
+
+  SubscriptionTree m_tree;
+  SubscriptionUpdater m_updater;
+  qev::Mutex m_changeMutex;
+  qev::Mutex m_autoMutex;
+  /// The subscriptions from their storing in the tree to their unregistering: autosubscribe
+  /// works only for a collection still stored, and takes back what it added after the
+  /// collection went.
+  std::set<const SubscriptionObject*> m_stored QEV_GUARDED_BY(m_autoMutex);
+  /// Element subscriptions made by autosubscribe; only these are compared with a collection.
+  std::set<const SubscriptionObject*> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
+  /// Element URLs a run of autosubscribe is subscribing a connection to right now.
+  std::map<Net::WebSocketProxy, std::multiset<std::string>> m_autoClaims QEV_GUARDED_BY(m_autoMutex);
+};
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,146 @@
+#include "WebSocketGenericRequestProcessor.h"
+
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/URI.h>
+
+#include "AccessDecision.h"
+#include "Command/WebSocketRequestObject.h"
+#include "Command/WebSocketResponseObject.h"
+#include "Http/Header.h"
+#include "Logging/Log.h"
+#include "SubscriptionHandling/ISubscriptionDelegateFactory.h"
+#include "SubscriptionHandling/SubscriptionManager.h"
+#include "Websocket/WebSocketProxy.h"
+#include "Websocket/WebsocketEventPayload.h"
+
+namespace Zuno {
+namespace Service {
+
+using Command::WebSocketRequestObject;
+using Command::WebSocketResponseObject;
+
+namespace {
+
+const char* const DATA_REFUSED = "The service registry can emit 'data' events but does not receive those.";
+const char* const ACCESS_REFUSED = "access forbidden";
+
+void reply(const Net::WebsocketDataEventPayload& payload, const WebSocketResponseObject& response)
+{
+  payload.websocket.write(response.toJsonString());
+}
+
+void replyError(const Net::WebsocketDataEventPayload& payload, const WebSocketRequestObject& request,
+                WebSocketResponseObject::RequestError error)
+{
+  reply(payload, WebSocketResponseObject(request, error, ""));
+}
+
+/// The local address followed by the message as it may be logged (credentials redacted).
+std::string describe(const Net::WebsocketDataEventPayload& payload, const char* separator = "")
+{
+  return payload.websocket.address().toString() + separator + Net::Header::loggableJsonText(payload.data);
+}
+
+}  // namespace
+
+WebSocketGenericRequestProcessor::WebSocketGenericRequestProcessor(
+  SubscriptionManager* subscriptionManager, const Poco::SharedPtr<ISubscriptionDelegateFactory>& delegateFactory)
+  : m_subscriptionManager(subscriptionManager), m_delegateFactory(delegateFactory)
+{
+}
+
+WebSocketGenericRequestProcessor::~WebSocketGenericRequestProcessor() = default;
+
+void WebSocketGenericRequestProcessor::webSocketRequestReceived(const Net::WebsocketDataEventPayload& payload)
+{
+  ZUNO_LOG_TRACE << "New Data from " << payload.websocket.peerAddress().toString() << " to "
+                 << payload.websocket.address().toString() << '\n';
+  WebSocketRequestObject request(payload.data);
+  if (!request.isValid())
+  {
+    replyError(payload, request, WebSocketResponseObject::badSubscription);
+    return;
+  }
+  const std::string& type = request.getType();
+  if (type == WebSocketRequestObject::TYPE_SUBSCRIBE)
+  {
+    SubscriptionObjectPtr subscription = subscribe(payload, request);
+    if (subscription.isNull())
+    {
+      return;
+    }
+    try
+    {
+      reply(payload, WebSocketResponseObject(request));
+      subscription->initialUpdate();
+    }
+    catch (...)
+    {
+      // A subscription its client was not told of, or that could not start, is not kept.
+      m_subscriptionManager->removeSubscription(payload.websocket, request);
+      throw;
+    }
+    m_subscriptionManager->handleAutoSubscribe(*subscription);
+  }
+  else if (type == WebSocketRequestObject::TYPE_DATA)
+  {
+    reply(payload, WebSocketResponseObject(request, Poco::Net::HTTPResponse::HTTP_BAD_REQUEST, DATA_REFUSED));
+  }
+  else if (type == WebSocketRequestObject::TYPE_UNSUBSCRIBE)
+  {
+    unsubscribe(payload, request);
+  }
+  else
+  {
+    ZUNO_LOG_INFO << "Bad data received: " << describe(payload) << '\n';
+    replyError(payload, request, WebSocketResponseObject::badSubscription);
+  }
+}
+
+SubscriptionObjectPtr WebSocketGenericRequestProcessor::subscribe(const Net::WebsocketDataEventPayload& payload,
+                                                                  WebSocketRequestObject& request)
+{
+  if (!SubscriptionManager::hasValidSubscriptionExpansionLevel(request))
+  {
+    replyError(payload, request, WebSocketResponseObject::expandLevel);
+    return SubscriptionObjectPtr();
+  }
+  if (!Net::AccessDecision::allows(payload.websocket.peerAddress(), request.getAuthorization()))
+  {
+    ZUNO_LOG_INFO << "Unable to add subscription: " << describe(payload) << '\n';
+    reply(payload, WebSocketResponseObject(request, Poco::Net::HTTPResponse::HTTP_FORBIDDEN, ACCESS_REFUSED));
+    return SubscriptionObjectPtr();
+  }
+  const SubscriptionObjectPtr subscription =
+    m_subscriptionManager->addSubscription(payload.websocket, request, m_delegateFactory->getSource());
+  if (subscription->getCancelError() != SUBSCRIPTION_ACCEPTED)
+  {
+    ZUNO_LOG_INFO << "Unable to add subscription: " << describe(payload) << '\n';
+    reply(payload, WebSocketResponseObject(request, subscription->getCancelError(), subscription->getCancelMessage()));
+    return SubscriptionObjectPtr();
+  }
+  ZUNO_LOG_INFO << "New subscription: " << describe(payload, " ") << '\n';
+  return subscription;
+}
+
+void WebSocketGenericRequestProcessor::unsubscribe(const Net::WebsocketDataEventPayload& payload,
+                                                   WebSocketRequestObject& request)
+{
+  // A subscription is named by service, resource and element alone; a query is ignored.
+  Poco::URI event(request.getEvent());
+  event.setQuery("");
+  request.setEvent(event);
+  if (m_subscriptionManager->removeSubscription(payload.websocket, request) > 0)
+  {
+    ZUNO_LOG_INFO << "Subscription removed: " << describe(payload) << '\n';
+    reply(payload, WebSocketResponseObject(request));
+  }
+  else
+  {
+    ZUNO_LOG_INFO << "Unable to remove subscription (not found): " << describe(payload) << '\n';
+    replyError(payload, request, WebSocketResponseObject::noSubscription);
+  }
+}
+
+}  // namespace Service
+}  // namespace Zuno

@@ -1,0 +1,247 @@
+#include "SubscriptionHandling/SubscriptionManager.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Poco/Delegate.h>
+#include <Poco/Exception.h>
+#include <gtest/gtest.h>
+
+#include "Command/WebSocketResponseObject.h"
+#include "Logging/testing/LogRecorder.h"
+#include "ServiceLib/testing/FakeSubscriptionDataSource.h"
+#include "SubscriptionTestKit.h"
+
+namespace Zuno {
+namespace Service {
+namespace {
+
+using Command::HttpRequest;
+using testing::ELEMENT;
+using testing::FakeSubscriptionDataSource;
+using testing::SubscriptionTestKit;
+using testing::dataText;
+using testing::subscribeRequest;
+
+const std::string COLLECTION = "/svc/res";
+const std::string FIRST = "/svc/res/00000000-0000-4000-8000-000000000001";
+const std::string SECOND = "/svc/res/00000000-0000-4000-8000-000000000002";
+
+Command::WebSocketRequestObject request(const std::string& type, const std::string& event, bool autosubscribe)
+{
+  return Command::WebSocketRequestObject(R"({"type":")" + type + R"(","event":")" + event + R"(","autosubscribe":)" +
+                                         (autosubscribe ? "true" : "false") + "}");
+}
+
+std::string listing(const std::vector<std::string>& elements)
+{
+  std::string text;
+  for (const std::string& element : elements)
+  {
+    text += (text.empty() ? "" : ",") + (R"({"id":")" + element.substr(element.size() - 1) + R"(","uri":")" + element +
+                                         R"("})");
+  }
+  return "[" + text + "]";
+}
+
+/// Reads the kinds of what the client received: "<type> <event>".
+std::vector<std::string> trace(const std::vector<Poco::JSON::Object::Ptr>& received)
+{
+  std::vector<std::string> lines;
+  for (const auto& text : received)
+  {
+    lines.push_back(text->getValue<std::string>("type") + " " + text->getValue<std::string>("event"));
+  }
+  return lines;
+}
+
+class SubscriptionManagerTest : public ::testing::Test
+{
+protected:
+  SubscriptionManagerTest()
+  {
+    manager.addedEvent += Poco::delegate(this, &SubscriptionManagerTest::onAdded);
+    manager.removedEvent += Poco::delegate(this, &SubscriptionManagerTest::onRemoved);
+  }
+  ~SubscriptionManagerTest() override
+  {
+    manager.addedEvent -= Poco::delegate(this, &SubscriptionManagerTest::onAdded);
+    manager.removedEvent -= Poco::delegate(this, &SubscriptionManagerTest::onRemoved);
+  }
+
+  SubscriptionObjectPtr subscribe(const Command::WebSocketRequestObject& request, std::size_t client = 0)
+  {
+    SubscriptionObjectPtr subscription = manager.addSubscription(kit.proxy(client), request, &source);
+    if (subscription->getCancelError() == SUBSCRIPTION_ACCEPTED)
+    {
+      subscription->initialUpdate();
+    }
+    return subscription;
+  }
+
+  void onAdded(SubscriptionAddedEventPayload& payload) { events.push_back("added " + payload.subscription.getUri().toString()); }
+  void onRemoved(SubscriptionRemovedEventPayload& payload)
+  {
+    events.push_back("removed " + payload.subscription.getUri().toString());
+  }
+
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit{2};
+  FakeSubscriptionDataSource source;
+  SubscriptionManager manager;
+  std::vector<std::string> events;
+};
+
+struct Refuse
+{
+  void check(SubscriptionSubscribingEventPayload& payload) { payload.subscription.cancel(SUBSCRIPTION_NOT_FOUND, "nothing"); }
+};
+
+TEST_F(SubscriptionManagerTest, AStoredSubscriptionIsAnnouncedOnceEachWayAndARefusedOneNeverStored)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  const SubscriptionObjectPtr expanded = subscribe(subscribeRequest(COLLECTION + "?$expand=1"));
+  EXPECT_EQ(SUBSCRIPTION_FORBIDDEN, expanded->getCancelError());
+  EXPECT_EQ("expansion level not valid.", expanded->getCancelMessage());
+
+  Refuse refuse;
+  manager.subscribingEvent += Poco::delegate(&refuse, &Refuse::check);
+  const SubscriptionObjectPtr refused = subscribe(subscribeRequest(ELEMENT));
+  manager.subscribingEvent -= Poco::delegate(&refuse, &Refuse::check);
+  EXPECT_EQ(SUBSCRIPTION_NOT_FOUND, refused->getCancelError());
+  EXPECT_EQ("nothing", refused->getCancelMessage());
+  EXPECT_EQ(0u, manager.getSubscriptionCount());
+
+  EXPECT_EQ(SUBSCRIPTION_ACCEPTED, subscribe(subscribeRequest(ELEMENT + "?$expand=3"))->getCancelError());
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
+  EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", ELEMENT, false)));
+  EXPECT_EQ(0u, manager.removeSubscription(kit.proxy(), request("unsubscribe", ELEMENT, false)));
+  EXPECT_EQ((std::vector<std::string>{"added " + ELEMENT + "?$expand=3", "removed " + ELEMENT + "?$expand=3"}), events);
+  EXPECT_EQ(1u, log.count("Debug: removeSubscription: no subscriptions found for connection to " +
+                          kit.proxy().peerAddress().toString()));
+}
+
+TEST_F(SubscriptionManagerTest, ASubscriptionThatCannotBeFinishedIsRemovedAgain)
+{
+  struct Failing
+  {
+    void onAdded(SubscriptionAddedEventPayload&) { throw Poco::IllegalStateException("listener"); }
+  } failing;
+  manager.addedEvent += Poco::delegate(&failing, &Failing::onAdded);
+  EXPECT_THROW(subscribe(subscribeRequest(ELEMENT)), Poco::IllegalStateException);
+  manager.addedEvent -= Poco::delegate(&failing, &Failing::onAdded);
+  EXPECT_EQ(0u, manager.getSubscriptionCount());
+}
+
+TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscriptionsItConcerns)
+{
+  source.setData(FIRST, R"({"v":$FETCH})");
+  source.setData(SECOND, R"({"w":1})");
+  subscribe(subscribeRequest(FIRST, -1, 0), 0);
+  subscribe(subscribeRequest(FIRST, -1, 0), 1);
+  subscribe(subscribeRequest(SECOND, -1, 0), 0);
+  kit.receiveAll(0);
+  kit.receiveAll(1);
+  const std::size_t before = source.fetchCount();
+
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+  EXPECT_EQ(before + 1, source.fetchCount());
+  for (std::size_t client : {0u, 1u})
+  {
+    const auto received = kit.receiveAll(client);
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ(FIRST, received[0]->getValue<std::string>("event"));
+  }
+}
+
+TEST_F(SubscriptionManagerTest, ListItemsThatCannotBeComparedCountAsChanged)
+{
+  source.setData(COLLECTION, R"(["no object"])");
+  subscribe(subscribeRequest(COLLECTION, -1, 0));
+  kit.receiveAll();
+
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(COLLECTION), nullptr);
+  const auto received = kit.receiveAll();
+  ASSERT_EQ(1u, received.size());
+  EXPECT_EQ(R"(["no object"])", dataText(received[0]));
+}
+
+TEST_F(SubscriptionManagerTest, AutosubscribeFollowsTheCollectionsElementsWithItsFieldsAndFragment)
+{
+  const std::string suffix = "?$fields=v#a";
+  source.setData(COLLECTION, listing({FIRST, SECOND}));
+  source.setData(FIRST, R"({"v":1})");
+  source.setData(SECOND, R"({"v":2})");
+  const SubscriptionObjectPtr collection =
+    subscribe(request("subscribe", COLLECTION + "?$fields=v&$sortby=v#a", true));
+  manager.handleAutoSubscribe(*collection);
+  manager.handleAutoSubscribe(*collection);
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION + "?$fields=v&$sortby=v#a", "subscribe " + FIRST + suffix,
+                                      "data " + FIRST + suffix, "subscribe " + SECOND + suffix,
+                                      "data " + SECOND + suffix}),
+            trace(kit.receiveAll()));
+  EXPECT_EQ(3u, manager.getSubscriptionCount());
+
+  // An element of another fragment stays when the collection lets its elements go.
+  subscribe(subscribeRequest(FIRST + "#b"));
+  source.setData(COLLECTION, listing({FIRST}));
+  manager.handleAutoSubscribe(*collection);
+  kit.receiveAll();
+  EXPECT_EQ(3u, manager.getSubscriptionCount());
+
+  EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", COLLECTION + "#a", true)));
+  EXPECT_EQ((std::vector<std::string>{"unsubscribe " + FIRST + "#a"}), trace(kit.receiveAll()));
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
+}
+
+TEST_F(SubscriptionManagerTest, AutosubscribeRunningTwiceAtOnceSubscribesEachElementOnce)
+{
+  source.setData(COLLECTION, listing({FIRST, SECOND}));
+  source.setData(FIRST, R"({"v":1})");
+  source.setData(SECOND, R"({"v":2})");
+  const SubscriptionObjectPtr collection = subscribe(request("subscribe", COLLECTION, true));
+  std::vector<std::thread> runs;
+  for (int i = 0; i < 4; ++i)
+  {
+    runs.emplace_back([&] {
+      for (int round = 0; round < 25; ++round)
+      {
+        manager.handleAutoSubscribe(*collection);
+      }
+    });
+  }
+  for (auto& run : runs)
+  {
+    run.join();
+  }
+  EXPECT_EQ(3u, manager.getSubscriptionCount());
+}
+
+TEST_F(SubscriptionManagerTest, AutosubscribeOfACollectionUnsubscribedMeanwhileAddsNothing)
+{
+  source.setData(COLLECTION, listing({FIRST}));
+  source.setData(FIRST, R"({"v":1})");
+  const SubscriptionObjectPtr collection = subscribe(request("subscribe", COLLECTION, true));
+  EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", COLLECTION, false)));
+  manager.handleAutoSubscribe(*collection);
+  EXPECT_EQ(0u, manager.getSubscriptionCount());
+}
+
+TEST(SubscriptionManagerExpansionTest, OnlyElementsMayExpandAndNoFurtherThanThree)
+{
+  const struct
+  {
+    std::string url;
+    bool valid;
+  } cases[] = {{COLLECTION, true},          {COLLECTION + "?$expand=1", false}, {"/svc?$expand=1", false},
+               {ELEMENT + "?$expand=3", true}, {COLLECTION + "?$expand=2", false},    {ELEMENT, true}};
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(c.valid, SubscriptionManager::hasValidSubscriptionExpansionLevel(Command::RequestBase(c.url))) << c.url;
+  }
+}
+
+}  // namespace
+}  // namespace Service
+}  // namespace Zuno
