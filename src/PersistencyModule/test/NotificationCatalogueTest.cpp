@@ -318,8 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
         TellingEntry{0xA6D0, 60, 1, 1, 2, 4, 2, 1, PRIMARY, 0, false, 175, false, {"PersistentVeldran"}, false, false,
                      false},
         TellingEntry{0xAA45, 100, 2, 1, 4, 6, 1, 0, {"Audio"}, 0, false, -1, false, NONE, false, false, false}),
-    [](const ::testing::TestParamInfo<TellingEntry>& info) {
-        return tq::testing::hexId(info.param.id, tq::testing::HexDigits::kUpper, 4);
+    [](const ::testing::TestParamInfo<TellingEntry>& tested) {
+        return tq::testing::hexId(tested.param.id, tq::testing::HexDigits::kUpper, 4);
     });
 
 class UnknownIds : public ::testing::TestWithParam<std::uint32_t> {};
