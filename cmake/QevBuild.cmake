@@ -41,7 +41,7 @@ if(QEV_SANITIZE)
   endforeach()
 endif()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 
 # A test's own sources are glue around the code under test, which keeps the build's level:
 # unoptimised, they cost a third less to compile and run as fast as the tests need.

@@ -2,7 +2,7 @@
 # Installs the build and test dependencies that are missing (Debian/Ubuntu).
 set -euo pipefail
 
-packages=(cmake g++ ninja-build ccache python3 python3-websockets curl wrk iproute2 libpoco-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake g++ clang ninja-build ccache python3 python3-websockets curl wrk iproute2 libpoco-dev libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,6 +3,8 @@
 #   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/); CI runs this
 #   scripts/test.sh --plain  without a sanitizer (build/)
 #   scripts/test.sh --tsan   ThreadSanitizer (build-tsan/)
+#   scripts/test.sh --lint   builds the tree with clang and its lock-rule analysis (-Wthread-safety,
+#                            an error); build-lint/, unoptimised, runs no test
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir=build-asan; sanitize=address; type=RelWithDebInfo
@@ -10,9 +12,15 @@ case "${1:-}" in
   "" | --asan) ;;
   --plain) dir=build; sanitize="" ;;
   --tsan) dir=build-tsan; sanitize=thread ;;
-  *) echo "usage: $0 [--plain|--tsan]" >&2; exit 2 ;;
+  --lint) dir=build-lint; type=Debug ;;
+  *) echo "usage: $0 [--plain|--tsan|--lint]" >&2; exit 2 ;;
 esac
 "$root/scripts/deps.sh"
+if [ "$dir" = build-lint ]; then
+  # Read by CMake when it first configures build-lint.
+  CXX=clang++ CXXFLAGS="-Wthread-safety -Werror=thread-safety" "$root/scripts/build.sh" "$dir" "$type" ""
+  exit 0
+fi
 "$root/scripts/build.sh" "$dir" "$type" "$sanitize"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

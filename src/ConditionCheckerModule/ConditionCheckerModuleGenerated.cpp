@@ -124,4 +124,8 @@ bool ConditionCheckerModuleGenerated::shutdownGenerated() {
     return forEachClient([](tq::Service& client) { return client.shutdown(); });
 }
 
+std::shared_ptr<ConditionCheckerModuleInterface> createConditionCheckerModule() {
+    return std::make_shared<ConditionCheckerModuleGenerated>();
+}
+
 }  // namespace qev

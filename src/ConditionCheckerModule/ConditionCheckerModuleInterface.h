@@ -27,4 +27,7 @@ public:
     virtual void setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) = 0;
 };
 
+/// A new module, not yet initialised (the main module wires and starts it).
+std::shared_ptr<ConditionCheckerModuleInterface> createConditionCheckerModule();
+
 }  // namespace qev

@@ -622,4 +622,8 @@ void CoreModuleImpl::startRetriggerTimer(unsigned int milliseconds, unsigned int
         });
 }
 
+std::shared_ptr<CoreModuleInterface> createCoreModule() {
+    return std::make_shared<CoreModuleImpl>();
+}
+
 }  // namespace qev

@@ -34,4 +34,7 @@ public:
     virtual void addObjectOutputMessageInterface(std::weak_ptr<ObjectOutputMessageInterface> output) = 0;
 };
 
+/// A new module, not yet initialised (the main module wires and starts it).
+std::shared_ptr<CoreModuleInterface> createCoreModule();
+
 }  // namespace qev

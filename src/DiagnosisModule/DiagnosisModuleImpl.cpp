@@ -348,3 +348,11 @@ void DiagnosisModuleImpl::processClamp15TimerExpired() {
 }
 
 }  // namespace qev::diag
+
+namespace qev {
+
+std::shared_ptr<DiagnosisModuleInterface> createDiagnosisModule() {
+    return std::make_shared<diag::DiagnosisModuleImpl>();
+}
+
+}  // namespace qev

@@ -30,4 +30,7 @@ public:
     virtual std::weak_ptr<ServiceStatusInterface> getServiceStatusInterface() = 0;
 };
 
+/// A new module, not yet initialised (the main module wires and starts it).
+std::shared_ptr<DiagnosisModuleInterface> createDiagnosisModule();
+
 }  // namespace qev

@@ -450,3 +450,11 @@ bool MainModuleImpl::runQEV() {
 }
 
 }  // namespace qev::main
+
+namespace qev {
+
+std::shared_ptr<MainModuleInterface> createMainModule() {
+    return std::make_shared<main::MainModuleImpl>();
+}
+
+}  // namespace qev

@@ -22,4 +22,7 @@ public:
     virtual void setLoggerFactory(std::shared_ptr<tq::log::LoggerFactoryBase> factory) = 0;
 };
 
+/// A new module, not yet initialised (the main module wires and starts it).
+std::shared_ptr<MainModuleInterface> createMainModule();
+
 }  // namespace qev

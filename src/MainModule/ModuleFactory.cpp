@@ -1,19 +1,19 @@
 #include "MainModule/ModuleFactory.h"
 
-#include "ConditionCheckerModule/ConditionCheckerModuleGenerated.h"
-#include "CoreModule/CoreModuleImpl.h"
-#include "DiagnosisModule/DiagnosisModuleImpl.h"
+#include "ConditionCheckerModule/ConditionCheckerModuleInterface.h"
+#include "CoreModule/CoreModuleInterface.h"
+#include "DiagnosisModule/DiagnosisModuleInterface.h"
 #include "MainModule/HealthManager.h"
-#include "MainModule/MainModuleImpl.h"
-#include "OutputModule/DiagnosticNotification/DiagnosticNotificationOutputModuleImpl.h"
-#include "OutputModule/zuno/ZunoOutputModuleImpl.h"
-#include "PersistencyModule/PersistencyModuleImpl.h"
-#include "TriggerNotificationModule/TriggerNotificationModuleImpl.h"
+#include "MainModule/MainModuleInterface.h"
+#include "OutputModule/DiagnosticNotification/DiagnosticNotificationOutputModuleInterface.h"
+#include "OutputModule/zuno/ZunoOutputModuleInterface.h"
+#include "PersistencyModule/PersistencyModuleInterface.h"
+#include "TriggerNotificationModule/TriggerNotificationModuleInterface.h"
 
-#include <tq/ApplicationStateControllerAraImpl.h>
-#include <tq/ThreadPoolImpl.h>
-#include <tq/TimerManagerImpl.h>
-#include <tq/health/HealthModuleImpl.h>
+#include <tq/ApplicationStateControllerBase.h>
+#include <tq/ThreadPoolBase.h>
+#include <tq/TimerManagerBase.h>
+#include <tq/health/HealthModuleInterface.h>
 #include <tq/network/SomeIpController.h>
 
 namespace qev {
@@ -29,43 +29,40 @@ std::shared_ptr<T> unowned(T& object) {
 }  // namespace
 
 std::shared_ptr<MainModuleInterface> ModuleFactory::createMainModule() const {
-    return std::make_shared<main::MainModuleImpl>();
+    return qev::createMainModule();
 }
 
 std::shared_ptr<CoreModuleInterface> ModuleFactory::createCoreModule() const {
-    return std::make_shared<CoreModuleImpl>();
+    return qev::createCoreModule();
 }
 
 std::shared_ptr<ConditionCheckerModuleInterface> ModuleFactory::createConditionCheckerModule() const {
-    return std::make_shared<ConditionCheckerModuleGenerated>();
+    return qev::createConditionCheckerModule();
 }
 
 std::shared_ptr<TriggerNotificationModuleInterface> ModuleFactory::createTriggerNotificationModule() const {
-    return std::make_shared<TriggerNotificationModuleImpl>();
+    return qev::createTriggerNotificationModule();
 }
 
 std::shared_ptr<PersistencyModuleInterface> ModuleFactory::createPersistencyModule() const {
-    static PersistencyModuleImpl module;
-    // While a pointer from an earlier call lives, the module's self-reference stays as it is;
-    // otherwise this pointer becomes its new self-reference.
-    return unowned(module);
+    return qev::createPersistencyModule();
 }
 
 std::shared_ptr<ZunoOutputModuleInterface> ModuleFactory::createZunoOutputModule() const {
-    return std::make_shared<ZunoOutputModuleImpl>();
+    return qev::createZunoOutputModule();
 }
 
 std::shared_ptr<DiagnosticNotificationOutputModuleInterface>
 ModuleFactory::createDiagnosticNotificationOutputModule() const {
-    return std::make_shared<dino::DiagnosticNotificationOutputModuleImpl>();
+    return qev::createDiagnosticNotificationOutputModule();
 }
 
 std::shared_ptr<DiagnosisModuleInterface> ModuleFactory::createDiagnosisModule() const {
-    return std::make_shared<diag::DiagnosisModuleImpl>();
+    return qev::createDiagnosisModule();
 }
 
 std::shared_ptr<tq::health::HealthModuleInterface> ModuleFactory::createHealthModule() const {
-    return std::make_shared<tq::health::HealthModuleImpl>();
+    return tq::health::createHealthModule();
 }
 
 std::shared_ptr<tq::network::SomeIpController> ModuleFactory::createSomeIpController() const {
@@ -74,8 +71,8 @@ std::shared_ptr<tq::network::SomeIpController> ModuleFactory::createSomeIpContro
 }
 
 std::shared_ptr<tq::ApplicationStateControllerBase> ModuleFactory::createApplicationStateController() const {
-    static tq::ApplicationStateControllerAraImpl controller;
-    return unowned<tq::ApplicationStateControllerBase>(controller);
+    static const auto controller = tq::createApplicationStateController();
+    return unowned(*controller);
 }
 
 std::shared_ptr<tq::health::HealthManagerBase> ModuleFactory::createHealthManager() const {
@@ -84,13 +81,13 @@ std::shared_ptr<tq::health::HealthManagerBase> ModuleFactory::createHealthManage
 }
 
 std::shared_ptr<tq::TimerManagerBase> ModuleFactory::createTimerManager(std::shared_ptr<tq::ThreadPoolBase> pool) const {
-    static tq::TimerManagerImpl manager(std::move(pool));
-    return unowned<tq::TimerManagerBase>(manager);
+    static const auto manager = tq::createTimerManager(std::move(pool));
+    return unowned(*manager);
 }
 
 std::shared_ptr<tq::ThreadPoolBase> ModuleFactory::createThreadPool(std::uint8_t workers) const {
-    static tq::ThreadPoolImpl pool(workers);
-    return unowned<tq::ThreadPoolBase>(pool);
+    static const auto pool = tq::createThreadPool(workers);
+    return unowned(*pool);
 }
 
 }  // namespace qev

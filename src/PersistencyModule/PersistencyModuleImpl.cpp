@@ -124,4 +124,9 @@ bool PersistencyModuleImpl::isPartOfTriggerNotification(unsigned id) {
                        [id](const TriggerNotificationMapping& mapping) { return mapping.second == id; });
 }
 
+std::shared_ptr<PersistencyModuleInterface> createPersistencyModule() {
+    static PersistencyModuleImpl module;
+    return std::shared_ptr<PersistencyModuleInterface>(&module, [](PersistencyModuleInterface*) {});
+}
+
 }  // namespace qev

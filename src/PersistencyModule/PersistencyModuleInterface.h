@@ -21,4 +21,9 @@ public:
     virtual std::weak_ptr<NotificationMapInterface> getNotificationMapInterface() = 0;
 };
 
+/// The process's one persistency module, handed out without ownership: releasing every pointer
+/// never destroys it; it goes at process exit. While a pointer from an earlier call lives, the
+/// module's self-reference stays as it is; otherwise this pointer becomes its new self-reference.
+std::shared_ptr<PersistencyModuleInterface> createPersistencyModule();
+
 }  // namespace qev

@@ -550,4 +550,8 @@ tq::TransactionId TriggerNotificationModuleImpl::notificationInvalidated(tq::Tra
     return id;
 }
 
+std::shared_ptr<TriggerNotificationModuleInterface> createTriggerNotificationModule() {
+    return std::make_shared<TriggerNotificationModuleImpl>();
+}
+
 }  // namespace qev

@@ -25,4 +25,7 @@ public:
     virtual void setConditionMessageInterface(std::weak_ptr<ConditionMessageInterface> core) = 0;
 };
 
+/// A new module, not yet initialised (the main module wires and starts it).
+std::shared_ptr<TriggerNotificationModuleInterface> createTriggerNotificationModule();
+
 }  // namespace qev

@@ -20,4 +20,8 @@ bool ApplicationStateControllerAraImpl::reportApplicationState(ApplicationState 
     }
 }
 
+std::unique_ptr<ApplicationStateControllerBase> createApplicationStateController() {
+    return std::make_unique<ApplicationStateControllerAraImpl>();
+}
+
 }  // namespace tq

@@ -139,4 +139,8 @@ HealthModuleImpl::Clock::time_point HealthModuleImpl::determineNextWakeupTimepoi
     return loggingCycleMs_ != 0 ? std::min(nextAlive, nextLogging) : nextAlive;
 }
 
+std::shared_ptr<HealthModuleInterface> createHealthModule() {
+    return std::make_shared<HealthModuleImpl>();
+}
+
 }  // namespace tq::health

@@ -8,7 +8,7 @@ ThreadPoolImpl::~ThreadPoolImpl() { stop(); }
 
 bool ThreadPoolImpl::start() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         if (!stopped_) {
             return false;
         }
@@ -23,7 +23,7 @@ bool ThreadPoolImpl::start() {
 
 bool ThreadPoolImpl::stop() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         if (stopped_) {
             return false;
         }
@@ -40,7 +40,7 @@ bool ThreadPoolImpl::stop() {
 bool ThreadPoolImpl::reset() {
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         if (!stopped_) {
             return false;
         }
@@ -52,7 +52,7 @@ bool ThreadPoolImpl::reset() {
 
 bool ThreadPoolImpl::enqueue(std::function<void()> task) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         if (stopped_) {
             return false;
         }
@@ -66,8 +66,8 @@ void ThreadPoolImpl::work() {
     for (;;) {
         std::function<void()> task;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wakeUp_.wait(lock, [this] { return stopped_ || !tasks_.empty(); });
+            qev::MutexLock lock(mutex_);
+            lock.wait(wakeUp_, [this]() QEV_REQUIRES(mutex_) { return stopped_ || !tasks_.empty(); });
             if (stopped_) {
                 return;
             }
@@ -80,6 +80,10 @@ void ThreadPoolImpl::work() {
             // No task of the system throws; one that does must not end the process.
         }
     }
+}
+
+std::unique_ptr<ThreadPoolBase> createThreadPool(unsigned char workerCount) {
+    return std::make_unique<ThreadPoolImpl>(workerCount);
 }
 
 }  // namespace tq

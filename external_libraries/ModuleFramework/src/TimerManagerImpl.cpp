@@ -17,7 +17,7 @@ TimerManagerImpl::TimerManagerImpl(std::shared_ptr<ThreadPoolBase> pool)
 
 TimerManagerImpl::~TimerManagerImpl() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         terminate_ = true;
     }
     wakeUp_.notify_all();
@@ -27,7 +27,7 @@ TimerManagerImpl::~TimerManagerImpl() {
 bool TimerManagerImpl::reset() {
     Requests dropped;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         dropped.swap(requests_);
         byId_.clear();
     }
@@ -37,12 +37,12 @@ bool TimerManagerImpl::reset() {
 }
 
 void TimerManagerImpl::setThreadPool(std::shared_ptr<ThreadPoolBase> pool) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     threadPool_ = std::move(pool);
 }
 
 void TimerManagerImpl::setTimerIdGenerator(std::unique_ptr<UniqueIdGenerator> generator) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     idGenerator_ = std::move(generator);
 }
 
@@ -74,7 +74,7 @@ unsigned short TimerManagerImpl::startTimer(std::function<void()> callback, Cloc
 }
 
 unsigned short TimerManagerImpl::insertRequest(TimerRequest request) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     // The timer thread runs only once the mutex is released: waking it first is enough.
     if (requests_.empty() || !(requests_.begin()->finishingTime < request.finishingTime)) {
         wakeUp_.notify_one();
@@ -96,7 +96,7 @@ unsigned short TimerManagerImpl::takeFreeId() {
 }
 
 bool TimerManagerImpl::stopTimer(unsigned short id) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto found = byId_.find(id);
     if (found == byId_.end()) {
         return false;
@@ -112,7 +112,7 @@ bool TimerManagerImpl::stopTimer(unsigned short id) {
 }
 
 bool TimerManagerImpl::delayTimer(unsigned short id, std::chrono::milliseconds delay) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto found = byId_.find(id);
     if (found == byId_.end()) {
         return false;
@@ -123,7 +123,7 @@ bool TimerManagerImpl::delayTimer(unsigned short id, std::chrono::milliseconds d
 
 bool TimerManagerImpl::restartTimer(unsigned short id, std::chrono::milliseconds duration) {
     const Clock::time_point now = Clock::now();
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto found = byId_.find(id);
     if (found == byId_.end()) {
         return false;
@@ -144,7 +144,7 @@ void TimerManagerImpl::reschedule(Requests::iterator request, Clock::time_point 
 }
 
 void TimerManagerImpl::run() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     while (!terminate_) {
         lock.unlock();
         try {
@@ -157,20 +157,22 @@ void TimerManagerImpl::run() {
 }
 
 void TimerManagerImpl::runTimerCycle() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (terminate_) {
         return;
     }
-    while (requests_.empty()) {
-        wakeUp_.wait(lock);
-        if (terminate_) {
-            return;
-        }
+    lock.wait(wakeUp_, [this]() QEV_REQUIRES(mutex_) { return terminate_ || !requests_.empty(); });
+    if (terminate_) {
+        return;
     }
     unsigned short id = requests_.begin()->id;
     Clock::time_point due = requests_.begin()->finishingTime;
     while (Clock::now() < due) {
-        wakeUp_.wait_until(lock, due);
+        // Until the request falls due, or the earliest request is another or moved.
+        lock.waitUntil(wakeUp_, due, [&]() QEV_REQUIRES(mutex_) {
+            return terminate_ || requests_.empty() || requests_.begin()->id != id ||
+                   requests_.begin()->finishingTime != due;
+        });
         if (terminate_) {
             return;
         }
@@ -183,6 +185,9 @@ void TimerManagerImpl::runTimerCycle() {
     processNextActiveTimer(id);
 }
 
+// Calls out to the pool under the mutex on purpose: the pool's enqueue takes only the pool's
+// own mutex, which is always the last lock taken, and runs no task itself.
+QEV_CALLS_OUT_UNDER_LOCK
 void TimerManagerImpl::processNextActiveTimer(unsigned short id) {
     if (requests_.empty() || requests_.begin()->id != id) {
         return;
@@ -204,6 +209,10 @@ void TimerManagerImpl::processNextActiveTimer(unsigned short id) {
     if (threadPool_) {
         threadPool_->enqueue(std::move(task));  // a stopped pool drops it
     }
+}
+
+std::unique_ptr<TimerManagerBase> createTimerManager(std::shared_ptr<ThreadPoolBase> pool) {
+    return std::make_unique<TimerManagerImpl>(std::move(pool));
 }
 
 }  // namespace tq

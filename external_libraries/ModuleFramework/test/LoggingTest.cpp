@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Logging, LongTexts,
                          ::testing::Values(SplitCase{1379, {}, 1379}, SplitCase{1380, {"0:", "1:"}, 1},
                                            SplitCase{2758, {"0:", "1:"}, 1379},
                                            SplitCase{4138, {"0:", "1:", "2:", "3:"}, 1}),
-                         [](const auto& info) { return "length" + std::to_string(info.param.length); });
+                         [](const auto& tested) { return "length" + std::to_string(tested.param.length); });
 
 TEST(Logging, LevelsMapOntoThePlatformAndOffOrUnknownSendNothing) {
     LogCapture capture;

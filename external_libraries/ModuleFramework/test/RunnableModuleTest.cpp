@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ModuleStatus::STOPPED, "CustomInitialization failed"},
         HookCase{"shutdown", &TestModule::shutdownOk, [](TestModule& m) { return toStopped(m) && m.shutdown(); },
                  ModuleStatus::STOPPED, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(RunnableModule, FailedStopStillStopsAndASecondStopSucceeds) {
     module.stopOk = false;

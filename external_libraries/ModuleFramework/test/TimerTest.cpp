@@ -66,24 +66,24 @@ std::function<void()> startTimer(std::shared_ptr<tq::TimerManagerBase> manager, 
 INSTANTIATE_TEST_SUITE_P(
     Timers, TimerKind,
     ::testing::Values(
-        KindCase{"OneShot", 1, [](auto m, Trace& t) { return startTimer(m, t, false, false); }},
-        KindCase{"Interval", 3, [](auto m, Trace& t) { return startTimer(m, t, true, false); }},
-        KindCase{"RelaxedInterval", 3, [](auto m, Trace& t) { return startTimer(m, t, true, true); }},
+        KindCase{"OneShot", 1, [](auto m, Trace& trace) { return startTimer(m, trace, false, false); }},
+        KindCase{"Interval", 3, [](auto m, Trace& trace) { return startTimer(m, trace, true, false); }},
+        KindCase{"RelaxedInterval", 3, [](auto m, Trace& trace) { return startTimer(m, trace, true, true); }},
         KindCase{"Data", 1,
-                 [](auto m, Trace& t) {
+                 [](auto m, Trace& trace) {
                      auto timer = std::make_shared<tq::DataTimer<std::string>>(m, 0, false);
                      timer->setData("fired 7");
-                     timer->setTimerCallback([&t](unsigned int, std::string data) { t.add(data); });
+                     timer->setTimerCallback([&trace](unsigned int, std::string data) { trace.add(data); });
                      timer->start();
                      return std::function<void()>([timer] { timer->stop(); });
                  }},
         KindCase{"StartAndForget", 1,
-                 [](auto m, Trace& t) {
+                 [](auto m, Trace& trace) {
                      tq::StartAndForgetTimer timer(m);
-                     timer.start(0ms, [&t] { t.add("fired 7"); });
+                     timer.start(0ms, [&trace] { trace.add("fired 7"); });
                      return std::function<void()>([] {});
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // ---- On the manual clock: when they fire.
 

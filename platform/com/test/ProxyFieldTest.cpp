@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Delivery{"EmptyVector", [](FieldChannel& c) { c.publish(Sample{}); }, true, false, 0},
                       Delivery{"NullSample", [](FieldChannel& c) { c.publishNullSample(); }, true, true, 0},
                       Delivery{"SignalWithoutSample", [](FieldChannel& c) { c.signalWithoutSample(); }, false, false, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST_F(ProxyField, TheCacheOfOneKeepsTheNewestSample) {
     field().Subscribe(1);
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   EXPECT_EQ(1u, c.failPendingGets(std::make_exception_ptr(std::runtime_error("late"))));
                               },
                               true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST(FieldGetOfOdometry, AnAnswerThatIsThereRunsTheContinuationInsideThen) {
     FakeVehicleBus bus;

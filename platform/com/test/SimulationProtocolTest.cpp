@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"AnswerWithBadRecords",
                 R"({"cmd":"getReply","service":"Odometry","field":"speeds","mode":"answer","records":[{"speed":1}]})",
                 "Odometry/speeds record 0: unknown member \"speed\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 #undef DOORS
 #undef INEXACT
 #undef DOORS_TYPE

@@ -196,7 +196,7 @@ TEST(Skeleton, AFieldAnswersItsLastValueAndNotifiesItsChangesWhileOffered) {
 }
 
 TEST(Skeleton, PollingModeIsRefused) {
-    EXPECT_THROW(EchoSkeleton(MethodCallProcessingMode::kPoll), std::invalid_argument);
+    EXPECT_THROW(EchoSkeleton{MethodCallProcessingMode::kPoll}, std::invalid_argument);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ DiagnosticDataDistributionFindHandle DiagnosticDataDistributionProxy::StartFindS
                 return;
             }
             ara::com::ServiceHandleContainer<HandleType> handles;
-            for (auto& instance : found) {
-                handles.emplace_back(owner, std::move(instance));
+            for (auto& foundInstance : found) {
+                handles.emplace_back(owner, std::move(foundInstance));
             }
             handler(std::move(handles));
         });

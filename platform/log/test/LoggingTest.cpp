@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Shown{"TruncatedAtTheEnd", "ok\xe2\x80", "ok\\xe2\\x80"},
                       Shown{"OtherTextUnchanged", "Gr\xc3\xbc\xc3\x9f \xe2\x9c\x93 \xf0\x9f\x9a\x97 \\n",
                             "Gr\xc3\xbc\xc3\x9f \xe2\x9c\x93 \xf0\x9f\x9a\x97 \\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(AraLog, OneLoggerPerContextAndTheThresholdFilters) {
     ara::log::LogCapture capture(LogLevel::kWarn);

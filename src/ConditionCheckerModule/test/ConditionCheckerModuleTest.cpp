@@ -456,12 +456,12 @@ INSTANTIATE_TEST_SUITE_P(
     ConditionChecker, RequiredInterfaces,
     ::testing::Values(
         InterfaceCase{"AllPresent", [](auto&) {}, true},
-        InterfaceCase{"NoServiceFactory", [](auto& t) { t.module->setServiceFactory(nullptr); }, false},
-        InterfaceCase{"NoTimerManager", [](auto& t) { t.module->setTimerManager(nullptr); }, false},
-        InterfaceCase{"ConfigurationGone", [](auto& t) { t.configuration.reset(); }, false},
+        InterfaceCase{"NoServiceFactory", [](auto& fixture) { fixture.module->setServiceFactory(nullptr); }, false},
+        InterfaceCase{"NoTimerManager", [](auto& fixture) { fixture.module->setTimerManager(nullptr); }, false},
+        InterfaceCase{"ConfigurationGone", [](auto& fixture) { fixture.configuration.reset(); }, false},
         // The core and diagnosis may come later; each report copes with their absence.
-        InterfaceCase{"CoreGone", [](auto& t) { t.core.reset(); }, true},
-        InterfaceCase{"DiagnosisGone", [](auto& t) { t.diagnosis.reset(); }, true}),
-    [](const auto& info) { return info.param.name; });
+        InterfaceCase{"CoreGone", [](auto& fixture) { fixture.core.reset(); }, true},
+        InterfaceCase{"DiagnosisGone", [](auto& fixture) { fixture.diagnosis.reset(); }, true}),
+    [](const auto& tested) { return tested.param.name; });
 
 }  // namespace

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"LastType", [] { return printed(MessageTypeConditionChecker::CHANGED_TIMER_EXPIRED); },
                   "CHANGED_TIMER_EXPIRED"},
         PrintCase{"TypeWithoutName", [] { return printed(static_cast<MessageTypeConditionChecker>(9)); }, "9"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, Prints,
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return printed(qev::ServiceResourceReceivedMessage(ConditionCheckerServiceResource::AWV_NOTIFICATIONS));
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=INVALID_ID)"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST(ConditionCheckerMessages, StartWithNormalPriorityNoTransactionIdAndTheirType) {
     const qev::ServiceTimeoutMessage timeout(ConditionCheckerService::ACC, {});

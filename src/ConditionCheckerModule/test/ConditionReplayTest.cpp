@@ -292,7 +292,7 @@ ON 0xA0E9 tid=1 t=0
 OFF 0xA0E8 tid=1 t=0
 OFF 0xA0E9 tid=2 t=0
 )"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 // With every resource received empty, no condition holds but the four that wait for a
 // missing signal while clamp 15 counts as on (its state missing): three after 5000 ms, one

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         AtomCase{"AnyElementWithAnOperatorBeyondTheFourFindsNothing",
                  content(&Charging::type, &Charging::value, {{1, 3}}),
                  anyElement(A::get_chargingManagementCore_notifications__value, static_cast<Op>(9), 3), false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 // The lids of 0xA800 bind the element of the first open rear lid, else of the first open front
 // lid, else nothing; the door atoms leave the key as the lids set it.
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HatchCase{"NeitherBindsNothing", {{3, false, false}}, false, {}},
                       HatchCase{"AnOpenDoorStillBindsTheRearLid", {{5, true, false}}, true, 5},
                       HatchCase{"ElementsWithoutIdAreNotFound", {{{}, true, true}}, true, {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST(LightButtonBinding, FollowsEveryEvaluationOfItsAtom) {
     SwitchOnOffChecker checker;

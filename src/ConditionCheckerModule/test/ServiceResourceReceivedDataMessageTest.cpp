@@ -115,18 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "data={ 0: (type=1 value=6 confidence=? timestamp=18446744073709551615) })"},
         PrintCase{"ImmobilizerKeysShowOnlyWhetherTheyArePresent",
                   [] {
-                      qev::Immobilizer_Info info;
-                      info.elementId = 0;
-                      info.learningKeyValue = 123456;
-                      info.isLocked = true;
-                      info.stateOfLife = 2;
-                      info.vehicleIdentificationNumber = std::string("WVWZZZ1JZ3W386752\0tail", 22);
-                      return dataPrint<ConditionCheckerServiceResource::IMMOBILIZER_INFO>({info});
+                      qev::Immobilizer_Info immobilizer;
+                      immobilizer.elementId = 0;
+                      immobilizer.learningKeyValue = 123456;
+                      immobilizer.isLocked = true;
+                      immobilizer.stateOfLife = 2;
+                      immobilizer.vehicleIdentificationNumber = std::string("WVWZZZ1JZ3W386752\0tail", 22);
+                      return dataPrint<ConditionCheckerServiceResource::IMMOBILIZER_INFO>({immobilizer});
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=42 resource=IMMOBILIZER_INFO "
                   "data={ 0: (elementId=0 learningKeyValue=*** learnedKeyValue=? isLocked=1 stateOfLife=2 "
                   "vehicleIdentificationNumber=WVWZZZ1JZ3W386752) })"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST(ReceivedDataMessage, SharesTheClientsVectorWithoutCopyingIt) {
     auto data = std::make_shared<std::vector<qev::ClampControl_Clamps>>(3);

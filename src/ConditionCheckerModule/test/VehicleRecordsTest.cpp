@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         EqualityCase{"EmptyTextDiffersFromAbsent", [] { return infoWithVin("") == infoWithVin({}); }, false},
         EqualityCase{"TextsComparePastZeroBytes",
                      [] { return infoWithVin(std::string("A\0B", 3)) == infoWithVin(std::string("A\0C", 3)); }, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST(VehicleRecords, InequalityIsTheOppositeOfEquality) {
     EXPECT_TRUE(doorWithWidth(nan) != doorWithWidth(nan));

@@ -2,7 +2,6 @@
 
 #include <tq/testing/Printed.h>
 
-#include <cstdio>
 #include <string>
 
 namespace qev::testing {
@@ -11,10 +10,6 @@ namespace qev::testing {
 using tq::testing::printed;
 
 /// A notification id as the trace lines write it: "0xa000".
-inline std::string hexId(unsigned int id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", id);
-    return text;
-}
+inline std::string hexId(unsigned int id) { return tq::testing::hexId(id); }
 
 }  // namespace qev::testing

@@ -555,6 +555,6 @@ TEST_P(ArbitrationScenario, ReportsTheExpectedTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arbitration, ArbitrationScenario, ::testing::ValuesIn(scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scenario>& tested) { return std::string(tested.param.name); });
 
 }  // namespace

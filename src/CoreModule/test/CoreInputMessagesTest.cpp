@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"UnnamedTypeAsNumber",
                     [] { return std::make_unique<tq::Message<MessageTypeCore>>(static_cast<MessageTypeCore>(200)); },
                     static_cast<MessageTypeCore>(200), Priority::NORMAL, "Message(type=200 id=INVALID_ID)"}),
-    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<MessageCase>& tested) { return std::string(tested.param.what); });
 
 TEST(CoreMessageType, EveryValueUpTo17HasItsNameAndNoneAfter) {
     const char* names[] = {"UNKNOWN",

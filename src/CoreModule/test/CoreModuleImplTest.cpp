@@ -225,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Core, CoreModuleRequiredInterfaces,
                                            MissingReference{"TimerManager", Missing::TIMER_MANAGER},
                                            MissingReference{"Catalogue", Missing::CATALOGUE},
                                            MissingReference{"Configuration", Missing::CONFIGURATION}),
-                         [](const ::testing::TestParamInfo<MissingReference>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<MissingReference>& tested) {
+                             return std::string(tested.param.name);
                          });
 
 TEST_F(CoreModuleTest, ReceiverThatIsGoneBeforeInitialisationMakesItFail) {

@@ -262,7 +262,7 @@ TEST_P(CoreReplayScenario, TraceIsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, CoreReplayScenario, ::testing::ValuesIn(SCENARIOS),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scenario>& tested) { return std::string(tested.param.name); });
 
 TEST(CoreReplay, StartAnnouncesTheVehicleStatusElementUnderTheInvalidTransactionId) {
     CoreReplay replay;

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         EqualityCase{"time unit vs absent", [](Parameter& p) { p.timeUnit = Parameter::TimeUnit::H24; }, nothing, false},
         EqualityCase{"unknown unit code stored and compared", [](Parameter& p) { p.speedUnit = Parameter::SpeedUnit(9); },
                      [](Parameter& p) { p.speedUnit = Parameter::SpeedUnit(9); }, true}),
-    [](const ::testing::TestParamInfo<EqualityCase>& info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<EqualityCase>& tested) {
+        std::string name = tested.param.what;
         for (char& c : name) {
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         }

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "PrimaryDisplay", false, false},
         DisplacementCase{"IncomingFromRepeatBucketOverRepeatStrategy2", 0xA011, true, 0xA093, false, SHORTENED,
                          "PrimaryDisplay", false, true}),
-    [](const ::testing::TestParamInfo<DisplacementCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DisplacementCase>& tested) { return std::string(tested.param.name); });
 
 TEST(DisplacementRuleLogs, ChannelTypeMissingInOneOfThemAndUndefinedBehaviour) {
     ArbitrationDriver driver;

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "ChannelType with this UUID already exists: "},
         ChannelTypeRefusal{"KnownNameUnderAnotherUuid", std::make_shared<ChannelType>("uuid-2", "PrimaryDisplay"),
                            "ChannelType with this name already exists: "}),
-    [](const ::testing::TestParamInfo<ChannelTypeRefusal>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChannelTypeRefusal>& tested) { return std::string(tested.param.name); });
 
 TEST_F(RegistryTest, AddingChannelTypesStopsAtTheFirstRefusalKeepingTheOnesBefore) {
     EXPECT_FALSE(state.addChannelTypes(
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Channel with this UUID already exists: %s"},
         ChannelRefusal{"UnknownChannelType", makeChannel("new-uuid", "new", "audio-type-uuid"),
                        "Channel can not be created. Specified ChannelType does not exist: audio-type-uuid"}),
-    [](const ::testing::TestParamInfo<ChannelRefusal>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChannelRefusal>& tested) { return std::string(tested.param.name); });
 
 TEST(ChannelActivation, ActiveAndBusyPrioTogetherNeverPullANotificationIn) {
     ArbitrationDriver driver;

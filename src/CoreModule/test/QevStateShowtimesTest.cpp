@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"startMinimalShowtimeTimer 0xA011 1000 ms",
                                   "startShortenedShowtimeTimer 0xA011 4000 ms",
                                   "startNormalShowtimeTimer 0xA011 6000 ms"}}),
-    [](const ::testing::TestParamInfo<LateReport>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LateReport>& tested) { return std::string(tested.param.name); });
 
 TEST(Showtimes, ShowTimesOf255StartNoTimerAndTheShowAtOffsetIsAdded) {
     ArbitrationDriver driver;

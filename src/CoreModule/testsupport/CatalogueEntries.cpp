@@ -2,8 +2,9 @@
 
 #include "CoreModule/Notification.h"
 
+#include <tq/testing/Printed.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -85,9 +86,7 @@ std::shared_ptr<Notification> makeCatalogueNotification(unsigned int id) {
         throw std::out_of_range("no catalogue entry for this id in the test table");
     }
     auto n = std::make_shared<Notification>();
-    char name[16];
-    std::snprintf(name, sizeof name, "0x%04X", entry->id);
-    n->setName(name);
+    n->setName(tq::testing::hexId(entry->id, tq::testing::HexDigits::kUpper, 4));
     n->setId(entry->id);
     n->setPriority(entry->priority);
     n->setDisplacementBehaviour(static_cast<Notification::DisplacementBehaviour>(entry->displacementBehaviour));

@@ -7,44 +7,33 @@
 
 namespace qev::testing {
 
-void TraceRecorder::mark(const std::string& line) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.push_back(line);
-    }
-    recorded_.notify_all();
-}
+void TraceRecorder::mark(const std::string& line) { lines_.add(line); }
 
-std::vector<std::string> TraceRecorder::lines() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-}
+std::vector<std::string> TraceRecorder::lines() const { return lines_.items(); }
 
-void TraceRecorder::clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
-}
+void TraceRecorder::clear() { lines_.clear(); }
 
 bool TraceRecorder::waitForLine(const std::string& line, std::chrono::milliseconds deadline) const {
-    return waitForCount([&](const std::string& recorded) { return recorded == line; }, 1, deadline);
+    return lines_.waitFor(line, deadline);
 }
 
 bool TraceRecorder::waitForCount(const std::function<bool(const std::string&)>& predicate, std::size_t count,
                                  std::chrono::milliseconds deadline) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return recorded_.wait_for(lock, deadline, [&] {
-        return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), predicate)) >= count;
-    });
+    return lines_.waitUntil(
+        [&](const std::vector<std::string>& lines) {
+            return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), predicate)) >= count;
+        },
+        deadline);
 }
 
 std::string TraceRecorder::uuidOf(unsigned int notificationId) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto found = uuids_.find(notificationId);
     return found == uuids_.end() ? std::string() : found->second;
 }
 
 std::string TraceRecorder::withLabels(std::string text) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     for (const auto& [uuid, label] : labels_) {
         for (auto at = text.find(uuid); at != std::string::npos; at = text.find(uuid, at + label.size())) {
             text.replace(at, uuid.size(), label);
@@ -54,13 +43,13 @@ std::string TraceRecorder::withLabels(std::string text) const {
 }
 
 std::string TraceRecorder::notificationLabel(const std::string& uuid) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto found = labels_.find(uuid);
     return found == labels_.end() ? uuid : found->second;
 }
 
 void TraceRecorder::learn(const Notification& notification) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     labels_[notification.getUuid()] = trace::label(notification.getId());
     uuids_[notification.getId()] = notification.getUuid();
 }

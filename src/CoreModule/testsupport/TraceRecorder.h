@@ -1,10 +1,10 @@
 #pragma once
 
+#include <tq/testing/Recorder.h>
+
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,8 +17,8 @@ namespace qev::testing {
 /// The ordered lines of a recording double's trace, and the labels of the notifications it
 /// has seen, so that a notification that comes back by uuid alone reads as "0x<id>".
 ///
-/// Thread-safe: one mutex guards the lines and the labels; the recording thread and a test
-/// thread may use it at the same time.
+/// Thread-safe: the lines are a tq::testing::Recorder, one mutex guards the labels; the
+/// recording thread and a test thread may use it at the same time.
 class TraceRecorder {
 public:
     virtual ~TraceRecorder() = default;
@@ -47,11 +47,10 @@ protected:
     void learn(const Notification& notification);
 
 private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable recorded_;
-    std::vector<std::string> lines_;
-    std::map<std::string, std::string> labels_;
-    std::map<unsigned int, std::string> uuids_;
+    tq::testing::Recorder<std::string> lines_;
+    mutable qev::Mutex mutex_;
+    std::map<std::string, std::string> labels_ QEV_GUARDED_BY(mutex_);
+    std::map<unsigned int, std::string> uuids_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace qev::testing

@@ -7,7 +7,8 @@
 #include "CoreModule/Notification.h"
 #include "CoreModule/VehicleStatusNotificationElement.h"
 
-#include <cstdio>
+#include <tq/testing/Printed.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,7 @@ namespace qev::testing::trace {
 
 /// "0x" and the id in upper-case hexadecimal.
 inline std::string label(unsigned int notificationId) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", notificationId);
-    return text;
+    return tq::testing::hexId(notificationId, tq::testing::HexDigits::kUpper);
 }
 
 /// "<channel> shows <label>" or "<channel> shows none".

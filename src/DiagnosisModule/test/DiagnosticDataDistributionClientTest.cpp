@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                        timers.advance(10000ms);
                        ASSERT_TRUE(service.answer({0x02}));  // too late: dropped
                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(DiagnosticDataDistributionClientTest, ACaughtExceptionNamesItsSourceRelativeToTheRepository) {
     client->setImplausibleCallback([](const tq::TransactionId&, const tq::ServiceImplausibleEvent&) {

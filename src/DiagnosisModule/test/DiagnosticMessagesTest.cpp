@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Message(type=CLAMP15_STATUS_UPDATE id=9 clamp15Status=0)"},
         PrintCase{"TimerExpired", withId(std::make_shared<Clamp15TimerExpiredMessage>(), 10),
                   "Message(type=CLAMP15_TIMER_EXPIRED id=10)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace qev::diag

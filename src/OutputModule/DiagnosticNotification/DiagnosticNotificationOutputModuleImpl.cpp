@@ -81,3 +81,11 @@ bool DiagnosticNotificationOutputModuleImpl::processMessage(tq::Message<MessageT
 }
 
 }  // namespace qev::dino
+
+namespace qev {
+
+std::shared_ptr<DiagnosticNotificationOutputModuleInterface> createDiagnosticNotificationOutputModule() {
+    return std::make_shared<dino::DiagnosticNotificationOutputModuleImpl>();
+}
+
+}  // namespace qev

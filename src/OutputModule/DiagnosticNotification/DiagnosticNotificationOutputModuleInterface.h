@@ -2,6 +2,8 @@
 
 #include "OutputModule/OutputModuleInterface.h"
 
+#include <memory>
+
 namespace qev {
 namespace dino {
 class DiagnosticNotificationServiceFactory;
@@ -13,5 +15,8 @@ public:
     virtual void setDiagnosticNotificationServiceFactory(
         std::shared_ptr<dino::DiagnosticNotificationServiceFactory> factory) = 0;
 };
+
+/// A new module, not yet initialised (the main module wires and starts it).
+std::shared_ptr<DiagnosticNotificationOutputModuleInterface> createDiagnosticNotificationOutputModule();
 
 }  // namespace qev

@@ -160,7 +160,7 @@ TEST_P(OutputMessagePrint, WritesItsLogForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, OutputMessagePrint, ::testing::ValuesIn(PRINT_CASES),
-                         [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PrintCase>& tested) { return std::string(tested.param.name); });
 
 TEST(OutputMessages, VehicleStatusElementNumbersItsEntriesInDecimal) {
     const auto line = printed(*stamped<qev::NotificationEvent>(elementView(12)));

@@ -1085,4 +1085,8 @@ std::shared_ptr<VehicleStatusNotificationOutputObject> ZunoOutputModuleImpl::cop
     return view;
 }
 
+std::shared_ptr<ZunoOutputModuleInterface> createZunoOutputModule() {
+    return std::make_shared<ZunoOutputModuleImpl>();
+}
+
 }  // namespace qev

@@ -1,10 +1,11 @@
 #include "PersistencyModule/NotificationInitializer.h"
 #include "PersistencyModule/TriggerNotificationMappings.h"
 
+#include <tq/testing/Printed.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -202,9 +203,7 @@ TEST_F(Catalogue, DistributionOfTheValuesMatchesTheDefinition) {
 TEST_F(Catalogue, EveryEntryKeepsTheInvariants) {
     for (const auto& [id, n] : *entries) {
         SCOPED_TRACE(n.getName());
-        char name[8];
-        std::snprintf(name, sizeof name, "0x%04X", id);
-        EXPECT_EQ(name, n.getName());
+        EXPECT_EQ(tq::testing::hexId(id, tq::testing::HexDigits::kUpper, 4), n.getName());
         EXPECT_EQ(id, n.getId());
         EXPECT_TRUE(n.isValid());
         EXPECT_EQ(num(n.getUserConfirmationRequired()) == 2, num(n.getConfirmationPossibility()) == 1);
@@ -319,10 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
         TellingEntry{0xA6D0, 60, 1, 1, 2, 4, 2, 1, PRIMARY, 0, false, 175, false, {"PersistentVeldran"}, false, false,
                      false},
         TellingEntry{0xAA45, 100, 2, 1, 4, 6, 1, 0, {"Audio"}, 0, false, -1, false, NONE, false, false, false}),
-    [](const ::testing::TestParamInfo<TellingEntry>& info) {
-        char name[8];
-        std::snprintf(name, sizeof name, "0x%04X", info.param.id);
-        return std::string(name);
+    [](const ::testing::TestParamInfo<TellingEntry>& tested) {
+        return tq::testing::hexId(tested.param.id, tq::testing::HexDigits::kUpper, 4);
     });
 
 class UnknownIds : public ::testing::TestWithParam<std::uint32_t> {};

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"TrailingBlank", "Brimlet ", 301, 0xFFFFFFFF},
                       KeyCase{"UnknownCode", "Tavik", 4, 0xFFFFFFFF}, KeyCase{"EmptySource", "", 301, 0xFFFFFFFF},
                       KeyCase{"SourceWithSeparator", "Brimlet|301", 301, 0xFFFFFFFF}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<KeyCase>& tested) { return std::string(tested.param.what); });
 
 TEST_F(PersistencyModule, TellsWhichIdsTriggerKeysReach) {
     initialized();

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                           1);
                   },
                   "Message(type=3 id=1 parameterUUIDs=00000000-0000-0000-0000-000000000000;)"}),
-    [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PrintCase>& tested) { return std::string(tested.param.name); });
 
 TEST(TriggerMessages, ParameterCheckJumpsAheadOfWaitingRequests) {
     tq::MessageQueue<MessageTypeTriggerNotification> queue;

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"Finished", std::mem_fn(&R::presentationFinished), tn::PresentationStates_t(5), false},
         ResultCase{"Postponed", std::mem_fn(&R::presentationPostponed), tn::PresentationStates_t(6), false},
         ResultCase{"ConfirmedKeepsTheState", std::mem_fn(&R::notificationConfirmed), tn::PresentationStates_t{}, true}),
-    [](const ::testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ResultCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(TriggerModule, ResultsForANotificationWithoutElementAreDropped) {
     addNotification(uuidOf(1), "Navigation", 3);

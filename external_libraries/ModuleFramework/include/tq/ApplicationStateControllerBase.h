@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace tq {
 
@@ -12,5 +13,8 @@ public:
     virtual ~ApplicationStateControllerBase() = default;
     virtual bool reportApplicationState(ApplicationState state) = 0;
 };
+
+/// The controller that reports the process's state to the platform.
+std::unique_ptr<ApplicationStateControllerBase> createApplicationStateController();
 
 }  // namespace tq

@@ -3,11 +3,12 @@
 #include <tq/Message.h>
 #include <tq/TransactionId.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 namespace tq {
 
@@ -26,8 +27,8 @@ public:
 
     /// Takes the message, gives it a fresh id when it has none (and a generator is set),
     /// and returns its id.
-    TransactionId enqueue(MessagePtr message) {
-        std::lock_guard<std::mutex> lock(mutex_);
+    TransactionId enqueue(MessagePtr message) QEV_EXCLUDES(mutex_) {
+        qev::MutexLock lock(mutex_);
         TransactionId id = message->getTransactionId();
         if (generator_ && !id.isValid()) {
             id = generator_->createTransactionId();
@@ -43,29 +44,29 @@ public:
     }
 
     /// Waits until a message is queued and takes it. Only the module's own thread calls it.
-    MessagePtr blockingDequeue() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        available_.wait(lock, [this] { return !high_.empty() || !normal_.empty(); });
+    MessagePtr blockingDequeue() QEV_EXCLUDES(mutex_) {
+        qev::MutexLock lock(mutex_);
+        lock.wait(available_, [this]() QEV_REQUIRES(mutex_) { return !high_.empty() || !normal_.empty(); });
         auto& list = high_.empty() ? normal_ : high_;
         MessagePtr message = std::move(list.front());
         list.pop_front();
         return message;
     }
 
-    std::uint32_t size() const {
-        std::lock_guard<std::mutex> lock(mutex_);
+    std::uint32_t size() const QEV_EXCLUDES(mutex_) {
+        qev::MutexLock lock(mutex_);
         return static_cast<std::uint32_t>(high_.size() + normal_.size());
     }
 
-    void clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
+    void clear() QEV_EXCLUDES(mutex_) {
+        qev::MutexLock lock(mutex_);
         high_.clear();
         normal_.clear();
     }
 
     /// Destroys the queued messages of one type (a STOP left over from an earlier run).
-    void removeMessagesOfType(T type) {
-        std::lock_guard<std::mutex> lock(mutex_);
+    void removeMessagesOfType(T type) QEV_EXCLUDES(mutex_) {
+        qev::MutexLock lock(mutex_);
         for (auto* list : {&high_, &normal_}) {
             for (auto it = list->begin(); it != list->end();) {
                 it = (*it)->getMessageType() == type ? list->erase(it) : it + 1;
@@ -73,17 +74,17 @@ public:
         }
     }
 
-    void setTransactionIdGenerator(std::shared_ptr<TransactionIdGenerator> generator) {
-        std::lock_guard<std::mutex> lock(mutex_);
+    void setTransactionIdGenerator(std::shared_ptr<TransactionIdGenerator> generator) QEV_EXCLUDES(mutex_) {
+        qev::MutexLock lock(mutex_);
         generator_ = std::move(generator);
     }
 
 private:
-    mutable std::mutex mutex_;
+    mutable qev::Mutex mutex_;
     std::condition_variable available_;
-    std::deque<MessagePtr> normal_;
-    std::deque<MessagePtr> high_;
-    std::shared_ptr<TransactionIdGenerator> generator_;
+    std::deque<MessagePtr> normal_ QEV_GUARDED_BY(mutex_);
+    std::deque<MessagePtr> high_ QEV_GUARDED_BY(mutex_);
+    std::shared_ptr<TransactionIdGenerator> generator_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace tq

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace tq {
 
@@ -18,5 +19,8 @@ public:
     /// Queues a task for the next free worker; false (and the task is dropped) while stopped.
     virtual bool enqueue(std::function<void()> task) = 0;
 };
+
+/// The pool of the process's workers (ThreadPoolImpl), not yet started.
+std::unique_ptr<ThreadPoolBase> createThreadPool(unsigned char workerCount);
 
 }  // namespace tq

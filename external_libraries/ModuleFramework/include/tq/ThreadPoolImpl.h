@@ -2,9 +2,10 @@
 
 #include <tq/ThreadPoolBase.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -27,18 +28,18 @@ public:
     ThreadPoolImpl(const ThreadPoolImpl&) = delete;
     ThreadPoolImpl& operator=(const ThreadPoolImpl&) = delete;
 
-    bool start() override;
-    bool stop() override;
-    bool reset() override;
-    bool enqueue(std::function<void()> task) override;
+    bool start() override QEV_EXCLUDES(mutex_);
+    bool stop() override QEV_EXCLUDES(mutex_);
+    bool reset() override QEV_EXCLUDES(mutex_);
+    bool enqueue(std::function<void()> task) override QEV_EXCLUDES(mutex_);
 
 private:
-    void work();
+    void work() QEV_EXCLUDES(mutex_);
 
-    bool stopped_ = true;
+    qev::Mutex mutex_;
+    bool stopped_ QEV_GUARDED_BY(mutex_) = true;
     std::vector<std::thread> workers_;
-    std::deque<std::function<void()>> tasks_;
-    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_ QEV_GUARDED_BY(mutex_);
     std::condition_variable wakeUp_;
     const unsigned char workerCount_;
 };

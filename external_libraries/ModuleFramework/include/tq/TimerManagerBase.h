@@ -37,4 +37,7 @@ public:
     virtual bool restartTimer(unsigned short id, std::chrono::milliseconds duration) = 0;
 };
 
+/// The timer manager of the process (TimerManagerImpl); its timer thread runs at once.
+std::unique_ptr<TimerManagerBase> createTimerManager(std::shared_ptr<ThreadPoolBase> pool);
+
 }  // namespace tq

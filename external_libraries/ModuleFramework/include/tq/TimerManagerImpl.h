@@ -3,8 +3,9 @@
 #include <tq/TimerManagerBase.h>
 #include <tq/TimerRequest.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <condition_variable>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -47,23 +48,25 @@ public:
 private:
     using Requests = std::multiset<TimerRequest>;
 
-    unsigned short insertRequest(TimerRequest request);
-    unsigned short takeFreeId();
+    unsigned short insertRequest(TimerRequest request) QEV_EXCLUDES(mutex_);
+    unsigned short takeFreeId() QEV_REQUIRES(mutex_);
     /// Moves a pending request to a new due time, waking the thread when the earliest changes.
-    void reschedule(Requests::iterator request, std::chrono::steady_clock::time_point finishingTime);
-    void run();
-    void runTimerCycle();
-    void processNextActiveTimer(unsigned short id);
+    void reschedule(Requests::iterator request, std::chrono::steady_clock::time_point finishingTime)
+        QEV_REQUIRES(mutex_);
+    void run() QEV_EXCLUDES(mutex_);
+    void runTimerCycle() QEV_EXCLUDES(mutex_);
+    /// Hands the due request to the pool, with the mutex held (the documented lock order).
+    void processNextActiveTimer(unsigned short id) QEV_REQUIRES(mutex_);
 
-    bool terminate_ = false;
-    Requests requests_;
+    qev::Mutex mutex_;
+    bool terminate_ QEV_GUARDED_BY(mutex_) = false;
+    Requests requests_ QEV_GUARDED_BY(mutex_);
     /// The pending request of each id in use.
-    std::unordered_map<unsigned short, Requests::iterator> byId_;
-    std::shared_ptr<ThreadPoolBase> threadPool_;
-    std::unique_ptr<UniqueIdGenerator> idGenerator_;
+    std::unordered_map<unsigned short, Requests::iterator> byId_ QEV_GUARDED_BY(mutex_);
+    std::shared_ptr<ThreadPoolBase> threadPool_ QEV_GUARDED_BY(mutex_);
+    std::unique_ptr<UniqueIdGenerator> idGenerator_ QEV_GUARDED_BY(mutex_);
     std::thread timerThread_;
     std::condition_variable wakeUp_;
-    std::mutex mutex_;
 };
 
 }  // namespace tq

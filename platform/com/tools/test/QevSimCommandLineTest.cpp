@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Verb{"DistributionError", {"distribution", "error", "busy"},
              R"({"v":1,"cmd":"distributionReply","mode":"error","text":"busy"})"},
         Verb{"DistributionSilent", {"distribution", "silent"}, R"({"v":1,"cmd":"distributionReply","mode":"silent"})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(QevSimCommandLine, TakesTheSocketPathFromItsOption) {
     EXPECT_EQ("/tmp/x.sock", QevSimCommandLine::parse({"--socket", "/tmp/x.sock", "status"}).socketPath);

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"NaNAlwaysCounts", Records{speed(1, nan)}, {speed(1, nan)}, true},
         ChangeCase{"NaNCountsInAnyOrder", Records{a, speed(1, nan)}, {speed(1, nan), a}, true},
         ChangeCase{"ZeroEqualsNegativeZero", Records{speed(1, 0.0F)}, {speed(1, -0.0F)}, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST(FieldStore, EachDeliveryIsTheConsumersOwnCopy) {
     Store store;

@@ -243,7 +243,7 @@ class SubscribedField : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(SubscribedField, DeliversAChangeOfAnyOneMember) { runMembers(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Fields, SubscribedField, ::testing::ValuesIn(subscribedFields()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& tested) { return tested.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // CarBody: the window's opening width compares as a floating-point number.
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthChange{"NaNToNumber", nan, 1.0f, true},
                       WidthChange{"AbsentToZero", std::nullopt, 0.0f, true},
                       WidthChange{"ZeroToAbsent", 0.0f, std::nullopt, true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // Immobilizer: the vehicle identification number compares as text, byte by byte.
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VinChange{"TrailingBlank", "WVW", "WVW ", true},
                       VinChange{"AfterAZeroByte", std::string("WV\0A", 4), std::string("WV\0B", 4), true},
                       VinChange{"LongText", std::string(5000, 'x'), std::string(4999, 'x') + "y", true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // ExteriorLight: four fields side by side.

@@ -4,17 +4,17 @@
 
 #include "ClientTrace.h"
 
+#include <tq/testing/Recorder.h>
+
 #include <ConditionCheckerModule/clients/ServiceClientOdometryAraImpl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -348,18 +348,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedsChange{"AbsentToZero", {std::nullopt}, {0.0f}, true},
                       SpeedsChange{"OneValueOfTwo", {6.5f, 7.0f}, {6.5f, 7.5f}, true},
                       SpeedsChange{"EmptyAnswerAfterSpeeds", {6.5f}, {}, true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST(OdometryClientOnPlatformThreads, DeliversEveryChangedAnswer) {
     clienttest::ClientTrace<qev::ServiceClientOdometryAraImpl> env(FakeVehicleBus::Threading::kPlatformThreads);
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<float> values;
-    env.client.registerSpeedsCallback([&](std::shared_ptr<std::vector<Odometry_Speeds>> records) {
-        std::lock_guard<std::mutex> lock(mutex);
-        values.push_back(*records->at(0).value);
-        arrived.notify_all();
-    });
+    tq::testing::Recorder<float> values;
+    env.client.registerSpeedsCallback(
+        [&](std::shared_ptr<std::vector<Odometry_Speeds>> records) { values.add(*records->at(0).value); });
     auto& field = env.bus.field("Odometry", "speeds");
     field.setGetReply(GetReply::kAnswerOnEventThread);
     env.client.start();
@@ -369,14 +364,14 @@ TEST(OdometryClientOnPlatformThreads, DeliversEveryChangedAnswer) {
     for (int n = 1; n <= 30; ++n) {
         field.publish(Sample{speed(1, static_cast<float>(n))});
         env.advance(1000);
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return values.size() == std::size_t(n); }));
+        ASSERT_TRUE(values.waitForCount(std::size_t(n)));
     }
     env.client.stop();
     ASSERT_TRUE(env.bus.waitIdle());
     env.advance(5000);
     env.client.shutdown();
-    EXPECT_EQ(30.0f, values.back());
+    EXPECT_EQ(30.0f, values.items().back());
+    EXPECT_EQ(30u, values.count());
     EXPECT_FALSE(env.capture.contains("Timeout: Odometry/Speeds, tid: INVALID_ID"));
 }
 

@@ -161,7 +161,7 @@ TEST_P(OneFieldClient, DeliversThePushedSampleUnderItsResource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, OneFieldClient, ::testing::ValuesIn(oneFieldClients()),
-                         [](const auto& info) { return info.param.service; });
+                         [](const auto& tested) { return tested.param.service; });
 
 TEST(OneFieldClients, AreTheThirtyFourNotificationListServices) {
     EXPECT_EQ(34u, oneFieldClients().size());

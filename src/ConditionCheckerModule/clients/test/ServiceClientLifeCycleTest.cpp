@@ -1,16 +1,16 @@
 #include "ClientTrace.h"
 
+#include <tq/testing/Recorder.h>
+
 #include <ConditionCheckerModule/clients/ServiceClientACCAraImpl.h>
 #include <ConditionCheckerModule/clients/ServiceClientCarBodyAraImpl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"ReinitializeWhileRunning", started, [](auto& c) { return c.reinitialize(); }},
                       Refusal{"ShutdownWhileRunning", started, [](auto& c) { return c.shutdown(); }},
                       Refusal{"StartAfterShutdown", shutDown, [](auto& c) { return c.start(); }}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST(ServiceClientStart, WithoutTimerManagerThrowsAndStaysInitialized) {
     FakeVehicleBus bus;
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "or null pointer)"},
         Discard{"SameContent", [](auto& f) { f.publish(Sample{entry(1, 10)}); },
                 "Update discarded: No modification of converted ACC/Notifications detected."}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST_F(AccClient, SampleSignalledBeforeTheUnsubscriptionIsStillProcessed) {
     client.start();
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         Thrown{"StandardException", [] { throw std::runtime_error("queue full"); },
                "Caught exception: queue full" + accSource + " Line:279"},
         Thrown{"AnythingElse", [] { throw 7; }, "Caught unknown error: " + accSource + " Line:282"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tested) { return tested.param.name; });
 
 TEST_F(AccClient, FailedSubscriptionAndUnsubscriptionAreCaught) {
     notifications().failSubscribe(std::make_exception_ptr(std::runtime_error("no room")));
@@ -407,27 +407,22 @@ TEST_F(CarBodyClient, AFieldThatCannotBeSubscribedLeavesTheOthersSubscribed) {
 
 TEST(ServiceClientOnPlatformThreads, DeliversEverySampleInOrder) {
     clienttest::ClientTrace<qev::ServiceClientACCAraImpl> env(FakeVehicleBus::Threading::kPlatformThreads);
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<std::uint32_t> values;
-    env.client.registerNotificationsCallback([&](std::shared_ptr<std::vector<ACC_Notifications>> records) {
-        std::lock_guard<std::mutex> lock(mutex);
-        values.push_back(*records->at(0).value);
-        arrived.notify_all();
-    });
+    tq::testing::Recorder<std::uint32_t> values;
+    env.client.registerNotificationsCallback(
+        [&](std::shared_ptr<std::vector<ACC_Notifications>> records) { values.add(*records->at(0).value); });
     env.client.start();
     env.bus.offer("ACC");
     ASSERT_TRUE(env.bus.waitIdle());
 
     for (std::uint32_t value = 1; value <= 50; ++value) {
         env.bus.field("ACC", "notifications").publish(Sample{entry(1, value)});
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return values.size() == value; }));
+        ASSERT_TRUE(values.waitForCount(value));
     }
     env.client.stop();
     ASSERT_TRUE(env.bus.waitIdle());
     env.client.shutdown();
-    EXPECT_EQ(50u, values.back());
+    EXPECT_EQ(50u, values.items().back());
+    EXPECT_EQ(50u, values.count());
 }
 
 }  // namespace

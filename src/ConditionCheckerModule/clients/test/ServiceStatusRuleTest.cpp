@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
             StatusCase{"UnknownIdsShareSlotZero", {{1, 0}}, {1, 0xFFFF}, false},
             StatusCase{"UnknownIdIsReportedWithItsOwnId", {}, {1, 2}, true}),
         ::testing::Values(Kind::Error, Kind::Implausible)),
-    [](const auto& info) {
-        return std::get<0>(info.param).name + (std::get<1>(info.param) == Kind::Error ? "_Error" : "_Implausible");
+    [](const auto& tested) {
+        return std::get<0>(tested.param).name + (std::get<1>(tested.param) == Kind::Error ? "_Error" : "_Implausible");
     });
 
 TEST(StatusSlots, MethodIdsMapToTheirSlotOrZero) {

@@ -16,4 +16,7 @@ public:
     virtual void setAliveSupervisionCheckpoint(HealthCheckpoint checkpoint) = 0;
 };
 
+/// A new health module, not yet initialised.
+std::shared_ptr<HealthModuleInterface> createHealthModule();
+
 }  // namespace tq::health

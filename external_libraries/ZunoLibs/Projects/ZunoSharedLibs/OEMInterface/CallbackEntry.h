@@ -16,11 +16,14 @@ public:
   {
   }
 
-  /// The same entry with its callback converted to the function-pointer type To.
+  /// The same entry with its callback converted to the function-pointer type To. The table's
+  /// const void* only hides the type: the const is dropped first, since a cast to a function
+  /// pointer cannot keep it (clang refuses the cast otherwise).
   template <typename To>
   CallbackEntry<To> typedCopy() const
   {
-    return CallbackEntry<To>(callbackId, context, requestCallContext, reinterpret_cast<To>(callback));
+    return CallbackEntry<To>(callbackId, context, requestCallContext,
+                             reinterpret_cast<To>(const_cast<void*>(static_cast<const void*>(callback))));
   }
 
   Fn callback{};

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UpgradeCase{"SecondToken", "Upgrade", "websocket, h2c", Handler::Http},
                     UpgradeCase{"EmptyValue", "Upgrade", "", Handler::Http},
                     UpgradeCase{"NoUpgrade", nullptr, nullptr, Handler::Http}),
-  [](const ::testing::TestParamInfo<UpgradeCase>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<UpgradeCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(RequestHandlerFactoryTest, UpgradeWithoutWebsocketManagerFailsAndTheNextOneAsksAgain)
 {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClientKind,
                                            KindCase{"InternalSuperuser", InternalSuperuser, false},
                                            KindCase{"ContainerApp", ContainerApp, true},
                                            KindCase{"SystemExternal", SystemExternal, true}),
-                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<KindCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(WebSocketUpgradeTest, InternalClientMayOpenItsWebsocketAgainOnceTheFirstIsGone)
 {

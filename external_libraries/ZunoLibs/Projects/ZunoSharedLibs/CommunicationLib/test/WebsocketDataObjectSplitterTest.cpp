@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     SplitCase{"LineBreakInsideAnObject", "{\"a\":\n1}", {"{\"a\":\n1}"}},
     SplitCase{"EtxCuts", "{\"a\":1}\x03{\"b\":2}", {"{\"a\":1}", "{\"b\":2}"}},
     SplitCase{"EtxOnly", "\x03\x03", {}}, SplitCase{"Empty", "", {}}),
-  [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<SplitCase>& tested) { return std::string(tested.param.name); });
 
 TEST(ETXSplitStrategyTest, CutsAtEveryEtxAndDropsEmptyPieces)
 {

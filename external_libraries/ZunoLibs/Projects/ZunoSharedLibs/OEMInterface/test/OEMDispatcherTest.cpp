@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Context can not be nullptr. Provide a valid context when unregistering callbacks."},
     NullArgumentCase{"UnregisterNullCallback", true, &contextA, nullptr,
                      "Callback can not be nullptr. Provide a valid callback when unregistering callbacks."}),
-  [](const ::testing::TestParamInfo<NullArgumentCase>& info) { return info.param.name; });
+  [](const ::testing::TestParamInfo<NullArgumentCase>& tested) { return tested.param.name; });
 
 TEST_F(OEMDispatcherTest, VisitorReportsOnlyAsyncRequestEntries)
 {

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
               REQUEST_IN_OUT(callSyncRequestSystemRequest_WriteFile, Zuno_Ifc_File_t, Zuno_Ifc_Filestate_t)},
     TypedCall{"SystemRequest_GetExternalIP", 3006, false,
               REQUEST_OUT(callSyncRequestSystemRequest_GetExternalIP, Zuno_Ifc_IPAddress_t)}),
-  [](const ::testing::TestParamInfo<TypedCall>& info) { return std::string(info.param.traceName); });
+  [](const ::testing::TestParamInfo<TypedCall>& tested) { return std::string(tested.param.traceName); });
 
 TEST_F(SyncCallsTest, NullOutputIsHandedToTheCallbacksUnchanged)
 {
@@ -205,7 +205,7 @@ TEST_P(ResultCallTest, IsZeroWhenAnyCallbackAnsweredZeroAndEveryCallbackIsCalled
 INSTANTIATE_TEST_SUITE_P(Cases, ResultCallTest,
                          ::testing::Values(ResultCase{"NoCallback", {}, 1}, ResultCase{"AllFail", {1, 7}, 1},
                                            ResultCase{"LastSucceeds", {1, 0}, 0}, ResultCase{"FirstSucceeds", {0, 1}, 0}),
-                         [](const ::testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ResultCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(SyncCallsTest, LogBinaryAndLogEventPassTheirArgumentsAfterTheirTraceLines)
 {

@@ -1,6 +1,8 @@
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "JSONDataCache/DBData/Attribute.h"
 #include "JSONDataCache/DBData/AttributeValue.h"
 #include "JSONDataCache/DBData/XObject.h"
@@ -69,6 +71,24 @@ TEST_F(XObjectCacheTest, InsertionRefusesMissingAndTakenIdentities)
   EXPECT_TRUE(cache.exists(first.getUUID()));
   EXPECT_FALSE(cache.exists(std::string("no uuid")));
   EXPECT_FALSE(cache.exists(std::int64_t(2)));
+}
+
+TEST_F(XObjectCacheTest, AUuidTextWithAnythingAfterItNamesNoObject)
+{
+  const XObject stored = object(1);
+  ASSERT_TRUE(cache.insertObject(stored));
+  const std::string uuid = stored.getUUID();
+  std::string withoutHyphens = uuid;
+  withoutHyphens.erase(std::remove(withoutHyphens.begin(), withoutHyphens.end(), '-'), withoutHyphens.end());
+  EXPECT_TRUE(cache.exists(withoutHyphens));
+
+  for (const std::string& text : {uuid + "x", uuid + "/", uuid + "0000", withoutHyphens + "0"})
+  {
+    XObject out;
+    EXPECT_FALSE(cache.exists(text)) << text;
+    EXPECT_TRUE(cache.get(text).isNull()) << text;
+    EXPECT_FALSE(cache.get(text, out, true)) << text;
+  }
 }
 
 TEST_F(XObjectCacheTest, TheStoreHoldsCopiesAndHandsOutCopiesOrTheStoredObject)

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     RequestCase{"Array", "[]", false, "", false, 0, false, 30},
     RequestCase{"NoJson", "subscribe", false, "", false, 0, false, 30},
     RequestCase{"Empty", "", false, "", false, 0, false, 30}),
-  [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<RequestCase>& tested) { return std::string(tested.param.name); });
 
 TEST(WebSocketRequestObjectTest, EventIsReadAsTheUrlOfARequestAlsoWhenTheTimingIsRefused)
 {
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
               "is restricted to level 0."},
     ErrorCase{"NoSubscription", WebSocketResponseObject::noSubscription, 404, "There was no subscription to unsubscribe."},
     ErrorCase{"OutOfTheTable", static_cast<WebSocketResponseObject::RequestError>(7), 400, "No data"}),
-  [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<ErrorCase>& tested) { return std::string(tested.param.name); });
 
 TEST(WebSocketResponseObjectTest, KindsThatCannotBeAnsweredThrow)
 {
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyText{"Broken", "{\"a\":", false, R"({"status":"ok"})", true},
                     ReplyText{"Array", "[1]", false, R"({"status":"ok"})", true},
                     ReplyText{"OneMember", R"({"a":1})", true, R"({"a":1})", false}),
-  [](const ::testing::TestParamInfo<ReplyText>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<ReplyText>& tested) { return std::string(tested.param.name); });
 
 TEST(WebSocketResponseObjectTest, UnreadableReplyIsLoggedWithoutAuthorization)
 {

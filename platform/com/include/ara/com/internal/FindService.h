@@ -22,8 +22,8 @@ FindServiceHandle startFindService(FindServiceHandler<typename Proxy::HandleType
         [handler = std::move(handler)](const std::shared_ptr<LocalBus>& bus, const std::vector<InstanceIdentifier>& found) {
             ServiceHandleContainer<Handle> handles;
             handles.reserve(found.size());
-            for (const auto& instance : found) {
-                handles.emplace_back(bus, instance);
+            for (const auto& foundInstance : found) {
+                handles.emplace_back(bus, foundInstance);
             }
             handler(std::move(handles));
         });

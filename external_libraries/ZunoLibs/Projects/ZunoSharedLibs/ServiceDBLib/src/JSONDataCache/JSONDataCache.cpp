@@ -1075,23 +1075,23 @@ bool JSONDataCache::updateCacheArrayAttributeValueById(const AttributeValue& val
   }
   DBData::ValueVector converted;
   converted.reserve(elements->size());
-  for (auto& element : *elements)
+  for (auto& item : *elements)
   {
-    if (element.isEmpty())
+    if (item.isEmpty())
     {
       AttributeValue::printLogWarn("Array must not contain null values!");
       continue;
     }
-    if (!value.convertAndCheckValue(element))
+    if (!value.convertAndCheckValue(item))
     {
       ZUNO_LOG_WARNING << "attribute value " << value.getDBID() << " has invalid value." << '\n';
       return false;
     }
     if (isReference)
     {
-      references->push_back(Var(extractReferenceUuid(element)));
+      references->push_back(Var(extractReferenceUuid(item)));
     }
-    converted.push_back(element);
+    converted.push_back(item);
   }
   // In place: every copy of the caller's value sees the converted elements.
   elements->swap(converted);

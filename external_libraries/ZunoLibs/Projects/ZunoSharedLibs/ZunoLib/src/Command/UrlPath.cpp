@@ -155,16 +155,9 @@ void UrlPath::parse()
       m_element = segments[2];
       m_characteristic = ELEMENT;
       // Static content of the "cdn" service is named freely; every other element is a UUID.
-      if (m_service != "cdn")
+      if (m_service != "cdn" && !Poco::UUID().tryParse(m_element))
       {
-        try
-        {
-          Poco::UUID uuid(m_element);
-        }
-        catch (const Poco::SyntaxException&)
-        {
-          m_characteristic = INVALID;
-        }
+        m_characteristic = INVALID;
       }
     }
     break;

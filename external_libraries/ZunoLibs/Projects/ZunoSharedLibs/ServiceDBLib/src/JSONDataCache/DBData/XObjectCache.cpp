@@ -14,9 +14,12 @@ namespace {
 
 constexpr std::int64_t ID_LIMIT = std::numeric_limits<std::int64_t>::max();
 
+// Poco's tryParse reads a UUID's 36 (or 32) characters and ignores what follows them: a UUID
+// with anything after it names no stored object.
 bool parse(const std::string& text, Poco::UUID& uuid)
 {
-  return uuid.tryParse(text);
+  const bool hyphenated = text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-';
+  return (hyphenated || text.size() == 32) && uuid.tryParse(text);
 }
 
 }  // namespace

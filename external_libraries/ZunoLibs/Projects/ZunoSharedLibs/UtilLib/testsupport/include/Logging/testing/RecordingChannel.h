@@ -1,9 +1,10 @@
 #pragma once
 // A channel for tests that keeps every message the logging facade hands to it.
 
+#include "Util/testing/Recorder.h"
+
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,16 +26,10 @@ class RecordingChannel : public Poco::Channel
 public:
   void log(const Poco::Message& message) override
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_messages.push_back(RecordedMessage{message.getText(), message.getPriority()});
-    m_changed.notify_all();
+    m_messages.add(RecordedMessage{message.getText(), message.getPriority()});
   }
 
-  std::vector<RecordedMessage> messages() const
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_messages;
-  }
+  std::vector<RecordedMessage> messages() const { return m_messages.items(); }
 
   std::vector<std::string> texts() const
   {
@@ -49,32 +44,22 @@ public:
   /// Waits for a message containing text (generous deadline).
   bool waitForText(const std::string& text)
   {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
-      for (const auto& m : m_messages)
+    return m_messages.waitUntil(
+      [&](const std::vector<RecordedMessage>& messages)
       {
-        if (m.text.find(text) != std::string::npos)
-        {
-          return true;
-        }
-      }
-      return false;
-    });
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const RecordedMessage& m) { return m.text.find(text) != std::string::npos; });
+      },
+      std::chrono::seconds(10));
   }
 
-  void clear()
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_messages.clear();
-  }
+  void clear() { m_messages.clear(); }
 
 protected:
   ~RecordingChannel() override = default;
 
 private:
-  mutable std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::vector<RecordedMessage> m_messages;
+  Zuno::testing::Recorder<RecordedMessage> m_messages;
 };
 
 }  // namespace testing
