@@ -47,18 +47,28 @@ add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter $<$<CXX_COMPI
 # unoptimised, they cost a third less to compile and run as fast as the tests need.
 set(QEV_TEST_COMPILE_OPTIONS -O0)
 
-include(GoogleTest)
-
 # qev_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One gtest executable per library or module; every test case becomes a ctest test.
+# One gtest executable per library or module; every suite of it becomes a ctest test named
+# <name>.<suite> (one case runs with the executable's --gtest_filter).
 function(qev_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_options(${name} PRIVATE ${QEV_TEST_COMPILE_OPTIONS})
-  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "EXECUTABLE=$<TARGET_FILE:${name}>" -D PREFIX=${name}
+            -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}" -D TIMEOUT=600 -D "OUTPUT=${suites}"
+            -P "${QEV_TEST_SUITES_SCRIPT}"
+    BYPRODUCTS "${suites}" VERBATIM)
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include}"
+    "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\n"
+    "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
   set_property(GLOBAL APPEND PROPERTY QEV_TEST_TARGETS ${name})
 endfunction()
+set(QEV_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QevTestSuites.cmake")
 
 # qev_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
 # Benchmarks are not part of the default build, nor run by ctest: the target
