@@ -3,8 +3,8 @@
 # The budget: CI builds the tree once (ASan + UBSan) and runs every test on two cores within
 # 40 minutes. What keeps it there, all applied here so that every new target inherits it:
 # line tables instead of full debug information, -O1 in sanitizer builds, test sources without
-# optimisation, benchmarks outside the default build, and precompiled headers for the tests and
-# for the libraries on Poco.
+# optimisation, benchmarks outside the default build, precompiled headers for the tests and for
+# the libraries on Poco, and sources compiled in batches.
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
@@ -42,6 +42,15 @@ if(QEV_SANITIZE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
+
+# Each target's sources are compiled in batches of eight: the files of one library or test share
+# most of what they include and instantiate, which a batch compiles once. It halves the build;
+# names a file keeps to itself must therefore differ between the files of one target.
+# -DCMAKE_UNITY_BUILD=OFF compiles file by file.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+endif()
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
 # A test's own sources are glue around the code under test, which keeps the build's level:
 # unoptimised, they cost a third less to compile and run as fast as the tests need.

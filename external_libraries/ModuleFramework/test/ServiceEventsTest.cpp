@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tq/testing/ServiceEvents.h>
 
 namespace {
+
+using tq::testing::timeoutEvent;
+using tq::testing::errorEvent;
 
 using tq::ServiceErrorStatus;
 using tq::ServiceTimeout;
@@ -14,21 +18,6 @@ std::string printed(const T& value) {
     tq::log::LogStream stream(nullptr, tq::log::LogLevel::INFO);
     stream << value;
     return stream.str();
-}
-
-tq::ServiceTimeoutEvent timeoutEvent(ServiceTimeout kind, std::uint16_t serviceId) {
-    tq::ServiceTimeoutEvent event;
-    event.timeout = kind;
-    event.serviceId = serviceId;
-    return event;
-}
-
-tq::ServiceErrorEvent errorEvent(ServiceErrorStatus status, std::uint16_t serviceId, tq::ServiceMethodId methodId) {
-    tq::ServiceErrorEvent event;
-    event.status = status;
-    event.serviceId = serviceId;
-    event.methodId = methodId;
-    return event;
 }
 
 TEST(ServiceEvents, TimeoutEventsPrintTheirKindAndFourHexDigitsOfTheServiceId) {

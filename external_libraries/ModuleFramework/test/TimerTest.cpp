@@ -209,7 +209,7 @@ TEST(TimerLifetime, AnExpiryQueuedOnThePoolAfterTheTimerIsGoneDoesNothing) {
 }
 
 // The callback of `timer` reads `text`, which is destroyed right after the timer.
-struct Owner {
+struct TimerOwner {
     std::string text = "owner's member";
     tq::Timer timer;
 };
@@ -220,7 +220,7 @@ TEST(TimerLifetime, DestructionWaitsForACallbackRunningOnAWorker) {
     auto manager = std::make_shared<tq::TimerManagerImpl>(pool);
     Gate gate;
     std::atomic<bool> finished{false};
-    auto owner = std::make_unique<Owner>();
+    auto owner = std::make_unique<TimerOwner>();
     owner->timer.setTimerManager(manager);
     owner->timer.setTimerCallback([&gate, &finished, o = owner.get()](unsigned int) {
         gate.pass();

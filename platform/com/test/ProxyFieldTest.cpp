@@ -24,12 +24,12 @@ using ara::com::internal::FieldChannel;
 using ara::com::testing::FakeVehicleBus;
 using ara::com::testing::GetReply;
 using kpx::services::acc::datatypes::DT_ACC_notifications_type;
-using kpx::services::acc::datatypes::DT_notifications_struct;
+using AccNotification = kpx::services::acc::datatypes::DT_notifications_struct;
 using kpx::services::acc::proxy::ACCProxy;
-using Sample = std::vector<DT_notifications_struct>;
+using Sample = std::vector<AccNotification>;
 
 Sample sampleOf(std::uint32_t type, std::uint32_t value) {
-    DT_notifications_struct element;
+    AccNotification element;
     element.type = static_cast<DT_ACC_notifications_type>(type);
     element.value = value;
     return {element};

@@ -20,13 +20,13 @@ using ara::com::InstanceIdentifier;
 using ara::com::SubscriptionState;
 using ara::com::testing::FakeVehicleBus;
 using kpx::services::acc::datatypes::DT_ACC_notifications_type;
-using kpx::services::acc::datatypes::DT_notifications_struct;
+using AccNotification = kpx::services::acc::datatypes::DT_notifications_struct;
 using kpx::services::acc::proxy::ACCProxy;
 using Handles = std::vector<ACCProxy::HandleType>;
 using Threading = FakeVehicleBus::Threading;
 
-DT_notifications_struct notification(std::uint32_t type, std::uint32_t value) {
-    DT_notifications_struct element;
+AccNotification notification(std::uint32_t type, std::uint32_t value) {
+    AccNotification element;
     element.type = static_cast<DT_ACC_notifications_type>(type);
     element.value = value;
     return element;
@@ -75,7 +75,7 @@ TEST_P(ServiceRoundTrip, OfferFindSubscribeReceiveAndWithdraw) {
     proxy->notifications.Subscribe(1);
     EXPECT_EQ(SubscriptionState::kSubscribed, proxy->notifications.GetSubscriptionState());
 
-    const std::vector<DT_notifications_struct> sample{notification(3, 40), notification(4, 0)};
+    const std::vector<AccNotification> sample{notification(3, 40), notification(4, 0)};
     bus_.field("ACC", "notifications").publish(sample);
     settle();
     ASSERT_TRUE(received.waitForCount(1));

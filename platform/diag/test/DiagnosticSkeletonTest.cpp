@@ -9,10 +9,10 @@
 namespace ara::diag {
 namespace {
 
-class Monitor final : public skeleton::DiagnosticMonitorSkeleton {
+class RecordingMonitor final : public skeleton::DiagnosticMonitorSkeleton {
 public:
-    Monitor() : DiagnosticMonitorSkeleton("8499712", MethodCallProcessingMode::kEvent) {}
-    ~Monitor() override { StopOfferService(); }
+    RecordingMonitor() : DiagnosticMonitorSkeleton("8499712", MethodCallProcessingMode::kEvent) {}
+    ~RecordingMonitor() override { StopOfferService(); }
 
     ara::core::Future<void> InitMonitor(InitMonitorReason reason) override {
         lastReason = reason;
@@ -27,7 +27,7 @@ public:
 
 TEST(DiagnosticSkeleton, TheManagerReachesASkeletonOnlyWhileItIsOffered) {
     testing::DiagnosticManager manager;
-    Monitor monitor;
+    RecordingMonitor monitor;
     EXPECT_EQ(manager.initMonitor("8499712", InitMonitorReason::kClear), std::nullopt);
     monitor.OfferService();
     EXPECT_TRUE(manager.isOffered("DiagnosticMonitor", "8499712"));
@@ -40,7 +40,7 @@ TEST(DiagnosticSkeleton, TheManagerReachesASkeletonOnlyWhileItIsOffered) {
 
 TEST(DiagnosticSkeleton, MonitorActionsAreRecordedPerMonitorAndInOrder) {
     testing::DiagnosticManager manager;
-    Monitor monitor;
+    RecordingMonitor monitor;
     monitor.MonitorAction.Send(MonitorActionType::kFailed);
     monitor.MonitorAction.Send(MonitorActionType::kPassed);
     EXPECT_EQ(manager.monitorActions("8499712"),

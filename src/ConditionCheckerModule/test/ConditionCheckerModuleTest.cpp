@@ -18,8 +18,11 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <tq/testing/ServiceEvents.h>
 
 namespace {
+
+using tq::testing::timeoutEvent;
 
 using namespace std::chrono_literals;
 using qev::ConditionCheckerService;
@@ -66,13 +69,6 @@ std::shared_ptr<std::vector<qev::ClampControl_Clamps>> clamps(std::vector<std::o
         records->push_back(record);
     }
     return records;
-}
-
-tq::ServiceTimeoutEvent timeoutEvent(ServiceTimeout kind, std::uint16_t serviceId) {
-    tq::ServiceTimeoutEvent event;
-    event.timeout = kind;
-    event.serviceId = serviceId;
-    return event;
 }
 
 constexpr tq::ServiceMethodId FENCE_METHOD = 65535;

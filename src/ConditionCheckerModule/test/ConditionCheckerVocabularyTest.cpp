@@ -14,8 +14,11 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <tq/testing/ServiceEvents.h>
 
 namespace {
+
+using tq::testing::timeoutEvent;
 
 using qev::ConditionCheckerService;
 using qev::ConditionCheckerServiceResource;
@@ -48,13 +51,6 @@ struct PrintCase {
 class Prints : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(Prints, AsTheLogShowsThem) { EXPECT_EQ(GetParam().expected, GetParam().print()); }
-
-tq::ServiceTimeoutEvent timeoutEvent(tq::ServiceTimeout kind, std::uint16_t serviceId) {
-    tq::ServiceTimeoutEvent event;
-    event.timeout = kind;
-    event.serviceId = serviceId;
-    return event;
-}
 
 template <typename M>
 std::string withId(M message, tq::TransactionId id) {

@@ -22,13 +22,13 @@ std::string dataPrint(std::vector<qev::ResourceRecordT<R>> records, tq::Transact
     return printed(message);
 }
 
-struct PrintCase {
+struct DataPrintCase {
     std::string name;
     std::function<std::string()> print;
     std::string expected;
 };
 
-class ReceivedDataPrints : public ::testing::TestWithParam<PrintCase> {};
+class ReceivedDataPrints : public ::testing::TestWithParam<DataPrintCase> {};
 
 TEST_P(ReceivedDataPrints, EveryMemberInOrderWithItsValueOrAQuestionMark) {
     EXPECT_EQ(GetParam().expected, GetParam().print());
@@ -37,7 +37,7 @@ TEST_P(ReceivedDataPrints, EveryMemberInOrderWithItsValueOrAQuestionMark) {
 INSTANTIATE_TEST_SUITE_P(
     Records, ReceivedDataPrints,
     ::testing::Values(
-        PrintCase{"ClampsWithAPresentAndAnAbsentMember",
+        DataPrintCase{"ClampsWithAPresentAndAnAbsentMember",
                   [] {
                       qev::ClampControl_Clamps on;
                       on.type = 1;
@@ -48,24 +48,24 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=42 resource=CLAMPCONTROL_CLAMPS "
                   "data={ 0: (type=1 isSwitchedOn=1) 1: (type=2 isSwitchedOn=?) })"},
-        PrintCase{"EmptyVectorWithoutTransactionId",
+        DataPrintCase{"EmptyVectorWithoutTransactionId",
                   [] {
                       return dataPrint<ConditionCheckerServiceResource::TRAVELASSIST_NOTIFICATIONS>(
                           {}, tq::TransactionId());
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=INVALID_ID resource=TRAVELASSIST_NOTIFICATIONS "
                   "data={ })"},
-        PrintCase{"NullVectorPrintsAsAnEmptyOne",
+        DataPrintCase{"NullVectorPrintsAsAnEmptyOne",
                   [] {
                       return printed(qev::ServiceResourceReceivedDataMessage<qev::ACC_Notifications>(
                           ConditionCheckerServiceResource::ACC_NOTIFICATIONS, nullptr));
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=INVALID_ID resource=ACC_NOTIFICATIONS data={ })"},
-        PrintCase{"AllMembersAbsent",
+        DataPrintCase{"AllMembersAbsent",
                   [] { return dataPrint<ConditionCheckerServiceResource::AIRBAG_NOTIFICATIONS>({{}, {}}); },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=42 resource=AIRBAG_NOTIFICATIONS "
                   "data={ 0: (type=? value=?) 1: (type=? value=?) })"},
-        PrintCase{"EightBitValueIsANumber",
+        DataPrintCase{"EightBitValueIsANumber",
                   [] {
                       qev::BasicNotification_TrailerNotifications record;
                       record.type = 0;
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=42 resource=BASICNOTIFICATION_TRAILERNOTIFICATIONS "
                   "data={ 0: (type=0 value=65) })"},
-        PrintCase{"SignedAndUnsignedMinusOne",
+        DataPrintCase{"SignedAndUnsignedMinusOne",
                   [] {
                       qev::Damper_Notifications damper;
                       damper.type = 4294967295u;
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=42 resource=DAMPER_NOTIFICATIONS "
                   "data={ 0: (type=4294967295 value=-1) })"},
-        PrintCase{"FloatsWithSixSignificantDigitsAndBoolsAsDigits",
+        DataPrintCase{"FloatsWithSixSignificantDigitsAndBoolsAsDigits",
                   [] {
                       std::vector<qev::CarBody_Doors> doors(4);
                       const float widths[] = {0.1F, 1234567.0F, 12.5F, 1.0F / 3.0F};
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "2: (type=3 isDoorOpened=? windowOpeningWidth=12.5 isWindowNormed=? isWindowInReceptionRange=?) "
                   "3: (type=4 isDoorOpened=? windowOpeningWidth=0.333333 isWindowNormed=? "
                   "isWindowInReceptionRange=?) })"},
-        PrintCase{"SixtyFourBitTimestamp",
+        DataPrintCase{"SixtyFourBitTimestamp",
                   [] {
                       qev::Odometry_Speeds speed;
                       speed.type = 1;
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Message(type=SERVICE_DATA_RECEIVED_EVENT id=42 resource=ODOMETRY_SPEEDS "
                   "data={ 0: (type=1 value=6 confidence=? timestamp=18446744073709551615) })"},
-        PrintCase{"ImmobilizerKeysShowOnlyWhetherTheyArePresent",
+        DataPrintCase{"ImmobilizerKeysShowOnlyWhetherTheyArePresent",
                   [] {
                       qev::Immobilizer_Info immobilizer;
                       immobilizer.elementId = 0;

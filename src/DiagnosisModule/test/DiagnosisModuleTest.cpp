@@ -17,9 +17,13 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <tq/testing/ServiceEvents.h>
 
 namespace qev::diag {
 namespace {
+
+using tq::testing::timeoutEvent;
+using tq::testing::errorEvent;
 
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
@@ -33,21 +37,6 @@ constexpr const char* MISSING_FAILED = "8499712:1";
 constexpr const char* MISSING_PASSED = "8499712:0";
 constexpr const char* ERROR_FAILED = "8499713:1";
 constexpr const char* ERROR_PASSED = "8499713:0";
-
-tq::ServiceTimeoutEvent timeout(tq::ServiceTimeout kind, std::uint16_t serviceId) {
-    tq::ServiceTimeoutEvent event;
-    event.timeout = kind;
-    event.serviceId = serviceId;
-    return event;
-}
-
-tq::ServiceErrorEvent error(tq::ServiceErrorStatus status, std::uint16_t serviceId, std::uint16_t methodId) {
-    tq::ServiceErrorEvent event;
-    event.status = status;
-    event.serviceId = serviceId;
-    event.methodId = methodId;
-    return event;
-}
 
 /// The module on its thread with the real diagnostic services on the diagnostic stand-in, a
 /// recording core, the fake distribution service (not offered unless a test offers it) and a
@@ -75,7 +64,7 @@ protected:
     /// changes nothing and waits for the module to take it.
     void settle() {
         const tq::TransactionId id =
-            status->setServiceTimeoutStatus(tq::TransactionId{}, timeout(tq::ServiceTimeout::SERVICE_AVAILABLE, 0xFFFF));
+            status->setServiceTimeoutStatus(tq::TransactionId{}, timeoutEvent(tq::ServiceTimeout::SERVICE_AVAILABLE, 0xFFFF));
         ASSERT_TRUE(capture.waitForText("Process Message(type=SERVICE_TIMEOUT id=" + tq::testing::printed(id) +
                                         " event=(timeout=SERVICE_AVAILABLE serviceId=ffff))"));
     }
@@ -128,9 +117,9 @@ TEST_F(DiagnosisModuleTest, OffersTheRoutineTheThreeIdentifiersAndTheFourMonitor
 }
 
 TEST_F(DiagnosisModuleTest, ReportsAreQueuedUnderTheCallersIdOrAFreshOne) {
-    EXPECT_EQ(status->setServiceErrorStatus(42, error(tq::ServiceErrorStatus::NO_ERROR, 1, 1)), tq::TransactionId(42));
+    EXPECT_EQ(status->setServiceErrorStatus(42, errorEvent(tq::ServiceErrorStatus::NO_ERROR, 1, 1)), tq::TransactionId(42));
     const tq::TransactionId fresh =
-        status->setServiceErrorStatus(tq::TransactionId{}, error(tq::ServiceErrorStatus::NO_ERROR, 1, 1));
+        status->setServiceErrorStatus(tq::TransactionId{}, errorEvent(tq::ServiceErrorStatus::NO_ERROR, 1, 1));
     EXPECT_TRUE(fresh.isValid());
     EXPECT_TRUE(capture.waitForText("Process Message(type=SERVICE_ERROR id=42 event=(status=NO_ERROR serviceId=1 "
                                     "methodId=1))"));
@@ -138,7 +127,7 @@ TEST_F(DiagnosisModuleTest, ReportsAreQueuedUnderTheCallersIdOrAFreshOne) {
 }
 
 TEST_F(DiagnosisModuleTest, AMissingServiceReachesItsIdentifierAtOnceAndItsMonitorOnlyFiveSecondsAfterClamp15On) {
-    report(timeout(tq::ServiceTimeout::INITIAL_SERVICE_TIMEOUT, 258));
+    report(timeoutEvent(tq::ServiceTimeout::INITIAL_SERVICE_TIMEOUT, 258));
     EXPECT_EQ(count(MISSING_DID), 1u);
     EXPECT_TRUE(manager.allMonitorActions().empty()) << "clamp 15 is off: the monitor is told the fault is absent";
 
@@ -148,12 +137,12 @@ TEST_F(DiagnosisModuleTest, AMissingServiceReachesItsIdentifierAtOnceAndItsMonit
     advance(1ms);
     EXPECT_EQ(manager.allMonitorActions(), (Lines{MISSING_FAILED}));
 
-    report(error(tq::ServiceErrorStatus::ERROR, 3, 1));
+    report(errorEvent(tq::ServiceErrorStatus::ERROR, 3, 1));
     EXPECT_EQ(manager.allMonitorActions(), (Lines{MISSING_FAILED, ERROR_FAILED})) << "past the gate: at once";
     EXPECT_EQ(count(ERROR_DID), 1u);
 
-    report(timeout(tq::ServiceTimeout::GENERAL_SERVICE_TIMEOUT, 258));
-    report(timeout(tq::ServiceTimeout::SERVICE_AVAILABLE, 258));
+    report(timeoutEvent(tq::ServiceTimeout::GENERAL_SERVICE_TIMEOUT, 258));
+    report(timeoutEvent(tq::ServiceTimeout::SERVICE_AVAILABLE, 258));
     EXPECT_EQ(count(MISSING_DID), 0u);
     EXPECT_EQ(manager.allMonitorActions(), (Lines{MISSING_FAILED, ERROR_FAILED, MISSING_PASSED}));
 
@@ -162,7 +151,7 @@ TEST_F(DiagnosisModuleTest, AMissingServiceReachesItsIdentifierAtOnceAndItsMonit
 }
 
 TEST_F(DiagnosisModuleTest, Clamp15OffWithinTheGateStopsTheTimerAndALateExpiryIsIgnored) {
-    report(error(tq::ServiceErrorStatus::ERROR, 3, 1));
+    report(errorEvent(tq::ServiceErrorStatus::ERROR, 3, 1));
     clamp15(true);
     advance(3000ms);
     clamp15(false);
@@ -173,7 +162,7 @@ TEST_F(DiagnosisModuleTest, Clamp15OffWithinTheGateStopsTheTimerAndALateExpiryIs
 }
 
 TEST_F(DiagnosisModuleTest, OnAndUnknownAreOneStateForTheGate) {
-    report(error(tq::ServiceErrorStatus::ERROR, 3, 1));
+    report(errorEvent(tq::ServiceErrorStatus::ERROR, 3, 1));
     clamp15(std::nullopt);
     advance(3000ms);
     clamp15(true);
@@ -192,7 +181,7 @@ TEST_F(DiagnosisModuleTest, TheRoutineSwitchesItsEntriesInOrderUnderItsMessagesI
 }
 
 TEST_F(DiagnosisModuleTest, TheCodingReadFromTheDistributionServiceSilencesMonitorsAndIdentifiers) {
-    report(error(tq::ServiceErrorStatus::ERROR, 3, 1));
+    report(errorEvent(tq::ServiceErrorStatus::ERROR, 3, 1));
     clamp15(true);
     advance(5000ms);
     ASSERT_EQ(manager.allMonitorActions(), (Lines{ERROR_FAILED}));
@@ -248,8 +237,8 @@ TEST_F(DiagnosisModuleTest, AMissingDistributionServiceIsAMissingServiceWithTheC
 // The identifiers empty their copies when reinitialised; the module hands them its sets again,
 // so a tester does not read an empty list while services are still missing.
 TEST_F(DiagnosisModuleTest, ReinitialisationHandsTheKeptSetsToTheIdentifiersAgain) {
-    report(timeout(tq::ServiceTimeout::INITIAL_SERVICE_TIMEOUT, 0x0102));
-    report(error(tq::ServiceErrorStatus::ERROR, 3, 1));
+    report(timeoutEvent(tq::ServiceTimeout::INITIAL_SERVICE_TIMEOUT, 0x0102));
+    report(errorEvent(tq::ServiceErrorStatus::ERROR, 3, 1));
     ASSERT_TRUE(module->stop());
     ASSERT_TRUE(module->reinitialize());
     ASSERT_TRUE(module->start());
@@ -258,7 +247,7 @@ TEST_F(DiagnosisModuleTest, ReinitialisationHandsTheKeptSetsToTheIdentifiersAgai
     EXPECT_EQ(Bytes(missing->records.begin(), missing->records.begin() + 2), (Bytes{0x01, 0x02}));
     EXPECT_EQ(count(ERROR_DID), 1u);
     EXPECT_EQ(count(IMPLAUSIBLE_DID), 0u);
-    report(error(tq::ServiceErrorStatus::ERROR, 3, 2));
+    report(errorEvent(tq::ServiceErrorStatus::ERROR, 3, 2));
     EXPECT_EQ(count(ERROR_DID), 2u);
 }
 

@@ -7,28 +7,17 @@
 
 #include <optional>
 #include <vector>
+#include <tq/testing/ServiceEvents.h>
 
 namespace qev::diag {
 namespace {
 
+using tq::testing::timeoutEvent;
+using tq::testing::errorEvent;
+
 using Status = tq::ServiceErrorStatus;
 using tq::ServiceTimeout;
 using namespace std::chrono_literals;
-
-tq::ServiceTimeoutEvent timeout(ServiceTimeout kind, std::uint16_t serviceId) {
-    tq::ServiceTimeoutEvent event;
-    event.timeout = kind;
-    event.serviceId = serviceId;
-    return event;
-}
-
-tq::ServiceErrorEvent error(Status status, std::uint16_t serviceId, std::uint16_t methodId) {
-    tq::ServiceErrorEvent event;
-    event.status = status;
-    event.serviceId = serviceId;
-    event.methodId = methodId;
-    return event;
-}
 
 std::vector<std::uint16_t> serviceIds(const ServiceTimeoutStatus& set) {
     std::vector<std::uint16_t> ids;
@@ -40,13 +29,13 @@ std::vector<std::uint16_t> serviceIds(const ServiceTimeoutStatus& set) {
 
 TEST(ServiceTimeoutStatus, AServiceStaysWithItsFirstTimeoutUntilItIsBack) {
     ServiceTimeoutStatus set;
-    EXPECT_TRUE(set.setServiceTimeoutStatus(timeout(ServiceTimeout::INITIAL_SERVICE_TIMEOUT, 7)));
-    EXPECT_FALSE(set.setServiceTimeoutStatus(timeout(ServiceTimeout::GENERAL_SERVICE_TIMEOUT, 7)));
+    EXPECT_TRUE(set.setServiceTimeoutStatus(timeoutEvent(ServiceTimeout::INITIAL_SERVICE_TIMEOUT, 7)));
+    EXPECT_FALSE(set.setServiceTimeoutStatus(timeoutEvent(ServiceTimeout::GENERAL_SERVICE_TIMEOUT, 7)));
     ASSERT_EQ(set.getMissingServicesCount(), 1u);
     EXPECT_EQ(set.getRecords().front().timeout, ServiceTimeout::INITIAL_SERVICE_TIMEOUT);
 
-    EXPECT_FALSE(set.setServiceTimeoutStatus(timeout(ServiceTimeout::SERVICE_AVAILABLE, 8)));
-    EXPECT_TRUE(set.setServiceTimeoutStatus(timeout(ServiceTimeout::NO_INFORMATION, 7)));
+    EXPECT_FALSE(set.setServiceTimeoutStatus(timeoutEvent(ServiceTimeout::SERVICE_AVAILABLE, 8)));
+    EXPECT_TRUE(set.setServiceTimeoutStatus(timeoutEvent(ServiceTimeout::NO_INFORMATION, 7)));
     EXPECT_EQ(set.getMissingServicesCount(), 0u);
     EXPECT_FALSE(set.clear());
 }
@@ -54,9 +43,9 @@ TEST(ServiceTimeoutStatus, AServiceStaysWithItsFirstTimeoutUntilItIsBack) {
 TEST(ServiceTimeoutStatus, RemovingTheMiddleServiceKeepsTheOthersInOrder) {
     ServiceTimeoutStatus set;
     for (std::uint16_t id : {1, 2, 3}) {
-        set.setServiceTimeoutStatus(timeout(ServiceTimeout::GENERAL_SERVICE_TIMEOUT, id));
+        set.setServiceTimeoutStatus(timeoutEvent(ServiceTimeout::GENERAL_SERVICE_TIMEOUT, id));
     }
-    EXPECT_TRUE(set.setServiceTimeoutStatus(timeout(ServiceTimeout::SERVICE_AVAILABLE, 2)));
+    EXPECT_TRUE(set.setServiceTimeoutStatus(timeoutEvent(ServiceTimeout::SERVICE_AVAILABLE, 2)));
     EXPECT_EQ(serviceIds(set), (std::vector<std::uint16_t>{1, 3}));
     EXPECT_TRUE(set.clear());
     EXPECT_EQ(set.getMissingServicesCount(), 0u);
@@ -72,10 +61,10 @@ TEST(ServiceTimeoutStatus, OnlyTheTwoTimeoutKindsMeanMissing) {
 
 TEST(ServiceErrorStatus, EachMethodOfAServiceIsARecordOfItsOwn) {
     ServiceErrorStatus set;
-    EXPECT_TRUE(set.setServiceErrorStatus(error(Status::ERROR, 3, 1)));
-    EXPECT_TRUE(set.setServiceErrorStatus(error(Status::ERROR, 3, 2)));
-    EXPECT_FALSE(set.setServiceErrorStatus(error(Status::ERROR, 3, 2)));
-    EXPECT_TRUE(set.setServiceErrorStatus(error(Status::NO_ERROR, 3, 1)));
+    EXPECT_TRUE(set.setServiceErrorStatus(errorEvent(Status::ERROR, 3, 1)));
+    EXPECT_TRUE(set.setServiceErrorStatus(errorEvent(Status::ERROR, 3, 2)));
+    EXPECT_FALSE(set.setServiceErrorStatus(errorEvent(Status::ERROR, 3, 2)));
+    EXPECT_TRUE(set.setServiceErrorStatus(errorEvent(Status::NO_ERROR, 3, 1)));
     ASSERT_EQ(set.getErrorServiceMethodsCount(), 1u);
     EXPECT_EQ(set.getRecords().front().methodId, 2u);
 }
@@ -84,9 +73,9 @@ TEST(ServiceErrorStatus, EveryStatusButErrorRemovesTheMethod) {
     for (auto status : {Status::INITIAL_NO_INFORMATION, Status::NO_INFORMATION,
                         Status::NO_ERROR, static_cast<Status>(7)}) {
         ServiceErrorStatus set;
-        set.setServiceErrorStatus(error(Status::ERROR, 3, 1));
-        EXPECT_TRUE(set.setServiceErrorStatus(error(status, 3, 1))) << static_cast<int>(status);
-        EXPECT_FALSE(set.setServiceErrorStatus(error(status, 3, 1))) << static_cast<int>(status);
+        set.setServiceErrorStatus(errorEvent(Status::ERROR, 3, 1));
+        EXPECT_TRUE(set.setServiceErrorStatus(errorEvent(status, 3, 1))) << static_cast<int>(status);
+        EXPECT_FALSE(set.setServiceErrorStatus(errorEvent(status, 3, 1))) << static_cast<int>(status);
         EXPECT_FALSE(ServiceErrorStatus::isErrorActive(status));
     }
     EXPECT_TRUE(ServiceErrorStatus::isErrorActive(Status::ERROR));

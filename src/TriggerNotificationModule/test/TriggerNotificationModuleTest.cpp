@@ -29,6 +29,7 @@ namespace dt = kpx::services::ovq::internal::datatypes;
 namespace tn = kpx::services::ovq::triggernotification;
 using dt::UUID;
 using Reference = OVQInput::ParameterReference;
+using testing::parameterReference;
 using Skeleton = kpx::services::triggernotification::skeleton::TriggerNotificationSkeleton;
 const std::string INSTANCE = "TriggerNotification_ProvidedSomeipServiceInstance";
 
@@ -41,10 +42,6 @@ UUID uuidOf(std::uint8_t first) {
     dt::UUIDKey key{};
     key[0] = first;
     return dt::fromKey(key);
-}
-
-Reference parameterReference(const UUID& key, std::uint16_t resourceId = 1) {
-    return Reference{tn::provider::kTriggerNotificationServiceId, 1, resourceId, key};
 }
 
 std::string txText(tq::TransactionId id) { return tq::testing::printed(id); }

@@ -30,20 +30,20 @@
 namespace qev {
 namespace {
 
-namespace dt = kpx::services::triggernotification::datatypes;
+namespace servicetypes = kpx::services::triggernotification::datatypes;
 namespace ovq = kpx::services::ovq::internal::datatypes;
 namespace tn = kpx::services::ovq::triggernotification;
 using Skeleton = kpx::services::triggernotification::skeleton::TriggerNotificationSkeleton;
 using Client = ara::com::testing::SkeletonClient<Skeleton>;
 using Lines = std::vector<std::string>;
 
-const dt::ExtParams none{};
+const servicetypes::ExtParams none{};
 
 std::string instanceName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
-dt::NotificationsCreate notification(const std::string& source, std::uint32_t internalId,
-                                     std::vector<dt::parametersReference> parameters = {}) {
-    dt::NotificationsCreate request;
+servicetypes::NotificationsCreate notification(const std::string& source, std::uint32_t internalId,
+                                     std::vector<servicetypes::parametersReference> parameters = {}) {
+    servicetypes::NotificationsCreate request;
     request.clientId = source;
     request.internalNotificationId = internalId;
     if (!parameters.empty()) {
@@ -52,8 +52,8 @@ dt::NotificationsCreate notification(const std::string& source, std::uint32_t in
     return request;
 }
 
-dt::parametersReference reference(const dt::Key& key) {
-    return dt::parametersReference{std::uint16_t{0x6059}, std::uint16_t{1}, std::uint16_t{1}, key};
+servicetypes::parametersReference reference(const servicetypes::Key& key) {
+    return servicetypes::parametersReference{std::uint16_t{0x6059}, std::uint16_t{1}, std::uint16_t{1}, key};
 }
 
 /// The service offered on a provider of its own; the applications "Tavik" and "Route" call it.
@@ -67,8 +67,8 @@ public:
         delegate.setOvqInput(ovq);
         delegate.serve(provider.getNotifications(), provider.getParameters());
         provider.start();
-        observe<dt::NotificationsEvent>("Notifications");
-        observe<dt::ParametersEvent>("Parameters");
+        observe<servicetypes::NotificationsEvent>("Notifications");
+        observe<servicetypes::ParametersEvent>("Parameters");
     }
     ~Service() override { provider.stop(); }
 
@@ -83,7 +83,7 @@ public:
         return text.text(as(application).call(method, std::forward<Args>(args)..., none).get().answer);
     }
 
-    std::string createParameter(const std::string& application, const dt::ParametersCreate& request) {
+    std::string createParameter(const std::string& application, const servicetypes::ParametersCreate& request) {
         return text.parameterText(as(application).call(&Skeleton::createParametersElement, request, none).get().answer);
     }
 
@@ -96,13 +96,13 @@ public:
     /// Deletes the notification element as the application and waits for the answer.
     std::string deleteNotification(const std::string& application, const std::string& element) {
         return text.text(
-            as(application).call(&Skeleton::deleteNotificationsElementByKey, text.key(element), dt::ExtParams{}).get().answer);
+            as(application).call(&Skeleton::deleteNotificationsElementByKey, text.key(element), servicetypes::ExtParams{}).get().answer);
     }
 
     /// Deletes the notification element as the application; the core switches it off.
     std::string deleteSwitchedOff(const std::string& application, const std::string& element) {
         const auto before = ovq->trace().lines().size();
-        auto answer = as(application).call(&Skeleton::deleteNotificationsElementByKey, text.key(element), dt::ExtParams{});
+        auto answer = as(application).call(&Skeleton::deleteNotificationsElementByKey, text.key(element), servicetypes::ExtParams{});
         EXPECT_TRUE(ovq->trace().waitForCount(before + 2));
         const auto line = ovq->trace().lines().at(before);
         delegate.processResponseDeleteRequest(std::stoul(line.substr(line.find("tx=") + 3)), false);
@@ -193,7 +193,7 @@ private:
             });
         };
         auto client = as("");
-        if constexpr (std::is_same_v<Payload, dt::NotificationsEvent>) {
+        if constexpr (std::is_same_v<Payload, servicetypes::NotificationsEvent>) {
             client.subscribe(&Skeleton::NotificationsMulticast, record(resource + "Multicast"));
             client.subscribe(&Skeleton::NotificationsUnicast1, record(resource + "Unicast1"));
             client.subscribe(&Skeleton::NotificationsUnicast2, record(resource + "Unicast2"));
@@ -228,7 +228,7 @@ TEST_F(Service, Notifications) {
         {"a reference without its key",
          [](Service& s) {
              auto request = notification("Tavik", 2);
-             request.parameter = std::vector<dt::parametersReference>{{std::uint16_t{0x6059}, std::uint16_t{1}, std::uint16_t{1}, std::nullopt}};
+             request.parameter = std::vector<servicetypes::parametersReference>{{std::uint16_t{0x6059}, std::uint16_t{1}, std::uint16_t{1}, std::nullopt}};
              return s.call("Tavik", &Skeleton::createNotificationsElement, request);
          },
          "status=409", {}},
@@ -245,10 +245,10 @@ TEST_F(Service, Notifications) {
          [](Service& s) { return s.call("", &Skeleton::getNotificationsElementByKey, s.text.key("N2")); },
          "status=0 [N2(Route|7 state=0)]", {}},
         {"get by keys, one twice",
-         [](Service& s) { return s.call("", &Skeleton::getNotificationsElementsByKeys, std::vector<dt::Key>{s.text.key("N2"), s.text.key("N1"), s.text.key("N2")}); },
+         [](Service& s) { return s.call("", &Skeleton::getNotificationsElementsByKeys, std::vector<servicetypes::Key>{s.text.key("N2"), s.text.key("N1"), s.text.key("N2")}); },
          "status=0 [N2(Route|7 state=0) N1(Tavik|1 state=0) N2(Route|7 state=0)]", {}},
         {"get by keys, one unknown",
-         [](Service& s) { return s.call("", &Skeleton::getNotificationsElementsByKeys, std::vector<dt::Key>{s.text.key("N1"), s.text.named("X")}); },
+         [](Service& s) { return s.call("", &Skeleton::getNotificationsElementsByKeys, std::vector<servicetypes::Key>{s.text.key("N1"), s.text.named("X")}); },
          "status=404 []", {}},
         {"get by name: notification elements have none",
          [](Service& s) { return s.call("", &Skeleton::getNotificationsElementByName, std::string("Tavik")); },
@@ -260,7 +260,7 @@ TEST_F(Service, Notifications) {
          [](Service& s) { return s.call("", &Skeleton::getNotificationsExpandedElementByName, std::string("Tavik")); },
          "status=404 notifications=[] parameters=[]", {}},
         {"expanded get by keys",
-         [](Service& s) { return s.call("", &Skeleton::getNotificationsExpandedElementsByKeys, std::vector<dt::Key>{s.text.key("N2")}); },
+         [](Service& s) { return s.call("", &Skeleton::getNotificationsExpandedElementsByKeys, std::vector<servicetypes::Key>{s.text.key("N2")}); },
          "status=0 notifications=[N2(Route|7 state=0)] parameters=[]", {}},
         {"expanded get by an unknown key",
          [](Service& s) { return s.call("", &Skeleton::getNotificationsExpandedElementByKey, s.text.named("X")); },
@@ -278,10 +278,10 @@ TEST_F(Service, Notifications) {
          [](Service& s) { return s.presentationState("N1", tn::PresentationStates_t::started); },
          "0", {"NotificationsUnicast1 sub=S2 [N1(Tavik|1 state=1)]", "NotificationsUnicast2 sub=S3 [N1(Tavik|1 state=1)]"}},
         {"set: a client never changes a notification element",
-         [](Service& s) { return s.call("Tavik", &Skeleton::setNotificationsElement, s.text.key("N1"), dt::NotificationsSet{}); },
+         [](Service& s) { return s.call("Tavik", &Skeleton::setNotificationsElement, s.text.key("N1"), servicetypes::NotificationsSet{}); },
          "403", {}},
         {"undefine: nor clears one",
-         [](Service& s) { return s.call("Tavik", &Skeleton::undefineNotificationsElement, s.text.key("N1"), dt::NotificationsUndefine{}); },
+         [](Service& s) { return s.call("Tavik", &Skeleton::undefineNotificationsElement, s.text.key("N1"), servicetypes::NotificationsUndefine{}); },
          "403", {}},
         {"delete another application's element",
          [](Service& s) { return s.deleteNotification("Route", "N1"); },
@@ -311,16 +311,16 @@ TEST_F(Service, Parameters) {
          "status=0 sub=S1 group=0", {}},
         {"create with a name, a distance and a unit",
          [](Service& s) {
-             dt::ParametersCreate request;
+             servicetypes::ParametersCreate request;
              request.name = "distance";
              request.distanceValue = 5;
-             request.distanceUnit = dt::DT_TriggerNotification_parameters_distanceUnit::m;
+             request.distanceUnit = servicetypes::DT_TriggerNotification_parameters_distanceUnit::m;
              return s.createParameter("Tavik", request);
          },
          "status=0 key=P1", {"ParametersMulticast [P1(distance distanceValue=5 distanceUnit=2)]"}},
         {"create with only a name, as another application",
          [](Service& s) {
-             dt::ParametersCreate request;
+             servicetypes::ParametersCreate request;
              request.name = "distance";
              return s.createParameter("Route", request);
          },
@@ -338,7 +338,7 @@ TEST_F(Service, Parameters) {
          [](Service& s) { return s.call("", &Skeleton::getParametersElements); },
          "status=0 [P1(distance distanceValue=5 distanceUnit=2) P2(distance)]", {}, true},
         {"get by keys",
-         [](Service& s) { return s.call("", &Skeleton::getParametersElementsByKeys, std::vector<dt::Key>{s.text.key("P2"), s.text.key("P1")}); },
+         [](Service& s) { return s.call("", &Skeleton::getParametersElementsByKeys, std::vector<servicetypes::Key>{s.text.key("P2"), s.text.key("P1")}); },
          "status=0 [P2(distance) P1(distance distanceValue=5 distanceUnit=2)]", {}},
         {"expanded get of all",
          [](Service& s) { return s.call("", &Skeleton::getParametersExpandedElements); },
@@ -347,7 +347,7 @@ TEST_F(Service, Parameters) {
          [](Service& s) { return s.call("", &Skeleton::getParametersExpandedElementByName, std::string("speed")); },
          "status=404 parameters=[]", {}},
         {"expanded get by keys, one unknown",
-         [](Service& s) { return s.call("", &Skeleton::getParametersExpandedElementsByKeys, std::vector<dt::Key>{s.text.key("P2"), s.text.named("X")}); },
+         [](Service& s) { return s.call("", &Skeleton::getParametersExpandedElementsByKeys, std::vector<servicetypes::Key>{s.text.key("P2"), s.text.named("X")}); },
          "status=404 parameters=[]", {}},
         {"expanded get by key",
          [](Service& s) { return s.call("", &Skeleton::getParametersExpandedElementByKey, s.text.key("P2")); },
@@ -357,25 +357,25 @@ TEST_F(Service, Parameters) {
          "status=0 sub=S2 group=1", {}},
         {"set another application's parameter",
          [](Service& s) {
-             dt::ParametersSet request;
+             servicetypes::ParametersSet request;
              request.speedValue = 1.5f;
              return s.call("Route", &Skeleton::setParametersElement, s.text.key("P1"), request);
          },
          "403", {}},
         {"set an unknown parameter",
-         [](Service& s) { return s.call("Tavik", &Skeleton::setParametersElement, s.text.named("X"), dt::ParametersSet{}); },
+         [](Service& s) { return s.call("Tavik", &Skeleton::setParametersElement, s.text.named("X"), servicetypes::ParametersSet{}); },
          "404", {}},
         {"set its own parameter",
          [](Service& s) {
-             dt::ParametersSet request;
+             servicetypes::ParametersSet request;
              request.speedValue = 1.5f;
-             request.speedUnit = dt::DT_TriggerNotification_parameters_speedUnit::meterPerSecond;
+             request.speedUnit = servicetypes::DT_TriggerNotification_parameters_speedUnit::meterPerSecond;
              return s.call("Tavik", &Skeleton::setParametersElement, s.text.key("P1"), request);
          },
          "0", {"ParametersUnicast1 sub=S2 [P1(distance distanceValue=5 distanceUnit=2 speedValue=1.5 speedUnit=2)]"}},
         {"undefine the distance; the name and position flags change nothing",
          [](Service& s) {
-             dt::ParametersUndefine request;
+             servicetypes::ParametersUndefine request;
              request.name = true;
              request.distanceValue = true;
              request.distanceUnit = true;
@@ -419,22 +419,22 @@ TEST_F(Service, Parameters) {
 TEST_F(Service, TheWatchdogsResourceIsNotServed) {
     const auto key = text.named("K");
     auto client = as("Tavik");
-    EXPECT_EQ("status=403", text.text(client.call(&Skeleton::createWatchdogsElement, dt::WatchdogsCreate{}, none).get().answer));
+    EXPECT_EQ("status=403", text.text(client.call(&Skeleton::createWatchdogsElement, servicetypes::WatchdogsCreate{}, none).get().answer));
     for (const auto status : {client.call(&Skeleton::deleteWatchdogsElementByKey, key, none).get().answer,
-                              client.call(&Skeleton::setWatchdogsElement, key, dt::WatchdogsSet{}, none).get().answer,
-                              client.call(&Skeleton::undefineWatchdogsElement, key, dt::WatchdogsUndefine{}, none).get().answer}) {
+                              client.call(&Skeleton::setWatchdogsElement, key, servicetypes::WatchdogsSet{}, none).get().answer,
+                              client.call(&Skeleton::undefineWatchdogsElement, key, servicetypes::WatchdogsUndefine{}, none).get().answer}) {
         EXPECT_EQ(403, status);
     }
     for (const auto& answer : {client.call(&Skeleton::getWatchdogsElementByKey, key, none).get().answer,
                                client.call(&Skeleton::getWatchdogsElementByName, std::string("w"), none).get().answer,
                                client.call(&Skeleton::getWatchdogsElements, none).get().answer,
-                               client.call(&Skeleton::getWatchdogsElementsByKeys, std::vector<dt::Key>{key}, none).get().answer}) {
+                               client.call(&Skeleton::getWatchdogsElementsByKeys, std::vector<servicetypes::Key>{key}, none).get().answer}) {
         EXPECT_EQ("status=403", text.text(answer));
     }
     for (const auto& answer : {client.call(&Skeleton::getWatchdogsExpandedElementByKey, key, none).get().answer,
                                client.call(&Skeleton::getWatchdogsExpandedElementByName, std::string("w"), none).get().answer,
                                client.call(&Skeleton::getWatchdogsExpandedElements, none).get().answer,
-                               client.call(&Skeleton::getWatchdogsExpandedElementsByKeys, std::vector<dt::Key>{key}, none).get().answer}) {
+                               client.call(&Skeleton::getWatchdogsExpandedElementsByKeys, std::vector<servicetypes::Key>{key}, none).get().answer}) {
         EXPECT_EQ("status=403", text.text(answer));
     }
     EXPECT_EQ("status=65535", text.text(client.call(&Skeleton::subscribeWatchdogs, key, key, none).get().answer));
@@ -467,14 +467,14 @@ TEST(ServiceWithoutProvider, AnswersEveryMethodWith500InItsForm) {
     const auto key = text.named("K");
     EXPECT_EQ("status=500", text.text(client.call(&Skeleton::createNotificationsElement, notification("Tavik", 1), none).get().answer));
     EXPECT_EQ(500, client.call(&Skeleton::deleteNotificationsElementByKey, key, none).get().answer);
-    EXPECT_EQ(500, client.call(&Skeleton::setParametersElement, key, dt::ParametersSet{}, none).get().answer);
+    EXPECT_EQ(500, client.call(&Skeleton::setParametersElement, key, servicetypes::ParametersSet{}, none).get().answer);
     EXPECT_EQ("status=500 []", text.text(client.call(&Skeleton::getParametersElements, none).get().answer));
     EXPECT_EQ("status=500 notifications=[] parameters=[]",
               text.text(client.call(&Skeleton::getNotificationsExpandedElements, none).get().answer));
     EXPECT_EQ("status=500 parameters=[]", text.text(client.call(&Skeleton::getParametersExpandedElements, none).get().answer));
     EXPECT_EQ("status=65535", text.text(client.call(&Skeleton::subscribeNotifications, key, key, none).get().answer));
     EXPECT_EQ(65535, client.call(&Skeleton::unsubscribeParameters, key, key, none).get().answer);
-    EXPECT_EQ(403, client.call(&Skeleton::setNotificationsElement, key, dt::NotificationsSet{}, none).get().answer);
+    EXPECT_EQ(403, client.call(&Skeleton::setNotificationsElement, key, servicetypes::NotificationsSet{}, none).get().answer);
     skeleton->StopOfferService();
 }
 

@@ -48,8 +48,6 @@ Registry& registry() {
     return *instance;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 }  // namespace
 
 std::string describeValue(const Var& value) {

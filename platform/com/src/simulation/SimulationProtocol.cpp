@@ -38,8 +38,6 @@ using Poco::JSON::Object;
 constexpr std::size_t MAX_NESTING = 8;
 constexpr std::size_t MAX_ERROR_TEXT = 200;
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 const ServiceInterface& serviceNamed(const std::string& name) {
     const auto* service = internal::findServiceInterface(name);
     if (service == nullptr) {

@@ -283,7 +283,7 @@ TEST_P(CarBodyDoors, AreDeliveredWhenTheWindowWidthChangedAsANumber) {
     EXPECT_EQ(0, hatches);
 }
 
-const float nan = std::numeric_limits<float>::quiet_NaN();
+const float nanWidth = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Widths, CarBodyDoors,
@@ -291,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthChange{"MinusZeroToPlusZero", -0.0f, 0.0f, false},
                       WidthChange{"SameWidth", 12.5f, 12.5f, false},
                       WidthChange{"NextFloatUp", 12.5f, std::nextafter(12.5f, 13.0f), true},
-                      WidthChange{"NaNRepeated", nan, nan, true},
-                      WidthChange{"NaNToNumber", nan, 1.0f, true},
+                      WidthChange{"NaNRepeated", nanWidth, nanWidth, true},
+                      WidthChange{"NaNToNumber", nanWidth, 1.0f, true},
                       WidthChange{"AbsentToZero", std::nullopt, 0.0f, true},
                       WidthChange{"ZeroToAbsent", 0.0f, std::nullopt, true}),
     [](const auto& tested) { return tested.param.name; });

@@ -29,7 +29,7 @@ using kpx::services::odometry::datatypes::DT_speeds_struct;
 using qev::Odometry_Speeds;
 using std::chrono::milliseconds;
 
-using Sample = std::vector<DT_speeds_struct>;
+using Speeds = std::vector<DT_speeds_struct>;
 
 DT_speeds_struct speed(std::uint32_t type, float value) {
     DT_speeds_struct element;
@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(OdometryClient, PollsEverySecondWhileTheServiceIsThere) {
-    speeds().publish(Sample{speed(1, 6.5f), speed(2, 7.0f)});
+    speeds().publish(Speeds{speed(1, 6.5f), speed(2, 7.0f)});
     client.start();
     bus.pump();
     advance(3000);
@@ -73,7 +73,7 @@ TEST_F(OdometryClient, PollsEverySecondWhileTheServiceIsThere) {
     bus.offer("Odometry");
     bus.pump();
     advance(1000);
-    speeds().publish(Sample{speed(2, 7.0f), speed(1, 6.5f)});
+    speeds().publish(Speeds{speed(2, 7.0f), speed(1, 6.5f)});
     advance(1000);
     bus.withdraw("Odometry");
     bus.pump();
@@ -115,7 +115,7 @@ TEST_F(OdometryClient, RequestThatIsNotAnsweredTimesOutAndItsLateAnswerIsDropped
     advance(4999);
     EXPECT_EQ(1u, speeds().pendingGets());
     advance(1);
-    speeds().publish(Sample{speed(1, 3.0f)});
+    speeds().publish(Speeds{speed(1, 3.0f)});
     speeds().answerPendingGets();
 
     EXPECT_EQ((std::vector<std::string>{
@@ -130,7 +130,7 @@ TEST_F(OdometryClient, RequestThatIsNotAnsweredTimesOutAndItsLateAnswerIsDropped
 
 TEST_F(OdometryClient, AnswerOnThePlatformThreadCompletesTheRequestBeforeItsTimeOut) {
     speeds().setGetReply(GetReply::kAnswerOnEventThread);
-    speeds().publish(Sample{speed(1, 3.0f)});
+    speeds().publish(Speeds{speed(1, 3.0f)});
     startAvailable(false);
     EXPECT_TRUE(request(11, [this](const tq::TransactionId& tid, std::shared_ptr<std::vector<Odometry_Speeds>> r) {
         note("answer tid=" + std::to_string(tid.getValue()) + " " + clienttest::printed(r));
@@ -148,7 +148,7 @@ TEST_F(OdometryClient, AnswerOnThePlatformThreadCompletesTheRequestBeforeItsTime
 }
 
 TEST_F(OdometryClient, ErrorAnswersReportErrorEachTimeAndTheFirstAnswerAfterThemNoError) {
-    speeds().publish(Sample{speed(1, 3.0f)});
+    speeds().publish(Speeds{speed(1, 3.0f)});
     startAvailable();
     advance(1000);
     speeds().setGetReply(GetReply::kFail, std::make_exception_ptr(std::runtime_error("bus off")));
@@ -275,7 +275,7 @@ TEST_F(OdometryClient, PollingResumesAfterStopAndStartWithTheProxyKept) {
 
 TEST_F(OdometryClient, AnswersAfterStopStillReachTheConsumer) {
     speeds().setGetReply(GetReply::kNever);
-    speeds().publish(Sample{speed(1, 4.0f)});
+    speeds().publish(Speeds{speed(1, 4.0f)});
     startAvailable();
     advance(2000);
     client.stop();
@@ -316,7 +316,7 @@ class SpeedsAnswer : public OdometryClient, public ::testing::WithParamInterface
 
 TEST_P(SpeedsAnswer, IsDeliveredWhenItsContentChanged) {
     const auto sample = [](const std::vector<std::optional<float>>& values) {
-        Sample elements;
+        Speeds elements;
         std::uint32_t type = 1;
         for (const auto& value : values) {
             elements.push_back(speed(type++, 0.0f));
@@ -338,13 +338,13 @@ TEST_P(SpeedsAnswer, IsDeliveredWhenItsContentChanged) {
     EXPECT_EQ(GetParam().delivered ? 1 : 0, deliveries) << ::testing::PrintToString(lines);
 }
 
-const float nan = std::numeric_limits<float>::quiet_NaN();
+const float nanSpeed = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SpeedsAnswer,
     ::testing::Values(SpeedsChange{"SameSpeeds", {6.5f, 7.0f}, {6.5f, 7.0f}, false},
                       SpeedsChange{"PlusZeroToMinusZero", {0.0f}, {-0.0f}, false},
-                      SpeedsChange{"NaNEveryTime", {nan}, {nan}, true},
+                      SpeedsChange{"NaNEveryTime", {nanSpeed}, {nanSpeed}, true},
                       SpeedsChange{"AbsentToZero", {std::nullopt}, {0.0f}, true},
                       SpeedsChange{"OneValueOfTwo", {6.5f, 7.0f}, {6.5f, 7.5f}, true},
                       SpeedsChange{"EmptyAnswerAfterSpeeds", {6.5f}, {}, true}),
@@ -362,7 +362,7 @@ TEST(OdometryClientOnPlatformThreads, DeliversEveryChangedAnswer) {
     ASSERT_TRUE(env.bus.waitIdle());
 
     for (int n = 1; n <= 30; ++n) {
-        field.publish(Sample{speed(1, static_cast<float>(n))});
+        field.publish(Speeds{speed(1, static_cast<float>(n))});
         env.advance(1000);
         ASSERT_TRUE(values.waitForCount(std::size_t(n)));
     }

@@ -23,7 +23,7 @@ using kpx::services::acc::datatypes::DT_ACC_notifications_type;
 using kpx::services::acc::datatypes::DT_notifications_struct;
 using qev::ACC_Notifications;
 
-using Sample = std::vector<DT_notifications_struct>;
+using Notifications = std::vector<DT_notifications_struct>;
 
 DT_notifications_struct entry(std::uint32_t type, std::uint32_t value) {
     DT_notifications_struct element;
@@ -57,9 +57,9 @@ TEST_F(AccClient, LivesThroughAvailabilityDeliveryAndTimeOuts) {
     advance(4999);
     advance(1);
     offerAndPump();
-    notifications().publish(Sample{entry(1, 10), entry(2, 20)});
+    notifications().publish(Notifications{entry(1, 10), entry(2, 20)});
     bus.pump();
-    notifications().publish(Sample{entry(2, 20), entry(1, 10)});
+    notifications().publish(Notifications{entry(2, 20), entry(1, 10)});
     bus.pump();
     bus.withdraw("ACC");
     bus.pump();
@@ -97,7 +97,7 @@ TEST_F(AccClient, LivesThroughAvailabilityDeliveryAndTimeOuts) {
 TEST_F(AccClient, ServiceBackBeforeTheGeneralTimeOutStaysAvailable) {
     client.start();
     offerAndPump();
-    notifications().publish(Sample{entry(1, 10)});
+    notifications().publish(Notifications{entry(1, 10)});
     bus.pump();
     bus.withdraw("ACC");
     bus.pump();
@@ -113,7 +113,7 @@ TEST_F(AccClient, ServiceBackBeforeTheGeneralTimeOutStaysAvailable) {
 TEST_F(AccClient, InitialTimeOutAfterARestartWithTheProxyKeptIsIgnored) {
     client.start();
     offerAndPump();
-    notifications().publish(Sample{entry(1, 10)});
+    notifications().publish(Notifications{entry(1, 10)});
     bus.pump();
     client.stop();
     client.reinitialize();
@@ -159,7 +159,7 @@ TEST_F(AccClient, FollowsAnotherInstanceWhenItsOwnGoes) {
 
     bus.withdraw("ACC", "1");
     bus.pump();
-    notifications("2").publish(Sample{entry(5, 50)});
+    notifications("2").publish(Notifications{entry(5, 50)});
     bus.pump();
 
     EXPECT_EQ(2u, bus.proxyConstructions("ACC"));
@@ -191,7 +191,7 @@ TEST_F(AccClient, RegistrationDeliversAtOnceOnlyOnceTheClientRan) {
     registerConsumer();
     client.registerNotificationsCallback(nullptr);
     offerAndPump();
-    notifications().publish(Sample{entry(1, 10)});
+    notifications().publish(Notifications{entry(1, 10)});
     bus.pump();
     client.stop();
     registerConsumer();
@@ -256,7 +256,7 @@ class DiscardedSample : public AccClient, public ::testing::WithParamInterface<D
 TEST_P(DiscardedSample, IsLoggedAndChangesNothing) {
     client.start();
     offerAndPump();
-    notifications().publish(Sample{entry(1, 10)});
+    notifications().publish(Notifications{entry(1, 10)});
     bus.pump();
     capture.clear();
 
@@ -275,14 +275,14 @@ INSTANTIATE_TEST_SUITE_P(
         Discard{"NullSample", [](auto& f) { f.publishNullSample(); },
                 "Update discarded: ACC/Notifications received update but it contained invalid values! (Empty vector "
                 "or null pointer)"},
-        Discard{"SameContent", [](auto& f) { f.publish(Sample{entry(1, 10)}); },
+        Discard{"SameContent", [](auto& f) { f.publish(Notifications{entry(1, 10)}); },
                 "Update discarded: No modification of converted ACC/Notifications detected."}),
     [](const auto& tested) { return tested.param.name; });
 
 TEST_F(AccClient, SampleSignalledBeforeTheUnsubscriptionIsStillProcessed) {
     client.start();
     offerAndPump();
-    notifications().publish(Sample{entry(1, 10)});
+    notifications().publish(Notifications{entry(1, 10)});
     client.stop();
     capture.clear();
     bus.pump();
@@ -312,9 +312,9 @@ TEST_P(ConsumerThatThrows, IsCaughtAndTheContentComesAgain) {
     });
     client.start();
     offerAndPump();
-    notifications().publish(Sample{entry(1, 10)});
+    notifications().publish(Notifications{entry(1, 10)});
     bus.pump();
-    notifications().publish(Sample{entry(1, 10)});
+    notifications().publish(Notifications{entry(1, 10)});
     bus.pump();
 
     EXPECT_TRUE(capture.contains(GetParam().line)) << ::testing::PrintToString(trace());
@@ -338,7 +338,7 @@ TEST_F(AccClient, FailedSubscriptionAndUnsubscriptionAreCaught) {
     client.start();
     offerAndPump();
     notifications().failSubscribe(nullptr);
-    notifications().publish(Sample{entry(1, 10)});
+    notifications().publish(Notifications{entry(1, 10)});
     bus.pump();
     EXPECT_TRUE(capture.contains("Caught exception: no room" + accSource + " Line:167"));
     EXPECT_FALSE(capture.contains("data [(1,10)]")) << "the field stayed unsubscribed";
@@ -415,7 +415,7 @@ TEST(ServiceClientOnPlatformThreads, DeliversEverySampleInOrder) {
     ASSERT_TRUE(env.bus.waitIdle());
 
     for (std::uint32_t value = 1; value <= 50; ++value) {
-        env.bus.field("ACC", "notifications").publish(Sample{entry(1, value)});
+        env.bus.field("ACC", "notifications").publish(Notifications{entry(1, value)});
         ASSERT_TRUE(values.waitForCount(value));
     }
     env.client.stop();

@@ -10,8 +10,6 @@
 
 namespace qev::diag {
 
-using tq::ServiceErrorStatus;
-using tq::ServiceImplausibleStatus;
 using tq::log::LogLevel;
 namespace datatypes = kpx::services::diagnosticdatadistribution::datatypes;
 
@@ -40,7 +38,7 @@ bool DiagnosticDataDistributionServiceAraImpl::initialize() {
 }
 
 void DiagnosticDataDistributionServiceAraImpl::resetStates() {
-    resetDataStates(ServiceImplausibleStatus::INITIAL_NO_INFORMATION, ServiceErrorStatus::INITIAL_NO_INFORMATION);
+    resetDataStates(tq::ServiceImplausibleStatus::INITIAL_NO_INFORMATION, tq::ServiceErrorStatus::INITIAL_NO_INFORMATION);
     timeoutStatus_ = tq::ServiceTimeout::NO_INFORMATION;
 }
 
@@ -161,10 +159,10 @@ bool DiagnosticDataDistributionServiceAraImpl::customTimeout(tq::ServiceTimeout 
     }
     const tq::TransactionId none;
     for (tq::ServiceMethodId method = METHOD_ID__UNKNOWN; method <= METHOD_ID__DATA_VALUE_HASH; ++method) {
-        updateErrorStatus(none, ServiceErrorStatus::NO_INFORMATION, method);
+        updateErrorStatus(none, tq::ServiceErrorStatus::NO_INFORMATION, method);
     }
     for (tq::ServiceMethodId method = METHOD_ID__UNKNOWN; method <= METHOD_ID__DATA_VALUE_HASH; ++method) {
-        updateImplausibleStatus(none, ServiceImplausibleStatus::NO_INFORMATION, method);
+        updateImplausibleStatus(none, tq::ServiceImplausibleStatus::NO_INFORMATION, method);
     }
     return true;
 }
@@ -212,14 +210,14 @@ void DiagnosticDataDistributionServiceAraImpl::receivedDataValueHashs() {
             if (LogEnabled(LogLevel::WARNING)) {
                 LogWarn() << "DiagnosticDataDistribution/DataValuesHash no hash value for ADAPTATION found!";
             }
-            updateImplausibleStatus(none, ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
+            updateImplausibleStatus(none, tq::ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
             return;
         }
         if (!adaptation->hashValue.has_value()) {
             if (LogEnabled(LogLevel::WARNING)) {
                 LogWarn() << "DiagnosticDataDistribution/DataValuesHash has no optional hash value for ADAPTATION set!";
             }
-            updateImplausibleStatus(none, ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
+            updateImplausibleStatus(none, tq::ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
             return;
         }
         if (takeAdaptationHash(*adaptation->hashValue)) {
@@ -228,8 +226,8 @@ void DiagnosticDataDistributionServiceAraImpl::receivedDataValueHashs() {
             LogDebug() << "Update discarded: DiagnosticDataDistribution/DataValuesHash/hashValue has not changed: "
                        << *adaptation->hashValue;
         }
-        updateErrorStatus(none, ServiceErrorStatus::NO_ERROR, METHOD_ID__DATA_VALUE_HASH);
-        updateImplausibleStatus(none, ServiceImplausibleStatus::NOT_IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
+        updateErrorStatus(none, tq::ServiceErrorStatus::NO_ERROR, METHOD_ID__DATA_VALUE_HASH);
+        updateImplausibleStatus(none, tq::ServiceImplausibleStatus::NOT_IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
     } catch (const std::system_error& error) {
         if (LogEnabled(LogLevel::ERROR)) {
             LogError() << "Caught system_error: " << error.what() << " File:" << __FILE__ << " Line:" << __LINE__;
@@ -321,7 +319,7 @@ void DiagnosticDataDistributionServiceAraImpl::requestGetDiagnosticDataValues(
         }
     } catch (const std::exception& error) {
         forgetAdaptationHash();
-        updateErrorStatus(transactionId, ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
+        updateErrorStatus(transactionId, tq::ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
         if (LogEnabled(LogLevel::ERROR)) {
             LogError() << "Request error: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId
                        << " : " << error.what();
@@ -345,7 +343,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleResponseGetDiagnosticDataVa
             request->callback(request->transactionId, answer.get());
         }
         openRequests_.erase(request);
-        updateErrorStatus(transactionId, ServiceErrorStatus::NO_ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
+        updateErrorStatus(transactionId, tq::ServiceErrorStatus::NO_ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
     } catch (const std::exception& error) {
         if (LogEnabled(LogLevel::ERROR)) {
             LogError() << "Response error: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId
@@ -356,7 +354,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleResponseGetDiagnosticDataVa
             openRequests_.erase(request);
         }
         forgetAdaptationHash();
-        updateErrorStatus(transactionId, ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
+        updateErrorStatus(transactionId, tq::ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
     }
 }
 
@@ -375,7 +373,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleTimeoutGetDiagnosticDataVal
     }
     openRequests_.erase(request);
     forgetAdaptationHash();
-    updateErrorStatus(transactionId, ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
+    updateErrorStatus(transactionId, tq::ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
 }
 
 void DiagnosticDataDistributionServiceAraImpl::handleAdaptationResponse(const tq::TransactionId& transactionId,
@@ -386,11 +384,11 @@ void DiagnosticDataDistributionServiceAraImpl::handleAdaptationResponse(const tq
                       << output.diagReturnType;
         }
         forgetAdaptationHash();
-        updateErrorStatus(transactionId, ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
+        updateErrorStatus(transactionId, tq::ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
         return;
     }
     if (!output.result.dataValues.empty()) {
-        updateImplausibleStatus(transactionId, ServiceImplausibleStatus::NOT_IMPLAUSIBLE,
+        updateImplausibleStatus(transactionId, tq::ServiceImplausibleStatus::NOT_IMPLAUSIBLE,
                                 METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
         receivedDataValues(DID_CODING, output.result);
         return;
@@ -399,7 +397,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleAdaptationResponse(const tq
         LogWarn() << "Result discarded: Result array for DID " << DID_CODING << " too short: " << 0;
     }
     forgetAdaptationHash();
-    updateImplausibleStatus(transactionId, ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
+    updateImplausibleStatus(transactionId, tq::ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
 }
 
 void DiagnosticDataDistributionServiceAraImpl::receivedDataValues(std::uint64_t dataIdentifier,

@@ -11,6 +11,7 @@
 #include "JSONDataCache/DBData/ConstraintOneOf.h"
 #include "JSONDataCache/DBData/ConstraintResolution.h"
 #include "Logging/testing/LogRecorder.h"
+#include "ElementUuid.h"
 
 namespace Zuno {
 namespace DBData {
@@ -19,7 +20,6 @@ namespace {
 using Poco::Dynamic::Var;
 using ConstraintPtr = Poco::SharedPtr<aConstraint>;
 
-const std::string UUID_TEXT = "4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11";
 
 ConstraintPtr enumOf(std::set<std::string> values)
 {

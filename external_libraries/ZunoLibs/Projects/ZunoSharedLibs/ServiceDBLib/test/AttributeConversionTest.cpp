@@ -6,6 +6,7 @@
 
 #include "JSONDataCache/DBData/Attribute.h"
 #include "Logging/testing/LogRecorder.h"
+#include "ElementUuid.h"
 
 namespace Zuno {
 namespace DBData {
@@ -13,7 +14,6 @@ namespace {
 
 using Poco::Dynamic::Var;
 
-const std::string UUID_TEXT = "4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11";
 const std::string ELEMENT_PATH = "/api/v1/svc/res/" + UUID_TEXT;
 
 const std::string INT_WRONG = "Attribute::setValue trying to set 64bit integer type with wrong value";

@@ -26,6 +26,8 @@ namespace JSONDataCache {
 namespace {
 
 using namespace DBData;
+// Zuno::Service is a namespace as well.
+using DBData::Service;
 using Poco::Dynamic::Var;
 using Zuno::testing::addResource;
 

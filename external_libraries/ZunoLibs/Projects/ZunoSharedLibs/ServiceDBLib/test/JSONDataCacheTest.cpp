@@ -19,6 +19,8 @@ namespace JSONDataCache {
 namespace {
 
 using namespace DBData;
+// Zuno::Service is a namespace as well.
+using DBData::Service;
 using Poco::Dynamic::Var;
 
 // A service "svc" with the resources "res" (element "thing") and "other" (element "plain").

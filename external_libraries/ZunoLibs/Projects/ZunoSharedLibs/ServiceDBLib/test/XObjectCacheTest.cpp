@@ -8,6 +8,7 @@
 #include "JSONDataCache/DBData/XObject.h"
 #include "JSONDataCache/DBData/XObjectCache.h"
 #include "Logging/testing/LogRecorder.h"
+#include "ElementUuid.h"
 
 namespace Zuno {
 namespace DBData {
@@ -15,7 +16,6 @@ namespace {
 
 using Poco::Dynamic::Var;
 
-const std::string UUID_TEXT = "4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11";
 
 class XObjectCacheTest : public ::testing::Test
 {

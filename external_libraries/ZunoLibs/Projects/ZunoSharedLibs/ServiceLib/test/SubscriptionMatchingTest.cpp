@@ -9,6 +9,7 @@
 #include "Logging/testing/LogRecorder.h"
 #include "SubscriptionHandling/SubscriptionMatching.h"
 #include "SubscriptionHandling/SubscriptionRequest.h"
+#include "SubscriptionTestKit.h"
 
 namespace Zuno {
 namespace Service {
@@ -16,7 +17,7 @@ namespace {
 
 using Command::HttpRequest;
 
-const std::string ELEMENT = "/svc/res/0d6f2c80-1f1e-4a1e-9a39-2f1d1c0e0a01";
+using testing::ELEMENT;
 
 SubscriptionRequest subscription(const std::string& event)
 {

@@ -12,4 +12,7 @@ public:
     explicit CommandError(const std::string& reason) : std::runtime_error(reason) {}
 };
 
+/// A name as a reason quotes it.
+inline std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
 }  // namespace ara::com::simulation
