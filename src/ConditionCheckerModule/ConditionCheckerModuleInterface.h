@@ -1,7 +1,7 @@
 #pragma once
 
 #include <tq/BasicModule.h>
-#include <tq/TransactionId.h>
+#include <tq/TransactionIdUser.h>
 
 #include <memory>
 
@@ -17,9 +17,8 @@ class ServiceConfigurationInterface;
 class ServiceStatusInterface;
 
 /// The condition checker module as the start-up sees it. Wired once, before `initialize`.
-class ConditionCheckerModuleInterface : public tq::BasicModule {
+class ConditionCheckerModuleInterface : public tq::BasicModule, public virtual tq::TransactionIdUser {
 public:
-    virtual void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator> generator) = 0;
     virtual void setConditionMessageInterface(std::weak_ptr<ConditionMessageInterface> core) = 0;
     virtual void setServiceConfigurationInterface(std::weak_ptr<ServiceConfigurationInterface> configuration) = 0;
     virtual void setServiceStatusInterface(std::weak_ptr<ServiceStatusInterface> diagnosis) = 0;

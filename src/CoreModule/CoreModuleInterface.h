@@ -1,7 +1,7 @@
 #pragma once
 
 #include <tq/BasicModule.h>
-#include <tq/TransactionId.h>
+#include <tq/TransactionIdUser.h>
 
 #include <memory>
 
@@ -19,9 +19,8 @@ class ObjectOutputMessageInterface;
 class QevConfigurationInterface;
 
 /// The core module as the start-up sees it. Wired once, before `initialize`.
-class CoreModuleInterface : public tq::BasicModule {
+class CoreModuleInterface : public tq::BasicModule, public virtual tq::TransactionIdUser {
 public:
-    virtual void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator> generator) = 0;
     /// A null pointer is refused with a warning.
     virtual void setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) = 0;
     /// Throws std::bad_weak_ptr when no shared pointer owns the module.

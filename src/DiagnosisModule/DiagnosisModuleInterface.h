@@ -1,7 +1,7 @@
 #pragma once
 
 #include <tq/BasicModule.h>
-#include <tq/TransactionId.h>
+#include <tq/TransactionIdUser.h>
 
 #include <memory>
 
@@ -20,9 +20,8 @@ class DiagnosisServiceFactoryBase;
 }
 
 /// The diagnosis module as the start-up sees it. Wired once, before `initialize`.
-class DiagnosisModuleInterface : public tq::BasicModule {
+class DiagnosisModuleInterface : public tq::BasicModule, public virtual tq::TransactionIdUser {
 public:
-    virtual void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator> generator) = 0;
     virtual void setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) = 0;
     virtual void setDiagnosisServiceFactory(std::shared_ptr<diag::DiagnosisServiceFactoryBase> factory) = 0;
     virtual void setConditionMessageInterface(std::weak_ptr<ConditionMessageInterface> core) = 0;

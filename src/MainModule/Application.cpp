@@ -7,8 +7,9 @@
 #include <tq/Signal.h>
 #include <tq/debug/StackTrace.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <csignal>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -17,12 +18,12 @@ namespace qev {
 namespace {
 
 // Written by runApplication on the main thread, read by the signal thread.
-std::mutex g_mutex;
-std::shared_ptr<tq::log::LoggerBase> g_logger;
-std::weak_ptr<SignalInterface> g_signalInterface;
+qev::Mutex g_mutex;
+std::shared_ptr<tq::log::LoggerBase> g_logger QEV_GUARDED_BY(g_mutex);
+std::weak_ptr<SignalInterface> g_signalInterface QEV_GUARDED_BY(g_mutex);
 
 void setProcessObjects(std::shared_ptr<tq::log::LoggerBase> logger, std::weak_ptr<SignalInterface> signalInterface) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    qev::MutexLock lock(g_mutex);
     g_logger = std::move(logger);
     g_signalInterface = std::move(signalInterface);
 }
@@ -53,12 +54,12 @@ int runMainModule() {
 }  // namespace
 
 std::shared_ptr<tq::log::LoggerBase> processLogger() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    qev::MutexLock lock(g_mutex);
     return g_logger;
 }
 
 std::weak_ptr<SignalInterface> processSignalInterface() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    qev::MutexLock lock(g_mutex);
     return g_signalInterface;
 }
 

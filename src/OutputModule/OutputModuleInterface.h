@@ -1,7 +1,7 @@
 #pragma once
 
 #include <tq/BasicModule.h>
-#include <tq/TransactionId.h>
+#include <tq/TransactionIdUser.h>
 
 #include <memory>
 
@@ -10,9 +10,8 @@ namespace qev {
 class ObjectOutputMessageInterface;
 
 /// What both output modules have in common for the start-up.
-class OutputModuleInterface : public tq::BasicModule {
+class OutputModuleInterface : public tq::BasicModule, public virtual tq::TransactionIdUser {
 public:
-    virtual void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator> generator) = 0;
     virtual std::weak_ptr<ObjectOutputMessageInterface> getObjectOutputMessageInterface() = 0;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <tq/BasicModule.h>
-#include <tq/TransactionId.h>
+#include <tq/TransactionIdUser.h>
 
 #include <memory>
 
@@ -16,9 +16,8 @@ class NotificationMapInterface;
 class NotificationTriggerResultInterface;
 
 /// The trigger-notification module as the start-up sees it. Wired once, before `initialize`.
-class TriggerNotificationModuleInterface : public tq::BasicModule {
+class TriggerNotificationModuleInterface : public tq::BasicModule, public virtual tq::TransactionIdUser {
 public:
-    virtual void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator> generator) = 0;
     virtual void setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) = 0;
     virtual std::weak_ptr<NotificationTriggerResultInterface> getNotificationTriggerResultInterface() = 0;
     virtual void setNotificationMapInterface(std::weak_ptr<NotificationMapInterface> triggerKeys) = 0;

@@ -47,7 +47,7 @@ bool HealthModuleImpl::start() {
         return false;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         stopRequested_ = false;
     }
     thread_ = std::thread([this] { run(); });
@@ -63,7 +63,7 @@ bool HealthModuleImpl::stop() {
         return false;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         stopRequested_ = true;
     }
     wakeUp_.notify_all();
@@ -75,13 +75,9 @@ bool HealthModuleImpl::stop() {
 void HealthModuleImpl::run() {
     Clock::time_point nextAlive = Clock::now();
     Clock::time_point nextLogging = nextAlive;
-    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     try {
-        while (true) {
-            lock.lock();
-            if (stopRequested_) {
-                break;
-            }
+        bool stopped = waitForStop(nextAlive);
+        while (!stopped) {
             const Clock::time_point now = Clock::now();
             triggerAliveSupervision(nextAlive, now);
             if (loggingCycleMs_ != 0) {
@@ -96,21 +92,22 @@ void HealthModuleImpl::run() {
                 }
                 nextAlive = later + std::chrono::milliseconds(aliveCycleMs_);
             }
-            const Clock::time_point wakeUpAt = determineNextWakeupTimepoint(nextAlive, nextLogging);
-            wakeUp_.wait_until(lock, wakeUpAt, [&] { return stopRequested_ || Clock::now() >= wakeUpAt; });
-            lock.unlock();
+            stopped = waitForStop(determineNextWakeupTimepoint(nextAlive, nextLogging));
         }
     } catch (...) {
         if (LogEnabled(log::LogLevel::ERROR)) {
             LogError() << "Caught Exception in run";
         }
     }
-    if (lock.owns_lock()) {
-        lock.unlock();
-    }
     if (LogEnabled(log::LogLevel::INFO)) {
         LogInfo() << "Thread terminating...";
     }
+}
+
+bool HealthModuleImpl::waitForStop(Clock::time_point until) {
+    qev::MutexLock lock(mutex_);
+    lock.waitUntil(wakeUp_, until, [&]() QEV_REQUIRES(mutex_) { return stopRequested_ || Clock::now() >= until; });
+    return stopRequested_;
 }
 
 void HealthModuleImpl::triggerAliveSupervision(Clock::time_point& nextAlive, Clock::time_point now) {

@@ -23,7 +23,7 @@ ResourceMeasurementUtil& ResourceMeasurementUtil::getSingleton() {
 }
 
 bool ResourceMeasurementUtil::triggerMeasurement(std::string reason, std::string detail, unsigned int detailNumber) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (measurements_.size() >= kMaxMeasurements) {
         return false;
     }
@@ -57,7 +57,7 @@ bool ResourceMeasurementUtil::triggerMeasurement(std::string reason, std::string
 }
 
 std::vector<std::string> ResourceMeasurementUtil::convertAllMeasurementsToStrings() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (measurements_.empty()) {
         return {"No ResourceMeasurements available!"};
     }
@@ -72,7 +72,7 @@ std::vector<std::string> ResourceMeasurementUtil::convertAllMeasurementsToString
 }
 
 void ResourceMeasurementUtil::resetMeasurements() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     std::vector<ResourceMeasurement>().swap(measurements_);
 }
 

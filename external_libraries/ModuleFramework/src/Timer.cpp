@@ -20,7 +20,7 @@ Timer::Timer(std::shared_ptr<TimerManagerBase> manager, unsigned int id, Callbac
 Timer::~Timer() { detach(); }
 
 void Timer::setTimerCallback(Callback callback) {
-    std::lock_guard<std::mutex> lock(mutex());
+    qev::MutexLock lock(mutex());
     callback_ = std::move(callback);
 }
 
@@ -28,7 +28,7 @@ void Timer::fireCallback() {
     Callback callback;
     unsigned int id;
     {
-        std::lock_guard<std::mutex> lock(mutex());
+        qev::MutexLock lock(mutex());
         id = expireLocked();
         callback = callback_;  // a copy: the callback may destroy this timer
     }

@@ -8,10 +8,10 @@ namespace tq {
 /// What a request's callback holds of its timer (weakly). `firing` counts the callbacks
 /// between their entry and their return; the link's mutex is never held while calling out.
 struct TimerCommon::Link {
-    std::mutex mutex;
+    qev::Mutex mutex;
     std::condition_variable idle;
-    TimerCommon* timer = nullptr;
-    unsigned int firing = 0;
+    TimerCommon* timer QEV_GUARDED_BY(mutex) = nullptr;
+    unsigned int firing QEV_GUARDED_BY(mutex) = 0;
 };
 
 namespace {
@@ -32,7 +32,7 @@ TimerCommon::TimerCommon(std::shared_ptr<TimerManagerBase> manager, unsigned int
 
 TimerCommon::~TimerCommon() {
     detach();
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (running_ && manager_) {
         manager_->stopTimer(managerTimerId_);
     }
@@ -41,10 +41,11 @@ TimerCommon::~TimerCommon() {
 }
 
 void TimerCommon::detach() {
-    std::unique_lock<std::mutex> lock(link_->mutex);
-    link_->timer = nullptr;
-    const unsigned int own = firingLink == link_.get() ? 1 : 0;
-    link_->idle.wait(lock, [&] { return link_->firing <= own; });
+    Link& link = *link_;
+    qev::MutexLock lock(link.mutex);
+    link.timer = nullptr;
+    const unsigned int own = firingLink == &link ? 1 : 0;
+    lock.wait(link.idle, [&]() QEV_REQUIRES(link.mutex) { return link.firing <= own; });
 }
 
 std::function<void()> TimerCommon::makeRequestCallback() const {
@@ -55,7 +56,7 @@ std::function<void()> TimerCommon::makeRequestCallback() const {
         }
         TimerCommon* timer;
         {
-            std::lock_guard<std::mutex> lock(link->mutex);
+            qev::MutexLock lock(link->mutex);
             timer = link->timer;
             if (timer == nullptr) {
                 return;
@@ -67,7 +68,7 @@ std::function<void()> TimerCommon::makeRequestCallback() const {
             const void* outer;
             ~Leave() {
                 firingLink = outer;
-                std::lock_guard<std::mutex> lock(link.mutex);
+                qev::MutexLock lock(link.mutex);
                 --link.firing;
                 link.idle.notify_all();
             }
@@ -78,7 +79,7 @@ std::function<void()> TimerCommon::makeRequestCallback() const {
 }
 
 void TimerCommon::start() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (running_) {
         return;
     }
@@ -91,7 +92,7 @@ void TimerCommon::start() {
 }
 
 void TimerCommon::stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (!running_) {
         return;
     }
@@ -107,57 +108,57 @@ void TimerCommon::retrigger() {
 }
 
 void TimerCommon::addDelay(std::chrono::milliseconds delay) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (running_ && manager_) {
         manager_->delayTimer(managerTimerId_, delay);
     }
 }
 
 bool TimerCommon::isActive() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return running_;
 }
 
 unsigned int TimerCommon::getId() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return id_;
 }
 
 void TimerCommon::setId(unsigned int id) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     id_ = id;
 }
 
 std::chrono::milliseconds TimerCommon::getDuration() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return duration_;
 }
 
 void TimerCommon::setDuration(unsigned int milliseconds) { setDuration(std::chrono::milliseconds(milliseconds)); }
 
 void TimerCommon::setDuration(std::chrono::milliseconds duration) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     duration_ = duration;
 }
 
 void TimerCommon::setIntervalTimer(bool interval, bool relaxed) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     interval_ = interval;
     relaxed_ = relaxed;
 }
 
 bool TimerCommon::isIntervalTimer() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return interval_;
 }
 
 bool TimerCommon::hasRelaxedInterval() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return relaxed_;
 }
 
 void TimerCommon::setTimerManager(std::shared_ptr<TimerManagerBase> manager) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     manager_ = std::move(manager);
 }
 

@@ -24,10 +24,10 @@ bool separatorFollows(std::size_t byte) { return byte == 3 || byte == 5 || byte 
 
 // Process-wide generator state; every access is under `mutex`.
 struct RandomSource {
-    std::mutex mutex;
-    std::random_device device{"default"};
-    std::mt19937 generator;
-    std::uniform_int_distribution<int> distribution{0, 255};
+    qev::Mutex mutex;
+    std::random_device device QEV_GUARDED_BY(mutex){"default"};
+    std::mt19937 generator QEV_GUARDED_BY(mutex);
+    std::uniform_int_distribution<int> distribution QEV_GUARDED_BY(mutex){0, 255};
     std::atomic<bool> initialized{false};
 };
 
@@ -67,7 +67,7 @@ Uuid convertToUuid(const std::string& text) {
 
 std::string UuidGenerator::generateUuid() {
     RandomSource& source = randomSource();
-    std::lock_guard<std::mutex> lock(source.mutex);
+    qev::MutexLock lock(source.mutex);
     if (!source.initialized.exchange(true)) {
         // One 32-bit draw would give only 2^32 distinct sequences; seed the whole state.
         std::seed_seq seed{source.device(), source.device(), source.device(), source.device(),
@@ -89,7 +89,7 @@ UniqueIdGenerator::UniqueIdGenerator() : UniqueIdGenerator(0, 0xFFFFFFFFu) {}
 UniqueIdGenerator::UniqueIdGenerator(unsigned int min, unsigned int max) : min_(min), max_(max), next_(min) {}
 
 unsigned int UniqueIdGenerator::createUniqueId() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (next_ < max_) {
         return next_++;
     }
@@ -99,6 +99,7 @@ unsigned int UniqueIdGenerator::createUniqueId() {
 
 void UniqueIdGenerator::setMinValue(unsigned int min) {
     min_ = min;
+    qev::MutexLock lock(mutex_);
     next_ = min;
 }
 

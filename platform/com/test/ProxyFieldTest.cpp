@@ -1,4 +1,4 @@
-#include "Recorder.h"
+#include <ThreadSafety/testing/Recorder.h>
 
 #include <ara/com/testing/FakeVehicleBus.h>
 
@@ -62,14 +62,14 @@ protected:
         : bus_(threading) {
         bus_.offer("ACC");
         proxy_ = std::make_unique<ACCProxy>(firstHandle<ACCProxy>(bus_, threading));
-        proxy_->notifications.SetReceiveHandler([this] { received_.record(1); });
+        proxy_->notifications.SetReceiveHandler([this] { received_.add(1); });
     }
 
     FieldChannel& channel() { return bus_.field("ACC", "notifications"); }
     auto& field() { return proxy_->notifications; }
 
     FakeVehicleBus bus_;
-    aracomtest::Recorder<int> received_;
+    qev::testing::Recorder<int> received_;
     std::unique_ptr<ACCProxy> proxy_;
 };
 
@@ -211,10 +211,10 @@ TEST_F(ProxyFieldOnPlatformThreads, DestroyingAProxyDoesNotWaitForARunningReceiv
     channel().publish(sampleOf(1, 1));
     ASSERT_EQ(std::future_status::ready, entered.get_future().wait_for(std::chrono::seconds(10)));
 
-    aracomtest::Recorder<int> destroyed;
+    qev::testing::Recorder<int> destroyed;
     std::thread destroyer([&] {
         proxy_.reset();
-        destroyed.record(1);
+        destroyed.add(1);
     });
     const bool destroyedWhileHandlerRan = destroyed.waitForCount(1);
     release.set_value();

@@ -1,4 +1,4 @@
-#include "Recorder.h"
+#include <ThreadSafety/testing/Recorder.h>
 
 #include <ara/com/testing/FakeVehicleBus.h>
 
@@ -55,22 +55,22 @@ protected:
 };
 
 TEST_P(ServiceRoundTrip, OfferFindSubscribeReceiveAndWithdraw) {
-    aracomtest::Recorder<Handles> found;
-    auto search = ACCProxy::StartFindService([&](Handles handles) { found.record(std::move(handles)); },
+    qev::testing::Recorder<Handles> found;
+    auto search = ACCProxy::StartFindService([&](Handles handles) { found.add(std::move(handles)); },
                                              InstanceIdentifier("*"));
     settle();
     ASSERT_TRUE(found.waitForCount(1));
-    EXPECT_TRUE(found.calls().at(0).empty()) << "the search reports once at start, also with no instance";
+    EXPECT_TRUE(found.items().at(0).empty()) << "the search reports once at start, also with no instance";
 
     bus_.offer("ACC");
     settle();
     ASSERT_TRUE(found.waitForCount(2));
-    const auto handles = found.calls().at(1);
+    const auto handles = found.items().at(1);
     ASSERT_EQ(1u, handles.size());
 
     auto proxy = std::make_unique<ACCProxy>(handles.front());
-    aracomtest::Recorder<int> received;
-    proxy->notifications.SetReceiveHandler([&] { received.record(1); });
+    qev::testing::Recorder<int> received;
+    proxy->notifications.SetReceiveHandler([&] { received.add(1); });
     EXPECT_EQ(SubscriptionState::kNotSubscribed, proxy->notifications.GetSubscriptionState());
     proxy->notifications.Subscribe(1);
     EXPECT_EQ(SubscriptionState::kSubscribed, proxy->notifications.GetSubscriptionState());
@@ -89,7 +89,7 @@ TEST_P(ServiceRoundTrip, OfferFindSubscribeReceiveAndWithdraw) {
     bus_.withdraw("ACC");
     settle();
     ASSERT_TRUE(found.waitForCount(3));
-    EXPECT_TRUE(found.calls().at(2).empty());
+    EXPECT_TRUE(found.items().at(2).empty());
     EXPECT_EQ(SubscriptionState::kSubscriptionPending, proxy->notifications.GetSubscriptionState());
 
     ACCProxy::StopFindService(search);
@@ -105,11 +105,11 @@ INSTANTIATE_TEST_SUITE_P(BothThreadingModes, ServiceRoundTrip,
 
 TEST(ServiceDiscovery, SearchReportsTheCompleteListOfMatchingInstancesOnlyWhenItChanges) {
     FakeVehicleBus bus;
-    aracomtest::Recorder<std::vector<std::string>> any;
-    aracomtest::Recorder<std::vector<std::string>> second;
-    auto anySearch = ACCProxy::StartFindService([&](Handles h) { any.record(instancesOf(h)); }, InstanceIdentifier("*"));
+    qev::testing::Recorder<std::vector<std::string>> any;
+    qev::testing::Recorder<std::vector<std::string>> second;
+    auto anySearch = ACCProxy::StartFindService([&](Handles h) { any.add(instancesOf(h)); }, InstanceIdentifier("*"));
     auto secondSearch =
-        ACCProxy::StartFindService([&](Handles h) { second.record(instancesOf(h)); }, InstanceIdentifier("2"));
+        ACCProxy::StartFindService([&](Handles h) { second.add(instancesOf(h)); }, InstanceIdentifier("2"));
 
     bus.offer("ACC", "1");
     bus.offer("ACC", "2");
@@ -119,8 +119,8 @@ TEST(ServiceDiscovery, SearchReportsTheCompleteListOfMatchingInstancesOnlyWhenIt
     bus.pump();
 
     using List = std::vector<std::string>;
-    EXPECT_EQ((std::vector<List>{{}, {"1"}, {"1", "2"}, {"2"}}), any.calls());
-    EXPECT_EQ((std::vector<List>{{}, {"2"}}), second.calls());
+    EXPECT_EQ((std::vector<List>{{}, {"1"}, {"1", "2"}, {"2"}}), any.items());
+    EXPECT_EQ((std::vector<List>{{}, {"2"}}), second.items());
     ACCProxy::StopFindService(anySearch);
     ACCProxy::StopFindService(secondSearch);
 }

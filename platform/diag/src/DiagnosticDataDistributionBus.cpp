@@ -11,13 +11,13 @@ using ara::com::internal::FieldBinding;
 
 namespace {
 
-std::mutex installedMutex;
+qev::Mutex installedMutex;
 std::shared_ptr<DiagnosticDataDistributionBus> installed;
 
 }  // namespace
 
 std::shared_ptr<DiagnosticDataDistributionBus> DiagnosticDataDistributionBus::current() {
-    std::lock_guard<std::mutex> lock(installedMutex);
+    qev::MutexLock lock(installedMutex);
     if (!installed) {
         installed = std::make_shared<DiagnosticDataDistributionBus>();
     }
@@ -26,7 +26,7 @@ std::shared_ptr<DiagnosticDataDistributionBus> DiagnosticDataDistributionBus::cu
 
 std::shared_ptr<DiagnosticDataDistributionBus> DiagnosticDataDistributionBus::install(
     std::shared_ptr<DiagnosticDataDistributionBus> bus) {
-    std::lock_guard<std::mutex> lock(installedMutex);
+    qev::MutexLock lock(installedMutex);
     return std::exchange(installed, std::move(bus));
 }
 
@@ -50,7 +50,7 @@ std::vector<ara::com::InstanceIdentifier> DiagnosticDataDistributionBus::matchin
 
 std::uint64_t DiagnosticDataDistributionBus::startFindService(const ara::com::InstanceIdentifier& instance,
                                                               FoundHandler handler) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const std::uint64_t id = nextSearchId_++;
     searches_.emplace(id, Search{instance, std::move(handler)});
     postSearchLocked(id, matchingLocked(instance));
@@ -58,7 +58,7 @@ std::uint64_t DiagnosticDataDistributionBus::startFindService(const ara::com::In
 }
 
 void DiagnosticDataDistributionBus::stopFindService(std::uint64_t searchId) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     searches_.erase(searchId);
 }
 
@@ -71,7 +71,7 @@ void DiagnosticDataDistributionBus::postSearchLocked(std::uint64_t searchId,
         }
         FoundHandler handler;
         {
-            std::lock_guard<std::mutex> lock(self->mutex_);
+            qev::MutexLock lock(self->mutex_);
             const auto search = self->searches_.find(searchId);
             if (search == self->searches_.end()) {
                 return;
@@ -97,7 +97,7 @@ void DiagnosticDataDistributionBus::deliverLocked(const std::shared_ptr<FieldBin
 }
 
 void DiagnosticDataDistributionBus::offer(const ara::com::InstanceIdentifier& instance) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (std::find(offered_.begin(), offered_.end(), instance) != offered_.end()) {
         return;
     }
@@ -112,7 +112,7 @@ void DiagnosticDataDistributionBus::offer(const ara::com::InstanceIdentifier& in
 }
 
 void DiagnosticDataDistributionBus::withdraw(const ara::com::InstanceIdentifier& instance) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto found = std::find(offered_.begin(), offered_.end(), instance);
     if (found == offered_.end()) {
         return;
@@ -129,7 +129,7 @@ void DiagnosticDataDistributionBus::withdraw(const ara::com::InstanceIdentifier&
 }
 
 void DiagnosticDataDistributionBus::subscribe(const std::shared_ptr<FieldBinding>& binding, std::size_t maxSamples) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     binding->setMaxSamples(maxSamples);
     if (std::find(bindings_.begin(), bindings_.end(), binding) == bindings_.end()) {
         bindings_.push_back(binding);
@@ -143,19 +143,19 @@ void DiagnosticDataDistributionBus::subscribe(const std::shared_ptr<FieldBinding
 }
 
 void DiagnosticDataDistributionBus::unsubscribe(const std::shared_ptr<FieldBinding>& binding) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     binding->setState(SubscriptionState::kNotSubscribed);
     bindings_.erase(std::remove(bindings_.begin(), bindings_.end(), binding), bindings_.end());
 }
 
 void DiagnosticDataDistributionBus::detach(const std::shared_ptr<FieldBinding>& binding) {
     binding->detach();
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     bindings_.erase(std::remove(bindings_.begin(), bindings_.end(), binding), bindings_.end());
 }
 
 void DiagnosticDataDistributionBus::publish(datatypes::DT_dataValuesHash value) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     current_ = std::make_shared<const datatypes::DT_dataValuesHash>(std::move(value));
     for (const auto& binding : bindings_) {
         if (binding->state() == SubscriptionState::kSubscribed) {
@@ -170,7 +170,7 @@ ara::core::Future<GetDiagnosticDataValuesOutput> DiagnosticDataDistributionBus::
     auto future = promise->get_future();
     std::shared_ptr<ara::core::Promise<GetDiagnosticDataValuesOutput>> givenUp;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         calls_.push_back(Call{argument, std::move(ids)});
         if (reply_ == Reply::kWait) {
             pending_.push_back(Pending{std::move(promise)});
@@ -196,7 +196,7 @@ void DiagnosticDataDistributionBus::replyLocked(std::shared_ptr<ara::core::Promi
 
 void DiagnosticDataDistributionBus::setReply(Reply reply, GetDiagnosticDataValuesOutput output,
                                              std::exception_ptr error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     reply_ = reply;
     replyOutput_ = std::move(output);
     replyError_ = error ? std::move(error) : std::make_exception_ptr(std::runtime_error("call refused"));
@@ -210,7 +210,7 @@ void DiagnosticDataDistributionBus::setReply(Reply reply, GetDiagnosticDataValue
 }
 
 bool DiagnosticDataDistributionBus::answerOldest(GetDiagnosticDataValuesOutput output) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (pending_.empty()) {
         return false;
     }
@@ -221,7 +221,7 @@ bool DiagnosticDataDistributionBus::answerOldest(GetDiagnosticDataValuesOutput o
 }
 
 bool DiagnosticDataDistributionBus::failOldest(std::exception_ptr error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (pending_.empty()) {
         return false;
     }
@@ -232,18 +232,18 @@ bool DiagnosticDataDistributionBus::failOldest(std::exception_ptr error) {
 }
 
 std::vector<DiagnosticDataDistributionBus::Call> DiagnosticDataDistributionBus::calls() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return calls_;
 }
 
 std::size_t DiagnosticDataDistributionBus::unansweredCalls() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return pending_.size();
 }
 
 bool DiagnosticDataDistributionBus::waitForCalls(std::size_t count, std::chrono::milliseconds deadline) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, deadline, [&] { return calls_.size() >= count; });
+    qev::MutexLock lock(mutex_);
+    return lock.waitFor(changed_, deadline, [&]() QEV_REQUIRES(mutex_) { return calls_.size() >= count; });
 }
 
 bool DiagnosticDataDistributionBus::waitIdle(std::chrono::milliseconds deadline) { return events_.waitIdle(deadline); }

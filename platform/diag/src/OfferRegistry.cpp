@@ -49,7 +49,7 @@ bool OfferRegistry::withOffered(const std::string& service, const std::string& i
 void OfferRegistry::recordMonitorAction(const std::string& instance, MonitorActionType action) {
     std::vector<std::shared_ptr<const MonitorActionObserver>> observers;
     {
-        std::lock_guard<std::mutex> lock(actionsMutex_);
+        qev::MutexLock lock(actionsMutex_);
         actions_[instance].push_back(action);
         allActions_.emplace_back(instance, action);
         observers = observers_;
@@ -62,32 +62,32 @@ void OfferRegistry::recordMonitorAction(const std::string& instance, MonitorActi
 
 void OfferRegistry::addMonitorActionObserver(MonitorActionObserver observer) {
     auto shared = std::make_shared<const MonitorActionObserver>(std::move(observer));
-    std::lock_guard<std::mutex> lock(actionsMutex_);
+    qev::MutexLock lock(actionsMutex_);
     observers_.push_back(std::move(shared));
 }
 
 std::vector<MonitorActionType> OfferRegistry::monitorActions(const std::string& instance) const {
-    std::lock_guard<std::mutex> lock(actionsMutex_);
+    qev::MutexLock lock(actionsMutex_);
     const auto found = actions_.find(instance);
     return found == actions_.end() ? std::vector<MonitorActionType>{} : found->second;
 }
 
 std::vector<std::pair<std::string, MonitorActionType>> OfferRegistry::allMonitorActions() const {
-    std::lock_guard<std::mutex> lock(actionsMutex_);
+    qev::MutexLock lock(actionsMutex_);
     return allActions_;
 }
 
 bool OfferRegistry::waitForMonitorActions(const std::string& instance, std::size_t count,
                                           std::chrono::milliseconds deadline) const {
-    std::unique_lock<std::mutex> lock(actionsMutex_);
-    return actionsChanged_.wait_for(lock, deadline, [&] {
+    qev::MutexLock lock(actionsMutex_);
+    return lock.waitFor(actionsChanged_, deadline, [&]() QEV_REQUIRES(actionsMutex_) {
         const auto found = actions_.find(instance);
         return found != actions_.end() && found->second.size() >= count;
     });
 }
 
 void OfferRegistry::clearMonitorActions() {
-    std::lock_guard<std::mutex> lock(actionsMutex_);
+    qev::MutexLock lock(actionsMutex_);
     actions_.clear();
     allActions_.clear();
 }

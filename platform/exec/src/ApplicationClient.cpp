@@ -1,17 +1,18 @@
 #include <ara/exec/application_client.h>
 
-#include <mutex>
+#include <ThreadSafety/Mutex.h>
+
 #include <stdexcept>
 
 namespace ara::exec {
 namespace {
-std::mutex g_mutex;
-std::vector<ApplicationState> g_states;
-testing::ReportBehaviour g_behaviour = testing::ReportBehaviour::kAccept;
+qev::Mutex g_mutex;
+std::vector<ApplicationState> g_states QEV_GUARDED_BY(g_mutex);
+testing::ReportBehaviour g_behaviour QEV_GUARDED_BY(g_mutex) = testing::ReportBehaviour::kAccept;
 }  // namespace
 
 ApplicationReturnType ApplicationClient::ReportApplicationState(ApplicationState state) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    qev::MutexLock lock(g_mutex);
     g_states.push_back(state);
     switch (g_behaviour) {
         case testing::ReportBehaviour::kRefuse: return ApplicationReturnType::kGeneralError;
@@ -24,17 +25,17 @@ ApplicationReturnType ApplicationClient::ReportApplicationState(ApplicationState
 namespace testing {
 
 std::vector<ApplicationState> reportedStates() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    qev::MutexLock lock(g_mutex);
     return g_states;
 }
 
 void setReportBehaviour(ReportBehaviour behaviour) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    qev::MutexLock lock(g_mutex);
     g_behaviour = behaviour;
 }
 
 void reset() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    qev::MutexLock lock(g_mutex);
     g_states.clear();
     g_behaviour = ReportBehaviour::kAccept;
 }

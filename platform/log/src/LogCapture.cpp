@@ -19,19 +19,19 @@ void LogCapture::setThreshold(LogLevel threshold) { backend::setThreshold(thresh
 
 void LogCapture::record(const std::string& context, LogLevel level, const std::string& text) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         records_.push_back(LogRecord{context, level, text});
     }
     changed_.notify_all();
 }
 
 std::vector<LogRecord> LogCapture::records() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return records_;
 }
 
 std::vector<std::string> LogCapture::texts(const std::string& context) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     std::vector<std::string> result;
     for (const auto& r : records_) {
         if (context.empty() || r.context == context) {
@@ -42,26 +42,27 @@ std::vector<std::string> LogCapture::texts(const std::string& context) const {
 }
 
 bool LogCapture::contains(const std::string& text) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return std::any_of(records_.begin(), records_.end(), [&](const LogRecord& r) { return r.text == text; });
 }
 
 void LogCapture::clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     records_.clear();
 }
 
 bool LogCapture::waitFor(const std::function<bool(const LogRecord&)>& predicate,
                          std::chrono::milliseconds deadline) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, deadline,
-                             [&] { return std::any_of(records_.begin(), records_.end(), predicate); });
+    qev::MutexLock lock(mutex_);
+    return lock.waitFor(changed_, deadline, [&]() QEV_REQUIRES(mutex_) {
+        return std::any_of(records_.begin(), records_.end(), predicate);
+    });
 }
 
 bool LogCapture::waitForCount(const std::function<bool(const LogRecord&)>& predicate, std::size_t count,
                               std::chrono::milliseconds deadline) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, deadline, [&] {
+    qev::MutexLock lock(mutex_);
+    return lock.waitFor(changed_, deadline, [&]() QEV_REQUIRES(mutex_) {
         return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(), predicate)) >= count;
     });
 }

@@ -4,6 +4,8 @@
 #include <ara/log/LogCapture.h>
 #include <ara/log/logging.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -12,7 +14,6 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <unistd.h>
 
 namespace ara::log {
@@ -36,13 +37,13 @@ LogLevel parseLevel(const char* text, LogLevel fallback) {
 
 // Never destroyed: threads may still log while static objects are torn down at exit.
 struct Platform {
-    std::mutex mutex;  // guards loggers, appId, initialized
-    std::map<std::string, std::unique_ptr<Logger>> loggers;
-    std::string appId = "NONE";
-    bool initialized = false;
+    qev::Mutex mutex;  // guards loggers, appId, initialized
+    std::map<std::string, std::unique_ptr<Logger>> loggers QEV_GUARDED_BY(mutex);
+    std::string appId QEV_GUARDED_BY(mutex) = "NONE";
+    bool initialized QEV_GUARDED_BY(mutex) = false;
     std::atomic<std::uint8_t> threshold{static_cast<std::uint8_t>(LogLevel::kInfo)};
     std::atomic<LogCapture*> capture{nullptr};
-    std::mutex outputMutex;  // one writer at a time, so lines never interleave
+    qev::Mutex outputMutex;  // one writer at a time, so lines never interleave
 };
 
 Platform& platform() {
@@ -68,7 +69,7 @@ void writeConsoleLine(const std::string& appId, const std::string& contextId, Lo
     backend::appendPrintable(line, text);
     line.push_back('\n');
 
-    std::lock_guard<std::mutex> lock(platform().outputMutex);
+    qev::MutexLock lock(platform().outputMutex);
     const char* data = line.data();
     std::size_t left = line.size();
     while (left > 0) {
@@ -114,7 +115,7 @@ void send(const std::string& contextId, LogLevel level, const std::string& text)
     }
     std::string appId;
     {
-        std::lock_guard<std::mutex> lock(p.mutex);
+        qev::MutexLock lock(p.mutex);
         appId = p.appId;
     }
     writeConsoleLine(appId, contextId, level, text);
@@ -138,7 +139,7 @@ void InitLogging(std::string appId, std::string appDescription, LogLevel appDefa
     (void)logMode;
     (void)directoryPath;
     Platform& p = platform();
-    std::lock_guard<std::mutex> lock(p.mutex);
+    qev::MutexLock lock(p.mutex);
     if (p.initialized) {
         return;
     }
@@ -151,7 +152,7 @@ void InitLogging(std::string appId, std::string appDescription, LogLevel appDefa
 
 Logger& CreateLogger(std::string contextId, std::string contextDescription) {
     Platform& p = platform();
-    std::lock_guard<std::mutex> lock(p.mutex);
+    qev::MutexLock lock(p.mutex);
     auto& slot = p.loggers[contextId];
     if (!slot) {
         slot = std::make_unique<Logger>(std::move(contextId), std::move(contextDescription));

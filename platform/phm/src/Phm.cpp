@@ -2,20 +2,21 @@
 
 #include <ara/log/logging.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 
 namespace ara::phm {
 namespace {
 
 struct Recorder {
-    std::mutex mutex;
+    qev::Mutex mutex;
     std::condition_variable changed;
-    std::vector<testing::Checkpoint> checkpoints;
-    bool failing = false;
-    ApplicationStatus application = ApplicationStatus::kOk;
-    SupervisionStatus supervision = SupervisionStatus::kOk;
+    std::vector<testing::Checkpoint> checkpoints QEV_GUARDED_BY(mutex);
+    bool failing QEV_GUARDED_BY(mutex) = false;
+    ApplicationStatus application QEV_GUARDED_BY(mutex) = ApplicationStatus::kOk;
+    SupervisionStatus supervision QEV_GUARDED_BY(mutex) = SupervisionStatus::kOk;
 };
 
 Recorder& recorder() {
@@ -23,7 +24,7 @@ Recorder& recorder() {
     return *instance;
 }
 
-void throwIfFailing(Recorder& r) {
+void throwIfFailing(Recorder& r) QEV_REQUIRES(r.mutex) {
     if (r.failing) {
         throw std::runtime_error("health management unreachable");
     }
@@ -38,7 +39,7 @@ SupervisionEntity::SupervisionEntity(std::shared_ptr<Phm_client> client) : clien
 void SupervisionEntity::CheckpointReached(std::uint16_t supervisedEntityId, std::uint16_t checkpointId) {
     Recorder& r = recorder();
     {
-        std::lock_guard<std::mutex> lock(r.mutex);
+        qev::MutexLock lock(r.mutex);
         throwIfFailing(r);
         r.checkpoints.push_back(testing::Checkpoint{client_ ? client_->instanceId() : std::string(),
                                                     supervisedEntityId, checkpointId,
@@ -54,7 +55,7 @@ void SupervisionEntity::CheckpointReached(std::uint16_t supervisedEntityId, std:
 
 SupervisionStatus SupervisionEntity::GetSupervisionStatus(const std::string&, std::uint16_t) {
     Recorder& r = recorder();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    qev::MutexLock lock(r.mutex);
     throwIfFailing(r);
     return r.supervision;
 }
@@ -63,7 +64,7 @@ HealthChannel::HealthChannel(std::shared_ptr<Phm_client> client) : client_(std::
 
 ApplicationStatus HealthChannel::GetGlobalSupervisionStatus(const std::string&) {
     Recorder& r = recorder();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    qev::MutexLock lock(r.mutex);
     throwIfFailing(r);
     return r.application;
 }
@@ -71,29 +72,29 @@ ApplicationStatus HealthChannel::GetGlobalSupervisionStatus(const std::string&) 
 namespace testing {
 
 std::vector<Checkpoint> checkpoints() {
-    std::lock_guard<std::mutex> lock(recorder().mutex);
+    qev::MutexLock lock(recorder().mutex);
     return recorder().checkpoints;
 }
 
 bool waitForCheckpoints(std::size_t count, std::chrono::milliseconds deadline) {
     Recorder& r = recorder();
-    std::unique_lock<std::mutex> lock(r.mutex);
-    return r.changed.wait_for(lock, deadline, [&] { return r.checkpoints.size() >= count; });
+    qev::MutexLock lock(r.mutex);
+    return lock.waitFor(r.changed, deadline, [&]() QEV_REQUIRES(r.mutex) { return r.checkpoints.size() >= count; });
 }
 
 void setFailing(bool failing) {
-    std::lock_guard<std::mutex> lock(recorder().mutex);
+    qev::MutexLock lock(recorder().mutex);
     recorder().failing = failing;
 }
 
 void setStatus(ApplicationStatus application, SupervisionStatus supervision) {
-    std::lock_guard<std::mutex> lock(recorder().mutex);
+    qev::MutexLock lock(recorder().mutex);
     recorder().application = application;
     recorder().supervision = supervision;
 }
 
 void reset() {
-    std::lock_guard<std::mutex> lock(recorder().mutex);
+    qev::MutexLock lock(recorder().mutex);
     recorder().checkpoints.clear();
     recorder().failing = false;
     recorder().application = ApplicationStatus::kOk;

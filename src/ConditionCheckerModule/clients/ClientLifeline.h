@@ -1,7 +1,7 @@
 #pragma once
 
-#include <mutex>
-#include <shared_mutex>
+#include <ThreadSafety/Mutex.h>
+
 #include <utility>
 
 namespace qev::clients {
@@ -11,29 +11,33 @@ namespace qev::clients {
 /// The callbacks share the lifeline; the client cuts it first thing in its destructor, which
 /// waits for a call in progress, so that a later call finds no client and does nothing.
 ///
-/// Threads: any thread calls; calls run side by side. A call must not cut its own lifeline.
+/// Threads: any thread calls; calls run side by side, each under the lifeline's shared lock, so
+/// that `cut` waits for them. A call must not cut its own lifeline, and the client is not
+/// destroyed while holding a lock that a call's work takes.
 template <class Client>
 class ClientLifeline final {
 public:
     explicit ClientLifeline(Client& client) : client_(&client) {}
 
     /// Runs work(client) while the client exists; does nothing afterwards.
+    /// The work runs under the shared lock on purpose: it takes only the client's own locks,
+    /// never this one exclusively.
     template <class Work>
-    void call(Work&& work) {
-        std::shared_lock<std::shared_mutex> lock(mutex_);
+    QEV_CALLS_OUT_UNDER_LOCK void call(Work&& work) {
+        qev::ReaderLock lock(mutex_);
         if (client_ != nullptr) {
             std::forward<Work>(work)(*client_);
         }
     }
 
     void cut() {
-        std::unique_lock<std::shared_mutex> lock(mutex_);
+        qev::WriterLock lock(mutex_);
         client_ = nullptr;
     }
 
 private:
-    std::shared_mutex mutex_;
-    Client* client_;
+    qev::SharedMutex mutex_;
+    Client* client_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace qev::clients

@@ -12,12 +12,13 @@
 #include <tq/TimerManagerBase.h>
 #include <tq/TransactionId.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -94,8 +95,11 @@ protected:
     bool request(const ServiceRequestFunction& function, tq::ServiceMethodId methodId,
                  std::chrono::milliseconds timeout, const tq::TransactionId& transactionId,
                  ServiceResponseCallback<Record> callback);
-    /// Completes the open request of that id with the answer (handleResponse<Field>).
-    void handleResponse(tq::ServiceMethodId methodId, tq::ServiceRequestId requestId,
+    /// Completes the open request of that id with the answer (handleResponse<Field>). Calls the
+    /// request's callback under the request mutex, so that a time-out cannot cross it: the
+    /// callback (the poll's) only stores the records and hands them to the consumer, which
+    /// posts to the condition checker's queue; none of them takes the proxy or request mutex.
+    QEV_CALLS_OUT_UNDER_LOCK void handleResponse(tq::ServiceMethodId methodId, tq::ServiceRequestId requestId,
                         const tq::TransactionId& transactionId, Answer answer);
     /// Gives up the open request of that id (handleTimeout<Field>).
     void handleTimeout(tq::ServiceMethodId methodId, tq::ServiceRequestId requestId,
@@ -113,13 +117,12 @@ private:
     /// With the proxy mutex held: no proxy, nothing to poll.
     void proxyDroppedLocked() { pollTimer_.stop(); }
     void poll();
-    /// With the request mutex held.
-    typename OpenRequests::iterator findLocked(tq::ServiceRequestId requestId);
+    typename OpenRequests::iterator findLocked(tq::ServiceRequestId requestId) QEV_REQUIRES(requestMutex_);
     void dropOpenRequest(tq::ServiceRequestId requestId);
 
     std::atomic<tq::ServiceRequestId> requestCounter_{0};
-    std::mutex requestMutex_;
-    OpenRequests openRequests_;
+    qev::Mutex requestMutex_;
+    OpenRequests openRequests_ QEV_GUARDED_BY(requestMutex_);
     std::shared_ptr<ClientLifeline<Derived>> lifeline_;
     tq::Timer pollTimer_;
 };

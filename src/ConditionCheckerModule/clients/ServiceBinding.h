@@ -6,8 +6,9 @@
 #include <tq/ServiceClient.h>
 #include <tq/TransactionId.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace qev::clients {
@@ -51,29 +52,35 @@ public:
     /// The search's handler: builds the proxy from the first handle when there is none (and
     /// reports the service available), drops it when no handle is left (and starts the general
     /// time-out), rebuilds it when its own handle is no longer listed; then connects the fields.
-    virtual void foundService(const Handles& handles);
+    virtual void foundService(const Handles& handles) QEV_EXCLUDES(proxyMutex_);
 
 protected:
     /// A time-out that finds no proxy drops the stored records, files NO_INFORMATION for every
     /// field and reports the time-out, all under the proxy mutex; it returns false, as the
     /// report is made.
-    bool customTimeout(tq::ServiceTimeout kind) override;
+    bool customTimeout(tq::ServiceTimeout kind) override QEV_EXCLUDES(proxyMutex_);
 
     /// Runs `work`; logs what it throws in one error line with the given line numbers.
     template <class Work>
     void guarded(const CatchLines& lines, Work&& work);
 
     std::unique_ptr<ara::com::FindServiceHandle> findServiceHandle_;
-    std::unique_ptr<Proxy> proxy_;
+    qev::Mutex proxyMutex_;
+    std::unique_ptr<Proxy> proxy_ QEV_GUARDED_BY(proxyMutex_);
     /// The handle the proxy was built from; set while there is a proxy.
-    std::optional<Handle> proxyHandle_;
-    std::mutex proxyMutex_;
+    std::optional<Handle> proxyHandle_ QEV_GUARDED_BY(proxyMutex_);
 
 private:
     Derived& derived() { return static_cast<Derived&>(*this); }
     void logCaught(const char* kind, const char* what, unsigned line);
     /// With the proxy mutex held: destroys the proxy and tells the layer above.
-    void dropProxyLocked();
+    void dropProxyLocked() QEV_REQUIRES(proxyMutex_);
+    /// Reports the availability under the proxy mutex, so that it cannot cross a report of the
+    /// other kind: the listener only posts to the condition checker's queue, whose thread
+    /// takes the proxy mutex only in the life cycle, which waits for nothing of the listener.
+    QEV_CALLS_OUT_UNDER_LOCK void fireTimeoutLocked(tq::ServiceTimeout kind) QEV_REQUIRES(proxyMutex_) {
+        this->fireTimeout(kind);
+    }
 };
 
 }  // namespace qev::clients

@@ -17,9 +17,8 @@ tq::TransactionId RecordingConditionMessageInterface::validateNotification(tq::T
 tq::TransactionId RecordingConditionMessageInterface::validateNotification(tq::TransactionId id,
                                                                            unsigned int notificationId,
                                                                            std::vector<Parameter>& parameters) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        parameters_.insert(parameters_.end(), parameters.begin(), parameters.end());
+    for (const auto& parameter : parameters) {
+        parameters_.add(parameter);
     }
     trace_->add("validateNotification id=" + printed(id) + " " + hexId(notificationId) +
                 " parameters=" + std::to_string(parameters.size()));
@@ -33,18 +32,12 @@ tq::TransactionId RecordingConditionMessageInterface::invalidateNotification(tq:
 }
 
 tq::TransactionId RecordingConditionMessageInterface::updateParameter(tq::TransactionId id, Parameter& parameter) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        parameters_.push_back(parameter);
-    }
+    parameters_.add(parameter);
     trace_->add("updateParameter id=" + printed(id) + " " + hexId(parameter.notificationId) + "/" +
                 std::to_string(parameter.position));
     return id;
 }
 
-std::vector<Parameter> RecordingConditionMessageInterface::parameters() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return parameters_;
-}
+std::vector<Parameter> RecordingConditionMessageInterface::parameters() const { return parameters_.items(); }
 
 }  // namespace qev::testing

@@ -4,8 +4,9 @@
 #include "CoreModule/ConditionMessageInterface.h"
 #include "CoreModule/Parameter.h"
 
+#include <tq/testing/Recorder.h>
+
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace qev::testing {
@@ -32,8 +33,7 @@ public:
 
 private:
     std::shared_ptr<CallTrace> trace_;
-    mutable std::mutex mutex_;
-    std::vector<Parameter> parameters_;
+    tq::testing::Recorder<Parameter> parameters_;
 };
 
 }  // namespace qev::testing

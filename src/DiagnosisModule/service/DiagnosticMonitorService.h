@@ -4,8 +4,9 @@
 #include <ara/diag/types.h>
 #include <tq/ServiceServer.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <cstdint>
-#include <mutex>
 
 namespace qev::diag {
 
@@ -13,8 +14,9 @@ namespace qev::diag {
 /// present, while the software component is coded.
 ///
 /// Threads: `setDtcStatus` and `setCodingAssembly` on the diagnosis module's thread,
-/// `InitMonitor` on the platform's threads; mutex_ makes each of them one step, including the
-/// monitor action it sends.
+/// `InitMonitor` on the platform's threads; mutex_ guards the two flags and makes each of them
+/// one step, including the monitor action it sends (a marked call-out: the platform's event
+/// manager takes the action and calls no operation of the monitor back while it does).
 class DiagnosticMonitorService : public tq::ServiceServer {
 public:
     explicit DiagnosticMonitorService(std::uint32_t monitorId) : monitorId_(monitorId) {}
@@ -30,9 +32,9 @@ public:
 
 protected:
     const std::uint32_t monitorId_;
-    bool faultPresent_ = false;
-    bool coded_ = true;
-    std::mutex mutex_;
+    qev::Mutex mutex_;
+    bool faultPresent_ QEV_GUARDED_BY(mutex_) = false;
+    bool coded_ QEV_GUARDED_BY(mutex_) = true;
 };
 
 }  // namespace qev::diag

@@ -11,7 +11,7 @@ DiagnosticMonitorServiceAraImpl::DiagnosticMonitorServiceAraImpl(std::uint32_t m
                      ara::diag::MethodCallProcessingMode::kEvent) {}
 
 void DiagnosticMonitorServiceAraImpl::setDtcStatus(bool faultPresent) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (faultPresent == faultPresent_) {
         return;
     }
@@ -22,7 +22,7 @@ void DiagnosticMonitorServiceAraImpl::setDtcStatus(bool faultPresent) {
 }
 
 void DiagnosticMonitorServiceAraImpl::setCodingAssembly(bool coded) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (coded == coded_) {
         return;
     }
@@ -33,7 +33,7 @@ void DiagnosticMonitorServiceAraImpl::setCodingAssembly(bool coded) {
 }
 
 ara::core::Future<void> DiagnosticMonitorServiceAraImpl::InitMonitor(ara::diag::InitMonitorReason reason) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (reason == ara::diag::InitMonitorReason::kClear && faultPresent_) {
         faultPresent_ = false;
         MonitorAction.Send(MonitorActionType::kPassed);
@@ -46,7 +46,7 @@ MonitorActionType DiagnosticMonitorServiceAraImpl::mapDtcStatusToMonitorAction(b
 }
 
 void DiagnosticMonitorServiceAraImpl::resetOnReinitialize() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     faultPresent_ = false;
     coded_ = true;
 }

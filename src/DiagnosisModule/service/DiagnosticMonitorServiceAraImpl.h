@@ -13,9 +13,9 @@ class DiagnosticMonitorServiceAraImpl final
 public:
     explicit DiagnosticMonitorServiceAraImpl(std::uint32_t monitorId);
 
-    void setDtcStatus(bool faultPresent) override;
-    void setCodingAssembly(bool coded) override;
-    ara::core::Future<void> InitMonitor(ara::diag::InitMonitorReason reason) override;
+    QEV_CALLS_OUT_UNDER_LOCK void setDtcStatus(bool faultPresent) override;
+    QEV_CALLS_OUT_UNDER_LOCK void setCodingAssembly(bool coded) override;
+    QEV_CALLS_OUT_UNDER_LOCK ara::core::Future<void> InitMonitor(ara::diag::InitMonitorReason reason) override;
 
     /// Failed for a present fault, passed otherwise.
     static ara::diag::MonitorActionType mapDtcStatusToMonitorAction(bool faultPresent);

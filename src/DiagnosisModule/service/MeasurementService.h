@@ -2,9 +2,10 @@
 
 #include <tq/ServiceServer.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace qev::diag {
 
@@ -20,15 +21,15 @@ public:
     std::uint16_t getServiceId() const override { return ID; }
 
     void setServiceStatus(const Set& set) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         copy_ = set;
     }
     /// Not coded: the identifier answers an empty content from the next read on.
     void setCodingAssembly(bool coded) { coded_ = coded; }
 
 protected:
-    mutable std::mutex mutex_;
-    Set copy_;
+    mutable qev::Mutex mutex_;
+    Set copy_ QEV_GUARDED_BY(mutex_);
     std::atomic<bool> coded_{true};
 };
 

@@ -5,6 +5,8 @@
 
 #include <kpx/services/diag/DataIdentifierSkeletons.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <algorithm>
 #include <string>
 
@@ -26,7 +28,7 @@ public:
         if (!this->coded_) {
             return this->ready(std::move(output));
         }
-        std::lock_guard<std::mutex> lock(this->mutex_);
+        qev::MutexLock lock(this->mutex_);
         const auto& records = this->copy_.getRecords();
         output.count[0] = static_cast<std::uint8_t>(records.size());
         if (!records.empty()) {
@@ -49,7 +51,7 @@ protected:
 
     void resetOnReinitialize() override {
         this->setCodingAssembly(true);
-        std::lock_guard<std::mutex> lock(this->mutex_);
+        qev::MutexLock lock(this->mutex_);
         this->copy_.clear();
     }
 

@@ -68,7 +68,7 @@ void EngineProcess::readOutput(int fd) {
         }
         pending.append(buffer, static_cast<std::size_t>(n));
         std::size_t end;
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         while ((end = pending.find('\n')) != std::string::npos) {
             lines_.push_back(pending.substr(0, end));
             pending.erase(0, end + 1);
@@ -76,7 +76,7 @@ void EngineProcess::readOutput(int fd) {
         changed_.notify_all();
     }
     ::close(fd);
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     if (!pending.empty()) {
         lines_.push_back(pending);  // a last line without its line break
     }
@@ -98,14 +98,15 @@ bool EngineProcess::waitForLines(const std::function<bool(const std::string&)>& 
     // Lines already looked at are not looked at again: a long run logs many.
     std::size_t seen = from;
     std::size_t found = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    const auto enough = [&] {
+    qev::MutexLock lock(mutex_);
+    const auto enough = [&]() QEV_REQUIRES(mutex_) {
         for (; seen < lines_.size(); ++seen) {
             found += predicate(lines_[seen]) ? 1 : 0;
         }
         return found >= count;
     };
-    return changed_.wait_for(lock, deadline, [&] { return enough() || outputClosed_; }) && enough();
+    return lock.waitFor(changed_, deadline, [&]() QEV_REQUIRES(mutex_) { return enough() || outputClosed_; }) &&
+           enough();
 }
 
 int EngineProcess::waitForExit(std::chrono::milliseconds deadline) {
@@ -114,8 +115,8 @@ int EngineProcess::waitForExit(std::chrono::milliseconds deadline) {
     }
     {
         // The child's end closes its output; only then is a blocking wait sure to return.
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, deadline, [this] { return outputClosed_; })) {
+        qev::MutexLock lock(mutex_);
+        if (!lock.waitFor(changed_, deadline, [this]() QEV_REQUIRES(mutex_) { return outputClosed_; })) {
             return -1;
         }
     }
@@ -129,12 +130,12 @@ int EngineProcess::waitForExit(std::chrono::milliseconds deadline) {
 }
 
 std::size_t EngineProcess::lineCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return lines_.size();
 }
 
 std::vector<std::string> EngineProcess::lines() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return lines_;
 }
 

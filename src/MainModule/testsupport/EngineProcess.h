@@ -4,11 +4,12 @@
 // standard output and error are read line by line on a thread of its own, tests wait for lines
 // with deadlines, send signals by pid and collect the exit code.
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,10 +56,10 @@ private:
     int exitCode_ = -1;
     bool exited_ = false;
     std::thread reader_;
-    mutable std::mutex mutex_;
+    mutable qev::Mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::string> lines_;
-    bool outputClosed_ = false;
+    std::vector<std::string> lines_ QEV_GUARDED_BY(mutex_);
+    bool outputClosed_ QEV_GUARDED_BY(mutex_) = false;
 };
 
 /// What a tool printed (standard output and error, each line ended by a line break) and its exit

@@ -104,7 +104,7 @@ void ZunoOutputModuleImpl::setQevConfiguationInterface(std::weak_ptr<QevConfigur
 }
 
 std::vector<std::shared_ptr<ChanneltypeOutputObject>> ZunoOutputModuleImpl::getChannelTypes() const {
-    std::lock_guard<std::mutex> lock(channelTypesMutex_);
+    qev::MutexLock lock(channelTypesMutex_);
     return channelTypes_;
 }
 
@@ -192,7 +192,7 @@ void ZunoOutputModuleImpl::tearDownLibraries() {
         ApplicationServices::withdraw(dispatcher_);
         dispatcher_.reset();
     }
-    std::lock_guard<std::mutex> lock(channelTypesMutex_);
+    qev::MutexLock lock(channelTypesMutex_);
     channelTypes_.clear();
 }
 
@@ -207,7 +207,7 @@ void ZunoOutputModuleImpl::createInitialZunoObjects() {
             const auto uuid = tq::UuidGenerator::generateUuid();
             auto view = std::make_shared<ChanneltypeOutputObject>(uuid, name, CHANNELTYPE_URI + uuid);
             sendCreatedObject(QevResource::CHANNELTYPES, JSONConverter::convertToJson(*view));
-            std::lock_guard<std::mutex> lock(channelTypesMutex_);
+            qev::MutexLock lock(channelTypesMutex_);
             channelTypes_.push_back(view);
             views.push_back(std::move(view));
         }
@@ -997,7 +997,7 @@ std::shared_ptr<ChannelOutputObject> ZunoOutputModuleImpl::copyChannelObject(con
         view->setActiveNotification(copyNotificationObject(*shown));
     }
     if (!channel.getChannelTypeUuid().empty()) {
-        std::lock_guard<std::mutex> lock(channelTypesMutex_);
+        qev::MutexLock lock(channelTypesMutex_);
         for (const auto& channelType : channelTypes_) {
             if (channelType->getUuid() == channel.getChannelTypeUuid()) {
                 view->setChannelType(channelType);

@@ -17,11 +17,12 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/SharedPtr.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -268,9 +269,9 @@ private:
     Poco::AutoPtr<qevservicezuno::LogChannel> logChannel_;
     Logging::CompoundLogChannel* fanOut_ = nullptr;
     Poco::SharedPtr<OEMInterface::OEMDispatcher> dispatcher_;
-    mutable std::mutex channelTypesMutex_;
+    mutable qev::Mutex channelTypesMutex_;
     // Filled once per life of the service; lookups take the first match.
-    std::vector<std::shared_ptr<ChanneltypeOutputObject>> channelTypes_;
+    std::vector<std::shared_ptr<ChanneltypeOutputObject>> channelTypes_ QEV_GUARDED_BY(channelTypesMutex_);
     // Module thread only: "<resource>/<uuid>" to the element's database id.
     std::unordered_map<std::string, std::int64_t> dbIds_;
 };

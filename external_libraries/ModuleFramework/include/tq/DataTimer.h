@@ -28,8 +28,8 @@ public:
     void fireCallback() override;
 
 private:
-    T data_{};
-    Callback callback_;
+    T data_ QEV_GUARDED_BY(this->mutex()){};
+    Callback callback_ QEV_GUARDED_BY(this->mutex());
 };
 
 }  // namespace tq

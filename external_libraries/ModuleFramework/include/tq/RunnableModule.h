@@ -4,6 +4,7 @@
 #include <tq/Message.h>
 #include <tq/MessageQueue.h>
 #include <tq/TransactionId.h>
+#include <tq/TransactionIdUser.h>
 
 #include <atomic>
 #include <memory>
@@ -22,7 +23,7 @@ namespace tq {
 /// A module class whose `processMessage` uses its own members and that may be destroyed
 /// while running calls `stopThread()` in its destructor, before those members go.
 template <typename I, typename T>
-class RunnableModule : public I {
+class RunnableModule : public I, public virtual TransactionIdUser {
 public:
     using MessageType = T;
     using MessagePtr = std::unique_ptr<Message<T>>;
@@ -40,7 +41,7 @@ public:
     ModuleStatus getStatus() const override { return status_; }
 
     /// Stores the process-wide generator into the queue.
-    virtual void setTransactionIdGenerator(std::shared_ptr<TransactionIdGenerator> generator);
+    void setTransactionIdGenerator(std::shared_ptr<TransactionIdGenerator> generator) override;
     /// The id of the message the module thread is processing; the invalid id when none.
     /// Safe from any thread.
     virtual TransactionId getCurrentlyProcessedTransactionId() const;

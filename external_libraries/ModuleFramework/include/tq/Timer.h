@@ -27,7 +27,7 @@ public:
     void fireCallback() override;
 
 private:
-    Callback callback_;
+    Callback callback_ QEV_GUARDED_BY(mutex());
 };
 
 }  // namespace tq

@@ -2,9 +2,10 @@
 
 #include <tq/TimerManagerBase.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace tq {
 
@@ -13,9 +14,11 @@ namespace tq {
 /// due a pool worker calls `fireCallback`.
 ///
 /// Threads: the owner's threads start, stop and configure the timer; pool workers call
-/// `fireCallback`. The timer's mutex guards every member; `start`, `stop`, `addDelay` and the
-/// destructor call the manager while holding it (lock order: this mutex, then the manager's,
-/// then the pool's). `fireCallback` takes it only briefly and calls the callback without it.
+/// `fireCallback`. The timer's mutex guards every member and the members derived classes mark
+/// `QEV_GUARDED_BY(mutex())`; `start`, `stop`, `addDelay` and the destructor call the manager
+/// while holding it (lock order: this mutex, then the manager's, then the pool's; the manager
+/// never waits for a callback, and callbacks take this mutex without the manager's).
+/// `fireCallback` takes it only briefly and calls the callback without it.
 ///
 /// Lifetime: the request's callback reaches the timer through a weak link. Once `detach`
 /// has run (the destructor begins with it), an expiry that is still queued on the pool does
@@ -29,7 +32,7 @@ public:
     TimerCommon(std::shared_ptr<TimerManagerBase> manager, bool interval);
     TimerCommon(std::shared_ptr<TimerManagerBase> manager, unsigned int id, bool interval);
     /// Detaches, then stops a running request at the manager.
-    virtual ~TimerCommon();
+    QEV_CALLS_OUT_UNDER_LOCK virtual ~TimerCommon();
     TimerCommon(const TimerCommon&) = delete;
     TimerCommon& operator=(const TimerCommon&) = delete;
 
@@ -38,13 +41,13 @@ public:
 
     /// Starts a request for the duration; a running timer is left as it is. Throws
     /// std::runtime_error("TimerManager not set") without a manager.
-    void start();
+    QEV_CALLS_OUT_UNDER_LOCK void start();
     /// Stops the running request; nothing when idle.
-    void stop();
+    QEV_CALLS_OUT_UNDER_LOCK void stop();
     /// Stop, then start: the full duration runs again from now.
     void retrigger();
     /// The running request falls due `delay` later; the duration is unchanged. Nothing when idle.
-    void addDelay(std::chrono::milliseconds delay);
+    QEV_CALLS_OUT_UNDER_LOCK void addDelay(std::chrono::milliseconds delay);
     bool isActive() const;
 
     unsigned int getId() const;
@@ -66,23 +69,23 @@ public:
     void detach();
 
 protected:
-    std::mutex& mutex() const { return mutex_; }
+    qev::Mutex& mutex() const QEV_RETURN_CAPABILITY(mutex_) { return mutex_; }
     /// With the mutex held, when the request fired: a one-shot timer becomes idle. Returns the id.
-    unsigned int expireLocked();
+    unsigned int expireLocked() QEV_REQUIRES(mutex_);
 
 private:
     struct Link;
 
     std::function<void()> makeRequestCallback() const;
 
-    std::shared_ptr<TimerManagerBase> manager_;
-    bool interval_;
-    bool relaxed_ = false;
-    unsigned int id_;
-    unsigned short managerTimerId_ = 0;
-    bool running_ = false;
-    std::chrono::milliseconds duration_{0};
-    mutable std::mutex mutex_;
+    mutable qev::Mutex mutex_;
+    std::shared_ptr<TimerManagerBase> manager_ QEV_GUARDED_BY(mutex_);
+    bool interval_ QEV_GUARDED_BY(mutex_);
+    bool relaxed_ QEV_GUARDED_BY(mutex_) = false;
+    unsigned int id_ QEV_GUARDED_BY(mutex_);
+    unsigned short managerTimerId_ QEV_GUARDED_BY(mutex_) = 0;
+    bool running_ QEV_GUARDED_BY(mutex_) = false;
+    std::chrono::milliseconds duration_ QEV_GUARDED_BY(mutex_){0};
     std::shared_ptr<Link> link_;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <ThreadSafety/Mutex.h>
+
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace tq {
@@ -53,8 +54,8 @@ public:
 private:
     unsigned int min_;
     unsigned int max_;
-    unsigned int next_;
-    std::mutex mutex_;
+    unsigned int next_ QEV_GUARDED_BY(mutex_);
+    qev::Mutex mutex_;
 };
 
 }  // namespace tq

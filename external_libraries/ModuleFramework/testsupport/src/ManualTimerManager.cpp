@@ -9,23 +9,23 @@ ManualTimerManager::ManualTimerManager() : ids_(std::make_unique<UniqueIdGenerat
 
 bool ManualTimerManager::reset() {
     std::vector<Request> dropped;
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     dropped.swap(requests_);
     return true;
 }
 
 void ManualTimerManager::setThreadPool(std::shared_ptr<ThreadPoolBase> pool) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     pool_ = std::move(pool);
 }
 
 void ManualTimerManager::setTimerIdGenerator(std::unique_ptr<UniqueIdGenerator> generator) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     ids_ = std::move(generator);
 }
 
 unsigned short ManualTimerManager::startTimer(std::function<void()> callback, std::chrono::milliseconds duration) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return add(std::move(callback), false, duration, now_ + duration);
 }
 
@@ -35,12 +35,12 @@ unsigned short ManualTimerManager::startIntervalTimer(std::function<void()> call
     if (duration.count() <= 0) {
         throw std::invalid_argument("an interval of 0 ms never lets the manual clock advance");
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return add(std::move(callback), true, duration, now_ + duration);
 }
 
 unsigned short ManualTimerManager::startTimer(std::function<void()> callback, Clock::time_point time) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return add(std::move(callback), false, std::chrono::milliseconds(0), time);
 }
 
@@ -62,7 +62,7 @@ std::vector<ManualTimerManager::Request>::iterator ManualTimerManager::find(unsi
 
 bool ManualTimerManager::stopTimer(unsigned short id) {
     std::function<void()> dropped;
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto request = find(id);
     if (request == requests_.end()) {
         return false;
@@ -73,7 +73,7 @@ bool ManualTimerManager::stopTimer(unsigned short id) {
 }
 
 bool ManualTimerManager::delayTimer(unsigned short id, std::chrono::milliseconds delay) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto request = find(id);
     if (request == requests_.end()) {
         return false;
@@ -83,7 +83,7 @@ bool ManualTimerManager::delayTimer(unsigned short id, std::chrono::milliseconds
 }
 
 bool ManualTimerManager::restartTimer(unsigned short id, std::chrono::milliseconds duration) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto request = find(id);
     if (request == requests_.end()) {
         return false;
@@ -94,7 +94,7 @@ bool ManualTimerManager::restartTimer(unsigned short id, std::chrono::millisecon
 }
 
 void ManualTimerManager::advance(std::chrono::milliseconds duration) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const Clock::time_point target = now_ + duration;
     for (;;) {
         const auto next = std::min_element(requests_.begin(), requests_.end(), [](const Request& a, const Request& b) {
@@ -125,12 +125,12 @@ void ManualTimerManager::advance(std::chrono::milliseconds duration) {
 }
 
 ManualTimerManager::Clock::time_point ManualTimerManager::now() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return now_;
 }
 
 std::size_t ManualTimerManager::pendingCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return requests_.size();
 }
 

@@ -6,29 +6,29 @@
 namespace ara::com::internal {
 
 SubscriptionState FieldBinding::state() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return state_;
 }
 
 void FieldBinding::setState(SubscriptionState state) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     state_ = state;
 }
 
 void FieldBinding::setReceiveHandler(EventReceiveHandler handler) {
     auto shared = std::make_shared<const EventReceiveHandler>(std::move(handler));
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     handler_ = std::move(shared);
 }
 
 void FieldBinding::unsetReceiveHandler() {
     std::shared_ptr<const EventReceiveHandler> old;
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     old.swap(handler_);
 }
 
 void FieldBinding::setMaxSamples(std::size_t maxSamples) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     maxSamples_ = std::max<std::size_t>(maxSamples, 1);
     while (incoming_.size() > maxSamples_) {
         incoming_.pop_front();
@@ -36,7 +36,7 @@ void FieldBinding::setMaxSamples(std::size_t maxSamples) {
 }
 
 void FieldBinding::enqueue(Sample sample) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     incoming_.push_back(std::move(sample));
     while (incoming_.size() > maxSamples_) {
         incoming_.pop_front();
@@ -44,14 +44,14 @@ void FieldBinding::enqueue(Sample sample) {
 }
 
 std::vector<FieldBinding::Sample> FieldBinding::takeIncoming() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     std::vector<Sample> taken(std::make_move_iterator(incoming_.begin()), std::make_move_iterator(incoming_.end()));
     incoming_.clear();
     return taken;
 }
 
 void FieldBinding::detach() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     detached_ = true;
     state_ = SubscriptionState::kNotSubscribed;
 }
@@ -59,7 +59,7 @@ void FieldBinding::detach() {
 void FieldBinding::notifyReceiveHandler() {
     std::shared_ptr<const EventReceiveHandler> handler;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         if (detached_) {
             return;
         }

@@ -22,18 +22,18 @@ FieldChannel::FieldChannel(std::string service, InstanceIdentifier instance, std
       events_(std::move(events)) {}
 
 void FieldChannel::attach(const std::shared_ptr<FieldBinding>& binding) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     bindings_.push_back(binding);
 }
 
 void FieldChannel::detach(const std::shared_ptr<FieldBinding>& binding) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     bindings_.erase(std::remove(bindings_.begin(), bindings_.end(), binding), bindings_.end());
     binding->detach();
 }
 
 void FieldChannel::subscribe(const std::shared_ptr<FieldBinding>& binding, std::size_t maxSamples) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     ++subscribeCalls_;
     if (subscribeFault_) {
         std::rethrow_exception(subscribeFault_);
@@ -53,7 +53,7 @@ void FieldChannel::subscribe(const std::shared_ptr<FieldBinding>& binding, std::
 }
 
 void FieldChannel::unsubscribe(const std::shared_ptr<FieldBinding>& binding) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     ++unsubscribeCalls_;
     if (unsubscribeFault_) {
         std::rethrow_exception(unsubscribeFault_);
@@ -66,7 +66,7 @@ void FieldChannel::requestGet(PendingGet request) {
     Sample value;
     std::exception_ptr failure;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         ++getCalls_;
         reply = getReply_;
         value = current_;
@@ -96,7 +96,7 @@ void FieldChannel::requestGet(PendingGet request) {
 }
 
 void FieldChannel::setOffered(bool offered) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     offered_ = offered;
     if (offered_) {
         subscribePendingLocked();
@@ -113,7 +113,7 @@ void FieldChannel::publish(Sample sample, std::type_index type) {
     if (type != sampleType_) {
         throw std::invalid_argument("sample of another type for " + service_ + "/" + field_);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     current_ = std::move(sample);
     for (const auto& binding : bindings_) {
         if (binding->state() == SubscriptionState::kSubscribed) {
@@ -123,7 +123,7 @@ void FieldChannel::publish(Sample sample, std::type_index type) {
 }
 
 void FieldChannel::publishNullSample() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     for (const auto& binding : bindings_) {
         if (binding->state() == SubscriptionState::kSubscribed) {
             deliverLocked(binding, nullptr);
@@ -132,7 +132,7 @@ void FieldChannel::publishNullSample() {
 }
 
 void FieldChannel::signalWithoutSample() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     for (const auto& binding : bindings_) {
         if (binding->state() == SubscriptionState::kSubscribed) {
             events_->post([binding] { binding->notifyReceiveHandler(); });
@@ -141,17 +141,17 @@ void FieldChannel::signalWithoutSample() {
 }
 
 void FieldChannel::failSubscribe(std::exception_ptr error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     subscribeFault_ = std::move(error);
 }
 
 void FieldChannel::failUnsubscribe(std::exception_ptr error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     unsubscribeFault_ = std::move(error);
 }
 
 void FieldChannel::holdSubscriptionsPending(bool hold) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     holdPending_ = hold;
     if (offered_ && !holdPending_) {
         subscribePendingLocked();
@@ -159,7 +159,7 @@ void FieldChannel::holdSubscriptionsPending(bool hold) {
 }
 
 void FieldChannel::setGetReply(GetReply reply, std::exception_ptr failure) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     getReply_ = reply;
     getFailure_ = std::move(failure);
 }
@@ -168,7 +168,7 @@ std::size_t FieldChannel::answerPendingGets() {
     std::vector<PendingGet> waiting;
     Sample value;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         waiting.swap(pendingGets_);
         value = current_;
     }
@@ -181,7 +181,7 @@ std::size_t FieldChannel::answerPendingGets() {
 std::size_t FieldChannel::failPendingGets(std::exception_ptr error) {
     std::vector<PendingGet> waiting;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         waiting.swap(pendingGets_);
     }
     const auto failure = error ? error : defaultGetFailure();
@@ -192,27 +192,27 @@ std::size_t FieldChannel::failPendingGets(std::exception_ptr error) {
 }
 
 std::size_t FieldChannel::subscribeCalls() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return subscribeCalls_;
 }
 
 std::size_t FieldChannel::unsubscribeCalls() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return unsubscribeCalls_;
 }
 
 std::size_t FieldChannel::getCalls() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return getCalls_;
 }
 
 std::size_t FieldChannel::pendingGets() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return pendingGets_.size();
 }
 
 std::vector<SubscriptionState> FieldChannel::subscriptionStates() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     std::vector<SubscriptionState> states;
     states.reserve(bindings_.size());
     for (const auto& binding : bindings_) {

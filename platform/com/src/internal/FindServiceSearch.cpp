@@ -15,7 +15,7 @@ bool FindServiceSearch::matches(const InstanceIdentifier& instance) const {
 void FindServiceSearch::deliver(const std::shared_ptr<LocalBus>& bus,
                                 const std::vector<InstanceIdentifier>& instances) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         if (stopped_) {
             return;
         }
@@ -26,7 +26,7 @@ void FindServiceSearch::deliver(const std::shared_ptr<LocalBus>& bus,
         FindServiceSearch& search;
         ~Finish() {
             {
-                std::lock_guard<std::mutex> lock(search.mutex_);
+                qev::MutexLock lock(search.mutex_);
                 search.running_ = false;
                 search.runner_ = std::thread::id();
             }
@@ -37,7 +37,7 @@ void FindServiceSearch::deliver(const std::shared_ptr<LocalBus>& bus,
 }
 
 void FindServiceSearch::stop(const std::function<void(bool)>& waiting) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     stopped_ = true;
     if (!running_ || runner_ == std::this_thread::get_id()) {
         return;
@@ -45,7 +45,7 @@ void FindServiceSearch::stop(const std::function<void(bool)>& waiting) {
     lock.unlock();
     waiting(true);
     lock.lock();
-    finished_.wait(lock, [this] { return !running_; });
+    lock.wait(finished_, [this]() QEV_REQUIRES(mutex_) { return !running_; });
     lock.unlock();
     waiting(false);
 }

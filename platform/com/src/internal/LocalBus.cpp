@@ -12,8 +12,8 @@ namespace {
 
 std::atomic<std::uint64_t> g_nextSearchId{1};
 
-std::mutex& installedMutex() {
-    static std::mutex mutex;
+qev::Mutex& installedMutex() {
+    static qev::Mutex mutex;
     return mutex;
 }
 
@@ -41,7 +41,7 @@ std::shared_ptr<LocalBus> LocalBus::create(Threading threading) { return std::ma
 
 std::shared_ptr<LocalBus> LocalBus::current() {
     {
-        std::lock_guard<std::mutex> lock(installedMutex());
+        qev::MutexLock lock(installedMutex());
         if (installedBus()) {
             return installedBus();
         }
@@ -52,7 +52,7 @@ std::shared_ptr<LocalBus> LocalBus::current() {
 }
 
 std::shared_ptr<LocalBus> LocalBus::install(std::shared_ptr<LocalBus> bus) {
-    std::lock_guard<std::mutex> lock(installedMutex());
+    qev::MutexLock lock(installedMutex());
     return std::exchange(installedBus(), std::move(bus));
 }
 
@@ -66,7 +66,7 @@ FindServiceHandle LocalBus::startFindService(const std::string& service, const I
                                              FindServiceSearch::Handler handler) {
     knownInterface(service);
     auto search = std::make_shared<FindServiceSearch>(g_nextSearchId++, service, instance, std::move(handler));
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     auto initial = matching(*search, serviceLocked(service));
     searches_.emplace(search->id(), Search{search, initial});
     postDelivery(search, std::move(initial));
@@ -76,7 +76,7 @@ FindServiceHandle LocalBus::startFindService(const std::string& service, const I
 void LocalBus::stopFindService(std::uint64_t searchId) {
     std::shared_ptr<FindServiceSearch> search;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         auto found = searches_.find(searchId);
         if (found == searches_.end()) {
             return;
@@ -87,22 +87,22 @@ void LocalBus::stopFindService(std::uint64_t searchId) {
     // waits as well.
     search->stop([this](bool waiting) {
         {
-            std::lock_guard<std::mutex> lock(stopsMutex_);
+            qev::MutexLock lock(stopsMutex_);
             waiting ? ++stopsWaiting_ : --stopsWaiting_;
         }
         stopsChanged_.notify_all();
     });
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     searches_.erase(searchId);
 }
 
 bool LocalBus::waitForStopsWaitingForHandler(std::size_t count, std::chrono::milliseconds deadline) {
-    std::unique_lock<std::mutex> lock(stopsMutex_);
-    return stopsChanged_.wait_for(lock, deadline, [&] { return stopsWaiting_ == count; });
+    qev::MutexLock lock(stopsMutex_);
+    return lock.waitFor(stopsChanged_, deadline, [&]() QEV_REQUIRES(stopsMutex_) { return stopsWaiting_ == count; });
 }
 
 void LocalBus::offer(const std::string& service, const InstanceIdentifier& instance) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     auto& entry = serviceLocked(service);
     auto& state = instanceLocked(service, entry, instance);
     if (state.offered) {
@@ -117,7 +117,7 @@ void LocalBus::offer(const std::string& service, const InstanceIdentifier& insta
 }
 
 void LocalBus::withdraw(const std::string& service, const InstanceIdentifier& instance) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     auto& entry = serviceLocked(service);
     auto& state = instanceLocked(service, entry, instance);
     if (!state.offered) {
@@ -133,13 +133,13 @@ void LocalBus::withdraw(const std::string& service, const InstanceIdentifier& in
 
 std::vector<InstanceIdentifier> LocalBus::offeredInstances(const std::string& service) const {
     knownInterface(service);
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto found = services_.find(service);
     return found == services_.end() ? std::vector<InstanceIdentifier>{} : found->second.offered;
 }
 
 void LocalBus::constructProxy(const std::string& service) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     auto& entry = serviceLocked(service);
     ++entry.proxyConstructions;
     if (entry.proxyFault) {
@@ -148,19 +148,19 @@ void LocalBus::constructProxy(const std::string& service) {
 }
 
 void LocalBus::failProxyConstruction(const std::string& service, std::exception_ptr error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     serviceLocked(service).proxyFault = std::move(error);
 }
 
 std::size_t LocalBus::proxyConstructions(const std::string& service) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto found = services_.find(service);
     return found == services_.end() ? 0 : found->second.proxyConstructions;
 }
 
 std::shared_ptr<FieldChannel> LocalBus::field(const std::string& service, const InstanceIdentifier& instance,
                                               const std::string& fieldName) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     auto& entry = serviceLocked(service);
     auto& state = instanceLocked(service, entry, instance);
     const auto found = state.fields.find(fieldName);

@@ -2,9 +2,10 @@
 
 #include <ara/com/internal/SkeletonBase.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -15,8 +16,8 @@ using Key = std::pair<std::string, std::string>;
 using Map = std::map<Key, SkeletonBase*>;
 
 struct Registry {
-    std::mutex mutex;
-    Map offered;
+    qev::Mutex mutex;
+    Map offered QEV_GUARDED_BY(mutex);
 };
 
 Registry& registry() {
@@ -44,7 +45,7 @@ void report(const char* what, const SkeletonBase& skeleton) {
 template <class Find>
 bool runOnFound(Find&& find, const std::function<void(SkeletonBase&)>& action) {
     auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    qev::MutexLock lock(r.mutex);
     const auto entry = find(r.offered);
     if (entry == r.offered.end()) {
         return false;
@@ -58,7 +59,7 @@ bool runOnFound(Find&& find, const std::function<void(SkeletonBase&)>& action) {
 void OfferedSkeletons::add(SkeletonBase& skeleton) {
     auto& r = registry();
     {
-        std::lock_guard<std::mutex> lock(r.mutex);
+        qev::MutexLock lock(r.mutex);
         auto [entry, inserted] = r.offered.emplace(keyOf(skeleton.serviceName(), skeleton.instance()), &skeleton);
         if (!inserted && entry->second != &skeleton) {
             throw std::runtime_error("service instance " + nameOf(skeleton) + " is offered already");
@@ -70,7 +71,7 @@ void OfferedSkeletons::add(SkeletonBase& skeleton) {
 void OfferedSkeletons::remove(const SkeletonBase& skeleton) {
     auto& r = registry();
     {
-        std::lock_guard<std::mutex> lock(r.mutex);
+        qev::MutexLock lock(r.mutex);
         auto entry = r.offered.find(keyOf(skeleton.serviceName(), skeleton.instance()));
         if (entry == r.offered.end() || entry->second != &skeleton) {
             return;

@@ -14,7 +14,7 @@ PlatformExecutor::~PlatformExecutor() { shutdown(); }
 
 void PlatformExecutor::post(std::function<void()> task) {
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
+        qev::MutexLock lock(state_->mutex);
         if (state_->stopping) {
             return;
         }
@@ -39,20 +39,21 @@ std::size_t PlatformExecutor::runPending() {
 }
 
 bool PlatformExecutor::waitIdle(std::chrono::milliseconds deadline) {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->changed.wait_for(lock, deadline,
-                                    [this] { return state_->queue.empty() && state_->running == 0; });
+    qev::MutexLock lock(state_->mutex);
+    return lock.waitFor(state_->changed, deadline, [this]() QEV_REQUIRES(state_->mutex) {
+        return state_->queue.empty() && state_->running == 0;
+    });
 }
 
 bool PlatformExecutor::idle() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    qev::MutexLock lock(state_->mutex);
     return state_->queue.empty() && state_->running == 0;
 }
 
 void PlatformExecutor::shutdown() {
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
+        qev::MutexLock lock(state_->mutex);
         state_->stopping = true;
         dropped.swap(state_->queue);
     }
@@ -68,7 +69,7 @@ void PlatformExecutor::shutdown() {
 }
 
 std::size_t PlatformExecutor::escapedExceptions() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    qev::MutexLock lock(state_->mutex);
     return state_->escapedExceptions;
 }
 
@@ -76,8 +77,9 @@ void PlatformExecutor::workerLoop(const std::shared_ptr<State>& state) {
     std::function<void()> task;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(state->mutex);
-            state->changed.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+            qev::MutexLock lock(state->mutex);
+            lock.wait(state->changed,
+                      [&]() QEV_REQUIRES(state->mutex) { return state->stopping || !state->queue.empty(); });
             if (state->stopping) {
                 return;
             }
@@ -90,7 +92,7 @@ void PlatformExecutor::workerLoop(const std::shared_ptr<State>& state) {
 }
 
 bool PlatformExecutor::takeNext(State& state, std::function<void()>& task) {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    qev::MutexLock lock(state.mutex);
     if (state.queue.empty()) {
         return false;
     }
@@ -109,7 +111,7 @@ void PlatformExecutor::runTask(State& state, std::function<void()>& task) {
     }
     task = nullptr;
     {
-        std::lock_guard<std::mutex> lock(state.mutex);
+        qev::MutexLock lock(state.mutex);
         --state.running;
         if (escaped) {
             ++state.escapedExceptions;

@@ -15,10 +15,11 @@
 #include <ara/com/simulation/Followers.h>
 #include <kpx/services/diagnosticnotification/DiagnosticNotificationSkeleton.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
-#include <mutex>
 #include <optional>
 
 namespace ara::com::simulation {
@@ -58,7 +59,7 @@ class FieldFollowers final {
 public:
     static std::shared_ptr<Followers> of(DiagnosticNotificationSkeleton& skeleton) {
         static FieldFollowers instance;
-        std::lock_guard<std::mutex> lock(instance.mutex_);
+        qev::MutexLock lock(instance.mutex_);
         for (auto entry = instance.bySkeleton_.begin(); entry != instance.bySkeleton_.end();) {
             entry = entry->second.expired() ? instance.bySkeleton_.erase(entry) : std::next(entry);
         }
@@ -76,36 +77,38 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    std::map<const DiagnosticNotificationSkeleton*, std::weak_ptr<Followers>> bySkeleton_;
+    qev::Mutex mutex_;
+    std::map<const DiagnosticNotificationSkeleton*, std::weak_ptr<Followers>> bySkeleton_ QEV_GUARDED_BY(mutex_);
 };
 
 /// Waits for the getter's answer, which comes on one of the skeleton's method threads.
 class Answer final {
 public:
     void set(DT_notifications value) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         value_ = std::move(value);
         changed_.notify_all();
     }
     void fail() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         failed_ = true;
         changed_.notify_all();
     }
     DT_notifications wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, GET_DEADLINE, [this] { return value_.has_value() || failed_; }) || failed_) {
+        qev::MutexLock lock(mutex_);
+        const bool answered = lock.waitFor(changed_, GET_DEADLINE,
+                                           [this]() QEV_REQUIRES(mutex_) { return value_.has_value() || failed_; });
+        if (!answered || failed_) {
             throw CommandError("DiagnosticNotification did not answer the get request");
         }
         return *value_;
     }
 
 private:
-    std::mutex mutex_;
+    qev::Mutex mutex_;
     std::condition_variable changed_;
-    std::optional<DT_notifications> value_;
-    bool failed_ = false;
+    std::optional<DT_notifications> value_ QEV_GUARDED_BY(mutex_);
+    bool failed_ QEV_GUARDED_BY(mutex_) = false;
 };
 
 /// Reads the field as a client does; with a sink, its connection follows the field from then

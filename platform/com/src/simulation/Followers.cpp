@@ -6,7 +6,7 @@
 namespace ara::com::simulation {
 
 void Followers::add(const std::shared_ptr<EventSink>& sink) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     removeGoneLocked();
     const auto known = std::any_of(sinks_.begin(), sinks_.end(), [&](const std::weak_ptr<EventSink>& follower) {
         return !follower.owner_before(sink) && !sink.owner_before(follower);
@@ -19,7 +19,7 @@ void Followers::add(const std::shared_ptr<EventSink>& sink) {
 void Followers::send(const std::string& line) {
     std::vector<std::shared_ptr<EventSink>> live;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         removeGoneLocked();
         for (const auto& follower : sinks_) {
             if (auto sink = follower.lock()) {
@@ -36,7 +36,7 @@ void Followers::send(const std::string& line) {
     if (refused.empty()) {
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(),
                                 [&](const std::weak_ptr<EventSink>& follower) {
                                     const auto sink = follower.lock();
@@ -46,7 +46,7 @@ void Followers::send(const std::string& line) {
 }
 
 std::size_t Followers::size() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     const auto live = [](const std::weak_ptr<EventSink>& sink) { return !sink.expired(); };
     return static_cast<std::size_t>(std::count_if(sinks_.begin(), sinks_.end(), live));
 }

@@ -7,11 +7,12 @@
 
 #include <Poco/JSONString.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <sstream>
 #include <type_traits>
 #include <utility>
@@ -22,12 +23,12 @@ namespace {
 using Poco::Dynamic::Var;
 
 struct Registry {
-    std::mutex mutex;
+    qev::Mutex mutex;
     // Commands never leave the registry, so a found command stays valid.
-    std::vector<std::unique_ptr<Command>> commands;
+    std::vector<std::unique_ptr<Command>> commands QEV_GUARDED_BY(mutex);
 };
 
-void addLocked(Registry& registry, std::vector<Command> commands) {
+void addLocked(Registry& registry, std::vector<Command> commands) QEV_REQUIRES(registry.mutex) {
     for (auto& command : commands) {
         const auto taken = std::any_of(registry.commands.begin(), registry.commands.end(), [&](const auto& known) {
             return std::string_view(known->name) == command.name;
@@ -41,6 +42,7 @@ void addLocked(Registry& registry, std::vector<Command> commands) {
 Registry& registry() {
     static Registry* instance = [] {
         auto* created = new Registry;  // never destroyed: registrations may come from static objects
+        qev::MutexLock lock(created->mutex);
         addLocked(*created, triggerNotificationCommands());
         addLocked(*created, diagnosticNotificationCommands());
         return created;
@@ -91,13 +93,13 @@ const char* integerKind() {
 
 void SimulationCommands::add(std::vector<Command> commands) {
     auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    qev::MutexLock lock(r.mutex);
     addLocked(r, std::move(commands));
 }
 
 const Command* SimulationCommands::find(std::string_view name) {
     auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    qev::MutexLock lock(r.mutex);
     const auto found = std::find_if(r.commands.begin(), r.commands.end(),
                                     [&](const auto& command) { return std::string_view(command->name) == name; });
     return found == r.commands.end() ? nullptr : found->get();

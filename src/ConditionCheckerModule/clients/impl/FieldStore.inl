@@ -6,19 +6,19 @@ namespace qev::clients {
 
 template <class Record>
 std::shared_ptr<typename FieldStore<Record>::Records> FieldStore<Record>::current() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     return stored_ ? std::make_shared<Records>(*stored_) : nullptr;
 }
 
 template <class Record>
 bool FieldStore<Record>::update(const Records& next) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!isChanged(next)) {
+    qev::MutexLock lock(mutex_);
+    if (!isChangedLocked(next)) {
         return false;
     }
-    apply(next);
+    applyLocked(next);
     try {
-        trigger();
+        triggerLocked();
     } catch (...) {
         stored_.reset();
         throw;
@@ -28,12 +28,30 @@ bool FieldStore<Record>::update(const Records& next) {
 
 template <class Record>
 void FieldStore<Record>::reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qev::MutexLock lock(mutex_);
     stored_.reset();
 }
 
 template <class Record>
+bool FieldStore<Record>::isChanged(const Records& next) const {
+    qev::MutexLock lock(mutex_);
+    return isChangedLocked(next);
+}
+
+template <class Record>
 void FieldStore<Record>::apply(const Records& next) {
+    qev::MutexLock lock(mutex_);
+    applyLocked(next);
+}
+
+template <class Record>
+void FieldStore<Record>::trigger() {
+    qev::MutexLock lock(mutex_);
+    triggerLocked();
+}
+
+template <class Record>
+void FieldStore<Record>::applyLocked(const Records& next) {
     if (!stored_) {
         stored_ = std::make_shared<Records>();
     }
@@ -42,7 +60,7 @@ void FieldStore<Record>::apply(const Records& next) {
 }
 
 template <class Record>
-void FieldStore<Record>::trigger() {
+void FieldStore<Record>::triggerLocked() {
     if (callback_) {
         callback_(std::make_shared<Records>(*stored_));
     }

@@ -67,13 +67,13 @@ void PollingServiceBinding<Derived, Rows>::setTimerManager(std::shared_ptr<tq::T
 
 template <class Derived, class Rows>
 void PollingServiceBinding<Derived, Rows>::resetOpenRequest() {
-    std::lock_guard<std::mutex> lock(requestMutex_);
+    qev::MutexLock lock(requestMutex_);
     openRequests_.clear();
 }
 
 template <class Derived, class Rows>
 void PollingServiceBinding<Derived, Rows>::connectFields() {
-    std::lock_guard<std::mutex> lock(this->proxyMutex_);
+    qev::MutexLock lock(this->proxyMutex_);
     if (this->proxy_) {
         pollTimer_.start();
     }
@@ -96,7 +96,8 @@ bool PollingServiceBinding<Derived, Rows>::requestGet(std::chrono::milliseconds 
                                                       ServiceResponseCallback<Record> callback) {
     // Sent while request() holds the proxy mutex, so the proxy is read without it.
     const ServiceRequestFunction send = [this, transactionId](tq::ServiceRequestId requestId,
-                                                              tq::ServiceMethodId methodId) {
+                                                              tq::ServiceMethodId methodId)
+                                            QEV_REQUIRES(this->proxyMutex_) {
         return Field::of(*this->proxy_).Get().then([lifeline = lifeline_, methodId, requestId, transactionId](Answer answer) {
             lifeline->call([&](Derived& client) {
                 Field::handleResponse(client, methodId, requestId, transactionId, std::move(answer));
@@ -111,7 +112,7 @@ bool PollingServiceBinding<Derived, Rows>::request(const ServiceRequestFunction&
                                                    std::chrono::milliseconds timeout,
                                                    const tq::TransactionId& transactionId,
                                                    ServiceResponseCallback<Record> callback) {
-    std::lock_guard<std::mutex> proxyLock(this->proxyMutex_);
+    qev::MutexLock proxyLock(this->proxyMutex_);
     if (!this->proxy_) {
         if (this->LogEnabled(tq::log::LogLevel::ERROR)) {
             this->LogError() << Field::kProxyMissing;
@@ -124,7 +125,7 @@ bool PollingServiceBinding<Derived, Rows>::request(const ServiceRequestFunction&
     // Taken before the limit is tested: a refused request uses up its id. Wraps after 65535.
     const tq::ServiceRequestId requestId = requestCounter_.fetch_add(1);
     {
-        std::lock_guard<std::mutex> lock(requestMutex_);
+        qev::MutexLock lock(requestMutex_);
         if (openRequests_.size() >= kMaxOpenRequests) {
             if (this->LogEnabled(tq::log::LogLevel::WARNING)) {
                 this->LogWarn() << Field::kTooManyRequests;
@@ -135,7 +136,7 @@ bool PollingServiceBinding<Derived, Rows>::request(const ServiceRequestFunction&
     }
     try {
         auto sent = function(requestId, methodId);
-        std::lock_guard<std::mutex> lock(requestMutex_);
+        qev::MutexLock lock(requestMutex_);
         const auto open = findLocked(requestId);
         if (open == openRequests_.end()) {
             if (this->LogEnabled(tq::log::LogLevel::VERBOSE)) {
@@ -168,7 +169,7 @@ bool PollingServiceBinding<Derived, Rows>::request(const ServiceRequestFunction&
 template <class Derived, class Rows>
 void PollingServiceBinding<Derived, Rows>::handleResponse(tq::ServiceMethodId methodId, tq::ServiceRequestId requestId,
                                                           const tq::TransactionId& transactionId, Answer answer) {
-    std::lock_guard<std::mutex> lock(requestMutex_);
+    qev::MutexLock lock(requestMutex_);
     const auto open = findLocked(requestId);
     if (open == openRequests_.end()) {
         if (this->LogEnabled(tq::log::LogLevel::WARNING)) {
@@ -205,7 +206,7 @@ void PollingServiceBinding<Derived, Rows>::handleResponse(tq::ServiceMethodId me
 template <class Derived, class Rows>
 void PollingServiceBinding<Derived, Rows>::handleTimeout(tq::ServiceMethodId methodId, tq::ServiceRequestId requestId,
                                                          const tq::TransactionId& transactionId) {
-    std::lock_guard<std::mutex> lock(requestMutex_);
+    qev::MutexLock lock(requestMutex_);
     const auto open = findLocked(requestId);
     if (open == openRequests_.end()) {
         if (this->LogEnabled(tq::log::LogLevel::VERBOSE)) {
@@ -229,7 +230,7 @@ typename PollingServiceBinding<Derived, Rows>::OpenRequests::iterator PollingSer
 
 template <class Derived, class Rows>
 void PollingServiceBinding<Derived, Rows>::dropOpenRequest(tq::ServiceRequestId requestId) {
-    std::lock_guard<std::mutex> lock(requestMutex_);
+    qev::MutexLock lock(requestMutex_);
     const auto open = findLocked(requestId);
     if (open != openRequests_.end()) {
         openRequests_.erase(open);

@@ -72,7 +72,7 @@ bool ServiceBinding<Derived, Rows>::shutdown() {
     {
         // A reception or time-out that the platform or the timer pool still runs finds either
         // the old proxy and callbacks intact or neither.
-        std::lock_guard<std::mutex> lock(proxyMutex_);
+        qev::MutexLock lock(proxyMutex_);
         dropProxyLocked();
         this->timeoutCallback_ = nullptr;
         this->implausibleCallback_ = nullptr;
@@ -103,7 +103,7 @@ template <class Derived, class Rows>
 void ServiceBinding<Derived, Rows>::foundService(const Handles& handles) {
     bool connect = false;
     {
-        std::lock_guard<std::mutex> lock(proxyMutex_);
+        qev::MutexLock lock(proxyMutex_);
         if (this->LogEnabled(tq::log::LogLevel::VERBOSE)) {
             this->LogVerbose() << Rows::kHandlesChanged << handles.size();
         }
@@ -112,7 +112,7 @@ void ServiceBinding<Derived, Rows>::foundService(const Handles& handles) {
             // throws, the supervision goes on and its time-out follows.
             auto proxy = std::make_unique<Proxy>(handles.front());
             this->stopTimeoutTimer();
-            this->fireTimeout(tq::ServiceTimeout::SERVICE_AVAILABLE);
+            fireTimeoutLocked(tq::ServiceTimeout::SERVICE_AVAILABLE);
             proxy_ = std::move(proxy);
             proxyHandle_ = handles.front();
         } else if (proxy_ && handles.empty()) {
@@ -149,7 +149,7 @@ bool ServiceBinding<Derived, Rows>::customTimeout(tq::ServiceTimeout kind) {
     if (kind != tq::ServiceTimeout::INITIAL_SERVICE_TIMEOUT && kind != tq::ServiceTimeout::GENERAL_SERVICE_TIMEOUT) {
         return true;
     }
-    std::lock_guard<std::mutex> lock(proxyMutex_);
+    qev::MutexLock lock(proxyMutex_);
     if (proxy_) {
         return false;
     }
@@ -162,7 +162,7 @@ bool ServiceBinding<Derived, Rows>::customTimeout(tq::ServiceTimeout kind) {
         this->updateImplausibleStatus(noTransaction, tq::ServiceImplausibleStatus::NO_INFORMATION,
                                       decltype(field)::type::kMethodId);
     });
-    this->fireTimeout(kind);
+    fireTimeoutLocked(kind);
     return false;
 }
 

@@ -12,14 +12,15 @@ template <class Derived, class Rows>
 void SubscribingServiceBinding<Derived, Rows>::subscribeToFields() {
     constexpr auto lines = subscribeCatchLines(Rows::Fields::size);
     this->guarded(lines, [&] {
-        std::lock_guard<std::mutex> lock(this->proxyMutex_);
+        qev::MutexLock lock(this->proxyMutex_);
         if (!this->proxy_) {
             return;
         }
+        auto& proxy = *this->proxy_;
         Rows::Fields::forEach([&](auto tag) {
             using Field = typename decltype(tag)::type;
             this->guarded(lines, [&] {
-                auto& field = Field::of(*this->proxy_);
+                auto& field = Field::of(proxy);
                 if (field.GetSubscriptionState() == ara::com::SubscriptionState::kNotSubscribed) {
                     field.SetReceiveHandler([this] { Field::received(static_cast<Derived&>(*this)); });
                     field.Subscribe(1);
@@ -32,13 +33,14 @@ void SubscribingServiceBinding<Derived, Rows>::subscribeToFields() {
 template <class Derived, class Rows>
 void SubscribingServiceBinding<Derived, Rows>::unsubscribeToFields() {
     this->guarded(unsubscribeCatchLines(Rows::Fields::size), [&] {
-        std::lock_guard<std::mutex> lock(this->proxyMutex_);
+        qev::MutexLock lock(this->proxyMutex_);
         if (!this->proxy_) {
             return;
         }
+        auto& proxy = *this->proxy_;
         Rows::Fields::forEach([&](auto tag) {
             using Field = typename decltype(tag)::type;
-            auto& field = Field::of(*this->proxy_);
+            auto& field = Field::of(proxy);
             if (field.GetSubscriptionState() != ara::com::SubscriptionState::kNotSubscribed) {
                 field.Unsubscribe();
             }
@@ -50,7 +52,8 @@ template <class Derived, class Rows>
 template <class Field>
 void SubscribingServiceBinding<Derived, Rows>::receive() {
     using Records = std::vector<typename Field::Record>;
-    std::lock_guard<std::mutex> lock(this->proxyMutex_);
+    qev::MutexLock lock(this->proxyMutex_);
+    auto* const proxy = this->proxy_.get();
     auto& scratch = std::get<Records>(scratch_);
     this->guarded(receiveCatchLines(Rows::Fields::size, Field::kMethodId), [&] {
         // However the reception ends, the next one starts from an empty scratch vector.
@@ -59,11 +62,11 @@ void SubscribingServiceBinding<Derived, Rows>::receive() {
             ~Emptied() { records.clear(); }
         } emptied{scratch};
 
-        if (!this->proxy_) {
+        if (proxy == nullptr) {
             warn(Field::kWithoutProxy);
             return;
         }
-        auto& field = Field::of(*this->proxy_);
+        auto& field = Field::of(*proxy);
         if (!field.Update()) {
             warn(Field::kEmptyUpdate);
             return;

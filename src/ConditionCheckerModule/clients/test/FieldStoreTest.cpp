@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -121,6 +122,32 @@ TEST(FieldStore, AfterAResetEqualContentIsDeliveredAgain) {
     EXPECT_EQ(nullptr, store.current());
     EXPECT_TRUE(store.update({a}));
     EXPECT_EQ(2, calls);
+}
+
+// The client's own steps of an update (is…Changed, apply…Changes, trigger…Callback) run beside
+// the receptions of the platform's event thread: each takes the data mutex. (They used to reach
+// the stored records without it; the sanitizer builds catch such a race here.)
+TEST(FieldStore, TheStepsOfAnUpdateTakeTheDataMutexBesideAReception) {
+    Store store;
+    int delivered = 0;
+    store.setCallback([&](std::shared_ptr<Records>) { ++delivered; });
+    std::thread reception([&] {
+        for (int round = 0; round < 2000; ++round) {
+            store.update(round % 2 == 0 ? Records{a} : Records{a, b});
+        }
+    });
+    for (int round = 0; round < 2000; ++round) {
+        if (store.isChanged({c})) {
+            store.apply({c});
+            store.trigger();
+        }
+    }
+    reception.join();
+
+    const auto last = store.current();
+    ASSERT_NE(nullptr, last);
+    EXPECT_LE(1u, last->size());
+    EXPECT_GE(4000, delivered);
 }
 
 }  // namespace

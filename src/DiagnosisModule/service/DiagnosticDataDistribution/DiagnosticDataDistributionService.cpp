@@ -22,12 +22,12 @@ bool isReported(S current, S next) {
 }  // namespace
 
 bool DiagnosticDataDistributionService::isSwcCoded() const {
-    std::lock_guard<std::mutex> lock(codingMutex_);
+    qev::MutexLock lock(codingMutex_);
     return coded_;
 }
 
 void DiagnosticDataDistributionService::setSwcCoded(bool coded) {
-    std::lock_guard<std::mutex> lock(codingMutex_);
+    qev::MutexLock lock(codingMutex_);
     if (coded == coded_) {
         return;
     }
@@ -38,7 +38,7 @@ void DiagnosticDataDistributionService::setSwcCoded(bool coded) {
 }
 
 void DiagnosticDataDistributionService::setSwcCodedCallback(SwcCodedCallback callback) {
-    std::lock_guard<std::mutex> lock(codingMutex_);
+    qev::MutexLock lock(codingMutex_);
     codedCallback_ = std::move(callback);
     const auto status = getStatus();
     if ((status == ServiceLifecycle::RUNNING || status == ServiceLifecycle::STOPPED) && codedCallback_) {
@@ -48,14 +48,14 @@ void DiagnosticDataDistributionService::setSwcCodedCallback(SwcCodedCallback cal
 
 void DiagnosticDataDistributionService::resetDataStates(tq::ServiceImplausibleStatus implausible,
                                                         tq::ServiceErrorStatus error) {
-    std::lock_guard<std::mutex> lock(statesMutex_);
+    qev::MutexLock lock(statesMutex_);
     implausibleStates_.fill(implausible);
     errorStates_.fill(error);
 }
 
 void DiagnosticDataDistributionService::updateErrorStatus(const tq::TransactionId& transactionId,
                                                           tq::ServiceErrorStatus status, tq::ServiceMethodId methodId) {
-    std::lock_guard<std::mutex> lock(statesMutex_);
+    qev::MutexLock lock(statesMutex_);
     auto& current = errorStates_[mapMethodIdToArrayIndex(methodId)];
     if (!isReported(current, status)) {
         return;
@@ -67,7 +67,7 @@ void DiagnosticDataDistributionService::updateErrorStatus(const tq::TransactionI
 void DiagnosticDataDistributionService::updateImplausibleStatus(const tq::TransactionId& transactionId,
                                                                 tq::ServiceImplausibleStatus status,
                                                                 tq::ServiceMethodId methodId) {
-    std::lock_guard<std::mutex> lock(statesMutex_);
+    qev::MutexLock lock(statesMutex_);
     auto& current = implausibleStates_[mapMethodIdToArrayIndex(methodId)];
     if (!isReported(current, status)) {
         return;

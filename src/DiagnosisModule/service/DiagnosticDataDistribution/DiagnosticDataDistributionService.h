@@ -4,12 +4,13 @@
 #include <tq/ServiceEvents.h>
 #include <tq/TransactionId.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 namespace qev::diag {
 
@@ -19,8 +20,9 @@ namespace qev::diag {
 /// implausible state on every update).
 ///
 /// Threads: any thread. codingMutex_ guards the coding flag and its callback, which is called
-/// with it held; statesMutex_ guards the six states and is held while a state is reported.
-/// Both callbacks only queue on their owner's queue.
+/// with it held; statesMutex_ guards the six states and is held while a state is reported, so
+/// that reports keep the order of the states. Both callbacks only queue on their owner's queue
+/// and take no lock of this client: the call-outs under these locks cannot deadlock.
 class DiagnosticDataDistributionService : public tq::ServiceClient {
 public:
     using SwcCodedCallback = std::function<void(bool)>;
@@ -35,15 +37,16 @@ public:
     /// True until an answer says otherwise; the life cycle never resets it.
     bool isSwcCoded() const;
     /// A changed flag is stored and handed to the callback.
-    void setSwcCoded(bool coded);
+    QEV_CALLS_OUT_UNDER_LOCK void setSwcCoded(bool coded);
     /// While running or stopped, the new callback gets the current flag at once.
-    void setSwcCodedCallback(SwcCodedCallback callback);
+    QEV_CALLS_OUT_UNDER_LOCK void setSwcCodedCallback(SwcCodedCallback callback);
 
     void resetDataStates(tq::ServiceImplausibleStatus implausible, tq::ServiceErrorStatus error);
-    void updateErrorStatus(const tq::TransactionId& transactionId, tq::ServiceErrorStatus status,
-                           tq::ServiceMethodId methodId);
-    void updateImplausibleStatus(const tq::TransactionId& transactionId, tq::ServiceImplausibleStatus status,
-                                 tq::ServiceMethodId methodId);
+    QEV_CALLS_OUT_UNDER_LOCK void updateErrorStatus(const tq::TransactionId& transactionId,
+                                                    tq::ServiceErrorStatus status, tq::ServiceMethodId methodId);
+    QEV_CALLS_OUT_UNDER_LOCK void updateImplausibleStatus(const tq::TransactionId& transactionId,
+                                                          tq::ServiceImplausibleStatus status,
+                                                          tq::ServiceMethodId methodId);
     /// 0, 1 and 2 for the three method ids; 0 for any other.
     static std::size_t mapMethodIdToArrayIndex(tq::ServiceMethodId methodId);
 
@@ -51,13 +54,13 @@ protected:
     std::atomic<tq::ServiceRequestId> nextRequestId_{0};
 
 private:
-    mutable std::mutex codingMutex_;
-    SwcCodedCallback codedCallback_;
-    bool coded_ = true;
+    mutable qev::Mutex codingMutex_;
+    SwcCodedCallback codedCallback_ QEV_GUARDED_BY(codingMutex_);
+    bool coded_ QEV_GUARDED_BY(codingMutex_) = true;
 
-    std::mutex statesMutex_;
-    std::array<tq::ServiceImplausibleStatus, 3> implausibleStates_{};
-    std::array<tq::ServiceErrorStatus, 3> errorStates_{};
+    qev::Mutex statesMutex_;
+    std::array<tq::ServiceImplausibleStatus, 3> implausibleStates_ QEV_GUARDED_BY(statesMutex_){};
+    std::array<tq::ServiceErrorStatus, 3> errorStates_ QEV_GUARDED_BY(statesMutex_){};
 };
 
 }  // namespace qev::diag

@@ -86,13 +86,13 @@ void DiagnosticDataDistributionServiceAraImpl::startFindService() {
             }
         },
         ara::com::InstanceIdentifier("*"));
-    std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
+    qev::MutexLock lock(proxyMutex_);
     findHandle_ = std::move(handle);
 }
 
 void DiagnosticDataDistributionServiceAraImpl::stopFindService() {
     stopTimeoutTimer();
-    std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
+    qev::MutexLock lock(proxyMutex_);
     if (findHandle_) {
         Proxy::StopFindService(*findHandle_);
         findHandle_.reset();
@@ -102,7 +102,7 @@ void DiagnosticDataDistributionServiceAraImpl::stopFindService() {
 void DiagnosticDataDistributionServiceAraImpl::foundService(const std::vector<Proxy::HandleType>& handles) {
     bool haveProxy = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
+        qev::MutexLock lock(proxyMutex_);
         if (LogEnabled(LogLevel::VERBOSE)) {
             LogVerbose() << "Service handles changed: DiagnosticDataDistribution";
         }
@@ -125,7 +125,7 @@ void DiagnosticDataDistributionServiceAraImpl::foundService(const std::vector<Pr
 }
 
 void DiagnosticDataDistributionServiceAraImpl::subscribeToFields() {
-    std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
+    qev::MutexLock lock(proxyMutex_);
     if (!proxy_ || proxy_->dataValuesHash.GetSubscriptionState() == ara::com::SubscriptionState::kSubscribed) {
         return;
     }
@@ -138,7 +138,7 @@ void DiagnosticDataDistributionServiceAraImpl::subscribeToFields() {
 }
 
 void DiagnosticDataDistributionServiceAraImpl::unsubscribeToFields() {
-    std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
+    qev::MutexLock lock(proxyMutex_);
     if (!proxy_) {
         return;
     }
@@ -153,7 +153,7 @@ bool DiagnosticDataDistributionServiceAraImpl::customTimeout(tq::ServiceTimeout 
     if (kind != tq::ServiceTimeout::INITIAL_SERVICE_TIMEOUT && kind != tq::ServiceTimeout::GENERAL_SERVICE_TIMEOUT) {
         return true;
     }
-    std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
+    qev::MutexLock lock(proxyMutex_);
     if (proxy_) {
         return false;
     }
@@ -169,7 +169,7 @@ bool DiagnosticDataDistributionServiceAraImpl::customTimeout(tq::ServiceTimeout 
 
 void DiagnosticDataDistributionServiceAraImpl::receivedDataValueHashs() {
     const tq::TransactionId none;
-    std::lock_guard<std::recursive_mutex> lock(proxyMutex_);
+    qev::MutexLock lock(proxyMutex_);
     try {
         if (!proxy_) {
             if (LogEnabled(LogLevel::WARNING)) {
@@ -221,7 +221,7 @@ void DiagnosticDataDistributionServiceAraImpl::receivedDataValueHashs() {
             return;
         }
         if (takeAdaptationHash(*adaptation->hashValue)) {
-            requestAdaptationData();
+            requestAdaptationDataLocked();
         } else if (LogEnabled(LogLevel::DEBUG)) {
             LogDebug() << "Update discarded: DiagnosticDataDistribution/DataValuesHash/hashValue has not changed: "
                        << *adaptation->hashValue;
@@ -264,10 +264,15 @@ void DiagnosticDataDistributionServiceAraImpl::forgetAdaptationHash() {
 }
 
 void DiagnosticDataDistributionServiceAraImpl::requestAdaptationData() {
-    requestGetDiagnosticDataValues(0, {DID_CODING}, REQUEST_TIMEOUT_MS, tq::TransactionId{},
-                                   [this](const tq::TransactionId& transactionId, const Output& output) {
-                                       handleAdaptationResponse(transactionId, output);
-                                   });
+    qev::MutexLock lock(proxyMutex_);
+    requestAdaptationDataLocked();
+}
+
+void DiagnosticDataDistributionServiceAraImpl::requestAdaptationDataLocked() {
+    requestLocked(0, {DID_CODING}, REQUEST_TIMEOUT_MS, tq::TransactionId{},
+                  [this](const tq::TransactionId& transactionId, const Output& output) {
+                      handleAdaptationResponse(transactionId, output);
+                  });
 }
 
 std::vector<DiagnosticDataDistributionServiceAraImpl::OpenRequest>::iterator
@@ -279,7 +284,14 @@ DiagnosticDataDistributionServiceAraImpl::findRequestLocked(tq::ServiceRequestId
 void DiagnosticDataDistributionServiceAraImpl::requestGetDiagnosticDataValues(
     std::uint32_t argument, const datatypes::DT_ListOfIds& ids, unsigned int timeoutMs,
     const tq::TransactionId& transactionId, ResponseCallback callback) {
-    std::lock_guard<std::recursive_mutex> proxyLock(proxyMutex_);
+    qev::MutexLock lock(proxyMutex_);
+    requestLocked(argument, ids, timeoutMs, transactionId, std::move(callback));
+}
+
+void DiagnosticDataDistributionServiceAraImpl::requestLocked(std::uint32_t argument, const datatypes::DT_ListOfIds& ids,
+                                                             unsigned int timeoutMs,
+                                                             const tq::TransactionId& transactionId,
+                                                             ResponseCallback callback) {
     if (!proxy_) {
         if (LogEnabled(LogLevel::ERROR)) {
             LogError() << "Proxy not initialized. Request DiagnosticDataDistribution/GetDiagnosticDataValues dropped!";
@@ -290,7 +302,7 @@ void DiagnosticDataDistributionServiceAraImpl::requestGetDiagnosticDataValues(
     try {
         const tq::ServiceRequestId requestId = nextRequestId_++;
         {
-            std::lock_guard<std::mutex> lock(requestMutex_);
+            qev::MutexLock lock(requestMutex_);
             openRequests_.push_back(OpenRequest{requestId, transactionId, std::move(callback), {}});
         }
         auto continuation = proxy_->getDiagnosticDataValues(argument, ids)
@@ -300,7 +312,7 @@ void DiagnosticDataDistributionServiceAraImpl::requestGetDiagnosticDataValues(
                                                                                     std::move(answer));
                                     }
                                 });
-        std::lock_guard<std::mutex> lock(requestMutex_);
+        qev::MutexLock lock(requestMutex_);
         const auto request = findRequestLocked(requestId);
         if (request == openRequests_.end()) {
             if (LogEnabled(LogLevel::VERBOSE)) {
@@ -329,7 +341,7 @@ void DiagnosticDataDistributionServiceAraImpl::requestGetDiagnosticDataValues(
 
 void DiagnosticDataDistributionServiceAraImpl::handleResponseGetDiagnosticDataValues(
     tq::ServiceRequestId requestId, const tq::TransactionId& transactionId, ara::core::Future<Output> answer) {
-    std::lock_guard<std::mutex> lock(requestMutex_);
+    qev::MutexLock lock(requestMutex_);
     auto request = findRequestLocked(requestId);
     if (request == openRequests_.end()) {
         if (LogEnabled(LogLevel::WARNING)) {
@@ -360,7 +372,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleResponseGetDiagnosticDataVa
 
 void DiagnosticDataDistributionServiceAraImpl::handleTimeoutGetDiagnosticDataValues(
     tq::ServiceRequestId requestId, const tq::TransactionId& transactionId) {
-    std::lock_guard<std::mutex> lock(requestMutex_);
+    qev::MutexLock lock(requestMutex_);
     const auto request = findRequestLocked(requestId);
     if (request == openRequests_.end()) {
         if (LogEnabled(LogLevel::DEBUG)) {
@@ -416,7 +428,7 @@ void DiagnosticDataDistributionServiceAraImpl::receivedDataValues(std::uint64_t 
 void DiagnosticDataDistributionServiceAraImpl::resetOpenRequest() {
     std::vector<OpenRequest> dropped;
     {
-        std::lock_guard<std::mutex> lock(requestMutex_);
+        qev::MutexLock lock(requestMutex_);
         dropped.swap(openRequests_);
     }
 }

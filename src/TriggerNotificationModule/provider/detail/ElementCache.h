@@ -22,13 +22,14 @@
 
 #include <kpx/services/triggernotification/TriggerNotificationSkeleton.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,16 +115,16 @@ private:
 
     std::shared_ptr<Element> snapshot(const Record& record) const;
 
-    const std::unique_ptr<std::mutex> elementsMutex_ = std::make_unique<std::mutex>();
-    const std::unique_ptr<std::mutex> recordsMutex_ = std::make_unique<std::mutex>();
+    const std::unique_ptr<qev::Mutex> elementsMutex_ = std::make_unique<qev::Mutex>();
+    const std::unique_ptr<qev::Mutex> recordsMutex_ = std::make_unique<qev::Mutex>();
     const std::uint16_t instanceId_;
     const std::shared_ptr<TriggerNotificationSkeleton> skeleton_;
-    std::map<UUID, Stored> elements_;
+    std::map<UUID, Stored> elements_ QEV_GUARDED_BY(*elementsMutex_);
     std::atomic<Handler*> handler_{nullptr};
     std::atomic<Validator*> validator_{nullptr};
-    std::multimap<UUID, SubscriptionRecord> resourceWide_;  // by client id
-    std::multimap<UUID, SubscriptionRecord> elementWide_;   // by element key
-    std::array<UUID, kGroupSlots> slots_{};
+    std::multimap<UUID, SubscriptionRecord> resourceWide_ QEV_GUARDED_BY(*recordsMutex_);  // by client id
+    std::multimap<UUID, SubscriptionRecord> elementWide_ QEV_GUARDED_BY(*recordsMutex_);   // by element key
+    std::array<UUID, kGroupSlots> slots_ QEV_GUARDED_BY(*recordsMutex_){};
     internal::datatypes::IOvqLogger* const logger_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ThreadSafety/Mutex.h>
+
 // Template bodies of ElementCache; included only where a cache instantiates it.
 
 #include "TriggerNotificationModule/provider/ServiceIdentity.h"
@@ -68,7 +70,7 @@ std::shared_ptr<typename Traits::Element> ElementCache<Traits>::snapshot(const R
 template <class Traits>
 typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getElements() const {
     CacheResult result;
-    std::lock_guard<std::mutex> lock(*elementsMutex_);
+    qev::MutexLock lock(*elementsMutex_);
     result.elements.reserve(elements_.size());
     for (const auto& entry : elements_) {
         result.elements.push_back(snapshot(entry.second.record));
@@ -84,7 +86,7 @@ typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getByKey(const 
 template <class Traits>
 typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getByKeys(const std::vector<UUID>& keys) const {
     CacheResult result;
-    std::lock_guard<std::mutex> lock(*elementsMutex_);
+    qev::MutexLock lock(*elementsMutex_);
     for (const auto& key : keys) {
         const auto stored = elements_.find(key);
         if (stored == elements_.end()) {
@@ -97,13 +99,13 @@ typename ElementCache<Traits>::CacheResult ElementCache<Traits>::getByKeys(const
 
 template <class Traits>
 std::size_t ElementCache<Traits>::size() const {
-    std::lock_guard<std::mutex> lock(*elementsMutex_);
+    qev::MutexLock lock(*elementsMutex_);
     return elements_.size();
 }
 
 template <class Traits>
 std::optional<std::string> ElementCache<Traits>::ownerOf(const UUID& key) const {
-    std::lock_guard<std::mutex> lock(*elementsMutex_);
+    qev::MutexLock lock(*elementsMutex_);
     const auto stored = elements_.find(key);
     if (stored == elements_.end()) {
         return std::nullopt;
@@ -117,7 +119,7 @@ template <class Traits>
 internal::datatypes::KeyResult<typename Traits::Cache> ElementCache<Traits>::insertElement(const Record& record,
                                                                                        const std::string& owner) {
     {
-        std::lock_guard<std::mutex> lock(*elementsMutex_);
+        qev::MutexLock lock(*elementsMutex_);
         if (!elements_.emplace(record.id, Stored{record, owner}).second) {
             return {409, std::nullopt};
         }
@@ -129,7 +131,7 @@ internal::datatypes::KeyResult<typename Traits::Cache> ElementCache<Traits>::ins
 template <class Traits>
 internal::datatypes::OperationStatus ElementCache<Traits>::replaceElement(const Record& record) {
     {
-        std::lock_guard<std::mutex> lock(*elementsMutex_);
+        qev::MutexLock lock(*elementsMutex_);
         auto stored = elements_.find(record.id);
         if (stored == elements_.end()) {
             return {404};
@@ -150,7 +152,7 @@ internal::datatypes::OperationStatus ElementCache<Traits>::removeElements(const 
     std::vector<UUID> erased;
     bool someMissing = false;
     {
-        std::lock_guard<std::mutex> lock(*elementsMutex_);
+        qev::MutexLock lock(*elementsMutex_);
         for (const auto& key : keys) {
             if (elements_.erase(key) > 0) {
                 erased.push_back(key);
@@ -172,13 +174,13 @@ internal::datatypes::OperationStatus ElementCache<Traits>::removeElements(const 
 
 template <class Traits>
 void ElementCache<Traits>::addResourceWideRecord(const SubscriptionRecord& record) {
-    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    qev::MutexLock lock(*recordsMutex_);
     resourceWide_.emplace(record.getClientId(), record);
 }
 
 template <class Traits>
 void ElementCache<Traits>::addElementWideRecord(const SubscriptionRecord& record) {
-    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    qev::MutexLock lock(*recordsMutex_);
     elementWide_.emplace(record.elementKey(), record);
 }
 
@@ -199,7 +201,7 @@ bool eraseMatching(Map& records, typename Map::iterator first, typename Map::ite
 
 template <class Traits>
 bool ElementCache<Traits>::removeResourceWideRecord(const SubscriptionRecord& record) {
-    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    qev::MutexLock lock(*recordsMutex_);
     auto [first, last] = resourceWide_.equal_range(record.getClientId());
     return eraseMatching(resourceWide_, first, last, [&](const SubscriptionRecord& stored) {
         return stored.getSubscriptionId() == record.getSubscriptionId();
@@ -208,7 +210,7 @@ bool ElementCache<Traits>::removeResourceWideRecord(const SubscriptionRecord& re
 
 template <class Traits>
 bool ElementCache<Traits>::removeElementWideRecord(const SubscriptionRecord& record) {
-    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    qev::MutexLock lock(*recordsMutex_);
     return eraseMatching(elementWide_, elementWide_.begin(), elementWide_.end(), [&](const SubscriptionRecord& stored) {
         return stored.getClientId() == record.getClientId() && stored.getSubscriptionId() == record.getSubscriptionId();
     });
@@ -216,26 +218,26 @@ bool ElementCache<Traits>::removeElementWideRecord(const SubscriptionRecord& rec
 
 template <class Traits>
 std::size_t ElementCache<Traits>::removeElementWideRecordByKey(const UUID& key) {
-    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    qev::MutexLock lock(*recordsMutex_);
     return elementWide_.erase(key);
 }
 
 template <class Traits>
 bool ElementCache<Traits>::needToTriggerResourceEvent() const {
-    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    qev::MutexLock lock(*recordsMutex_);
     return !resourceWide_.empty();
 }
 
 template <class Traits>
 std::size_t ElementCache<Traits>::subscriptionRecordCount() const {
-    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    qev::MutexLock lock(*recordsMutex_);
     return resourceWide_.size() + elementWide_.size();
 }
 
 template <class Traits>
 std::vector<typename Traits::SubscriptionRecord> ElementCache<Traits>::needToTriggerElementEvent(
     const UUID& key) const {
-    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    qev::MutexLock lock(*recordsMutex_);
     std::vector<SubscriptionRecord> records;
     auto [first, last] = elementWide_.equal_range(key);
     for (auto it = first; it != last; ++it) {
@@ -246,7 +248,7 @@ std::vector<typename Traits::SubscriptionRecord> ElementCache<Traits>::needToTri
 
 template <class Traits>
 std::uint8_t ElementCache<Traits>::getAndMAybeAllocateEventGroupForClient(const UUID& clientId) {
-    std::lock_guard<std::mutex> lock(*recordsMutex_);
+    qev::MutexLock lock(*recordsMutex_);
     std::uint8_t free = 0;
     for (std::uint8_t group = 1; group < kGroupSlots; ++group) {
         if (slots_[group] == clientId) {

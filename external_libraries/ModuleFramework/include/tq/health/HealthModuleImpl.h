@@ -2,10 +2,11 @@
 
 #include <tq/health/HealthModuleInterface.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace tq::health {
@@ -15,8 +16,10 @@ namespace tq::health {
 /// now instead of reporting a burst.
 ///
 /// Threads: the life-cycle steps and setters run on the main module's threads; `run` on the
-/// health thread, which holds `mutex_` while it works and releases it only while waiting.
-/// `stopRequested_` is guarded by `mutex_`. The setters are called before `initialize`.
+/// health thread, which takes `mutex_` only to read the stop request and to wait, and reports to
+/// the health manager and logs without it.
+/// `stopRequested_` is guarded by `mutex_`. The setters are called before `initialize`; what
+/// they set the health thread only reads.
 class HealthModuleImpl : public std::enable_shared_from_this<HealthModuleImpl>, public HealthModuleInterface {
 public:
     HealthModuleImpl() = default;
@@ -25,8 +28,8 @@ public:
     bool initialize() override;
     bool reinitialize() override;
     bool shutdown() override;
-    bool start() override;
-    bool stop() override;
+    bool start() override QEV_EXCLUDES(mutex_);
+    bool stop() override QEV_EXCLUDES(mutex_);
     ModuleStatus getStatus() const override { return status_; }
 
     void setHealthManager(std::shared_ptr<HealthManagerBase> manager) override { healthManager_ = std::move(manager); }
@@ -38,19 +41,21 @@ private:
     using Clock = std::chrono::steady_clock;
 
     bool requirementsMet() const;
-    void run();
+    void run() QEV_EXCLUDES(mutex_);
+    /// Waits until `until` or a stop request; true when stop was requested.
+    bool waitForStop(Clock::time_point until) QEV_EXCLUDES(mutex_);
     void triggerAliveSupervision(Clock::time_point& nextAlive, Clock::time_point now);
     void triggerHealthStatusLogging(Clock::time_point& nextLogging, Clock::time_point now);
     Clock::time_point determineNextWakeupTimepoint(Clock::time_point nextAlive, Clock::time_point nextLogging) const;
 
     ModuleStatus status_ = ModuleStatus::CREATED;
     std::shared_ptr<HealthManagerBase> healthManager_;
-    bool stopRequested_ = false;
+    bool stopRequested_ QEV_GUARDED_BY(mutex_) = false;
     bool checkpointSet_ = false;
     HealthCheckpoint checkpoint_ = 0;
     unsigned int aliveCycleMs_ = 500;
     unsigned int loggingCycleMs_ = 0;
-    std::mutex mutex_;
+    qev::Mutex mutex_;
     std::condition_variable wakeUp_;
     std::thread thread_;
 };

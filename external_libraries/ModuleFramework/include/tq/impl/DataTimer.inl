@@ -6,13 +6,13 @@ namespace tq {
 
 template <typename T>
 void DataTimer<T>::setData(T data) {
-    std::lock_guard<std::mutex> lock(this->mutex());
+    qev::MutexLock lock(this->mutex());
     data_ = std::move(data);
 }
 
 template <typename T>
 void DataTimer<T>::setTimerCallback(Callback callback) {
-    std::lock_guard<std::mutex> lock(this->mutex());
+    qev::MutexLock lock(this->mutex());
     callback_ = std::move(callback);
 }
 
@@ -22,7 +22,7 @@ void DataTimer<T>::fireCallback() {
     T data;
     unsigned int id;
     {
-        std::lock_guard<std::mutex> lock(this->mutex());
+        qev::MutexLock lock(this->mutex());
         id = this->expireLocked();
         data = data_;
         callback = callback_;  // a copy: the callback may destroy this timer

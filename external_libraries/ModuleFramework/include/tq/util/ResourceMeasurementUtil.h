@@ -2,7 +2,8 @@
 
 #include <tq/util/ResourceMeasurement.h>
 
-#include <mutex>
+#include <ThreadSafety/Mutex.h>
+
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ public:
 private:
     ResourceMeasurementUtil() = default;
 
-    std::vector<ResourceMeasurement> measurements_;
-    mutable std::mutex mutex_;
+    mutable qev::Mutex mutex_;
+    std::vector<ResourceMeasurement> measurements_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace tq::util

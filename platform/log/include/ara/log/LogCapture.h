@@ -5,10 +5,11 @@
 
 #include <ara/log/common.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,9 @@ public:
     void record(const std::string& context, LogLevel level, const std::string& text);
 
 private:
-    mutable std::mutex mutex_;
+    mutable qev::Mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<LogRecord> records_;
+    std::vector<LogRecord> records_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace ara::log

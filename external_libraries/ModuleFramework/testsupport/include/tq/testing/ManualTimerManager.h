@@ -2,10 +2,11 @@
 
 #include <tq/TimerManagerBase.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace tq::testing {
@@ -55,15 +56,15 @@ private:
     };
 
     unsigned short add(std::function<void()> callback, bool interval, std::chrono::milliseconds period,
-                       Clock::time_point due);
-    std::vector<Request>::iterator find(unsigned short id);
+                       Clock::time_point due) QEV_REQUIRES(mutex_);
+    std::vector<Request>::iterator find(unsigned short id) QEV_REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    Clock::time_point now_;
-    std::uint64_t started_ = 0;
-    std::vector<Request> requests_;
-    std::unique_ptr<UniqueIdGenerator> ids_;
-    std::shared_ptr<ThreadPoolBase> pool_;
+    mutable qev::Mutex mutex_;
+    Clock::time_point now_ QEV_GUARDED_BY(mutex_);
+    std::uint64_t started_ QEV_GUARDED_BY(mutex_) = 0;
+    std::vector<Request> requests_ QEV_GUARDED_BY(mutex_);
+    std::unique_ptr<UniqueIdGenerator> ids_ QEV_GUARDED_BY(mutex_);
+    std::shared_ptr<ThreadPoolBase> pool_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace tq::testing

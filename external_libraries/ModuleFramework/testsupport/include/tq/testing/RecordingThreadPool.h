@@ -5,10 +5,11 @@
 
 #include <tq/ThreadPoolBase.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 
 namespace tq::testing {
 
@@ -20,12 +21,12 @@ public:
     bool stop() override { return true; }
     bool reset() override {
         std::deque<std::function<void()>> dropped;
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         dropped.swap(tasks_);
         return true;
     }
     bool enqueue(std::function<void()> task) override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         tasks_.push_back(std::move(task));
         changed_.notify_all();
         return true;
@@ -33,14 +34,14 @@ public:
 
     /// Waits until at least `count` tasks are kept; false at the deadline.
     bool waitForTasks(std::size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, deadline, [&] { return tasks_.size() >= count; });
+        qev::MutexLock lock(mutex_);
+        return lock.waitFor(changed_, deadline, [&]() QEV_REQUIRES(mutex_) { return tasks_.size() >= count; });
     }
     /// Runs the kept tasks in the order enqueued, on the calling thread; returns how many ran.
     std::size_t runAll() {
         std::deque<std::function<void()>> tasks;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            qev::MutexLock lock(mutex_);
             tasks.swap(tasks_);
         }
         for (auto& task : tasks) {
@@ -50,9 +51,9 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    qev::Mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<std::function<void()>> tasks_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace tq::testing

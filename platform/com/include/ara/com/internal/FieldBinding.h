@@ -9,10 +9,11 @@
 
 #include <ara/com/types.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace ara::com::internal {
@@ -44,12 +45,12 @@ public:
     void notifyReceiveHandler();
 
 private:
-    mutable std::mutex mutex_;
-    SubscriptionState state_ = SubscriptionState::kNotSubscribed;
-    std::shared_ptr<const EventReceiveHandler> handler_;
-    std::deque<Sample> incoming_;
-    std::size_t maxSamples_ = 1;
-    bool detached_ = false;
+    mutable qev::Mutex mutex_;
+    SubscriptionState state_ QEV_GUARDED_BY(mutex_) = SubscriptionState::kNotSubscribed;
+    std::shared_ptr<const EventReceiveHandler> handler_ QEV_GUARDED_BY(mutex_);
+    std::deque<Sample> incoming_ QEV_GUARDED_BY(mutex_);
+    std::size_t maxSamples_ QEV_GUARDED_BY(mutex_) = 1;
+    bool detached_ QEV_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace ara::com::internal

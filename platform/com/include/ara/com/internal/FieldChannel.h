@@ -14,11 +14,12 @@
 #include <ara/com/internal/PlatformExecutor.h>
 #include <ara/com/types.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -99,8 +100,8 @@ public:
     std::vector<SubscriptionState> subscriptionStates() const;
 
 private:
-    void deliverLocked(const std::shared_ptr<FieldBinding>& binding, const Sample& sample);
-    void subscribePendingLocked();
+    void deliverLocked(const std::shared_ptr<FieldBinding>& binding, const Sample& sample) QEV_REQUIRES(mutex_);
+    void subscribePendingLocked() QEV_REQUIRES(mutex_);
 
     const std::string service_;
     const InstanceIdentifier instance_;
@@ -108,19 +109,19 @@ private:
     const std::type_index sampleType_;
     const std::shared_ptr<PlatformExecutor> events_;
 
-    mutable std::mutex mutex_;
-    bool offered_ = false;
-    bool holdPending_ = false;
-    Sample current_;
-    std::vector<std::shared_ptr<FieldBinding>> bindings_;
-    std::exception_ptr subscribeFault_;
-    std::exception_ptr unsubscribeFault_;
-    GetReply getReply_ = GetReply::kAnswerAtOnce;
-    std::exception_ptr getFailure_;
-    std::vector<PendingGet> pendingGets_;
-    std::size_t subscribeCalls_ = 0;
-    std::size_t unsubscribeCalls_ = 0;
-    std::size_t getCalls_ = 0;
+    mutable qev::Mutex mutex_;
+    bool offered_ QEV_GUARDED_BY(mutex_) = false;
+    bool holdPending_ QEV_GUARDED_BY(mutex_) = false;
+    Sample current_ QEV_GUARDED_BY(mutex_);
+    std::vector<std::shared_ptr<FieldBinding>> bindings_ QEV_GUARDED_BY(mutex_);
+    std::exception_ptr subscribeFault_ QEV_GUARDED_BY(mutex_);
+    std::exception_ptr unsubscribeFault_ QEV_GUARDED_BY(mutex_);
+    GetReply getReply_ QEV_GUARDED_BY(mutex_) = GetReply::kAnswerAtOnce;
+    std::exception_ptr getFailure_ QEV_GUARDED_BY(mutex_);
+    std::vector<PendingGet> pendingGets_ QEV_GUARDED_BY(mutex_);
+    std::size_t subscribeCalls_ QEV_GUARDED_BY(mutex_) = 0;
+    std::size_t unsubscribeCalls_ QEV_GUARDED_BY(mutex_) = 0;
+    std::size_t getCalls_ QEV_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace ara::com::internal

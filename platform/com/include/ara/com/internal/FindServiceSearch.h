@@ -8,11 +8,12 @@
 
 #include <ara/com/types.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,11 +45,11 @@ private:
     const InstanceIdentifier instance_;
     const Handler handler_;
 
-    std::mutex mutex_;
+    qev::Mutex mutex_;
     std::condition_variable finished_;
-    bool stopped_ = false;
-    bool running_ = false;
-    std::thread::id runner_;
+    bool stopped_ QEV_GUARDED_BY(mutex_) = false;
+    bool running_ QEV_GUARDED_BY(mutex_) = false;
+    std::thread::id runner_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace ara::com::internal

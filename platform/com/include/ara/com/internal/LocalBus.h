@@ -14,13 +14,14 @@
 #include <ara/com/internal/PlatformExecutor.h>
 #include <ara/com/types.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -96,20 +97,21 @@ private:
         std::vector<InstanceIdentifier> announced;  // the list last handed to the handler
     };
 
-    Service& serviceLocked(const std::string& service);
-    Instance& instanceLocked(const std::string& service, Service& entry, const InstanceIdentifier& instance);
-    void announceLocked(const std::string& service, const Service& entry);
+    Service& serviceLocked(const std::string& service) QEV_REQUIRES(mutex_);
+    Instance& instanceLocked(const std::string& service, Service& entry, const InstanceIdentifier& instance)
+        QEV_REQUIRES(mutex_);
+    void announceLocked(const std::string& service, const Service& entry) QEV_REQUIRES(mutex_);
     void postDelivery(const std::shared_ptr<FindServiceSearch>& search, std::vector<InstanceIdentifier> instances);
     static std::vector<InstanceIdentifier> matching(const FindServiceSearch& search, const Service& entry);
 
     const std::shared_ptr<PlatformExecutor> discovery_;
     const std::shared_ptr<PlatformExecutor> events_;
-    mutable std::mutex mutex_;
-    std::map<std::string, Service> services_;
-    std::map<std::uint64_t, Search> searches_;
-    std::mutex stopsMutex_;
+    mutable qev::Mutex mutex_;
+    std::map<std::string, Service> services_ QEV_GUARDED_BY(mutex_);
+    std::map<std::uint64_t, Search> searches_ QEV_GUARDED_BY(mutex_);
+    qev::Mutex stopsMutex_;
     std::condition_variable stopsChanged_;
-    std::size_t stopsWaiting_ = 0;  // guarded by stopsMutex_
+    std::size_t stopsWaiting_ QEV_GUARDED_BY(stopsMutex_) = 0;
 };
 
 }  // namespace ara::com::internal

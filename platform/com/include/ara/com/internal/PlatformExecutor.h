@@ -14,13 +14,14 @@
 // the own thread shares; destroyed there, the executor hands the thread over (detaches it),
 // and the thread ends after that task without touching the executor again.
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace ara::com::internal {
@@ -55,12 +56,12 @@ public:
 
 private:
     struct State {
-        mutable std::mutex mutex;
+        mutable qev::Mutex mutex;
         std::condition_variable changed;
-        std::deque<std::function<void()>> queue;
-        std::size_t running = 0;
-        std::size_t escapedExceptions = 0;
-        bool stopping = false;
+        std::deque<std::function<void()>> queue QEV_GUARDED_BY(mutex);
+        std::size_t running QEV_GUARDED_BY(mutex) = 0;
+        std::size_t escapedExceptions QEV_GUARDED_BY(mutex) = 0;
+        bool stopping QEV_GUARDED_BY(mutex) = false;
     };
 
     static void workerLoop(const std::shared_ptr<State>& state);

@@ -9,10 +9,11 @@
 
 #include <ara/com/internal/SkeletonBase.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +35,7 @@ public:
         }
         std::vector<std::shared_ptr<const Observer>> observers;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            qev::MutexLock lock(mutex_);
             dropOrphans();
             for (const auto& entry : observers_) {
                 observers.push_back(entry.observer);
@@ -65,13 +66,12 @@ private:
 
     void add(Observer observer, std::weak_ptr<const void> owner, bool owned) {
         Entry entry{std::make_shared<const Observer>(std::move(observer)), std::move(owner), owned};
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         dropOrphans();
         observers_.push_back(std::move(entry));
     }
 
-    /// With mutex_ held.
-    void dropOrphans() {
+    void dropOrphans() QEV_REQUIRES(mutex_) {
         observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
                                         [](const Entry& entry) { return entry.owned && entry.owner.expired(); }),
                          observers_.end());
@@ -79,8 +79,8 @@ private:
 
     const SkeletonBase& owner_;
     const std::string name_;
-    std::mutex mutex_;
-    std::vector<Entry> observers_;
+    qev::Mutex mutex_;
+    std::vector<Entry> observers_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace ara::com::internal

@@ -14,7 +14,8 @@
 #include <ara/core/future.h>
 #include <ara/core/promise.h>
 
-#include <mutex>
+#include <ThreadSafety/Mutex.h>
+
 #include <string>
 #include <utility>
 
@@ -32,7 +33,7 @@ public:
     /// Stores the value for later get requests and sends it to the subscribers.
     void Update(const Sample& value) {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            qev::MutexLock lock(mutex_);
             value_ = value;
         }
         notifier_.Send(value);
@@ -42,7 +43,7 @@ public:
     ara::core::Future<Sample> Get() const {
         ara::core::Promise<Sample> promise;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            qev::MutexLock lock(mutex_);
             promise.set_value(value_);
         }
         return promise.get_future();
@@ -55,8 +56,8 @@ public:
 
 private:
     SkeletonEvent<Sample> notifier_;
-    mutable std::mutex mutex_;
-    Sample value_{};
+    mutable qev::Mutex mutex_;
+    Sample value_ QEV_GUARDED_BY(mutex_){};
 };
 
 }  // namespace ara::com::internal

@@ -9,9 +9,10 @@
 
 #include <ara/com/simulation/EventSink.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,10 @@ public:
     std::size_t size() const;
 
 private:
-    void removeGoneLocked();
+    void removeGoneLocked() QEV_REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::vector<std::weak_ptr<EventSink>> sinks_;
+    mutable qev::Mutex mutex_;
+    std::vector<std::weak_ptr<EventSink>> sinks_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace ara::com::simulation

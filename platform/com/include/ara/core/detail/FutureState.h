@@ -3,11 +3,12 @@
 // The state shared by a Future and whoever completes it (a Promise, or the platform answering
 // a request). Guarded by its own mutex; a continuation is never run with the mutex held.
 
+#include <ThreadSafety/Mutex.h>
+
 #include <condition_variable>
 #include <exception>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -50,26 +51,26 @@ public:
     /// Completes the state and then runs a waiting continuation on the calling thread.
     /// Throws std::future_error(promise_already_satisfied) when it is complete already.
     void setValue(Stored value) {
-        complete([&] { value_.emplace(std::move(value)); });
+        complete([&]() QEV_REQUIRES(mutex_) { value_.emplace(std::move(value)); });
     }
     void setException(std::exception_ptr error) {
-        complete([&] { error_ = std::move(error); });
+        complete([&]() QEV_REQUIRES(mutex_) { error_ = std::move(error); });
     }
 
     bool isReady() const {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         return ready_;
     }
 
     void wait() const {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return ready_; });
+        qev::MutexLock lock(mutex_);
+        lock.wait(changed_, [this]() QEV_REQUIRES(mutex_) { return ready_; });
     }
 
     /// Waits, then moves the value out or throws the stored exception.
     Stored take() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return ready_; });
+        qev::MutexLock lock(mutex_);
+        lock.wait(changed_, [this]() QEV_REQUIRES(mutex_) { return ready_; });
         if (error_) {
             std::rethrow_exception(error_);
         }
@@ -80,7 +81,7 @@ public:
     /// keeps it for the thread that completes the state.
     void onReady(std::unique_ptr<Continuation<T>> continuation) {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            qev::MutexLock lock(mutex_);
             if (!ready_) {
                 continuation_ = std::move(continuation);
                 return;
@@ -91,7 +92,7 @@ public:
 
     /// Marks the one future of this state as handed out; false when it was handed out before.
     bool retrieve() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         return !std::exchange(retrieved_, true);
     }
 
@@ -100,7 +101,7 @@ private:
     void complete(Store&& store) {
         std::unique_ptr<Continuation<T>> continuation;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            qev::MutexLock lock(mutex_);
             if (ready_) {
                 throw std::future_error(std::future_errc::promise_already_satisfied);
             }
@@ -114,13 +115,13 @@ private:
         }
     }
 
-    mutable std::mutex mutex_;
+    mutable qev::Mutex mutex_;
     mutable std::condition_variable changed_;
-    bool ready_ = false;
-    bool retrieved_ = false;
-    std::optional<Stored> value_;
-    std::exception_ptr error_;
-    std::unique_ptr<Continuation<T>> continuation_;
+    bool ready_ QEV_GUARDED_BY(mutex_) = false;
+    bool retrieved_ QEV_GUARDED_BY(mutex_) = false;
+    std::optional<Stored> value_ QEV_GUARDED_BY(mutex_);
+    std::exception_ptr error_ QEV_GUARDED_BY(mutex_);
+    std::unique_ptr<Continuation<T>> continuation_ QEV_GUARDED_BY(mutex_);
 };
 
 /// Lets the platform's own code make a future of a state it completes itself.

@@ -12,6 +12,8 @@
 #include <ara/diag/internal/SkeletonBase.h>
 #include <ara/diag/types.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -51,13 +53,15 @@ public:
 private:
     using Key = std::pair<std::string, std::string>;
 
+    // Recursive, so it stays a std::recursive_mutex without annotations: the call that runs
+    // under it in an offered skeleton may come back to the registry on the same thread.
     mutable std::recursive_mutex mutex_;
     std::map<Key, SkeletonBase*> offered_;
-    mutable std::mutex actionsMutex_;
+    mutable qev::Mutex actionsMutex_;
     mutable std::condition_variable actionsChanged_;
-    std::map<std::string, std::vector<MonitorActionType>> actions_;
-    std::vector<std::pair<std::string, MonitorActionType>> allActions_;
-    std::vector<std::shared_ptr<const MonitorActionObserver>> observers_;
+    std::map<std::string, std::vector<MonitorActionType>> actions_ QEV_GUARDED_BY(actionsMutex_);
+    std::vector<std::pair<std::string, MonitorActionType>> allActions_ QEV_GUARDED_BY(actionsMutex_);
+    std::vector<std::shared_ptr<const MonitorActionObserver>> observers_ QEV_GUARDED_BY(actionsMutex_);
 };
 
 }  // namespace ara::diag::internal

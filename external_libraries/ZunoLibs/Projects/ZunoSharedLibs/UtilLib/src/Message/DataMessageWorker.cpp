@@ -20,19 +20,19 @@ DataMessageWorker::DataMessageWorker(Poco::PriorityNotificationQueue& queue) : m
 
 void DataMessageWorker::openQueue()
 {
-  Poco::Mutex::ScopedLock lock(m_mutex);
+  qev::MutexLock lock(m_mutex);
   m_open = true;
 }
 
 void DataMessageWorker::closeQueue()
 {
-  Poco::Mutex::ScopedLock lock(m_mutex);
+  qev::MutexLock lock(m_mutex);
   m_open = false;
 }
 
 bool DataMessageWorker::isRunning() const
 {
-  Poco::Mutex::ScopedLock lock(m_mutex);
+  qev::MutexLock lock(m_mutex);
   return m_open || !m_queue.empty();
 }
 
@@ -40,14 +40,14 @@ bool DataMessageWorker::enqueueDataMessage(DataMessageBase* message, MESSAGE_PRI
 {
   int size = 0;
   {
-    Poco::Mutex::ScopedLock lock(m_mutex);
+    qev::MutexLock lock(m_mutex);
     if (!m_open)
     {
       return false;
     }
     m_queue.enqueueNotification(Poco::Notification::Ptr(message), priority);
     size = m_queue.size();
-    checkFillLevel();
+    checkFillLevelLocked();
   }
   if (isReportedFillLevel(size))
   {
@@ -58,17 +58,22 @@ bool DataMessageWorker::enqueueDataMessage(DataMessageBase* message, MESSAGE_PRI
 
 void DataMessageWorker::setQueueLimits(std::size_t criticalSize, std::size_t lowerSize)
 {
-  Poco::Mutex::ScopedLock lock(m_mutex);
+  qev::MutexLock lock(m_mutex);
   m_criticalSize = criticalSize;
   m_lowerSize = lowerSize;
-  checkFillLevel();
+  checkFillLevelLocked();
 }
 
 void DataMessageWorker::checkFillLevel()
 {
+  qev::MutexLock lock(m_mutex);
+  checkFillLevelLocked();
+}
+
+void DataMessageWorker::checkFillLevelLocked()
+{
   // Under m_mutex and on the size of this moment, so the last check after the last change of
   // the queue decides; a size taken earlier could raise the flag after the queue has drained.
-  Poco::Mutex::ScopedLock lock(m_mutex);
   const std::size_t size = static_cast<std::size_t>(m_queue.size());
   const std::size_t critical = m_criticalSize;
   if (critical > 0 && size >= critical)

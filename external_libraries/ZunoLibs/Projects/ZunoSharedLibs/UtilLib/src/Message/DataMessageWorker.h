@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstddef>
 
-#include <Poco/Mutex.h>
 #include <Poco/PriorityNotificationQueue.h>
 #include <Poco/Runnable.h>
 
 #include "Message/DataMessageBase.h"
+#include "ThreadSafety/Mutex.h"
 #include "Util/IUncopyable.h"
 
 namespace Zuno {
@@ -17,8 +17,8 @@ namespace Util {
 ///
 /// Threads: enqueueDataMessage from any thread; run on the data thread; open/close from the
 /// owner's thread. m_mutex makes enqueue and the open flag exclusive, so a message is either
-/// queued before the queue closes or refused. The fill-level check also runs under m_mutex;
-/// the flag is atomic, so senders read it without the lock.
+/// queued before the queue closes or refused; it guards the two marks. The fill-level check
+/// also runs under m_mutex; the flag is atomic, so senders read it without the lock.
 class DataMessageWorker : public IUncopyable, public Poco::Runnable
 {
 public:
@@ -44,14 +44,16 @@ public:
 private:
   // where: the name of run, which the error lines carry.
   void execute(Poco::Notification* notification, const char* where);
-  void checkFillLevel();
+  void checkFillLevel() QEV_EXCLUDES(m_mutex);
+  void checkFillLevelLocked() QEV_REQUIRES(m_mutex);
 
   Poco::PriorityNotificationQueue& m_queue;
+  mutable qev::Mutex m_mutex;
+  // Written under m_mutex; atomic, so that the data thread reads it without the lock.
   std::atomic<bool> m_open{false};
-  std::size_t m_criticalSize = 0;
-  std::size_t m_lowerSize = 0;
+  std::size_t m_criticalSize QEV_GUARDED_BY(m_mutex) = 0;
+  std::size_t m_lowerSize QEV_GUARDED_BY(m_mutex) = 0;
   std::atomic<bool> m_queueCritical{false};
-  mutable Poco::Mutex m_mutex;
 };
 
 }  // namespace Util

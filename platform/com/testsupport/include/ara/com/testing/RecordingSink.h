@@ -9,10 +9,11 @@
 #include <ara/com/simulation/EventSink.h>
 #include <ara/com/simulation/SimulationProtocol.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
 
     bool send(std::string line) override {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            qev::MutexLock lock(mutex_);
             if (closed_) {
                 return false;
             }
@@ -36,27 +37,27 @@ public:
 
     /// The connection ends: nothing more is taken.
     void close() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         closed_ = true;
     }
 
     Lines lines() const {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         return lines_;
     }
 
     /// The lines once there are `count` of them, or at the deadline.
     Lines waitForLines(std::size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, deadline, [&] { return lines_.size() >= count; });
+        qev::MutexLock lock(mutex_);
+        lock.waitFor(changed_, deadline, [&]() QEV_REQUIRES(mutex_) { return lines_.size() >= count; });
         return lines_;
     }
 
 private:
-    mutable std::mutex mutex_;
+    mutable qev::Mutex mutex_;
     mutable std::condition_variable changed_;
-    Lines lines_;
-    bool closed_ = false;
+    Lines lines_ QEV_GUARDED_BY(mutex_);
+    bool closed_ QEV_GUARDED_BY(mutex_) = false;
 };
 
 /// The reply to a command line that came on the sink's connection, whether the protocol gave it

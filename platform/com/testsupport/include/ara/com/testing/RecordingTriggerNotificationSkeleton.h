@@ -12,10 +12,11 @@
 
 #include <ara/core/promise.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <any>
 #include <condition_variable>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -42,13 +43,13 @@ public:
     /// The answer of the method from now on.
     template <class Answer>
     void answer(const std::string& method, Answer value) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         answers_[method] = Output<Answer>{std::move(value), {}};
     }
 
     /// Calls of the method are answered only by release.
     void hold(const std::string& method) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         held_.insert(method);
     }
 
@@ -58,7 +59,7 @@ public:
         std::vector<std::any> promises;
         Output<Answer> output{};
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            qev::MutexLock lock(mutex_);
             promises.swap(waiting_[method]);
             if (const auto found = answers_.find(method); found != answers_.end()) {
                 output = std::any_cast<Output<Answer>>(found->second);
@@ -71,13 +72,13 @@ public:
 
     /// Waits until `count` calls came; a copy of them.
     std::vector<Call> waitForCalls(std::size_t count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        called_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+        qev::MutexLock lock(mutex_);
+        lock.waitFor(called_, std::chrono::seconds(10), [&]() QEV_REQUIRES(mutex_) { return calls_.size() >= count; });
         return calls_;
     }
 
     std::vector<Call> calls() const {
-        std::lock_guard<std::mutex> lock(mutex_);
+        qev::MutexLock lock(mutex_);
         return calls_;
     }
 
@@ -97,7 +98,7 @@ private:
         Output<Answer> output{};
         bool held = false;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            qev::MutexLock lock(mutex_);
             calls_.push_back({method, callerIdentity(), std::any(std::move(arguments))});
             if (const auto found = answers_.find(method); found != answers_.end()) {
                 output = std::any_cast<Output<Answer>>(found->second);
@@ -114,12 +115,12 @@ private:
         return future;
     }
 
-    mutable std::mutex mutex_;
+    mutable qev::Mutex mutex_;
     std::condition_variable called_;
-    std::vector<Call> calls_;
-    std::map<std::string, std::any> answers_;
-    std::set<std::string> held_;
-    std::map<std::string, std::vector<std::any>> waiting_;
+    std::vector<Call> calls_ QEV_GUARDED_BY(mutex_);
+    std::map<std::string, std::any> answers_ QEV_GUARDED_BY(mutex_);
+    std::set<std::string> held_ QEV_GUARDED_BY(mutex_);
+    std::map<std::string, std::vector<std::any>> waiting_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace ara::com::testing

@@ -16,6 +16,8 @@
 #include <ara/core/future.h>
 #include <ara/core/promise.h>
 
+#include <ThreadSafety/Mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -24,7 +26,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,27 +101,28 @@ private:
         std::shared_ptr<ara::core::Promise<GetDiagnosticDataValuesOutput>> promise;
     };
 
-    std::vector<ara::com::InstanceIdentifier> matchingLocked(const ara::com::InstanceIdentifier& instance) const;
+    std::vector<ara::com::InstanceIdentifier> matchingLocked(const ara::com::InstanceIdentifier& instance) const
+        QEV_REQUIRES(mutex_);
     /// Answers or fails the promise on the platform thread as the reply says.
-    void replyLocked(std::shared_ptr<ara::core::Promise<GetDiagnosticDataValuesOutput>> promise);
+    void replyLocked(std::shared_ptr<ara::core::Promise<GetDiagnosticDataValuesOutput>> promise) QEV_REQUIRES(mutex_);
     /// Queues a call of the search's handler, which is dropped if the search ended meanwhile.
-    void postSearchLocked(std::uint64_t searchId, std::vector<ara::com::InstanceIdentifier> found);
-    void announceLocked();
-    void deliverLocked(const std::shared_ptr<ara::com::internal::FieldBinding>& binding);
+    void postSearchLocked(std::uint64_t searchId, std::vector<ara::com::InstanceIdentifier> found) QEV_REQUIRES(mutex_);
+    void announceLocked() QEV_REQUIRES(mutex_);
+    void deliverLocked(const std::shared_ptr<ara::com::internal::FieldBinding>& binding) QEV_REQUIRES(mutex_);
 
     ara::com::internal::PlatformExecutor events_{ara::com::internal::PlatformExecutor::Mode::kOwnThread};
-    mutable std::mutex mutex_;
+    mutable qev::Mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<ara::com::InstanceIdentifier> offered_;
-    std::uint64_t nextSearchId_ = 1;
-    std::map<std::uint64_t, Search> searches_;
-    std::vector<std::shared_ptr<ara::com::internal::FieldBinding>> bindings_;
-    std::shared_ptr<const datatypes::DT_dataValuesHash> current_;
-    std::vector<Call> calls_;
-    std::vector<Pending> pending_;
-    Reply reply_ = Reply::kWait;
-    GetDiagnosticDataValuesOutput replyOutput_;
-    std::exception_ptr replyError_;
+    std::vector<ara::com::InstanceIdentifier> offered_ QEV_GUARDED_BY(mutex_);
+    std::uint64_t nextSearchId_ QEV_GUARDED_BY(mutex_) = 1;
+    std::map<std::uint64_t, Search> searches_ QEV_GUARDED_BY(mutex_);
+    std::vector<std::shared_ptr<ara::com::internal::FieldBinding>> bindings_ QEV_GUARDED_BY(mutex_);
+    std::shared_ptr<const datatypes::DT_dataValuesHash> current_ QEV_GUARDED_BY(mutex_);
+    std::vector<Call> calls_ QEV_GUARDED_BY(mutex_);
+    std::vector<Pending> pending_ QEV_GUARDED_BY(mutex_);
+    Reply reply_ QEV_GUARDED_BY(mutex_) = Reply::kWait;
+    GetDiagnosticDataValuesOutput replyOutput_ QEV_GUARDED_BY(mutex_);
+    std::exception_ptr replyError_ QEV_GUARDED_BY(mutex_);
 };
 
 }  // namespace internal

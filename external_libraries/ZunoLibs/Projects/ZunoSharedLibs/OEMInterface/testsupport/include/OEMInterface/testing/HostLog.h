@@ -6,11 +6,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "OEMInterface/OEMTypes.h"
+#include "ThreadSafety/Mutex.h"
+#include "ThreadSafety/testing/Recorder.h"
 
 namespace OEMInterface {
 namespace testing {
@@ -27,6 +28,8 @@ struct HostLogLine
 };
 
 /// One host log receiver. Register logCallback() with the receiver itself as context.
+/// Threads: the log thread records; any thread reads and waits. The lines are kept in the
+/// shared recorder; m_mutex guards the hook only.
 class HostLog
 {
 public:
@@ -35,23 +38,18 @@ public:
   /// Runs on the log thread before a line is recorded (to hold the log thread in a test).
   void setHook(std::function<void(const std::string&)> hook)
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    qev::MutexLock lock(m_mutex);
     m_hook = std::move(hook);
   }
 
   /// Waits until count lines have arrived (generous deadline); false on time-out.
-  bool waitForLines(std::size_t count)
-  {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_lines.size() >= count; });
-  }
+  bool waitForLines(std::size_t count) { return m_lines.waitForCount(count); }
 
   /// Waits for a line that contains the text (generous deadline); false on time-out.
   bool waitForText(const std::string& text)
   {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
-      for (const auto& line : m_lines)
+    return m_lines.waitUntil([&](const std::vector<HostLogLine>& lines) {
+      for (const auto& line : lines)
       {
         if (line.text.find(text) != std::string::npos)
         {
@@ -62,11 +60,7 @@ public:
     });
   }
 
-  std::vector<HostLogLine> lines() const
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lines;
-  }
+  std::vector<HostLogLine> lines() const { return m_lines.items(); }
 
   /// The texts of every line handed to the dispatcher so far: a marker line sent after them
   /// shows that they have all passed the log thread.
@@ -105,22 +99,19 @@ private:
     auto* self = const_cast<HostLog*>(static_cast<const HostLog*>(context));
     std::function<void(const std::string&)> hook;
     {
-      std::lock_guard<std::mutex> lock(self->m_mutex);
+      qev::MutexLock lock(self->m_mutex);
       hook = self->m_hook;
     }
     if (hook)
     {
       hook(buffer);
     }
-    std::lock_guard<std::mutex> lock(self->m_mutex);
-    self->m_lines.push_back(HostLogLine{buffer, level, second});
-    self->m_changed.notify_all();
+    self->m_lines.add(HostLogLine{buffer, level, second});
   }
 
-  mutable std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::vector<HostLogLine> m_lines;
-  std::function<void(const std::string&)> m_hook;
+  qev::Mutex m_mutex;
+  std::function<void(const std::string&)> m_hook QEV_GUARDED_BY(m_mutex);
+  qev::testing::Recorder<HostLogLine> m_lines;
 };
 
 /// Holds a thread until the test opens it.
@@ -129,28 +120,28 @@ class Gate
 public:
   void pass()
   {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    qev::MutexLock lock(m_mutex);
     m_held = true;
     m_changed.notify_all();
-    m_changed.wait(lock, [this] { return m_open; });
+    lock.wait(m_changed, [this]() QEV_REQUIRES(m_mutex) { return m_open; });
   }
   bool waitUntilHeld()
   {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_held; });
+    qev::MutexLock lock(m_mutex);
+    return lock.waitFor(m_changed, std::chrono::seconds(10), [this]() QEV_REQUIRES(m_mutex) { return m_held; });
   }
   void open()
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    qev::MutexLock lock(m_mutex);
     m_open = true;
     m_changed.notify_all();
   }
 
 private:
-  std::mutex m_mutex;
+  qev::Mutex m_mutex;
   std::condition_variable m_changed;
-  bool m_held = false;
-  bool m_open = false;
+  bool m_held QEV_GUARDED_BY(m_mutex) = false;
+  bool m_open QEV_GUARDED_BY(m_mutex) = false;
 };
 
 }  // namespace testing
