@@ -62,7 +62,55 @@ Poco::Net::HTTPServerParams::Ptr HTTPServerFactory::Parameter::createServerParam
   return params;
 }
 
-HTTPServerFactory::ServerWrapper::ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server) : m_server(server)
+/// The request handlers as one server sees them: its requests go to the factory's handlers until
+/// the server stops, and its stop event reaches only its own connections (Poco raises a server's
+/// stop on the handler factory it was given, and every connection of every server on that factory
+/// hears it).
+///
+/// Poco 1.11 keeps a stopped server's connection dispatcher, and with it this view, for ever
+/// when the worker pool goes before a thread it was handed starts; cut off, the view holds
+/// nothing of the service then.
+///
+/// Threads: createRequestHandler runs on the server's workers, cutOff on the factory's owner
+/// thread. m_mutex guards m_handlers only; the handlers create a handler and are released with
+/// it not held.
+class HTTPServerFactory::ServerHandlers : public Poco::Net::HTTPRequestHandlerFactory
+{
+public:
+  explicit ServerHandlers(const Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory>& handlers) : m_handlers(handlers)
+  {
+  }
+
+  /// Null once cut off: Poco answers 501 then.
+  Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest& request) override
+  {
+    Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers = current();
+    return handlers.isNull() ? nullptr : handlers->createRequestHandler(request);
+  }
+
+  void cutOff()
+  {
+    Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> released;
+    {
+      qev::MutexLock lock(m_mutex);
+      released.swap(m_handlers);
+    }
+  }
+
+private:
+  Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> current() const
+  {
+    qev::MutexLock lock(m_mutex);
+    return m_handlers;
+  }
+
+  mutable qev::Mutex m_mutex;
+  Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> m_handlers QEV_GUARDED_BY(m_mutex);
+};
+
+HTTPServerFactory::ServerWrapper::ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server,
+                                                const Poco::SharedPtr<ServerHandlers>& handlers)
+  : m_server(server), m_handlers(handlers)
 {
 }
 
@@ -73,6 +121,7 @@ HTTPServerFactory::ServerWrapper::~ServerWrapper()
     m_server->stopAll(true);
     m_server.reset();
   }
+  m_handlers->cutOff();
 }
 
 HTTPServerFactory::HTTPServerFactory() = default;
@@ -214,10 +263,11 @@ bool HTTPServerFactory::startNewServerLocked(const std::string& address)
     return false;
   }
   ZUNO_LOG_TRACE << "Listening on port " << m_parameter.port << '\n';
+  const Poco::SharedPtr<ServerHandlers> handlers(new ServerHandlers(m_requestHandlerFactory));
   Poco::SharedPtr<Poco::Net::HTTPServer> server(
-    new Poco::Net::HTTPServer(m_requestHandlerFactory, *m_threadPool, *socket, m_parameter.createServerParameter()));
+    new Poco::Net::HTTPServer(handlers, *m_threadPool, *socket, m_parameter.createServerParameter()));
   server->start();
-  return m_servers.emplace(key, Poco::SharedPtr<ServerWrapper>(new ServerWrapper(server))).second;
+  return m_servers.emplace(key, Poco::SharedPtr<ServerWrapper>(new ServerWrapper(server, handlers))).second;
 }
 
 bool HTTPServerFactory::startHTTPServer()
