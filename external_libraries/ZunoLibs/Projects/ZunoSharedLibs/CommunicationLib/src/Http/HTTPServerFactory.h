@@ -109,20 +109,21 @@ public:
   const Parameter& getServerParameters() const { return m_parameter; }
 
 private:
+  class HandlerLink;
   class ServerHandlers;
 
-  /// Owns one running server with its own view of the request handlers; when it goes it stops
-  /// the server, aborting current requests, and cuts the server off from the handlers.
+  /// Owns one running server and the link of its own view of the request handlers; when it goes
+  /// it stops the server, aborting current requests, and cuts the link.
   class ServerWrapper
   {
   public:
-    ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server, const Poco::SharedPtr<ServerHandlers>& handlers);
+    ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server, std::shared_ptr<HandlerLink> link);
     ~ServerWrapper();
     Poco::Net::HTTPServer& server() { return *m_server; }
 
   private:
     Poco::SharedPtr<Poco::Net::HTTPServer> m_server;
-    Poco::SharedPtr<ServerHandlers> m_handlers;
+    std::shared_ptr<HandlerLink> m_link;
   };
   using ServerTable = std::map<std::string, Poco::SharedPtr<ServerWrapper>>;
 
