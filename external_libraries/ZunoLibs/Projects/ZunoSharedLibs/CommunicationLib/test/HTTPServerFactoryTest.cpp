@@ -84,6 +84,12 @@ protected:
   std::string get()
   {
     Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("::1", port));
+    return get(session);
+  }
+
+  // The body of a GET in the session, on its kept-alive connection once it has one.
+  static std::string get(Poco::Net::HTTPClientSession& session)
+  {
     Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/", Poco::Net::HTTPMessage::HTTP_1_1);
     session.sendRequest(request);
     Poco::Net::HTTPResponse response;
@@ -227,6 +233,36 @@ TEST_F(HTTPServerFactoryTest, AMovedFactoryServesAndHearsTheHostInsteadOfTheOldO
   raiseAdapterEvent(*dispatcher, 502, &loopback);
   EXPECT_TRUE(log.contains("Info: ---> IpAdapter:::1 removed"));
   EXPECT_THROW(get(), Poco::Net::NetException);
+}
+
+// One service port's factory stopping must not end the connections of another port served by
+// the same handlers (the service bootstrap shares one handler factory between its ports).
+TEST_F(HTTPServerFactoryTest, StoppingOneFactoryLeavesTheConnectionsOfAnotherOnTheSameHandlersServing)
+{
+  HTTPServerFactory stopping(parameter(true), handlers);
+  HTTPServerFactory::Parameter other = parameter(true);
+  other.port = testing::freeLoopbackPort();
+  HTTPServerFactory staying(other, handlers);
+  ASSERT_TRUE(stopping.startup());
+  ASSERT_TRUE(staying.startup());
+  Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("::1", other.port));
+  session.setKeepAlive(true);
+  ASSERT_EQ("hello", get(session));
+
+  stopping.shutdown();
+
+  EXPECT_EQ("hello", get(session));
+}
+
+TEST_F(HTTPServerFactoryTest, AStoppedServerHoldsTheHandlersNoLonger)
+{
+  HTTPServerFactory factory(parameter(true), handlers);
+  ASSERT_TRUE(factory.startup());
+  ASSERT_EQ("hello", get());
+
+  factory.shutdown();
+
+  EXPECT_EQ(2, handlers.referenceCount());  // this test's and the factory's, for a new start
 }
 
 TEST_F(HTTPServerFactoryTest, TheLastFactoryTakesTheManagerOutOfTheLocator)

@@ -62,7 +62,64 @@ Poco::Net::HTTPServerParams::Ptr HTTPServerFactory::Parameter::createServerParam
   return params;
 }
 
-HTTPServerFactory::ServerWrapper::ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server) : m_server(server)
+/// The link of one server to the factory's request handlers, cut when the server stops.
+///
+/// Threads: handlers() on the server's workers, cut on the thread that stops the server. m_mutex
+/// guards m_handlers only; the handlers are used and released with it not held.
+class HTTPServerFactory::HandlerLink
+{
+public:
+  explicit HandlerLink(const Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory>& handlers) : m_handlers(handlers) {}
+
+  /// Null once cut.
+  Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers() const
+  {
+    qev::MutexLock lock(m_mutex);
+    return m_handlers;
+  }
+
+  void cut()
+  {
+    Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> released;
+    {
+      qev::MutexLock lock(m_mutex);
+      released.swap(m_handlers);
+    }
+  }
+
+private:
+  mutable qev::Mutex m_mutex;
+  Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> m_handlers QEV_GUARDED_BY(m_mutex);
+};
+
+/// The request handlers as one server sees them: its requests go to the factory's handlers until
+/// its link is cut, and its stop event reaches only its own connections (Poco raises a server's
+/// stop on the handler factory it was given, and every connection of every server on that factory
+/// hears it).
+///
+/// Poco 1.11 keeps a stopped server's connection dispatcher, and with it this view, for ever
+/// when the worker pool goes before a thread it was handed starts; with the link cut, the view
+/// holds nothing of the service then. Poco alone holds the view, and may release it on any of
+/// its threads: the owner keeps only the link.
+class HTTPServerFactory::ServerHandlers : public Poco::Net::HTTPRequestHandlerFactory
+{
+public:
+  explicit ServerHandlers(std::shared_ptr<const HandlerLink> link) : m_link(std::move(link)) {}
+
+  /// Null once the link is cut: Poco answers 501 then.
+  Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest& request) override
+  {
+    Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers = m_link->handlers();
+    return handlers.isNull() ? nullptr : handlers->createRequestHandler(request);
+  }
+
+private:
+  const std::shared_ptr<const HandlerLink> m_link;
+};
+
+HTTPServerFactory::ServerWrapper::ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server,
+                                                std::shared_ptr<HandlerLink> link)
+  : m_server(server), m_link(std::move(link))
 {
 }
 
@@ -73,6 +130,7 @@ HTTPServerFactory::ServerWrapper::~ServerWrapper()
     m_server->stopAll(true);
     m_server.reset();
   }
+  m_link->cut();
 }
 
 HTTPServerFactory::HTTPServerFactory() = default;
@@ -214,10 +272,11 @@ bool HTTPServerFactory::startNewServerLocked(const std::string& address)
     return false;
   }
   ZUNO_LOG_TRACE << "Listening on port " << m_parameter.port << '\n';
-  Poco::SharedPtr<Poco::Net::HTTPServer> server(
-    new Poco::Net::HTTPServer(m_requestHandlerFactory, *m_threadPool, *socket, m_parameter.createServerParameter()));
+  const auto link = std::make_shared<HandlerLink>(m_requestHandlerFactory);
+  Poco::SharedPtr<Poco::Net::HTTPServer> server(new Poco::Net::HTTPServer(
+    new ServerHandlers(link), *m_threadPool, *socket, m_parameter.createServerParameter()));
   server->start();
-  return m_servers.emplace(key, Poco::SharedPtr<ServerWrapper>(new ServerWrapper(server))).second;
+  return m_servers.emplace(key, Poco::SharedPtr<ServerWrapper>(new ServerWrapper(server, link))).second;
 }
 
 bool HTTPServerFactory::startHTTPServer()

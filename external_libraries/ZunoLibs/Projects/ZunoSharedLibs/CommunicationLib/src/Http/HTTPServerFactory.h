@@ -39,6 +39,11 @@ class ServerSocket;
 /// Servers are keyed by the normalised text of their address, so one address written two ways
 /// is one server.
 ///
+/// Each server reaches the request-handler factory through a view of its own, cut off when the
+/// server stops: stopping one server aborts only its own connections, and once a server is
+/// stopped nothing of it holds the handler factory (and what that holds, such as a WebSocket
+/// connection manager), even where Poco keeps parts of a stopped server alive.
+///
 /// Threads: startup, shutdown, destruction and moves run on the service's owner thread; the two
 /// adapter handlers run on the thread that raises the host event. m_mutex guards m_servers and
 /// m_threadPool; servers are stopped and the adapter bindings released with it not held (a
@@ -104,16 +109,21 @@ public:
   const Parameter& getServerParameters() const { return m_parameter; }
 
 private:
-  /// Owns one running server and stops it, aborting current requests, when it goes.
+  class HandlerLink;
+  class ServerHandlers;
+
+  /// Owns one running server and the link of its own view of the request handlers; when it goes
+  /// it stops the server, aborting current requests, and cuts the link.
   class ServerWrapper
   {
   public:
-    explicit ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server);
+    ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server, std::shared_ptr<HandlerLink> link);
     ~ServerWrapper();
     Poco::Net::HTTPServer& server() { return *m_server; }
 
   private:
     Poco::SharedPtr<Poco::Net::HTTPServer> m_server;
+    std::shared_ptr<HandlerLink> m_link;
   };
   using ServerTable = std::map<std::string, Poco::SharedPtr<ServerWrapper>>;
 

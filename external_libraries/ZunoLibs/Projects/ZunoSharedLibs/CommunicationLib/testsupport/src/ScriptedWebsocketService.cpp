@@ -47,7 +47,14 @@ ScriptedWebsocketService::~ScriptedWebsocketService()
   ApplicationServices::getLocator()->erase(&typeid(WebsocketConnectionManager));
   m_splitter.dataAvailableEvent -= Poco::delegate(this, &ScriptedWebsocketService::onMessage);
   m_manager->dataAvailableEvent -= Poco::delegate(&m_splitter, &WebsocketDataObjectSplitter::onDataBlockAvailable);
-  // The last closes are still logged; the manager goes before the object they are logged by.
+  // The last closes are still logged; the manager goes before the object they are logged by. Out
+  // of the locator, nobody can take the manager any more: when someone still holds it, its later
+  // closes must not reach this object.
+  if (m_manager.referenceCount() > 1)
+  {
+    ZUNO_LOG_WARNING << "The WebSocket connection manager outlives its service; its connections stay open." << '\n';
+    m_manager->socketClosedEvent -= Poco::delegate(this, &ScriptedWebsocketService::onClosed);
+  }
   m_manager.reset();
 }
 

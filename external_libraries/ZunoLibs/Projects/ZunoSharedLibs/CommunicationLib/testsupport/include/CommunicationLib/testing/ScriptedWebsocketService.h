@@ -22,7 +22,8 @@ class ScriptedWebsocketService
 {
 public:
   ScriptedWebsocketService();
-  /// Removes the manager from the service locator and destroys it (closing every connection).
+  /// Removes the manager from the service locator and destroys it (closing every connection);
+  /// when someone else still holds it, it stops logging the manager's closes instead.
   ~ScriptedWebsocketService();
 
   ScriptedWebsocketService(const ScriptedWebsocketService&) = delete;
