@@ -241,9 +241,7 @@ void ConditionCheckerModuleImpl::setClamp15State(std::optional<bool> state) {
 }
 
 void ConditionCheckerModuleImpl::logCoreMissing() const {
-    if (LogEnabled(LogLevel::ERROR)) {
-        LogError() << "ConditionMessageInterface is null";
-    }
+    TQ_LOG_ERROR(*this) << "ConditionMessageInterface is null";
 }
 
 }  // namespace qev

@@ -107,9 +107,7 @@ void SwitchOnOffChecker::runReevaluationList(ConditionCheckerServiceResource res
 void SwitchOnOffChecker::serviceTimeoutChanged(ConditionCheckerService service, tq::ServiceTimeout timeout) {
     const auto index = static_cast<std::size_t>(service);
     if (index >= CONDITION_CHECKER_SERVICE_COUNT) {
-        if (LogEnabled(tq::log::LogLevel::ERROR)) {
-            LogError() << "SwitchOnOffChecker Service for timeout is not known: " << service;
-        }
+        TQ_LOG_ERROR(*this) << "SwitchOnOffChecker Service for timeout is not known: " << service;
         return;
     }
     const bool unavailable = timeout <= tq::ServiceTimeout::GENERAL_SERVICE_TIMEOUT;

@@ -89,11 +89,9 @@ void HealthModuleImpl::run() {
             }
             const Clock::time_point later = Clock::now();
             if (later > nextAlive) {
-                if (LogEnabled(log::LogLevel::WARNING)) {
-                    LogWarn() << "Time jump detected! "
-                              << std::chrono::duration_cast<std::chrono::milliseconds>(later - nextAlive).count()
-                              << "ms";
-                }
+                TQ_LOG_WARN(*this) << "Time jump detected! "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(later - nextAlive).count()
+                                   << "ms";
                 nextAlive = later + std::chrono::milliseconds(aliveCycleMs_);
             }
             const Clock::time_point wakeUpAt = determineNextWakeupTimepoint(nextAlive, nextLogging);
@@ -101,24 +99,20 @@ void HealthModuleImpl::run() {
             lock.unlock();
         }
     } catch (...) {
-        if (LogEnabled(log::LogLevel::ERROR)) {
-            LogError() << "Caught Exception in run";
-        }
+        TQ_LOG_ERROR(*this) << "Caught Exception in run";
     }
     if (lock.owns_lock()) {
         lock.unlock();
     }
-    if (LogEnabled(log::LogLevel::INFO)) {
-        LogInfo() << "Thread terminating...";
-    }
+    TQ_LOG_INFO(*this) << "Thread terminating...";
 }
 
 void HealthModuleImpl::triggerAliveSupervision(Clock::time_point& nextAlive, Clock::time_point now) {
     if (now < nextAlive) {
         return;
     }
-    if (!healthManager_->reportCheckpointReached(checkpoint_) && LogEnabled(log::LogLevel::ERROR)) {
-        LogError() << "Reporting alive supervision checkpoint to platform failed!";
+    if (!healthManager_->reportCheckpointReached(checkpoint_)) {
+        TQ_LOG_ERROR(*this) << "Reporting alive supervision checkpoint to platform failed!";
     }
     nextAlive += std::chrono::milliseconds(aliveCycleMs_);
 }
@@ -127,9 +121,8 @@ void HealthModuleImpl::triggerHealthStatusLogging(Clock::time_point& nextLogging
     if (now < nextLogging) {
         return;
     }
-    if (LogEnabled(log::LogLevel::DEBUG) && !healthManager_->logApplicationHealthStatus(*logger()) &&
-        LogEnabled(log::LogLevel::ERROR)) {
-        LogError() << "Logging health status failed!";
+    if (LogEnabled(log::LogLevel::DEBUG) && !healthManager_->logApplicationHealthStatus(*logger())) {
+        TQ_LOG_ERROR(*this) << "Logging health status failed!";
     }
     nextLogging += std::chrono::milliseconds(loggingCycleMs_);
 }
