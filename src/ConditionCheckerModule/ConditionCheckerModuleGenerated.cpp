@@ -67,8 +67,8 @@ bool ConditionCheckerModuleGenerated::initializeGenerated() {
     if (auto configuration = getServiceConfigurationInterface().lock()) {
         initialTimeout = configuration->getServiceInitialTimeout();
         generalTimeout = configuration->getServiceGeneralTimeout();
-    } else if (LogEnabled(LogLevel::ERROR)) {
-        LogError() << "ServiceConfigurationInterface expired";
+    } else {
+        TQ_LOG_ERROR(*this) << "ServiceConfigurationInterface expired";
     }
 
     const ModuleRef module = weak_from_this();

@@ -18,51 +18,51 @@ ConditionCheckerModuleImpl::ConditionCheckerModuleImpl() = default;
 ConditionCheckerModuleImpl::~ConditionCheckerModuleImpl() { stopThread(); }
 
 void ConditionCheckerModuleImpl::setConditionMessageInterface(std::weak_ptr<ConditionMessageInterface> core) {
-    conditionMessageInterface = std::move(core);
+    conditionMessageInterface_ = std::move(core);
 }
 
 void ConditionCheckerModuleImpl::setServiceConfigurationInterface(
     std::weak_ptr<ServiceConfigurationInterface> configuration) {
-    serviceConfigurationInterface = std::move(configuration);
+    serviceConfigurationInterface_ = std::move(configuration);
 }
 
 void ConditionCheckerModuleImpl::setServiceStatusInterface(std::weak_ptr<ServiceStatusInterface> diagnosis) {
-    serviceStatusInterface = std::move(diagnosis);
+    serviceStatusInterface_ = std::move(diagnosis);
 }
 
 void ConditionCheckerModuleImpl::setServiceFactory(std::shared_ptr<ConditionCheckerServiceFactoryBase> factory) {
-    serviceFactory = std::move(factory);
+    serviceFactory_ = std::move(factory);
 }
 
 void ConditionCheckerModuleImpl::setTimerManager(std::shared_ptr<tq::TimerManagerBase> manager) {
-    timerManager = std::move(manager);
-    clampTimer.setTimerManager(timerManager);
-    changedTimer.setTimerManager(timerManager);
+    timerManager_ = std::move(manager);
+    clampTimer_.setTimerManager(timerManager_);
+    changedTimer_.setTimerManager(timerManager_);
 }
 
 // The core and the diagnosis module are not required: the running engine's placeholders of
 // both hand out no interface yet, and every report to either copes with its absence (a
 // switch-on is logged and lost, a switch-off waits, a diagnosis report is skipped).
 bool ConditionCheckerModuleImpl::checkRequiredInterfaces() {
-    return logger() && serviceFactory && timerManager && !serviceConfigurationInterface.expired();
+    return logger() && serviceFactory_ && timerManager_ && !serviceConfigurationInterface_.expired();
 }
 
 bool ConditionCheckerModuleImpl::customInitialize() {
     const bool clientsInitialized = initializeGenerated();
-    switchOnOffChecker.setNotificationActivator(
+    switchOnOffChecker_.setNotificationActivator(
         std::weak_ptr<NotificationActivatorBase>(std::shared_ptr<NotificationActivatorBase>(shared_from_this())));
-    switchOnOffChecker.setLogger(logger());
-    return clientsInitialized && switchOnOffChecker.initialize();
+    switchOnOffChecker_.setLogger(logger());
+    return clientsInitialized && switchOnOffChecker_.initialize();
 }
 
 bool ConditionCheckerModuleImpl::customReinitialize() {
     const bool clientsReinitialized = reinitializeGenerated();
-    switchOnOffChecker.reset();
-    clamp15StateReported = false;
-    clamp15State.reset();
+    switchOnOffChecker_.reset();
+    clamp15StateReported_ = false;
+    clamp15State_.reset();
     // The checker starts again with every notification off; switch-offs from before would
     // contradict it.
-    invalidatedNotificationIds.clear();
+    invalidatedNotificationIds_.clear();
     return clientsReinitialized;
 }
 
@@ -90,8 +90,8 @@ bool ConditionCheckerModuleImpl::processMessage(tq::Message<MessageTypeCondition
         case MessageTypeConditionChecker::SERVICE_TIMEOUT_EVENT: {
             const auto& timeoutMessage = static_cast<const ServiceTimeoutMessage&>(message);
             const tq::ServiceTimeoutEvent& event = timeoutMessage.getTimeoutEvent();
-            switchOnOffChecker.serviceTimeoutChanged(timeoutMessage.getServiceId(), event.timeout);
-            if (auto diagnosis = serviceStatusInterface.lock()) {
+            switchOnOffChecker_.serviceTimeoutChanged(timeoutMessage.getServiceId(), event.timeout);
+            if (auto diagnosis = serviceStatusInterface_.lock()) {
                 diagnosis->setServiceTimeoutStatus(transactionId, event);
             }
             triggerInvalidateNotifications();
@@ -112,17 +112,17 @@ bool ConditionCheckerModuleImpl::processMessage(tq::Message<MessageTypeCondition
             return true;
         }
         case MessageTypeConditionChecker::CLAMP15_ON_TIMER:
-            switchOnOffChecker.checkClamp15OnTimeNotifications();
+            switchOnOffChecker_.checkClamp15OnTimeNotifications();
             triggerInvalidateNotifications();
             return true;
         case MessageTypeConditionChecker::SERVICE_ERROR:
-            if (auto diagnosis = serviceStatusInterface.lock()) {
+            if (auto diagnosis = serviceStatusInterface_.lock()) {
                 diagnosis->setServiceErrorStatus(transactionId,
                                                  static_cast<const ServiceErrorMessage&>(message).getServiceErrorEvent());
             }
             return true;
         case MessageTypeConditionChecker::CHANGED_TIMER_EXPIRED:
-            switchOnOffChecker.changedValidTimeExpired(
+            switchOnOffChecker_.changedValidTimeExpired(
                 static_cast<const ChangedTimerExpiredMessage&>(message).getNotificationId());
             triggerInvalidateNotifications();
             return true;
@@ -132,19 +132,19 @@ bool ConditionCheckerModuleImpl::processMessage(tq::Message<MessageTypeCondition
 }
 
 void ConditionCheckerModuleImpl::triggerInvalidateNotifications() {
-    if (invalidatedNotificationIds.empty()) {
+    if (invalidatedNotificationIds_.empty()) {
         return;
     }
-    auto core = conditionMessageInterface.lock();
+    auto core = conditionMessageInterface_.lock();
     if (!core) {
         logCoreMissing();
         return;
     }
     const tq::TransactionId transactionId = getCurrentlyProcessedTransactionId();
-    for (const unsigned int id : invalidatedNotificationIds) {
+    for (const unsigned int id : invalidatedNotificationIds_) {
         core->invalidateNotification(transactionId, id);
     }
-    invalidatedNotificationIds.clear();
+    invalidatedNotificationIds_.clear();
 }
 
 // A switch-off of the id still waiting would reach the core after this switch-on and leave the
@@ -153,18 +153,18 @@ void ConditionCheckerModuleImpl::triggerInvalidateNotifications() {
 void ConditionCheckerModuleImpl::flushPendingSwitchOffsOf(unsigned int id, ConditionMessageInterface* core) {
     const tq::TransactionId transactionId = getCurrentlyProcessedTransactionId();
     std::size_t kept = 0;
-    for (const unsigned int pending : invalidatedNotificationIds) {
+    for (const unsigned int pending : invalidatedNotificationIds_) {
         if (pending != id) {
-            invalidatedNotificationIds[kept++] = pending;
+            invalidatedNotificationIds_[kept++] = pending;
         } else if (core != nullptr) {
             core->invalidateNotification(transactionId, pending);
         }
     }
-    invalidatedNotificationIds.resize(kept);
+    invalidatedNotificationIds_.resize(kept);
 }
 
 void ConditionCheckerModuleImpl::validateNotification(unsigned int id) {
-    auto core = conditionMessageInterface.lock();
+    auto core = conditionMessageInterface_.lock();
     flushPendingSwitchOffsOf(id, core.get());
     if (!core) {
         logCoreMissing();
@@ -174,7 +174,7 @@ void ConditionCheckerModuleImpl::validateNotification(unsigned int id) {
 }
 
 void ConditionCheckerModuleImpl::validateNotification(unsigned int id, std::vector<Parameter>& parameters) {
-    auto core = conditionMessageInterface.lock();
+    auto core = conditionMessageInterface_.lock();
     flushPendingSwitchOffsOf(id, core.get());
     if (!core) {
         logCoreMissing();
@@ -183,10 +183,12 @@ void ConditionCheckerModuleImpl::validateNotification(unsigned int id, std::vect
     core->validateNotification(getCurrentlyProcessedTransactionId(), id, parameters);
 }
 
-void ConditionCheckerModuleImpl::invalidateNotification(unsigned int id) { invalidatedNotificationIds.push_back(id); }
+void ConditionCheckerModuleImpl::invalidateNotification(unsigned int id) {
+    invalidatedNotificationIds_.push_back(id);
+}
 
 void ConditionCheckerModuleImpl::updateParameter(Parameter& parameter) {
-    auto core = conditionMessageInterface.lock();
+    auto core = conditionMessageInterface_.lock();
     if (!core) {
         logCoreMissing();
         return;
@@ -195,7 +197,7 @@ void ConditionCheckerModuleImpl::updateParameter(Parameter& parameter) {
 }
 
 void ConditionCheckerModuleImpl::startClampTimer(std::chrono::milliseconds duration) {
-    clampTimer.start(duration, [module = weak_from_this(), transactionId = getCurrentlyProcessedTransactionId()] {
+    clampTimer_.start(duration, [module = weak_from_this(), transactionId = getCurrentlyProcessedTransactionId()] {
         if (auto self = module.lock()) {
             self->enqueue(std::make_unique<tq::Message<MessageTypeConditionChecker>>(
                 MessageTypeConditionChecker::CLAMP15_ON_TIMER, tq::MessagePriority::HIGH, transactionId));
@@ -205,8 +207,8 @@ void ConditionCheckerModuleImpl::startClampTimer(std::chrono::milliseconds durat
 
 void ConditionCheckerModuleImpl::changedTriggered(unsigned int id, unsigned char index,
                                                   std::chrono::milliseconds validTime) {
-    changedTimer.start(validTime, [module = weak_from_this(), transactionId = getCurrentlyProcessedTransactionId(),
-                                   id, index, validTime] {
+    changedTimer_.start(validTime, [module = weak_from_this(), transactionId = getCurrentlyProcessedTransactionId(), id,
+                                    index, validTime] {
         if (auto self = module.lock()) {
             auto message = std::make_unique<ChangedTimerExpiredMessage>(id, index, validTime);
             message->setTransactionId(transactionId);
@@ -229,21 +231,19 @@ std::optional<bool> ConditionCheckerModuleImpl::getClamp15FromUpdate(
 }
 
 void ConditionCheckerModuleImpl::setClamp15State(std::optional<bool> state) {
-    if (clamp15StateReported && state == clamp15State) {
+    if (clamp15StateReported_ && state == clamp15State_) {
         return;
     }
-    clamp15StateReported = true;
-    clamp15State = state;
-    if (auto diagnosis = serviceStatusInterface.lock()) {
-        std::optional<bool> reported = clamp15State;  // the receiver may not change the cache
+    clamp15StateReported_ = true;
+    clamp15State_ = state;
+    if (auto diagnosis = serviceStatusInterface_.lock()) {
+        std::optional<bool> reported = clamp15State_;  // the receiver may not change the cache
         diagnosis->setClamp15Status(getCurrentlyProcessedTransactionId(), reported);
     }
 }
 
 void ConditionCheckerModuleImpl::logCoreMissing() const {
-    if (LogEnabled(LogLevel::ERROR)) {
-        LogError() << "ConditionMessageInterface is null";
-    }
+    TQ_LOG_ERROR(*this) << "ConditionMessageInterface is null";
 }
 
 }  // namespace qev

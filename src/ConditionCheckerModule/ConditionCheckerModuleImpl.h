@@ -104,11 +104,11 @@ protected:
     virtual bool stopGenerated() = 0;
     virtual bool shutdownGenerated() = 0;
 
-    SwitchOnOffChecker& getSwitchOnOffChecker() { return switchOnOffChecker; }
-    const std::shared_ptr<ConditionCheckerServiceFactoryBase>& getServiceFactory() const { return serviceFactory; }
-    const std::shared_ptr<tq::TimerManagerBase>& getTimerManager() const { return timerManager; }
+    SwitchOnOffChecker& getSwitchOnOffChecker() { return switchOnOffChecker_; }
+    const std::shared_ptr<ConditionCheckerServiceFactoryBase>& getServiceFactory() const { return serviceFactory_; }
+    const std::shared_ptr<tq::TimerManagerBase>& getTimerManager() const { return timerManager_; }
     const std::weak_ptr<ServiceConfigurationInterface>& getServiceConfigurationInterface() const {
-        return serviceConfigurationInterface;
+        return serviceConfigurationInterface_;
     }
 
 private:
@@ -125,17 +125,17 @@ private:
     static std::optional<bool> getClamp15FromUpdate(const std::shared_ptr<std::vector<ClampControl_Clamps>>& data);
     void logCoreMissing() const;
 
-    bool clamp15StateReported = false;
-    std::optional<bool> clamp15State;
-    std::shared_ptr<ConditionCheckerServiceFactoryBase> serviceFactory;
-    std::shared_ptr<tq::TimerManagerBase> timerManager;
-    std::weak_ptr<ConditionMessageInterface> conditionMessageInterface;
-    std::weak_ptr<ServiceConfigurationInterface> serviceConfigurationInterface;
-    std::weak_ptr<ServiceStatusInterface> serviceStatusInterface;
-    tq::StartAndForgetTimer clampTimer;
-    tq::StartAndForgetTimer changedTimer;
-    SwitchOnOffChecker switchOnOffChecker;
-    std::vector<unsigned int> invalidatedNotificationIds;
+    bool clamp15StateReported_ = false;
+    std::optional<bool> clamp15State_;
+    std::shared_ptr<ConditionCheckerServiceFactoryBase> serviceFactory_;
+    std::shared_ptr<tq::TimerManagerBase> timerManager_;
+    std::weak_ptr<ConditionMessageInterface> conditionMessageInterface_;
+    std::weak_ptr<ServiceConfigurationInterface> serviceConfigurationInterface_;
+    std::weak_ptr<ServiceStatusInterface> serviceStatusInterface_;
+    tq::StartAndForgetTimer clampTimer_;
+    tq::StartAndForgetTimer changedTimer_;
+    SwitchOnOffChecker switchOnOffChecker_;
+    std::vector<unsigned int> invalidatedNotificationIds_;
 };
 
 }  // namespace qev

@@ -21,21 +21,21 @@ constexpr std::size_t POWERTRAIN_WINDOW = 1;
 
 }  // namespace
 
-SwitchOnOffChecker::SwitchOnOffChecker() : timeSource(&Clock::now) {}
+SwitchOnOffChecker::SwitchOnOffChecker() : timeSource_(&Clock::now) {}
 
 SwitchOnOffChecker::~SwitchOnOffChecker() = default;
 
 void SwitchOnOffChecker::setNotificationActivator(std::weak_ptr<NotificationActivatorBase> activator) {
-    notificationActivator = std::move(activator);
+    notificationActivator_ = std::move(activator);
 }
 
 void SwitchOnOffChecker::clearState() {
-    serviceUnavailable.fill(0);
-    resourceReceived.fill(0);
-    changedAt.fill(std::nullopt);
-    changedTimerDue.fill(std::nullopt);
-    notificationSwitchedOn.fill(0);
-    clamp15OnSince.reset();
+    serviceUnavailable_.fill(0);
+    resourceReceived_.fill(0);
+    changedAt_.fill(std::nullopt);
+    changedTimerDue_.fill(std::nullopt);
+    notificationSwitchedOn_.fill(0);
+    clamp15OnSince_.reset();
 }
 
 bool SwitchOnOffChecker::initialize() {
@@ -45,15 +45,15 @@ bool SwitchOnOffChecker::initialize() {
 
 void SwitchOnOffChecker::reset() {
     clearState();
-    activeParameters.clear();
-    storedData.clear();
+    activeParameters_.clear();
+    storedData_.clear();
 }
 
 template <typename T>
 void SwitchOnOffChecker::update(ConditionCheckerServiceResource resource, std::shared_ptr<std::vector<T>> data) {
     const auto index = static_cast<std::size_t>(resource);
     if (index < CONDITION_CHECKER_SERVICE_RESOURCE_COUNT) {
-        resourceReceived[index] = 1;
+        resourceReceived_[index] = 1;
         updateInternal(data.get());
     }
     if constexpr (std::is_same_v<T, ClampControl_Clamps>) {
@@ -69,7 +69,7 @@ void SwitchOnOffChecker::updateInternal(const std::vector<T>* data) {
                   own == ConditionCheckerServiceResource::POWERTRAIN_DISPLAYVALUES) {
         stampChange(data);
     }
-    auto& stored = storedData.of<own>();
+    auto& stored = storedData_.of<own>();
     if (data != nullptr) {
         stored.assign(data->begin(), data->end());
     } else {
@@ -86,8 +86,8 @@ void SwitchOnOffChecker::updateInternal(const std::vector<T>* data) {
 
 void SwitchOnOffChecker::runReevaluationList(ConditionCheckerServiceResource resource) {
     const auto index = static_cast<std::size_t>(resource);
-    if (reevaluationLists != nullptr) {
-        const ReevaluationList& list = (*reevaluationLists)[index];
+    if (reevaluationLists_ != nullptr) {
+        const ReevaluationList& list = (*reevaluationLists_)[index];
         for (std::size_t i = 0; i < list.size; ++i) {
             list.entries[i](*this);
         }
@@ -107,16 +107,14 @@ void SwitchOnOffChecker::runReevaluationList(ConditionCheckerServiceResource res
 void SwitchOnOffChecker::serviceTimeoutChanged(ConditionCheckerService service, tq::ServiceTimeout timeout) {
     const auto index = static_cast<std::size_t>(service);
     if (index >= CONDITION_CHECKER_SERVICE_COUNT) {
-        if (LogEnabled(tq::log::LogLevel::ERROR)) {
-            LogError() << "SwitchOnOffChecker Service for timeout is not known: " << service;
-        }
+        TQ_LOG_ERROR(*this) << "SwitchOnOffChecker Service for timeout is not known: " << service;
         return;
     }
     const bool unavailable = timeout <= tq::ServiceTimeout::GENERAL_SERVICE_TIMEOUT;
-    if ((serviceUnavailable[index] != 0) == unavailable) {
+    if ((serviceUnavailable_[index] != 0) == unavailable) {
         return;
     }
-    serviceUnavailable[index] = unavailable ? 1 : 0;
+    serviceUnavailable_[index] = unavailable ? 1 : 0;
     const ServiceResourceRange resources = resourcesOf(service);
     for (std::size_t resource = resources.first; resource < resources.first + resources.count; ++resource) {
         if (unavailable) {
@@ -126,7 +124,7 @@ void SwitchOnOffChecker::serviceTimeoutChanged(ConditionCheckerService service, 
                 updateInternal(&empty);
             });
         } else {
-            resourceReceived[resource] = 0;
+            resourceReceived_[resource] = 0;
         }
     }
     if (service == ConditionCheckerService::CLAMPCONTROL) {
@@ -136,39 +134,39 @@ void SwitchOnOffChecker::serviceTimeoutChanged(ConditionCheckerService service, 
 
 void SwitchOnOffChecker::validateNotification(unsigned int id) {
     const std::size_t slot = conditionSlotOf(id);
-    if (slot >= CONDITION_SLOT_COUNT || notificationSwitchedOn[slot] != 0) {
+    if (slot >= CONDITION_SLOT_COUNT || notificationSwitchedOn_[slot] != 0) {
         return;
     }
-    notificationSwitchedOn[slot] = 1;
-    if (auto activator = notificationActivator.lock()) {
+    notificationSwitchedOn_[slot] = 1;
+    if (auto activator = notificationActivator_.lock()) {
         activator->validateNotification(id);
     }
 }
 
 void SwitchOnOffChecker::validateNotification(unsigned int id, std::vector<Parameter>& parameters) {
     const std::size_t slot = conditionSlotOf(id);
-    if (slot >= CONDITION_SLOT_COUNT || notificationSwitchedOn[slot] != 0) {
+    if (slot >= CONDITION_SLOT_COUNT || notificationSwitchedOn_[slot] != 0) {
         return;
     }
-    notificationSwitchedOn[slot] = 1;
-    if (auto activator = notificationActivator.lock()) {
+    notificationSwitchedOn_[slot] = 1;
+    if (auto activator = notificationActivator_.lock()) {
         activator->validateNotification(id, parameters);
     }
 }
 
 void SwitchOnOffChecker::invalidateNotification(unsigned int id) {
     const std::size_t slot = conditionSlotOf(id);
-    if (slot >= CONDITION_SLOT_COUNT || notificationSwitchedOn[slot] == 0) {
+    if (slot >= CONDITION_SLOT_COUNT || notificationSwitchedOn_[slot] == 0) {
         return;
     }
-    notificationSwitchedOn[slot] = 0;
-    if (auto activator = notificationActivator.lock()) {
+    notificationSwitchedOn_[slot] = 0;
+    if (auto activator = notificationActivator_.lock()) {
         activator->invalidateNotification(id);
     }
 }
 
 void SwitchOnOffChecker::updateParameter(Parameter& parameter) {
-    if (auto activator = notificationActivator.lock()) {
+    if (auto activator = notificationActivator_.lock()) {
         activator->updateParameter(parameter);
     }
 }
@@ -176,22 +174,22 @@ void SwitchOnOffChecker::updateParameter(Parameter& parameter) {
 // Clamp 15 counts as on from the first report of on, of a missing state or of an unavailable
 // clamp service, until it is reported off; changes among those three keep the start time.
 void SwitchOnOffChecker::checkClamp15StateChange() {
-    const Clock::time_point now = timeSource();
-    const bool unavailable = serviceUnavailable[static_cast<std::size_t>(ConditionCheckerService::CLAMPCONTROL)] != 0;
+    const Clock::time_point now = timeSource_();
+    const bool unavailable = serviceUnavailable_[static_cast<std::size_t>(ConditionCheckerService::CLAMPCONTROL)] != 0;
     const bool received =
-        resourceReceived[static_cast<std::size_t>(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS)] != 0;
+        resourceReceived_[static_cast<std::size_t>(ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS)] != 0;
     // A received clamp state that is not off is on or missing; both count as on.
     const bool off = get_clampControl_clamps__type_isSwitchedOn(1, false, ComparisonOperator::EQUAL);
     const bool countsAsOn = unavailable || (received && !off);
     const bool countsAsOff = !unavailable && received && off;
-    if (countsAsOn && !clamp15OnSince) {
-        clamp15OnSince = now;
-        if (auto activator = notificationActivator.lock()) {
+    if (countsAsOn && !clamp15OnSince_) {
+        clamp15OnSince_ = now;
+        if (auto activator = notificationActivator_.lock()) {
             activator->startClampTimer(5000ms);
             activator->startClampTimer(30000ms);
         }
-    } else if (countsAsOff && clamp15OnSince) {
-        clamp15OnSince.reset();
+    } else if (countsAsOff && clamp15OnSince_) {
+        clamp15OnSince_.reset();
         checkClamp15OnTimeNotifications();
     }
 }
@@ -204,7 +202,7 @@ void SwitchOnOffChecker::checkClamp15OnTimeNotifications() {
 }
 
 bool SwitchOnOffChecker::isClamp15OnforLongerThan(std::chrono::milliseconds duration) const {
-    return clamp15OnSince && timeSource() - *clamp15OnSince >= duration;
+    return clamp15OnSince_ && timeSource_() - *clamp15OnSince_ >= duration;
 }
 
 bool SwitchOnOffChecker::hasValueChangedInDuration(unsigned int id, unsigned char index,
@@ -214,7 +212,7 @@ bool SwitchOnOffChecker::hasValueChangedInDuration(unsigned int id, unsigned cha
     }
     for (std::size_t window = 0; window < std::size(CHANGED_WINDOWS); ++window) {
         if (CHANGED_WINDOWS[window].id == id) {
-            return changedAt[window] && timeSource() - *changedAt[window] <= duration;
+            return changedAt_[window] && timeSource_() - *changedAt_[window] <= duration;
         }
     }
     return false;
@@ -224,7 +222,7 @@ void SwitchOnOffChecker::stampChange(const std::vector<ClampControl_Clamps>* rec
     if (received != nullptr &&
         check_changed_clampControl_clamps__type_isSwitchedOn(
             1, stored<ConditionCheckerServiceResource::CLAMPCONTROL_CLAMPS>(), *received)) {
-        startChangedWindow(CLAMP_WINDOW, timeSource());
+        startChangedWindow(CLAMP_WINDOW, timeSource_());
     }
 }
 
@@ -232,19 +230,19 @@ void SwitchOnOffChecker::stampChange(const std::vector<Powertrain_DisplayValues>
     if (received != nullptr &&
         check_changed_powertrain_displayValues__elementId_isPowertrainActive(
             1, stored<ConditionCheckerServiceResource::POWERTRAIN_DISPLAYVALUES>(), *received)) {
-        startChangedWindow(POWERTRAIN_WINDOW, timeSource());
+        startChangedWindow(POWERTRAIN_WINDOW, timeSource_());
     }
 }
 
 // Without an activator no window starts: there would be no timer to close it.
 void SwitchOnOffChecker::startChangedWindow(std::size_t window, Clock::time_point now) {
-    auto activator = notificationActivator.lock();
+    auto activator = notificationActivator_.lock();
     if (!activator) {
         return;
     }
     const ChangedWindow& changed = CHANGED_WINDOWS[window];
-    changedAt[window] = now;
-    changedTimerDue[window] = now + changed.length;
+    changedAt_[window] = now;
+    changedTimerDue_[window] = now + changed.length;
     activator->changedTriggered(changed.id, 0, changed.length);
 }
 
@@ -260,24 +258,24 @@ void SwitchOnOffChecker::changedValidTimeExpired(unsigned int id) {
     if (window == std::size(CHANGED_WINDOWS)) {
         return;
     }
-    const Clock::time_point now = timeSource();
+    const Clock::time_point now = timeSource_();
     if (window == CLAMP_WINDOW) {
         checkNotification_0xA4C2();
     } else {
         checkNotification_0xA0C1();
     }
     const ChangedWindow& changed = CHANGED_WINDOWS[window];
-    if (!changedAt[window] || now - *changedAt[window] > changed.length ||
-        (changedTimerDue[window] && *changedTimerDue[window] > now)) {
+    if (!changedAt_[window] || now - *changedAt_[window] > changed.length ||
+        (changedTimerDue_[window] && *changedTimerDue_[window] > now)) {
         return;
     }
-    auto activator = notificationActivator.lock();
+    auto activator = notificationActivator_.lock();
     if (!activator) {
         return;
     }
-    const auto remainder = changed.length - (now - *changedAt[window]);
+    const auto remainder = changed.length - (now - *changedAt_[window]);
     const auto retime = std::chrono::duration_cast<std::chrono::milliseconds>(remainder) + 1ms;
-    changedTimerDue[window] = now + retime;
+    changedTimerDue_[window] = now + retime;
     activator->changedTriggered(changed.id, 0, retime);
 }
 

@@ -103,7 +103,7 @@ private:
 
     template <ConditionCheckerServiceResource R>
     const std::vector<ResourceRecordT<R>>& stored() const {
-        return storedData.of<R>();
+        return storedData_.of<R>();
     }
 
     // --- Update cycle -------------------------------------------------------------------------
@@ -174,32 +174,32 @@ private:
     /// The edge of a parameterised notification: parameters built at switch-on, dropped at
     /// switch-off.
     void switchWithParameters(unsigned int id, bool value);
-    /// Builds the parameters of `id`, appends them to `activeParameters` and returns them.
+    /// Builds the parameters of `id`, appends them to `activeParameters_` and returns them.
     std::vector<Parameter> createParameters(unsigned int id);
     /// Parameter `position` of `id` from the current data, without its uuid.
     Parameter buildParameter(unsigned int id, std::uint32_t position) const;
     /// Reports parameter `position` of `id` again when its value changed while it is on.
     void checkParameterChanged(unsigned int id, std::uint32_t position);
 
-    std::weak_ptr<NotificationActivatorBase> notificationActivator;
-    std::array<std::uint8_t, CONDITION_SLOT_COUNT> notificationSwitchedOn{};
-    std::array<std::uint8_t, CONDITION_CHECKER_SERVICE_COUNT> serviceUnavailable{};
-    std::array<std::uint8_t, CONDITION_CHECKER_SERVICE_RESOURCE_COUNT> resourceReceived{};
+    std::weak_ptr<NotificationActivatorBase> notificationActivator_;
+    std::array<std::uint8_t, CONDITION_SLOT_COUNT> notificationSwitchedOn_{};
+    std::array<std::uint8_t, CONDITION_CHECKER_SERVICE_COUNT> serviceUnavailable_{};
+    std::array<std::uint8_t, CONDITION_CHECKER_SERVICE_RESOURCE_COUNT> resourceReceived_{};
     /// The change stamps: [0] the clamp state (0xA4C2), [1] the powertrain state (0xA0C1).
-    std::array<std::optional<Clock::time_point>, 2> changedAt;
-    std::vector<Parameter> activeParameters;
-    std::optional<Clock::time_point> clamp15OnSince;
+    std::array<std::optional<Clock::time_point>, 2> changedAt_;
+    std::vector<Parameter> activeParameters_;
+    std::optional<Clock::time_point> clamp15OnSince_;
     /// The latest content of each resource.
-    StoredResourceData storedData;
-    std::optional<std::uint32_t> boundElementKey_0xA6D6;
-    std::optional<std::uint32_t> boundElementKey_0xA800;
+    StoredResourceData storedData_;
+    std::optional<std::uint32_t> boundElementKey_0xA6D6_;
+    std::optional<std::uint32_t> boundElementKey_0xA800_;
     /// When the last timer requested for each changed-within window falls due: an expiry before
     /// it leaves re-timing to that later one.
-    std::array<std::optional<Clock::time_point>, 2> changedTimerDue;
+    std::array<std::optional<Clock::time_point>, 2> changedTimerDue_;
     /// The steady clock; a test may put a manual one in its place.
-    std::function<Clock::time_point()> timeSource;
+    std::function<Clock::time_point()> timeSource_;
     /// Lists of a test's own making in place of the built-in ones; null for the built-in ones.
-    const ReevaluationLists* reevaluationLists = nullptr;
+    const ReevaluationLists* reevaluationLists_ = nullptr;
 };
 
 }  // namespace qev

@@ -92,9 +92,9 @@ bool SwitchOnOffChecker::evaluateAtom(const Atom& atom, unsigned int id) {
         case AtomKind::ANY_ELEMENT: {
             const std::optional<std::uint32_t> found = evaluateAnyElement(atom);
             if (atom.binding == conditions::Binding::BOUND_ELEMENT_KEY_0xA6D6) {
-                boundElementKey_0xA6D6 = found;
+                boundElementKey_0xA6D6_ = found;
             } else if (atom.binding == conditions::Binding::BOUND_ELEMENT_KEY_0xA800) {
-                boundElementKey_0xA800 = found;
+                boundElementKey_0xA800_ = found;
             }
             return found.has_value();
         }
@@ -132,18 +132,18 @@ std::optional<std::uint32_t> SwitchOnOffChecker::evaluateAnyElement(const Atom& 
 
 bool SwitchOnOffChecker::isSignalMissing(const Atom& atom) const {
     switch (atom.accessor) {
-#define QEV_KEYED_ACCESSOR(name, resource, keyMember, member, type)                                           \
-    case conditions::Accessor::name: {                                                                        \
-        constexpr auto R = ConditionCheckerServiceResource::resource;                                         \
-        if (serviceUnavailable[static_cast<std::size_t>(SERVICE_OF_RESOURCE[static_cast<std::size_t>(R)])]) { \
-            return true;                                                                                      \
-        }                                                                                                     \
-        for (const auto& record : stored<R>()) {                                                              \
-            if (record.keyMember == atom.key) {                                                               \
-                return !record.member.has_value();                                                            \
-            }                                                                                                 \
-        }                                                                                                     \
-        return resourceReceived[static_cast<std::size_t>(R)] != 0;                                            \
+#define QEV_KEYED_ACCESSOR(name, resource, keyMember, member, type)                                            \
+    case conditions::Accessor::name: {                                                                         \
+        constexpr auto R = ConditionCheckerServiceResource::resource;                                          \
+        if (serviceUnavailable_[static_cast<std::size_t>(SERVICE_OF_RESOURCE[static_cast<std::size_t>(R)])]) { \
+            return true;                                                                                       \
+        }                                                                                                      \
+        for (const auto& record : stored<R>()) {                                                               \
+            if (record.keyMember == atom.key) {                                                                \
+                return !record.member.has_value();                                                             \
+            }                                                                                                  \
+        }                                                                                                      \
+        return resourceReceived_[static_cast<std::size_t>(R)] != 0;                                            \
     }
 #include "ConditionCheckerModule/FieldAccessors.def"
         default:
@@ -176,12 +176,12 @@ bool SwitchOnOffChecker::areDoorsOrLidsOpen_0xA800() {
     for (std::uint32_t door = 1; door <= 4; ++door) {
         doorOpen = get_carBody_doors__type_isDoorOpened(door, true, Op::EQUAL) || doorOpen;
     }
-    boundElementKey_0xA800 = get_carBody_hatchesAndTraps__isRearLidOpened(true, Op::EQUAL);
-    if (boundElementKey_0xA800) {
+    boundElementKey_0xA800_ = get_carBody_hatchesAndTraps__isRearLidOpened(true, Op::EQUAL);
+    if (boundElementKey_0xA800_) {
         return true;
     }
     if (const auto frontLid = get_carBody_hatchesAndTraps__isFrontLidContactOpened(true, Op::EQUAL)) {
-        boundElementKey_0xA800 = frontLid;
+        boundElementKey_0xA800_ = frontLid;
         return true;
     }
     return doorOpen;

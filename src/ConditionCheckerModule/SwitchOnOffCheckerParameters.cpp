@@ -53,14 +53,14 @@ std::uint32_t positionsOf(unsigned int id) {
 
 void SwitchOnOffChecker::switchWithParameters(unsigned int id, bool value) {
     const std::size_t slot = conditionSlotOf(id);
-    const bool on = slot < CONDITION_SLOT_COUNT && notificationSwitchedOn[slot] != 0;
+    const bool on = slot < CONDITION_SLOT_COUNT && notificationSwitchedOn_[slot] != 0;
     if (value && !on) {
         std::vector<Parameter> parameters = createParameters(id);
         validateNotification(id, parameters);
     } else if (!value && on) {
-        activeParameters.erase(std::remove_if(activeParameters.begin(), activeParameters.end(),
-                                              [id](const Parameter& p) { return p.notificationId == id; }),
-                               activeParameters.end());
+        activeParameters_.erase(std::remove_if(activeParameters_.begin(), activeParameters_.end(),
+                                               [id](const Parameter& p) { return p.notificationId == id; }),
+                                activeParameters_.end());
         invalidateNotification(id);
     }
 }
@@ -72,7 +72,7 @@ std::vector<Parameter> SwitchOnOffChecker::createParameters(unsigned int id) {
     for (std::uint32_t position = 0; position < positions; ++position) {
         Parameter parameter = buildParameter(id, position);
         parameter.id = tq::UuidGenerator::generateUuid();
-        activeParameters.push_back(parameter);
+        activeParameters_.push_back(parameter);
         parameters.push_back(std::move(parameter));
     }
     return parameters;
@@ -111,7 +111,7 @@ Parameter SwitchOnOffChecker::buildParameter(unsigned int id, std::uint32_t posi
             break;
         }
         case 0xA6D6: {
-            const std::optional<std::uint32_t> key = boundElementKey_0xA6D6;
+            const std::optional<std::uint32_t> key = boundElementKey_0xA6D6_;
             const auto* module =
                 key ? firstWhere(stored<R::EXTERIORLIGHT_LIGHTBUTTONMODULES>(),
                                  [&](const ExteriorLight_LightButtonModules& r) { return r.elementId == key; })
@@ -127,7 +127,7 @@ Parameter SwitchOnOffChecker::buildParameter(unsigned int id, std::uint32_t posi
                                               [&](const CarBody_Doors& r) { return r.type == position + 1; });
                 parameter.numberValue = door ? asNumber(door->isDoorOpened) : std::nullopt;
             } else {
-                const std::optional<std::uint32_t> key = boundElementKey_0xA800;
+                const std::optional<std::uint32_t> key = boundElementKey_0xA800_;
                 const auto* hatch =
                     firstWhere(stored<R::CARBODY_HATCHESANDTRAPS>(), [&](const CarBody_HatchesAndTraps& r) {
                         return r.elementId.has_value() && (!key || r.elementId == key);
@@ -147,10 +147,10 @@ Parameter SwitchOnOffChecker::buildParameter(unsigned int id, std::uint32_t posi
 // Uuid, name, id and position of a fresh parameter equal the kept one's by construction, so
 // only the values are compared; nothing is copied unless one changed.
 void SwitchOnOffChecker::checkParameterChanged(unsigned int id, std::uint32_t position) {
-    const auto kept = std::find_if(activeParameters.begin(), activeParameters.end(), [&](const Parameter& p) {
+    const auto kept = std::find_if(activeParameters_.begin(), activeParameters_.end(), [&](const Parameter& p) {
         return p.notificationId == id && p.position == position;
     });
-    if (kept == activeParameters.end()) {
+    if (kept == activeParameters_.end()) {
         return;
     }
     Parameter fresh = buildParameter(id, position);

@@ -55,9 +55,7 @@ CoreModuleImpl::~CoreModuleImpl() {
 
 void CoreModuleImpl::setTimerManager(std::shared_ptr<tq::TimerManagerBase> timerManager) {
     if (!timerManager) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "CoreModule: A TimerManager is attempted to be set, but it's a nullptr!";
-        }
+        TQ_LOG_WARN(*this) << "CoreModule: A TimerManager is attempted to be set, but it's a nullptr!";
         return;
     }
     timerManager_ = std::move(timerManager);
@@ -80,9 +78,7 @@ void CoreModuleImpl::addNotificationTriggerResultInterface(std::weak_ptr<Notific
     // A module that has no such interface to offer hands out an empty reference; registering
     // it would make the core refuse to initialise for a receiver that never existed.
     if (neverSet(receiver)) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "CoreModule: An empty NotificationTriggerResultInterface is not registered";
-        }
+        TQ_LOG_WARN(*this) << "CoreModule: An empty NotificationTriggerResultInterface is not registered";
         return;
     }
     triggerResultReceivers_.push_back(std::move(receiver));
@@ -98,9 +94,7 @@ void CoreModuleImpl::setQevConfiguationInterface(std::weak_ptr<QevConfigurationI
 
 void CoreModuleImpl::addObjectOutputMessageInterface(std::weak_ptr<ObjectOutputMessageInterface> output) {
     if (neverSet(output)) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "CoreModule: An empty ObjectOutputMessageInterface is not registered";
-        }
+        TQ_LOG_WARN(*this) << "CoreModule: An empty ObjectOutputMessageInterface is not registered";
         return;
     }
     outputs_.push_back(std::move(output));
@@ -257,10 +251,8 @@ bool CoreModuleImpl::processNotificationValidated(RawNotificationMessage& messag
     const auto id = message.getNotificationId();
     const auto configuration = configuration_.lock();
     if (!configuration || configuration->checkIfNotificationIsPermanentlyDeactivated(id)) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Notification with Id: 0x" << HexId{id}
-                      << " cannot be activated. This notification is permanently deactivated.";
-        }
+        TQ_LOG_WARN(*this) << "Notification with Id: 0x" << HexId{id}
+                           << " cannot be activated. This notification is permanently deactivated.";
         return true;
     }
     const auto catalogue = catalogue_.lock();
@@ -269,9 +261,7 @@ bool CoreModuleImpl::processNotificationValidated(RawNotificationMessage& messag
     }
     auto notification = std::make_shared<Notification>();
     if (!catalogue->getNotification(id, *notification)) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Unknown NotificationId " << HexId{id} << " cannot be activated.";
-        }
+        TQ_LOG_WARN(*this) << "Unknown NotificationId " << HexId{id} << " cannot be activated.";
         return true;
     }
     // The parameters enter the state before the notification, and stay when it is refused.
@@ -281,8 +271,8 @@ bool CoreModuleImpl::processNotificationValidated(RawNotificationMessage& messag
         parameters.push_back(state_.addOrUpdateParameter(parameter));
     }
     notification->setParameters(std::move(parameters));
-    if (!state_.addValidNotification(notification) && LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Cannot validate unknown notificationId: 0x" << HexId{id};
+    if (!state_.addValidNotification(notification)) {
+        TQ_LOG_WARN(*this) << "Cannot validate unknown notificationId: 0x" << HexId{id};
     }
     return true;
 }
@@ -292,9 +282,9 @@ bool CoreModuleImpl::processNotificationInvalidated(RawNotificationMessage& mess
     const auto configuration = configuration_.lock();
     if (configuration && !configuration->checkIfNotificationIsPermanentlyDeactivated(id)) {
         state_.invalidateNotification(id);
-    } else if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Notification with Id: 0x" << HexId{id}
-                  << " can not be deactivated. This notification is permanently deactivated.";
+    } else {
+        TQ_LOG_WARN(*this) << "Notification with Id: 0x" << HexId{id}
+                           << " can not be deactivated. This notification is permanently deactivated.";
     }
     return true;
 }
@@ -510,9 +500,7 @@ std::shared_ptr<ShowtimeTimersGroup> CoreModuleImpl::getShowtimeTimer(unsigned i
         }
     }
     if (search == TimerGroupSearch::FIND_ONLY) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "There are no timers being used by notificationId: 0x" << HexId{notificationId};
-        }
+        TQ_LOG_WARN(*this) << "There are no timers being used by notificationId: 0x" << HexId{notificationId};
         return nullptr;
     }
     for (const auto& group : showtimeTimerPool_) {
@@ -528,11 +516,10 @@ void CoreModuleImpl::startShowtimeTimer(QevState::ShowtimeType type, unsigned in
                                         unsigned int notificationId) {
     auto group = getShowtimeTimer(notificationId, TimerGroupSearch::FIND_OR_ASSIGN);
     if (!group) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Reserved timers insufficient! Creating new timers, since there are no timers available for "
-                         "notificationId: 0x"
-                      << HexId{notificationId};
-        }
+        TQ_LOG_WARN(*this)
+            << "Reserved timers insufficient! Creating new timers, since there are no timers available for "
+               "notificationId: 0x"
+            << HexId{notificationId};
         group = createShowtimeTimer();
         group->setInvolvedNotificationId(notificationId);
         showtimeTimerPool_.push_back(group);
@@ -550,9 +537,8 @@ void CoreModuleImpl::startShowtimeTimer(QevState::ShowtimeType type, unsigned in
             break;
     }
     if (timer == nullptr) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Unknown show time type! Can not start timer for notificationId: 0x" << HexId{notificationId};
-        }
+        TQ_LOG_ERROR(*this) << "Unknown show time type! Can not start timer for notificationId: 0x"
+                            << HexId{notificationId};
         return;
     }
     timer->stop();
@@ -564,9 +550,7 @@ void CoreModuleImpl::startShowtimeTimer(QevState::ShowtimeType type, unsigned in
 void CoreModuleImpl::stopShowtimeTimers(unsigned int notificationId) {
     const auto group = getShowtimeTimer(notificationId, TimerGroupSearch::FIND_ONLY);
     if (!group) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "There are no timers being used for notificationId: 0x" << HexId{notificationId};
-        }
+        TQ_LOG_WARN(*this) << "There are no timers being used for notificationId: 0x" << HexId{notificationId};
         return;
     }
     group->setInvolvedNotificationId(ShowtimeTimersGroup::FREE);
@@ -594,14 +578,10 @@ void CoreModuleImpl::timerExpired(unsigned int timerId, unsigned int notificatio
             reached = "Normal show time reached for notification 0x";
             break;
         default:
-            if (LogEnabled(LogLevel::ERROR)) {
-                LogError() << "The specified Timer ID: " << timerId << " does no exist";
-            }
+            TQ_LOG_ERROR(*this) << "The specified Timer ID: " << timerId << " does no exist";
             return;
     }
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << reached << HexId{notificationId};
-    }
+    TQ_LOG_VERBOSE(*this) << reached << HexId{notificationId};
     // No transaction id: the queue gives the expiry a fresh one.
     enqueue(std::make_unique<TimerDurationExpiredMessage>(type, notificationId));
 }

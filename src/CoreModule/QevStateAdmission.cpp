@@ -70,10 +70,9 @@ bool QevState::compareChannelTypes(const std::shared_ptr<ChannelType>& x, const 
 bool QevState::displacementBehaviourCheck(const NotificationPtr& incoming, const NotificationPtr& shown,
                                           const std::string& channelType, bool sameGroupDisplaces) const {
     if (!contains(incoming->getChannelTypes(), channelType) || !contains(shown->getChannelTypes(), channelType)) {
-        if (LogEnabled(LogLevel::INFO)) {
-            LogInfo() << "Displacement behavior invalid, one or both of the notifications (incoming: " << incoming->getId()
-                      << ", active: " << shown->getId() << "don't contain the channel type " << channelType;
-        }
+        TQ_LOG_INFO(*this) << "Displacement behavior invalid, one or both of the notifications (incoming: "
+                           << incoming->getId() << ", active: " << shown->getId() << "don't contain the channel type "
+                           << channelType;
         return false;
     }
     if (sameGroupDisplaces && incoming->getGroup() == shown->getGroup() && incoming->getGroup() != Notification::NO_GROUP) {
@@ -102,9 +101,7 @@ bool QevState::displacementBehaviourCheck(const NotificationPtr& incoming, const
         case DisplacementBehaviour::AFTER_SHORTENED_SHOWTIME:
             return reachedShortenedShowtime(*shown);
         default:
-            if (LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "Invalid displacement behavior of notification " << *incoming;
-            }
+            TQ_LOG_WARN(*this) << "Invalid displacement behavior of notification " << *incoming;
             return false;
     }
 }
@@ -112,17 +109,14 @@ bool QevState::displacementBehaviourCheck(const NotificationPtr& incoming, const
 std::vector<std::string> QevState::checkIfActiveNotificationCanBeActivated(NotificationPtr notification,
                                                                            bool sameGroupDisplaces) {
     if (!notification) {
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Not able to check if active notification should be displaced by next notification to "
-                            "activate, because the next notification to activate is null.";
-        }
+        TQ_LOG_VERBOSE(*this) << "Not able to check if active notification should be displaced by next notification to "
+                                 "activate, because the next notification to activate is null.";
         return {};
     }
     bool masterObtained = checkIfNotificationIsActive(notification->getId());
     if (activeNotifications_.empty()) {
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "No displacement of active notification necessary, because there is no active notification.";
-        }
+        TQ_LOG_VERBOSE(*this)
+            << "No displacement of active notification necessary, because there is no active notification.";
         return notification->getChannelTypes();
     }
     std::vector<std::string> obtained;
@@ -161,35 +155,26 @@ std::vector<std::string> QevState::checkIfActiveNotificationCanBeActivated(Notif
 std::vector<std::string> QevState::activateNotification(NotificationPtr notification, bool fillIdleChannelTypes,
                                                         bool sameGroupDisplaces) {
     if (!notification) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Notification can not be activated because it is null.";
-        }
+        TQ_LOG_ERROR(*this) << "Notification can not be activated because it is null.";
         return {};
     }
     const auto id = notification->getId();
     if (notification->getChannelTypes().empty()) {
-        if (LogEnabled(LogLevel::INFO)) {
-            LogInfo() << "Notification has no channels defined: " << HexId{id};
-        }
+        TQ_LOG_INFO(*this) << "Notification has no channels defined: " << HexId{id};
         return {};
     }
     if (checkIfNotificationIsActive(id)) {
-        if (LogEnabled(LogLevel::INFO)) {
-            LogInfo() << "Notification is already active: " << HexId{id};
-        }
+        TQ_LOG_INFO(*this) << "Notification is already active: " << HexId{id};
         return {};
     }
     if (!checkIfChannelsForChannelTypesOfNotificationAreRegistered(notification)) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "There is no channel registered with a needed channelType for the notificationid=0x" << HexId{id};
-        }
+        TQ_LOG_WARN(*this) << "There is no channel registered with a needed channelType for the notificationid=0x"
+                           << HexId{id};
         return {};
     }
     const auto obtained = checkIfActiveNotificationCanBeActivated(notification, sameGroupDisplaces);
     if (obtained.empty()) {
-        if (LogEnabled(LogLevel::INFO)) {
-            LogInfo() << "Notification cannot be activated yet: " << HexId{id};
-        }
+        TQ_LOG_INFO(*this) << "Notification cannot be activated yet: " << HexId{id};
         return {};
     }
 
@@ -216,17 +201,13 @@ std::vector<std::string> QevState::activateNotification(NotificationPtr notifica
     if (fillIdleChannelTypes && !idle.empty()) {
         setNextNotificationsToActivate(idle);
     }
-    if (LogEnabled(LogLevel::INFO)) {
-        LogInfo() << "Set active Notification=" << HexId{id};
-    }
+    TQ_LOG_INFO(*this) << "Set active Notification=" << HexId{id};
     return obtained;
 }
 
 void QevState::displaceActiveNotification(NotificationPtr shown) {
     if (!shown) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "There is no active notification to displace!";
-        }
+        TQ_LOG_WARN(*this) << "There is no active notification to displace!";
         return;
     }
     const auto id = shown->getId();
@@ -238,9 +219,8 @@ void QevState::displaceActiveNotification(NotificationPtr shown) {
     if (!shown->isValid()) {
         // Switched off while it was shown: it leaves with its channel types.
         deactivateNotification(shown, true);
-        if (LogEnabled(LogLevel::INFO)) {
-            LogInfo() << "Notification with id=0x" << HexId{id} << " will be removed, because it is not active and not valid.";
-        }
+        TQ_LOG_INFO(*this) << "Notification with id=0x" << HexId{id}
+                           << " will be removed, because it is not active and not valid.";
         removeNotification(shown->getUuid());
         return;
     }
@@ -286,9 +266,7 @@ void QevState::displaceActiveNotification(NotificationPtr shown) {
 
 void QevState::addToReadyNotifications(NotificationPtr notification) {
     if (!notification) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Can not add notification to ready notifications, because it is null";
-        }
+        TQ_LOG_WARN(*this) << "Can not add notification to ready notifications, because it is null";
         return;
     }
     insertSorted(readyNotifications_, std::move(notification));
@@ -296,9 +274,7 @@ void QevState::addToReadyNotifications(NotificationPtr notification) {
 
 void QevState::addToRepeatBucket(NotificationPtr notification) {
     if (!notification) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Can not add notification to the repeat bucket, because it is null";
-        }
+        TQ_LOG_WARN(*this) << "Can not add notification to the repeat bucket, because it is null";
         return;
     }
     // First in, first out: the repeat bucket is never sorted.
@@ -364,16 +340,12 @@ bool QevState::setNextNotificationsToActivate(std::string channelType) {
 
 bool QevState::addValidNotification(NotificationPtr notification) {
     if (!notification) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Notification can not be added because it is null.";
-        }
+        TQ_LOG_ERROR(*this) << "Notification can not be added because it is null.";
         return false;
     }
     const auto id = notification->getId();
     if (id == Notification::INVALID_ID) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Notification can not be added because the ID is not valid: " << *notification;
-        }
+        TQ_LOG_ERROR(*this) << "Notification can not be added because the ID is not valid: " << *notification;
         return false;
     }
     if (const auto known = getNotificationByNotificationId(id)) {
@@ -381,18 +353,14 @@ bool QevState::addValidNotification(NotificationPtr notification) {
             return retriggerKnownNotification(known);
         }
         if (known->isValid()) {
-            if (LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "Notification with id=0x" << HexId{id}
-                          << " is already in the map and valid but does not wait for retriggering.";
-            }
+            TQ_LOG_WARN(*this) << "Notification with id=0x" << HexId{id}
+                               << " is already in the map and valid but does not wait for retriggering.";
             return false;
         }
         // Switched off while its minimal show time runs, and on again: it simply goes on.
         known->setIsValid(true);
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Notification with id=0x" << HexId{id}
-                         << " is already in the map but not valid anymore. Validated notification again.";
-        }
+        TQ_LOG_VERBOSE(*this) << "Notification with id=0x" << HexId{id}
+                              << " is already in the map but not valid anymore. Validated notification again.";
         return true;
     }
 
@@ -411,9 +379,7 @@ bool QevState::addValidNotification(NotificationPtr notification) {
         receiver->notificationCreated(notification, element);
         receiver->notifyThatPresentationInitialized(id);
     }
-    if (LogEnabled(LogLevel::INFO)) {
-        LogInfo() << "Created notification: " << notification->getName();
-    }
+    TQ_LOG_INFO(*this) << "Created notification: " << notification->getName();
     if (!activateNotification(notification, true, true).empty()) {
         notifyActiveNotificationChanges();
     }
@@ -422,9 +388,8 @@ bool QevState::addValidNotification(NotificationPtr notification) {
 
 bool QevState::retriggerKnownNotification(const NotificationPtr& known) {
     const auto id = known->getId();
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Notification with id=0x" << HexId{id} << " waited for retriggering and was retriggered now.";
-    }
+    TQ_LOG_VERBOSE(*this) << "Notification with id=0x" << HexId{id}
+                          << " waited for retriggering and was retriggered now.";
     known->setWaitsForRetriggering(false);
     const bool active = checkIfNotificationIsActive(id);
     if (active) {
@@ -448,18 +413,14 @@ bool QevState::retriggerKnownNotification(const NotificationPtr& known) {
             receiver->notificationUpdated(known);
             receiver->notifyThatPresentationInitialized(id);
         }
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Already shown notification with id=0x" << HexId{id}
-                         << " was retriggered and added to readyNotifications.";
-        }
+        TQ_LOG_VERBOSE(*this) << "Already shown notification with id=0x" << HexId{id}
+                              << " was retriggered and added to readyNotifications.";
         if (!activateNotification(known, true, true).empty()) {
             notifyActiveNotificationChanges();
         }
     } else if (known->getShowState() == ShowState::READY &&
                known->getPresentationState() == PresentationState::INITIALIZED) {
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Notification with id=0x" << HexId{id} << " was retriggered but was not shown before.";
-        }
+        TQ_LOG_VERBOSE(*this) << "Notification with id=0x" << HexId{id} << " was retriggered but was not shown before.";
     }
     return true;
 }

@@ -25,10 +25,8 @@ std::shared_ptr<Parameter> QevState::addOrUpdateParameter(const Parameter& data)
     for (const auto& entry : parameters_) {
         const auto& existing = entry.second;
         if (existing->notificationId == data.notificationId && existing->position == data.position) {
-            if (LogEnabled(LogLevel::VERBOSE)) {
-                LogVerbose() << "Parameter with this name already exists. The existing parameter " << existing->name
-                             << " will be updated.";
-            }
+            TQ_LOG_VERBOSE(*this) << "Parameter with this name already exists. The existing parameter "
+                                  << existing->name << " will be updated.";
             updateParameterByNewParameterData(existing, data);
             return existing;
         }
@@ -36,15 +34,14 @@ std::shared_ptr<Parameter> QevState::addOrUpdateParameter(const Parameter& data)
     auto created = std::make_shared<Parameter>(data);
     created->name = slotName(data);
     const auto inserted = parameters_.emplace(created->id, created);
-    if (!inserted.second && LogEnabled(LogLevel::WARNING)) {
+    if (!inserted.second) {
         // The new parameter is still handed out and reported, but the table keeps the other
         // slot's parameter under this id; removing this one's notification leaves it there.
-        LogWarn() << "Parameter with ID: " << created->id << " is already in the map for another slot: "
-                  << *inserted.first->second << ". The new parameter is not entered: " << *created;
+        TQ_LOG_WARN(*this) << "Parameter with ID: " << created->id
+                           << " is already in the map for another slot: " << *inserted.first->second
+                           << ". The new parameter is not entered: " << *created;
     }
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Parameter created:" << *created;
-    }
+    TQ_LOG_VERBOSE(*this) << "Parameter created:" << *created;
     if (const auto receiver = observer()) {
         receiver->parameterCreated(created);
     }
@@ -54,16 +51,12 @@ std::shared_ptr<Parameter> QevState::addOrUpdateParameter(const Parameter& data)
 bool QevState::updateParameter(Parameter& data) {
     const auto found = parameters_.find(data.id);
     if (found == parameters_.end()) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Parameter to update not found: " << data;
-        }
+        TQ_LOG_WARN(*this) << "Parameter to update not found: " << data;
         return false;
     }
     const auto& stored = found->second;
     updateParameterByNewParameterData(stored, data);
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Parameter updated:" << *stored;
-    }
+    TQ_LOG_VERBOSE(*this) << "Parameter updated:" << *stored;
     if (const auto receiver = observer()) {
         receiver->parameterUpdated(stored);
     }

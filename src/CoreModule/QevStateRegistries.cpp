@@ -13,9 +13,7 @@ using tq::log::LogLevel;
 bool QevState::addChannelType(std::shared_ptr<ChannelType> channelType) {
     const char* refusal = nullptr;
     if (!channelType) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "ChannelType can not be created. ChannelType is invalid.";
-        }
+        TQ_LOG_WARN(*this) << "ChannelType can not be created. ChannelType is invalid.";
         return false;
     }
     if (channelType->getName().empty() || channelType->getUuid().empty()) {
@@ -26,15 +24,11 @@ bool QevState::addChannelType(std::shared_ptr<ChannelType> channelType) {
         refusal = "ChannelType with this name already exists: ";
     }
     if (refusal != nullptr) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << refusal << *channelType;
-        }
+        TQ_LOG_WARN(*this) << refusal << *channelType;
         return false;
     }
     supportedChannelTypes_.push_back(channelType);
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Created channel type: " << channelType->getName();
-    }
+    TQ_LOG_DEBUG(*this) << "Created channel type: " << channelType->getName();
     return true;
 }
 
@@ -55,57 +49,44 @@ bool QevState::removeChannelType(const std::string& uuid) {
     }
     const auto removed = *found;
     supportedChannelTypes_.erase(found);
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "ChannelType deleted:" << *removed;
-    }
+    TQ_LOG_VERBOSE(*this) << "ChannelType deleted:" << *removed;
     return true;
 }
 
 bool QevState::addChannel(std::shared_ptr<Channel> channel) {
     if (!channel || channel->getChannelTypeUuid().empty() || channel->getName().empty() || channel->getUuid().empty()) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            const Channel none;
-            const Channel& shown = channel ? *channel : none;
-            LogWarn() << "Channel can not be created. Channel is invalid. Name:" << EscapedText{shown.getName()}
-                      << " uuid:" << shown.getUuid() << " channeltype:" << shown.getChannelTypeUuid();
-        }
+        const Channel none;
+        const Channel& shown = channel ? *channel : none;
+        TQ_LOG_WARN(*this) << "Channel can not be created. Channel is invalid. Name:" << EscapedText{shown.getName()}
+                           << " uuid:" << shown.getUuid() << " channeltype:" << shown.getChannelTypeUuid();
         return false;
     }
     if (getChannelByUuid(channel->getUuid())) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Channel with this UUID already exists: " << *channel;
-        }
+        TQ_LOG_WARN(*this) << "Channel with this UUID already exists: " << *channel;
         return false;
     }
     const auto channelType = getChannelTypeByUuid(channel->getChannelTypeUuid());
     if (!channelType) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Channel can not be created. Specified ChannelType does not exist: "
-                      << channel->getChannelTypeUuid();
-        }
+        TQ_LOG_WARN(*this) << "Channel can not be created. Specified ChannelType does not exist: "
+                           << channel->getChannelTypeUuid();
         return false;
     }
     const auto sameName = std::find_if(channels_.begin(), channels_.end(), [&channel](const std::shared_ptr<Channel>& c) {
         return !c->getUuid().empty() && c->getName() == channel->getName();
     });
     if (sameName != channels_.end()) {
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Channel with the name " << EscapedText{channel->getName()}
-                         << " already exists. Old channel will be replaced by the new one.";
-        }
+        TQ_LOG_VERBOSE(*this) << "Channel with the name " << EscapedText{channel->getName()}
+                              << " already exists. Old channel will be replaced by the new one.";
         const std::string oldUuid = (*sameName)->getUuid();
         removeChannel(oldUuid);
     }
     channels_.push_back(channel);
     channelType->addChannel(channel);
-    if (LogEnabled(LogLevel::INFO)) {
-        LogInfo() << "Created channel: " << EscapedText{channel->getName()};
-    }
+    TQ_LOG_INFO(*this) << "Created channel: " << EscapedText{channel->getName()};
     if (activeNotificationInNewActiveChannel(channel)) {
         if (const auto receiver = observer()) {
-            if (LogEnabled(LogLevel::VERBOSE)) {
-                LogVerbose() << "Created channel " << EscapedText{channel->getName()} << " will be updated with activated notification.";
-            }
+            TQ_LOG_VERBOSE(*this) << "Created channel " << EscapedText{channel->getName()}
+                                  << " will be updated with activated notification.";
             receiver->channelUpdated(channel);
         }
     }
@@ -127,9 +108,7 @@ bool QevState::removeChannel(const std::string& uuid) {
     if (const auto receiver = observer()) {
         receiver->channelDeleted(removed->getUuid());
     }
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Deleted channel with uuid: " << removed->getUuid();
-    }
+    TQ_LOG_VERBOSE(*this) << "Deleted channel with uuid: " << removed->getUuid();
     return true;
 }
 
@@ -199,18 +178,15 @@ bool QevState::activeNotificationInNewActiveChannel(std::shared_ptr<Channel> cha
             return true;
         }
     }
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "No notification update has to be performed in channel: " << channel->getUuid();
-    }
+    TQ_LOG_VERBOSE(*this) << "No notification update has to be performed in channel: " << channel->getUuid();
     return false;
 }
 
 bool QevState::checkIfChannelsForChannelTypesOfNotificationAreRegistered(const NotificationPtr& notification) const {
     if (!notification) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Not able to check if there are channels registered for the channeltypes of the notification, "
-                         "because it's null.";
-        }
+        TQ_LOG_WARN(*this)
+            << "Not able to check if there are channels registered for the channeltypes of the notification, "
+               "because it's null.";
         return false;
     }
     // Only the master channel type counts: without it the notification cannot be shown.

@@ -37,15 +37,12 @@ void QevState::startShowtimeTimers(const NotificationPtr& notification, std::uin
 bool QevState::presentationStarted(unsigned id, TimePoint start) {
     const auto active = getActiveNotificationByNotificationId(id);
     if (!active) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Could not start timers for notification 0x" << HexId{id} << ". This notification is not active.";
-        }
+        TQ_LOG_WARN(*this) << "Could not start timers for notification 0x" << HexId{id}
+                           << ". This notification is not active.";
         return false;
     }
     if (!observer()) {
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Timers couldn't be started for activated Notification=" << HexId{id};
-        }
+        TQ_LOG_VERBOSE(*this) << "Timers couldn't be started for activated Notification=" << HexId{id};
         return false;
     }
     // A start in the future counts as just now.
@@ -53,18 +50,15 @@ bool QevState::presentationStarted(unsigned id, TimePoint start) {
     const auto elapsedMs = static_cast<std::uint32_t>(
         std::clamp<decltype(elapsed)>(elapsed, 0, std::numeric_limits<std::uint32_t>::max()));
     startShowtimeTimers(active, elapsedMs);
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Started timers for activated Notification=" << HexId{id};
-    }
+    TQ_LOG_VERBOSE(*this) << "Started timers for activated Notification=" << HexId{id};
     return true;
 }
 
 bool QevState::showtimeReached(ShowtimeType type, unsigned id) {
     const auto active = getActiveNotificationByNotificationId(id);
     if (!active) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Show time reached for notification with ID 0x" << HexId{id} << " which is not active anymore.";
-        }
+        TQ_LOG_WARN(*this) << "Show time reached for notification with ID 0x" << HexId{id}
+                           << " which is not active anymore.";
         return false;
     }
     const auto reach = [this, &active, id](ShowState showState, PresentationState presentationState) {
@@ -80,9 +74,8 @@ bool QevState::showtimeReached(ShowtimeType type, unsigned id) {
         }
     };
     const auto simulateMissing = [this, id](const char* missing) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Unexpected showtime reached for 0x" << HexId{id} << "! Simulate missing showstate " << missing;
-        }
+        TQ_LOG_WARN(*this) << "Unexpected showtime reached for 0x" << HexId{id} << "! Simulate missing showstate "
+                           << missing;
     };
 
     auto before = active->getShowState();
@@ -116,9 +109,8 @@ bool QevState::showtimeReached(ShowtimeType type, unsigned id) {
         deactivateAndSetNotifications(active);
         return true;
     }
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Show time reached for notification with ID 0x" << HexId{id} << " which is too late! Event dropped!";
-    }
+    TQ_LOG_WARN(*this) << "Show time reached for notification with ID 0x" << HexId{id}
+                       << " which is too late! Event dropped!";
     return false;
 }
 
@@ -135,17 +127,13 @@ bool QevState::afterShowtimeStep(const NotificationPtr& notification) {
 
 bool QevState::deactivateNotification(NotificationPtr notification, bool finish) {
     if (!notification) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Notification can not be deactivated because it is null.";
-        }
+        TQ_LOG_ERROR(*this) << "Notification can not be deactivated because it is null.";
         return false;
     }
     const auto id = notification->getId();
     if (!checkIfNotificationIsActive(id)) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Notification with id=0x" << HexId{id}
-                       << " can not be deactivated, because the notification to deactivate is not active.";
-        }
+        TQ_LOG_ERROR(*this) << "Notification with id=0x" << HexId{id}
+                            << " can not be deactivated, because the notification to deactivate is not active.";
         return false;
     }
     activeNotifications_.erase(std::remove_if(activeNotifications_.begin(), activeNotifications_.end(),
@@ -155,9 +143,7 @@ bool QevState::deactivateNotification(NotificationPtr notification, bool finish)
     for (const auto& channelType : supportedChannelTypes_) {
         const auto shown = channelType->getActiveNotification();
         if (shown && shown->getId() == id) {
-            if (LogEnabled(LogLevel::DEBUG)) {
-                LogDebug() << "Set active Notification to null in active channels with " << *channelType;
-            }
+            TQ_LOG_DEBUG(*this) << "Set active Notification to null in active channels with " << *channelType;
             channelType->setActiveNotification(nullptr);
         }
     }
@@ -174,10 +160,9 @@ bool QevState::deactivateNotification(NotificationPtr notification, bool finish)
 
 void QevState::deactivateAndSetNotifications(NotificationPtr notification) {
     if (!notification) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Notification cannot be deactivated because it's a nullptr. Activating notification in every "
-                         "empty channel ";
-        }
+        TQ_LOG_WARN(*this)
+            << "Notification cannot be deactivated because it's a nullptr. Activating notification in every "
+               "empty channel ";
         return;
     }
     const auto freed = channelTypesShowing(notification->getId());
@@ -185,10 +170,8 @@ void QevState::deactivateAndSetNotifications(NotificationPtr notification) {
     setNextNotificationsToActivate(freed);
     notifyActiveNotificationChanges();
     if (!notification->isValid()) {
-        if (LogEnabled(LogLevel::INFO)) {
-            LogInfo() << "Notification with id=0x" << HexId{notification->getId()}
-                      << " will be removed, because it is not active and not valid.";
-        }
+        TQ_LOG_INFO(*this) << "Notification with id=0x" << HexId{notification->getId()}
+                           << " will be removed, because it is not active and not valid.";
         removeNotification(notification->getUuid());
     }
 }
@@ -196,21 +179,16 @@ void QevState::deactivateAndSetNotifications(NotificationPtr notification) {
 bool QevState::confirmNotification(const std::string& uuid) {
     const auto confirmed = getNotificationByUuid(uuid);
     if (!confirmed) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Notification with UUID: " << uuid << " does not exist. So it can not be confirmed.";
-        }
+        TQ_LOG_WARN(*this) << "Notification with UUID: " << uuid << " does not exist. So it can not be confirmed.";
         return false;
     }
     if (confirmed->getConfirmationPossibility() != ConfirmationPossibility::POSSIBLE) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Confirmation not required for notification: " << *confirmed;
-        }
+        TQ_LOG_WARN(*this) << "Confirmation not required for notification: " << *confirmed;
         return false;
     }
     if (confirmed->wasConfirmedByUser()) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Notification: " << *confirmed << " was already confirmed. So it can not be confirmed again.";
-        }
+        TQ_LOG_WARN(*this) << "Notification: " << *confirmed
+                           << " was already confirmed. So it can not be confirmed again.";
         return false;
     }
     const auto id = confirmed->getId();
@@ -220,16 +198,12 @@ bool QevState::confirmNotification(const std::string& uuid) {
         if (const auto receiver = observer()) {
             receiver->notificationUpdated(confirmed);
         }
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Notifications is in repeat bucket or show state is READY: " << *confirmed
-                      << ". So it can not be confirmed.";
-        }
+        TQ_LOG_WARN(*this) << "Notifications is in repeat bucket or show state is READY: " << *confirmed
+                           << ". So it can not be confirmed.";
         return false;
     }
     confirmed->setConfirmedByUser(true);
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Confirmed notification: " << *confirmed;
-    }
+    TQ_LOG_DEBUG(*this) << "Confirmed notification: " << *confirmed;
     if (const auto receiver = observer()) {
         receiver->notifyThatNotificationWasConfirmed(id);
     }
@@ -237,9 +211,7 @@ bool QevState::confirmNotification(const std::string& uuid) {
         deactivateAndSetNotifications(confirmed);
         return true;
     }
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Confirmed notification is not active: " << *confirmed;
-    }
+    TQ_LOG_WARN(*this) << "Confirmed notification is not active: " << *confirmed;
     // Confirmed while waiting: finished without being shown.
     confirmed->setWasInRepeatBucket(false);
     removeFromWaitingLists([&uuid = confirmed->getUuid()](const NotificationPtr& n) { return n->getUuid() == uuid; });
@@ -254,30 +226,26 @@ bool QevState::confirmNotification(const std::string& uuid) {
 
 bool QevState::invalidateNotification(unsigned id) {
     if (id == Notification::INVALID_ID) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Notification can not be invalidated because the notification id 0x" << HexId{id}
-                       << " is not valid";
-        }
+        TQ_LOG_ERROR(*this) << "Notification can not be invalidated because the notification id 0x" << HexId{id}
+                            << " is not valid";
         return false;
     }
     const auto receiver = observer();
-    if (!receiver && LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "The QEVStateObserverBase is not accessible during current notification invalidation attempt.";
+    if (!receiver) {
+        TQ_LOG_WARN(*this)
+            << "The QEVStateObserverBase is not accessible during current notification invalidation attempt.";
     }
     const auto invalidated = getNotificationByNotificationId(id);
     if (!invalidated) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Notification 0x" << HexId{id} << " can not be invalidated because it is not existing in the map";
-        }
+        TQ_LOG_ERROR(*this) << "Notification 0x" << HexId{id}
+                            << " can not be invalidated because it is not existing in the map";
         if (receiver) {
             receiver->notifyThatNotificationIsInvalid(id);
         }
         return false;
     }
     if (!invalidated->isValid()) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Notification can not be invalidated because it is already invalid: " << *invalidated;
-        }
+        TQ_LOG_WARN(*this) << "Notification can not be invalidated because it is already invalid: " << *invalidated;
         if (receiver) {
             receiver->notifyThatNotificationIsInvalid(id);
         }
@@ -292,12 +260,11 @@ bool QevState::invalidateNotification(unsigned id) {
         const auto requestId = static_cast<std::uint8_t>(invalidated->getRetriggerRequestId() + 1);
         invalidated->setRetriggerRequestId(requestId);
         invalidated->setWaitsForRetriggering(true);
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Condition of notification id=0x" << HexId{id}
-                         << " was invalidated. But notification is still valid because it is a retrigger notification. "
-                            "Starting retrigger timer for notification. With RetriggerRequestId="
-                         << static_cast<unsigned>(requestId);
-        }
+        TQ_LOG_VERBOSE(*this)
+            << "Condition of notification id=0x" << HexId{id}
+            << " was invalidated. But notification is still valid because it is a retrigger notification. "
+               "Starting retrigger timer for notification. With RetriggerRequestId="
+            << static_cast<unsigned>(requestId);
         if (receiver) {
             receiver->startRetriggerTimer(retriggerDuration_, id, requestId);
         }
@@ -305,19 +272,17 @@ bool QevState::invalidateNotification(unsigned id) {
     }
 
     invalidated->setIsValid(false);
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Notification id=0x" << HexId{id} << " was invalidated.";
-    }
+    TQ_LOG_VERBOSE(*this) << "Notification id=0x" << HexId{id} << " was invalidated.";
     if (!checkIfNotificationIsActive(id)) {
         removeNotification(invalidated->getUuid());
     } else if (invalidated->getShowState() == ShowState::MINIMAL_SHOWTIME_REACHED ||
                invalidated->getShowState() == ShowState::SHORTENED_SHOWTIME_REACHED) {
         deactivateAndSetNotifications(invalidated);
-    } else if (LogEnabled(LogLevel::VERBOSE)) {
+    } else {
         // Shown for less than its minimal show time: the minimal step ends it.
-        LogVerbose() << "Notification id=0x" << HexId{id}
-                     << " was invalidated, but stays as the currently activeNotification, because the minimal show "
-                        "time is not yet reached.";
+        TQ_LOG_VERBOSE(*this) << "Notification id=0x" << HexId{id}
+                              << " was invalidated, but stays as the currently activeNotification, because the minimal "
+                                 "show time is not yet reached.";
     }
     return true;
 }
@@ -325,10 +290,8 @@ bool QevState::invalidateNotification(unsigned id) {
 bool QevState::retriggerTimerDurationExpired(unsigned id, unsigned char retriggerRequestId) {
     const auto waiting = getNotificationByNotificationId(id);
     const auto logExpiry = [this, id, retriggerRequestId](const char* outcome) {
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Retrigger duration expired for notification ID=0x" << HexId{id}
-                         << " and RetriggerRequestId=" << HexId{retriggerRequestId} << outcome;
-        }
+        TQ_LOG_VERBOSE(*this) << "Retrigger duration expired for notification ID=0x" << HexId{id}
+                              << " and RetriggerRequestId=" << HexId{retriggerRequestId} << outcome;
     };
     if (!waiting || waiting->getRetriggerRequestId() != retriggerRequestId) {
         logExpiry(". Notification is not there or RetriggerRequestId was increased.");
@@ -346,10 +309,8 @@ bool QevState::retriggerTimerDurationExpired(unsigned id, unsigned char retrigge
 bool QevState::removeNotification(const std::string& uuid) {
     const auto removed = getNotificationByUuid(uuid);
     if (!removed) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Notification with UUID: " << uuid
-                      << " could not be removed, because this notification is not in the map.";
-        }
+        TQ_LOG_WARN(*this) << "Notification with UUID: " << uuid
+                           << " could not be removed, because this notification is not in the map.";
         return false;
     }
     // `uuid` may belong to the removed record; from here on only the record's own is used.
@@ -362,9 +323,7 @@ bool QevState::removeNotification(const std::string& uuid) {
     removeFromWaitingLists([&removedUuid](const NotificationPtr& n) { return n->getUuid() == removedUuid; });
     notifications_.erase(removedUuid);
     const auto id = removed->getId();
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Notification id=0x" << HexId{id} << " was removed.";
-    }
+    TQ_LOG_VERBOSE(*this) << "Notification id=0x" << HexId{id} << " was removed.";
     if (const auto receiver = observer()) {
         receiver->notificationDeleted(removedUuid, element);
     }
@@ -377,9 +336,9 @@ bool QevState::removeNotification(const std::string& uuid) {
             if (const auto receiver = observer()) {
                 receiver->parameterDeleted(parameter->id);
             }
-        } else if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Parameter with ID: " << parameter->id << "of notification id=0x" << HexId{id}
-                      << " could not be removed, because this parameter is not in the map.";
+        } else {
+            TQ_LOG_WARN(*this) << "Parameter with ID: " << parameter->id << "of notification id=0x" << HexId{id}
+                               << " could not be removed, because this parameter is not in the map.";
         }
     }
     return true;

@@ -117,8 +117,8 @@ bool DiagnosisModuleImpl::customInitialize() {
     if (auto configuration = configuration_.lock()) {
         initialTimeoutMs = configuration->getServiceInitialTimeout();
         generalTimeoutMs = configuration->getServiceGeneralTimeout();
-    } else if (LogEnabled(LogLevel::ERROR)) {
-        LogError() << "ServiceConfigurationInterface expired";
+    } else {
+        TQ_LOG_ERROR(*this) << "ServiceConfigurationInterface expired";
     }
     bool initialized = true;
     createServices(initialTimeoutMs, generalTimeoutMs, initialized);

@@ -6,6 +6,7 @@
 
 #include <tq/Signal.h>
 #include <tq/debug/StackTrace.h>
+#include <tq/log/LogStatement.h>
 
 #include <ThreadSafety/Mutex.h>
 
@@ -42,9 +43,7 @@ int runMainModule() {
     mainModule->setLoggerFactory(std::move(loggerFactory));
     int result = 0;
     if (!mainModule->runQEV()) {
-        if (auto log = processLogger()) {
-            log->error("Error while running the application!");
-        }
+        TQ_LOG_ERROR(processLogger()) << "Error while running the application!";
         result = 1;
     }
     mainModule.reset();  // ends the modules and with them both factories
@@ -66,35 +65,25 @@ std::weak_ptr<SignalInterface> processSignalInterface() {
 int runApplication() {
     try {
         const int result = runMainModule();
-        if (auto logger = processLogger()) {
-            logger->info("Exit mainQEV exitcode=" + std::to_string(result));
-        }
+        TQ_LOG_INFO(processLogger()) << "Exit mainQEV exitcode=" << result;
         return result;
     } catch (const std::system_error& e) {
-        if (auto logger = processLogger()) {
-            logger->fatal(std::string("mainQEV Caught system_error: ") + e.what() + " exitcode=1");
-        }
+        TQ_LOG_FATAL(processLogger()) << "mainQEV Caught system_error: " << e.what() << " exitcode=1";
     } catch (const std::exception& e) {
-        if (auto logger = processLogger()) {
-            logger->fatal(std::string("mainQEV Caught exception: ") + e.what() + " exitcode=1");
-        }
+        TQ_LOG_FATAL(processLogger()) << "mainQEV Caught exception: " << e.what() << " exitcode=1";
     } catch (...) {
-        if (auto logger = processLogger()) {
-            logger->fatal("mainQEV Caught unknown error exitcode=1");
-        }
+        TQ_LOG_FATAL(processLogger()) << "mainQEV Caught unknown error exitcode=1";
     }
     return 1;
 }
 
 void receivedSignal(int signal) {
     const auto logger = processLogger();
-    if (logger) {
-        logger->info("Signal received: " + signalText(signal));
-    }
+    TQ_LOG_INFO(logger) << "Signal received: " << signalText(signal);
     if (auto mainModule = processSignalInterface().lock()) {
         mainModule->receivedSignal(tq::TransactionId(), signal);
-    } else if (logger) {
-        logger->warning("Cannot process received signal: " + signalText(signal));
+    } else {
+        TQ_LOG_WARN(logger) << "Cannot process received signal: " << signalText(signal);
     }
     if (signal == SIGSEGV || signal == SIGABRT || signal == SIGBUS) {
         if (logger) {

@@ -1,5 +1,7 @@
 #include "MainModule/HealthManager.h"
 
+#include <tq/log/LogStatement.h>
+
 #include <stdexcept>
 
 namespace qev {
@@ -74,13 +76,15 @@ bool HealthManager::logApplicationHealthStatus(tq::log::LoggerBase& logger) {
     }
     try {
         ara::phm::HealthChannel channel(client_);
-        logger.debug("Application Health Status: " +
-                     mapApplicationHealthStatusToString(channel.GetGlobalSupervisionStatus(getApplicationInstanceId())));
+        // Asked whatever the level: a failing query is reported as such.
+        const std::string status =
+            mapApplicationHealthStatusToString(channel.GetGlobalSupervisionStatus(getApplicationInstanceId()));
+        TQ_LOG_DEBUG(&logger) << "Application Health Status: " << status;
         return true;
     } catch (const std::exception& e) {
-        logger.error(std::string("Exception logApplicationHealthStatus: ") + e.what());
+        TQ_LOG_ERROR(&logger) << "Exception logApplicationHealthStatus: " << e.what();
     } catch (...) {
-        logger.error("Exception logApplicationHealthStatus");
+        TQ_LOG_ERROR(&logger) << "Exception logApplicationHealthStatus";
     }
     return false;
 }
@@ -93,13 +97,14 @@ bool HealthManager::logSupervisionEntityHealthStatus(tq::log::LoggerBase& logger
     try {
         ara::phm::SupervisionEntity entity(client_);
         const std::uint16_t entityId = mapCheckpointToAraSupervisionEntityId(checkpoint);
-        logger.debug("SupervisionEntity status of checkpoint " + std::to_string(entityId) + ": " +
-                     mapSupervisionStatusToString(entity.GetSupervisionStatus(getApplicationInstanceId(), entityId)));
+        const std::string status =
+            mapSupervisionStatusToString(entity.GetSupervisionStatus(getApplicationInstanceId(), entityId));
+        TQ_LOG_DEBUG(&logger) << "SupervisionEntity status of checkpoint " << entityId << ": " << status;
         return true;
     } catch (const std::exception& e) {
-        logger.error(std::string("Exception logSupervisionEntityHealthStatus: ") + e.what());
+        TQ_LOG_ERROR(&logger) << "Exception logSupervisionEntityHealthStatus: " << e.what();
     } catch (...) {
-        logger.error("Exception logSupervisionEntityHealthStatus");
+        TQ_LOG_ERROR(&logger) << "Exception logSupervisionEntityHealthStatus";
     }
     return false;
 }

@@ -40,9 +40,7 @@ public:
             result_ = moduleStep();
         }
         const auto microseconds = stopwatch.elapsed();
-        if (owner_.LogEnabled(LogLevel::INFO)) {
-            owner_.LogInfo() << word << tag << " " << microseconds << " microseconds " << (result_ ? 1 : 0);
-        }
+        TQ_LOG_INFO(owner_) << word << tag << " " << microseconds << " microseconds " << (result_ ? 1 : 0);
     }
 
     bool result() const { return result_; }
@@ -100,9 +98,7 @@ tq::TransactionId MainModuleImpl::requestInternalRestart(tq::TransactionId id) {
 }
 
 void MainModuleImpl::logTotal(const char* text, std::int64_t microseconds) {
-    if (LogEnabled(LogLevel::INFO)) {
-        LogInfo() << text << microseconds << " microseconds ";
-    }
+    TQ_LOG_INFO(*this) << text << microseconds << " microseconds ";
 }
 
 bool MainModuleImpl::initialize() {
@@ -117,16 +113,15 @@ bool MainModuleImpl::initialize() {
         logTotal("Time needed to initialize: ", total.elapsed());
         return false;
     }
-    if (LogEnabled(LogLevel::INFO)) {
-        LogInfo() << " QEV Version: " << getQevVersion().getVersionString() << " QEV Variant: " << getQevVariantName()
-                  << " Tandor Lib Version: " << tq::getTandorLibVersion().getVersionString()
-                  << " Zuno Lib Version: " << getZunoLibVersion() << " Warning DB Baseline: " << getWarningDBBaseline()
-                  << " Platform SDK Version: " << getPlatformSdkVersion();
-    }
+    TQ_LOG_INFO(*this) << " QEV Version: " << getQevVersion().getVersionString()
+                       << " QEV Variant: " << getQevVariantName()
+                       << " Tandor Lib Version: " << tq::getTandorLibVersion().getVersionString()
+                       << " Zuno Lib Version: " << getZunoLibVersion()
+                       << " Warning DB Baseline: " << getWarningDBBaseline()
+                       << " Platform SDK Version: " << getPlatformSdkVersion();
     applicationStateController_ = moduleFactory_->createApplicationStateController();
-    if (!applicationStateController_->reportApplicationState(tq::ApplicationState::INITIALIZING) &&
-        LogEnabled(LogLevel::ERROR)) {
-        LogError() << "Setting application state to 'INITIALIZING' failed";
+    if (!applicationStateController_->reportApplicationState(tq::ApplicationState::INITIALIZING)) {
+        TQ_LOG_ERROR(*this) << "Setting application state to 'INITIALIZING' failed";
     }
     createAndWireModules();
 
@@ -144,19 +139,13 @@ bool MainModuleImpl::initialize() {
                 chain.step("Init ", "DIAG", [this] { return diag_->initialize(); });
                 auxiliaryResult = chain.result();
             } catch (const std::system_error& e) {
-                if (LogEnabled(LogLevel::ERROR)) {
-                    LogError() << "system_error during module initialization: " << e.what();
-                }
+                TQ_LOG_ERROR(*this) << "system_error during module initialization: " << e.what();
                 auxiliaryResult = false;
             } catch (const std::exception& e) {
-                if (LogEnabled(LogLevel::ERROR)) {
-                    LogError() << "exception during module initialization: " << e.what();
-                }
+                TQ_LOG_ERROR(*this) << "exception during module initialization: " << e.what();
                 auxiliaryResult = false;
             } catch (...) {
-                if (LogEnabled(LogLevel::ERROR)) {
-                    LogError() << "unknown error during module initialization";
-                }
+                TQ_LOG_ERROR(*this) << "unknown error during module initialization";
                 auxiliaryResult = false;
             }
         });
@@ -259,9 +248,8 @@ bool MainModuleImpl::start() {
     const bool result = healthChain.result();
     if (result) {
         setStatus(tq::ModuleStatus::RUNNING);
-        if (!applicationStateController_->reportApplicationState(tq::ApplicationState::RUNNING) &&
-            LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Setting application state to 'RUNNING' failed";
+        if (!applicationStateController_->reportApplicationState(tq::ApplicationState::RUNNING)) {
+            TQ_LOG_ERROR(*this) << "Setting application state to 'RUNNING' failed";
         }
     }
     logTotal("Time needed to start: ", total.elapsed());
@@ -315,9 +303,8 @@ bool MainModuleImpl::shutdown() {
     if (getStatus() != tq::ModuleStatus::INITIALIZED && getStatus() != tq::ModuleStatus::STOPPED) {
         return false;
     }
-    if (!applicationStateController_->reportApplicationState(tq::ApplicationState::SHUTTINGDOWN) &&
-        LogEnabled(LogLevel::ERROR)) {
-        LogError() << "Setting application state to 'SHUTTINGDOWN' failed";
+    if (!applicationStateController_->reportApplicationState(tq::ApplicationState::SHUTTINGDOWN)) {
+        TQ_LOG_ERROR(*this) << "Setting application state to 'SHUTTINGDOWN' failed";
     }
     Chain chain(*this);
     chain.step("Stopped ", "HEAL", [this] { return heal_->stop(); });
@@ -352,21 +339,15 @@ void MainModuleImpl::run() {
     while (!isStopRequested()) {
         try {
             setCurrentMessage(queue().blockingDequeue());
-            if (LogEnabled(LogLevel::DEBUG)) {
-                LogDebug() << "Process " << *currentMessage();
-            }
-            if (!processMessage(*currentMessage()) && LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "Cannot process " << *currentMessage();
+            TQ_LOG_DEBUG(*this) << "Process " << *currentMessage();
+            if (!processMessage(*currentMessage())) {
+                TQ_LOG_WARN(*this) << "Cannot process " << *currentMessage();
             }
             setCurrentMessage(nullptr);
         } catch (const std::exception& e) {
-            if (LogEnabled(LogLevel::ERROR)) {
-                LogError() << "Caught Exception in run: " << e.what();
-            }
+            TQ_LOG_ERROR(*this) << "Caught Exception in run: " << e.what();
         } catch (...) {
-            if (LogEnabled(LogLevel::ERROR)) {
-                LogError() << "Caught Exception in run";
-            }
+            TQ_LOG_ERROR(*this) << "Caught Exception in run";
         }
     }
 }
@@ -378,16 +359,16 @@ bool MainModuleImpl::processMessage(tq::Message<MessageTypeMain>& message) {
                 case SIGINT:
                 case SIGTERM: requestStop(); return true;
                 case SIGUSR1:
-                    if (!stop() && LogEnabled(LogLevel::ERROR)) {
-                        LogError() << "Failed to stop application!";
+                    if (!stop()) {
+                        TQ_LOG_ERROR(*this) << "Failed to stop application!";
                     }
-                    if (!reinitialize() && LogEnabled(LogLevel::ERROR)) {
-                        LogError() << "Failed to reinitialize application!";
+                    if (!reinitialize()) {
+                        TQ_LOG_ERROR(*this) << "Failed to reinitialize application!";
                     }
                     return true;
                 case SIGUSR2:
-                    if (!start() && LogEnabled(LogLevel::ERROR)) {
-                        LogError() << "Failed to start application!";
+                    if (!start()) {
+                        TQ_LOG_ERROR(*this) << "Failed to start application!";
                     }
                     return true;
                 case SIGBUS: return true;
@@ -400,9 +381,7 @@ bool MainModuleImpl::processMessage(tq::Message<MessageTypeMain>& message) {
 
 void MainModuleImpl::internalRestart() {
     const auto fail = [this](const char* text) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << text;
-        }
+        TQ_LOG_ERROR(*this) << text;
         requestStop();
     };
     if (getStatus() == tq::ModuleStatus::CREATED && !initialize()) {

@@ -22,9 +22,7 @@ bool PersistencyModuleImpl::initialize() {
         return false;
     }
     status_ = tq::ModuleStatus::INITIALIZED;
-    if (LogEnabled(tq::log::LogLevel::INFO)) {
-        LogInfo() << "Initialization of persistency module succeeded";
-    }
+    TQ_LOG_INFO(*this) << "Initialization of persistency module succeeded";
     return true;
 }
 
@@ -45,39 +43,24 @@ bool PersistencyModuleImpl::loadPersistency() {
 
 void PersistencyModuleImpl::logConfiguration() const {
     using tq::log::LogLevel;
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Loaded ServiceConfiguration Timing:" << " initialServiceTimeout=" << serviceInitialTimeout_
-                   << " generalServiceTimeout=" << serviceGeneralTimeout_
-                   << " serviceStartUpDelay=" << serviceStartUpDelay_;
-    }
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Loaded ServiceConfiguration activeServices:";
-    }
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Supported ChannelTypes:";
-    }
+    TQ_LOG_DEBUG(*this) << "Loaded ServiceConfiguration Timing:"
+                        << " initialServiceTimeout=" << serviceInitialTimeout_
+                        << " generalServiceTimeout=" << serviceGeneralTimeout_
+                        << " serviceStartUpDelay=" << serviceStartUpDelay_;
+    TQ_LOG_DEBUG(*this) << "Loaded ServiceConfiguration activeServices:";
+    TQ_LOG_DEBUG(*this) << "Supported ChannelTypes:";
     for (const auto& name : supportedChannelTypeNames_) {
-        if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << "\t" << name;
-        }
+        TQ_LOG_DEBUG(*this) << "\t" << name;
     }
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "TriggerNotification Mappings:";
-    }
+    TQ_LOG_DEBUG(*this) << "TriggerNotification Mappings:";
     auto sorted = triggerMappings_;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [key, id] : sorted) {
-        if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << "\t" << key << " : " << id;
-        }
+        TQ_LOG_DEBUG(*this) << "\t" << key << " : " << id;
     }
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Permanently deactivated notifications:";
-    }
+    TQ_LOG_DEBUG(*this) << "Permanently deactivated notifications:";
     for (const auto id : permanentlyDeactivated_) {
-        if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << "\t" << id;
-        }
+        TQ_LOG_DEBUG(*this) << "\t" << id;
     }
 }
 

@@ -68,14 +68,6 @@ void answerDeletion(ara::core::Promise<ProviderDelegate::DeleteOutput>& promise,
 ProviderDelegate::ProviderDelegate() = default;
 ProviderDelegate::~ProviderDelegate() = default;
 
-template <class... Parts>
-void ProviderDelegate::line(tq::log::LogLevel level, const Parts&... parts) const {
-    if (LogEnabled(level)) {
-        auto stream = logger()->getLogStream(level);
-        (stream << ... << parts);
-    }
-}
-
 void ProviderDelegate::setOvqInput(std::weak_ptr<OVQInput> ovqInput) { ovqInput_ = std::move(ovqInput); }
 
 std::shared_ptr<OVQInput> ProviderDelegate::lockOvqInput() const { return ovqInput_.lock(); }
@@ -108,7 +100,7 @@ void ProviderDelegate::releaseParameterCheck() {
 }
 
 void ProviderDelegate::startParameterCheck(OVQInput& ovqInput, const std::vector<tq::Uuid>& parameterIds) {
-    line(tq::log::LogLevel::VERBOSE, "ProviderDelegate Parameter: start Timer ");
+    TQ_LOG_VERBOSE(*this) << "ProviderDelegate Parameter: start Timer ";
     ovqInput.startCheckParameterReferenceTimer(parameterReferenceCheckDelayMs_, parameterIds);
 }
 
@@ -116,15 +108,15 @@ void ProviderDelegate::startParameterCheckIfPossible(OVQInput& ovqInput, const s
     if (reserveParameterCheck()) {
         startParameterCheck(ovqInput, parameterIds);
     } else {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: ", MAX_PARAMETER_CHECKS,
-             " parameter-reference checks are outstanding; the parameters stay until they are deleted");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Parameter: " << MAX_PARAMETER_CHECKS
+                           << " parameter-reference checks are outstanding; the parameters stay until they are deleted";
     }
 }
 
 // --- trigger module side ---
 
 bool ProviderDelegate::stop() {
-    line(tq::log::LogLevel::VERBOSE, "ProviderDelegate: stop");
+    TQ_LOG_VERBOSE(*this) << "ProviderDelegate: stop";
     qev::MutexLock lock(pendingMutex_);
     for (auto& pending : pendingDeletions_) {
         answerDeletion(pending.promise, kInternalFailure);
@@ -138,7 +130,7 @@ bool ProviderDelegate::stop() {
 // takes pendingMutex_, so holding it here cannot deadlock.
 QEV_CALLS_OUT_UNDER_LOCK
 bool ProviderDelegate::processResponseDeleteRequest(tq::TransactionId requestTxnId, bool isTimeout) {
-    line(tq::log::LogLevel::VERBOSE, "ProviderDelegate: processprocessResponseDeleteRequest");
+    TQ_LOG_VERBOSE(*this) << "ProviderDelegate: processprocessResponseDeleteRequest";
     bool applied = false;
     qev::MutexLock lock(pendingMutex_);
     for (auto pending = pendingDeletions_.begin(); pending != pendingDeletions_.end();) {
@@ -149,7 +141,7 @@ bool ProviderDelegate::processResponseDeleteRequest(tq::TransactionId requestTxn
         try {
             if (isTimeout) {
                 answerDeletion(pending->promise, kInternalFailure);
-                line(tq::log::LogLevel::WARNING, "ProviderDelegate: processResponseDeleteRequest Timeout");
+                TQ_LOG_WARN(*this) << "ProviderDelegate: processResponseDeleteRequest Timeout";
             } else {
                 std::uint16_t code = kInternalFailure;
                 try {
@@ -161,15 +153,15 @@ bool ProviderDelegate::processResponseDeleteRequest(tq::TransactionId requestTxn
                     if (auto ovqInput = lockOvqInput()) {
                         startParameterCheckIfPossible(*ovqInput, pending->parameterIds);
                     } else {
-                        line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Unable to lock required interface");
+                        TQ_LOG_WARN(*this) << "ProviderDelegate Parameter: Unable to lock required interface";
                     }
                     applied = true;
                 }
                 answerDeletion(pending->promise, code);
-                line(tq::log::LogLevel::VERBOSE, "ProviderDelegate: processResponseDeleteRequest finished");
+                TQ_LOG_VERBOSE(*this) << "ProviderDelegate: processResponseDeleteRequest finished";
             }
         } catch (const std::exception&) {
-            line(tq::log::LogLevel::ERROR, "ProviderDelegate Notification: Exception during apply at delete request");
+            TQ_LOG_ERROR(*this) << "ProviderDelegate Notification: Exception during apply at delete request";
         }
         pending = pendingDeletions_.erase(pending);
     }
@@ -186,8 +178,8 @@ bool ProviderDelegate::processDeleteParameter(NotificationsCache& notifications,
     for (const auto& id : parameterIds) {
         auto found = parameters.getByKey(UUID(id));
         if (found.code != 0) {
-            line(tq::log::LogLevel::INFO, "processParameterReferenceCheckAfterTimerExpiration: The parameter with uuid: ",
-                 tq::convertToString(id), "was already deleted");
+            TQ_LOG_INFO(*this) << "processParameterReferenceCheckAfterTimerExpiration: The parameter with uuid: "
+                               << tq::convertToString(id) << "was already deleted";
             continue;
         }
         for (const auto& element : found.elements) {
@@ -206,17 +198,17 @@ bool ProviderDelegate::processDeleteParameter(NotificationsCache& notifications,
     }
     for (const auto& candidate : candidates) {
         if (parameters.prepareRemover(candidate).apply().code != 0) {
-            line(tq::log::LogLevel::WARNING,
-                 "processParameterReferenceCheckAfterTimerExpiration: Could not delete parameter with uuid: ",
-                 KeyBytes{candidate});
+            TQ_LOG_WARN(*this)
+                << "processParameterReferenceCheckAfterTimerExpiration: Could not delete parameter with uuid: "
+                << KeyBytes{candidate};
         } else {
-            line(tq::log::LogLevel::INFO, "processParameterReferenceCheckAfterTimerExpiration: The parameter with uuid: ",
-                 KeyBytes{candidate}, "was deleted");
+            TQ_LOG_INFO(*this) << "processParameterReferenceCheckAfterTimerExpiration: The parameter with uuid: "
+                               << KeyBytes{candidate} << "was deleted";
         }
     }
     if (candidates.empty()) {
-        line(tq::log::LogLevel::WARNING,
-             "processParameterReferenceCheckAfterTimerExpiration: Nothing to delete as all parameter were referenced.");
+        TQ_LOG_WARN(*this) << "processParameterReferenceCheckAfterTimerExpiration: Nothing to delete as all parameter "
+                              "were referenced.";
     }
     return true;
 }
@@ -251,7 +243,7 @@ QEV_CALLS_OUT_UNDER_LOCK
 auto ProviderDelegate::handleCreateRequest(NotificationsCache& cache, NotificationsInitializer initializer)
     -> ara::core::Future<KeyResult<NotificationsCache>> {
     using Answer = KeyResult<NotificationsCache>;
-    line(tq::log::LogLevel::VERBOSE, "ProviderDelegate Notification: Create request");
+    TQ_LOG_VERBOSE(*this) << "ProviderDelegate Notification: Create request";
     const std::string clientId = initializer.clientId();
     const auto internalId = initializer.internalNotificationId();
 
@@ -260,8 +252,9 @@ auto ProviderDelegate::handleCreateRequest(NotificationsCache& cache, Notificati
     for (auto& element : cache.getElements().elements) {
         if (element->clientId() == clientId && element->internalNotificationId() == internalId) {
             if (element->presentationState() != PresentationStates_t::finished) {
-                line(tq::log::LogLevel::WARNING, "The notification with source ", EscapedText{clientId},
-                     "and internalNotificationId ", internalId, " already exists (PresentationStates != finished)");
+                TQ_LOG_WARN(*this) << "The notification with source " << EscapedText{clientId}
+                                   << "and internalNotificationId " << internalId
+                                   << " already exists (PresentationStates != finished)";
                 return readyFuture(Answer{kConflict, std::nullopt});
             }
             old = std::move(element);
@@ -270,12 +263,12 @@ auto ProviderDelegate::handleCreateRequest(NotificationsCache& cache, Notificati
     }
     const auto ovqInput = lockOvqInput();
     if (!ovqInput) {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Unable to lock required interface");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Notification: Unable to lock required interface";
         return readyFuture(Answer{kInternalFailure, std::nullopt});
     }
     const auto notificationId = ovqInput->checkNotificationValidity(clientId, internalId).get();
     if (notificationId == NO_NOTIFICATION_ID) {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Create Request rejected, unknown Notification");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Notification: Create Request rejected, unknown Notification";
         return readyFuture(Answer{kConflict, std::nullopt});
     }
 
@@ -285,27 +278,27 @@ auto ProviderDelegate::handleCreateRequest(NotificationsCache& cache, Notificati
         qev::MutexLock lock(referenceMutex_);
         if (!ovqInput->checkParametersValidity(initializer.parameter()).get()) {
             lock.unlock();
-            line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Create Request rejected, invalid Parameter");
+            TQ_LOG_WARN(*this) << "ProviderDelegate Notification: Create Request rejected, invalid Parameter";
             return readyFuture(Answer{kConflict, std::nullopt});
         }
         if (!old && cache.size() >= MAX_ELEMENTS_PER_CACHE) {
             lock.unlock();
-            line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Create Request rejected, the resource holds ",
-                 MAX_ELEMENTS_PER_CACHE, " elements already");
+            TQ_LOG_WARN(*this) << "ProviderDelegate Notification: Create Request rejected, the resource holds "
+                               << MAX_ELEMENTS_PER_CACHE << " elements already";
             return readyFuture(Answer{kConflict, std::nullopt});
         }
-        line(tq::log::LogLevel::VERBOSE, "ProviderDelegate Notification: Create Request accepted - Source = ",
-             EscapedText{clientId}, ", InternalID = ", internalId);
+        TQ_LOG_VERBOSE(*this) << "ProviderDelegate Notification: Create Request accepted - Source = "
+                              << EscapedText{clientId} << ", InternalID = " << internalId;
         initializer.setId(UUID(tq::UuidGenerator::generateUuid()));
         if (old) {
-            line(tq::log::LogLevel::VERBOSE,
-                 "ProviderDelegate Notification: existing notification with the identical setup needs to be removed.");
+            TQ_LOG_VERBOSE(*this)
+                << "ProviderDelegate Notification: existing notification with the identical setup needs to be removed.";
             const auto oldParameters = parameterIdsOf(*old);
             const auto removed = cache.prepareRemover(old->getKey()).apply();
             if (removed.code == 0) {
-                line(tq::log::LogLevel::VERBOSE,
-                     "ProviderDelegate Notification: deletion of an existing notification with the identical setup - "
-                     "deletion successfull and enqued");
+                TQ_LOG_VERBOSE(*this)
+                    << "ProviderDelegate Notification: deletion of an existing notification with the identical setup - "
+                       "deletion successfull and enqued";
                 // Nothing waits for this deletion; it is queued before the new creation.
                 ovqInput->enqueDeleteNotification(clientId, internalId);
                 if (!oldParameters.empty()) {
@@ -313,8 +306,9 @@ auto ProviderDelegate::handleCreateRequest(NotificationsCache& cache, Notificati
                 }
             } else if (removed.code != kNotFound) {
                 lock.unlock();
-                line(tq::log::LogLevel::WARNING, "The notification with source ", EscapedText{clientId},
-                     "and internalNotificationId ", internalId, " already exists. Error during deletion.");
+                TQ_LOG_WARN(*this) << "The notification with source " << EscapedText{clientId}
+                                   << "and internalNotificationId " << internalId
+                                   << " already exists. Error during deletion.";
                 return readyFuture(Answer{kInternalFailure, std::nullopt});
             }
         }
@@ -354,21 +348,21 @@ void ProviderDelegate::handleDeleteRequest(NotificationsCache& cache, Notificati
 
     const auto ovqInput = lockOvqInput();
     if (!ovqInput) {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Unable to lock required interface");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Notification: Unable to lock required interface";
         answerDeletion(promise, kInternalFailure);
         return;
     }
     const auto notificationId = ovqInput->checkNotificationValidity(clientId, internalId).get();
     if (notificationId == NO_NOTIFICATION_ID) {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: GlobalID is not known for the deletion request");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Notification: GlobalID is not known for the deletion request";
         answerDeletion(promise, kInternalFailure);
         return;
     }
     qev::MutexLock lock(pendingMutex_);
     if (pendingDeletions_.size() >= MAX_PENDING_DELETIONS) {
         lock.unlock();
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Notification: Delete Request rejected, ",
-             MAX_PENDING_DELETIONS, " deletions are pending already");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Notification: Delete Request rejected, " << MAX_PENDING_DELETIONS
+                           << " deletions are pending already";
         answerDeletion(promise, kConflict);
         return;
     }
@@ -425,25 +419,24 @@ auto ProviderDelegate::handleGetRequest(ParametersCache& cache, const std::vecto
 
 auto ProviderDelegate::handleSetRequest(ParametersCache&, ParametersUpdater& updater)
     -> ara::core::Future<OperationStatus> {
-    line(tq::log::LogLevel::VERBOSE, "ProviderDelegate Parameter: Set request");
+    TQ_LOG_VERBOSE(*this) << "ProviderDelegate Parameter: Set request";
     const auto ovqInput = lockOvqInput();
     if (!ovqInput) {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Unable to lock required interface");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Parameter: Unable to lock required interface";
         return readyFuture(OperationStatus{kInternalFailure});
     }
     const auto reference = updater.getReference();
     if (!ovqInput->checkParameterValidity(reference).get()) {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Set Request rejected, Parameter has invalid values.");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Parameter: Set Request rejected, Parameter has invalid values.";
         return readyFuture(OperationStatus{kConflict});
     }
-    line(tq::log::LogLevel::VERBOSE,
-         "ProviderDelegate Parameter: Successful. Set Request accepted, OVQ Parameter values updated.");
+    TQ_LOG_VERBOSE(*this)
+        << "ProviderDelegate Parameter: Successful. Set Request accepted, OVQ Parameter values updated.";
     OperationStatus status;
     try {
         status = updater.apply();
     } catch (const std::exception& error) {
-        line(tq::log::LogLevel::ERROR, "ProviderDelegate Parameter: Exception during apply at update request: ",
-             error.what());
+        TQ_LOG_ERROR(*this) << "ProviderDelegate Parameter: Exception during apply at update request: " << error.what();
         status = OperationStatus{kInternalFailure};
     }
     // The core gets the parameter's values as they are now, whatever the apply did.
@@ -454,25 +447,25 @@ auto ProviderDelegate::handleSetRequest(ParametersCache&, ParametersUpdater& upd
 auto ProviderDelegate::handleCreateRequest(ParametersCache& cache, ParametersInitializer initializer)
     -> ara::core::Future<KeyResult<ParametersCache>> {
     using Answer = KeyResult<ParametersCache>;
-    line(tq::log::LogLevel::VERBOSE, "ProviderDelegate Parameter: Create request");
+    TQ_LOG_VERBOSE(*this) << "ProviderDelegate Parameter: Create request";
     if (cache.size() >= MAX_ELEMENTS_PER_CACHE) {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Create Request rejected, the resource holds ",
-             MAX_ELEMENTS_PER_CACHE, " elements already");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Parameter: Create Request rejected, the resource holds "
+                           << MAX_ELEMENTS_PER_CACHE << " elements already";
         return readyFuture(Answer{kConflict, std::nullopt});
     }
     // A parameter that could never be checked would stay for good: without a free check, no
     // parameter is created.
     const auto ovqInput = lockOvqInput();
     if (ovqInput && !reserveParameterCheck()) {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Create Request rejected, ", MAX_PARAMETER_CHECKS,
-             " parameter-reference checks are outstanding");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Parameter: Create Request rejected, " << MAX_PARAMETER_CHECKS
+                           << " parameter-reference checks are outstanding";
         return readyFuture(Answer{kConflict, std::nullopt});
     }
     initializer.setId(UUID(tq::UuidGenerator::generateUuid()));
     auto answer = initializer.apply();
     if (!ovqInput) {
         if (answer.code == 0) {
-            line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Unable to lock required interface");
+            TQ_LOG_WARN(*this) << "ProviderDelegate Parameter: Unable to lock required interface";
         }
     } else if (answer.code == 0) {
         startParameterCheck(*ovqInput, {bytesOf(*answer.key)});
@@ -505,10 +498,10 @@ QEV_CALLS_OUT_UNDER_LOCK
 auto ProviderDelegate::handleDeleteRequest(ParametersCache& cache, ParametersRemover remover)
     -> ara::core::Future<OperationStatus> {
     qev::MutexLock lock(referenceMutex_);
-    line(tq::log::LogLevel::VERBOSE, "ProviderDelegate Parameter: Delete request");
+    TQ_LOG_VERBOSE(*this) << "ProviderDelegate Parameter: Delete request";
     OperationStatus answer{kNotFound};
     if (remover.keys().size() != 1) {
-        line(tq::log::LogLevel::WARNING, "ProviderDelegate Parameter: Delete request with more than one parameter");
+        TQ_LOG_WARN(*this) << "ProviderDelegate Parameter: Delete request with more than one parameter";
     } else if (isReferenced(notifications_.load(), remover.keys().front())) {
         cache.getLogger()->onOvqLog("Parameter deletion not possible - the parameter is referenced");
         answer = OperationStatus{kConflict};
@@ -516,7 +509,7 @@ auto ProviderDelegate::handleDeleteRequest(ParametersCache& cache, ParametersRem
         try {
             answer = remover.apply();
         } catch (const std::exception&) {
-            line(tq::log::LogLevel::ERROR, "ProviderDelegate Parameter: Exception during apply at delete request");
+            TQ_LOG_ERROR(*this) << "ProviderDelegate Parameter: Exception during apply at delete request";
         }
     }
     return readyFuture(answer);

@@ -137,9 +137,6 @@ private:
     /// Starts a check when a place is free; otherwise the parameters stay until a client
     /// deletes them, with a warning.
     void startParameterCheckIfPossible(OVQInput& ovqInput, const std::vector<tq::Uuid>& parameterIds);
-    /// Writes one log line of the parts when the level is enabled; nothing is built otherwise.
-    template <class... Parts>
-    void line(tq::log::LogLevel level, const Parts&... parts) const;
     template <class Cache>
     static ara::core::Future<SubscriptionStatus> elementSubscription(Cache& cache, const UUID& key);
 

@@ -5,15 +5,11 @@
 namespace qev {
 
 void ProviderListener::onOvqError(const std::string& text) {
-    if (LogEnabled(tq::log::LogLevel::ERROR)) {
-        LogError() << "OVQ::onProviderError " << EscapedText{text};
-    }
+    TQ_LOG_ERROR(*this) << "OVQ::onProviderError " << EscapedText{text};
 }
 
 void ProviderListener::onOvqLog(const std::string& text) {
-    if (LogEnabled(tq::log::LogLevel::INFO)) {
-        LogInfo() << "OVQ::onProviderLog " << EscapedText{text};
-    }
+    TQ_LOG_INFO(*this) << "OVQ::onProviderLog " << EscapedText{text};
 }
 
 }  // namespace qev

@@ -97,9 +97,7 @@ bool TriggerNotificationModuleImpl::customStart() {
     try {
         provider_->start();
     } catch (const std::runtime_error& error) {
-        if (LogEnabled(tq::log::LogLevel::ERROR)) {
-            LogError() << error.what();
-        }
+        TQ_LOG_ERROR(*this) << error.what();
         return false;
     }
     return true;
@@ -114,8 +112,8 @@ bool TriggerNotificationModuleImpl::customStop() {
 
 std::shared_ptr<ConditionMessageInterface> TriggerNotificationModuleImpl::lockCore() const {
     auto core = core_.lock();
-    if (!core && LogEnabled(tq::log::LogLevel::ERROR)) {
-        LogError() << "ConditionMessageInterface is null";
+    if (!core) {
+        TQ_LOG_ERROR(*this) << "ConditionMessageInterface is null";
     }
     return core;
 }
@@ -148,14 +146,10 @@ bool TriggerNotificationModuleImpl::processMessage(tq::Message<MessageTypeTrigge
 }
 
 void TriggerNotificationModuleImpl::processCreateNotification(const NotificationCreateMessage& message) {
-    if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-        LogVerbose() << "processCreateNotification";
-    }
+    TQ_LOG_VERBOSE(*this) << "processCreateNotification";
     const auto id = message.getGlobalID();
     if (id == NO_NOTIFICATION_ID) {
-        if (LogEnabled(tq::log::LogLevel::WARNING)) {
-            LogWarn() << "No global ID found";
-        }
+        TQ_LOG_WARN(*this) << "No global ID found";
         return;
     }
     auto parameters = message.getParameters();
@@ -165,14 +159,10 @@ void TriggerNotificationModuleImpl::processCreateNotification(const Notification
     }
     const auto txid = getCurrentlyProcessedTransactionId();
     if (parameters.empty()) {
-        if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-            LogVerbose() << "processCreateNotification: create without parameter";
-        }
+        TQ_LOG_VERBOSE(*this) << "processCreateNotification: create without parameter";
         core->validateNotification(txid, id);
     } else {
-        if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-            LogVerbose() << "processCreateNotification: create with parameter";
-        }
+        TQ_LOG_VERBOSE(*this) << "processCreateNotification: create with parameter";
         core->validateNotification(txid, id, parameters);
     }
 }
@@ -183,9 +173,7 @@ void TriggerNotificationModuleImpl::processDeleteNotification(const Notification
         id = triggerMap->mapNotificationId(message.getSource(), message.getInternalId());
     }
     if (id == NO_NOTIFICATION_ID) {
-        if (LogEnabled(tq::log::LogLevel::WARNING)) {
-            LogWarn() << "No global ID found - invalidation not possible";
-        }
+        TQ_LOG_WARN(*this) << "No global ID found - invalidation not possible";
         return;
     }
     if (auto core = lockCore()) {
@@ -203,18 +191,14 @@ void TriggerNotificationModuleImpl::processUpdateParameter(const ParameterUpdate
 UUID TriggerNotificationModuleImpl::getUUIDfromNotificationID(std::uint32_t notificationId) const {
     auto triggerMap = triggerMap_.lock();
     if (!triggerMap) {
-        if (LogEnabled(tq::log::LogLevel::ERROR)) {
-            LogError() << "NotificationMapInterface is null";
-        }
+        TQ_LOG_ERROR(*this) << "NotificationMapInterface is null";
         return UUID::nil();
     }
     const auto elements = provider_->getNotifications().getElements().elements;
     for (const auto& element : elements) {
         if (element && triggerMap->mapNotificationId(element->clientId(), element->internalNotificationId()) ==
                            notificationId) {
-            if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-                LogVerbose() << "getUUIDfromNotificationID equal";
-            }
+            TQ_LOG_VERBOSE(*this) << "getUUIDfromNotificationID equal";
             return element->id();
         }
     }
@@ -233,13 +217,13 @@ void TriggerNotificationModuleImpl::processChangedPresentationState(const Presen
     }
     const auto uuid = getUUIDfromNotificationID(message.getNotificationId());
     if (uuid == UUID::nil()) {
-        if (!confirmation && LogEnabled(tq::log::LogLevel::VERBOSE)) {
-            LogVerbose() << "processChangedPresentationState uuid: NoneUUID";
+        if (!confirmation) {
+            TQ_LOG_VERBOSE(*this) << "processChangedPresentationState uuid: NoneUUID";
         }
         return;
     }
-    if (confirmation && LogEnabled(tq::log::LogLevel::VERBOSE)) {
-        LogVerbose() << "processChangedPresentationState uuid: search";
+    if (confirmation) {
+        TQ_LOG_VERBOSE(*this) << "processChangedPresentationState uuid: search";
     }
     auto& cache = provider_->getNotifications();
     for (auto& element : cache.getByKey(uuid).elements) {
@@ -256,23 +240,19 @@ void TriggerNotificationModuleImpl::processChangedPresentationState(const Presen
 void TriggerNotificationModuleImpl::processNotificationIsInvalid(const NotificationInvalidatedMessage& message) {
     const auto triggerMap = triggerMap_.lock();
     if (!triggerMap) {
-        if (LogEnabled(tq::log::LogLevel::WARNING)) {
-            LogWarn() << "processNotificationIsInvalid: NotificationMapInterface is not accessible";
-        }
+        TQ_LOG_WARN(*this) << "processNotificationIsInvalid: NotificationMapInterface is not accessible";
         return;
     }
     const auto id = message.getNotificationId();
     // Every switch-off of the core comes here; one of a vehicle notification concerns no client.
     if (!triggerMap->isPartOfTriggerNotification(id)) {
-        if (LogEnabled(tq::log::LogLevel::DEBUG)) {
-            LogDebug() << "processNotificationIsInvalid: The notificationId 0x" << hexText(id)
-                       << " belongs to no trigger";
-        }
+        TQ_LOG_DEBUG(*this) << "processNotificationIsInvalid: The notificationId 0x" << hexText(id)
+                            << " belongs to no trigger";
         return;
     }
-    if (!delegate_.processResponseDeleteRequest(message.getRequestTxnId(), message.isTimeout()) &&
-        LogEnabled(tq::log::LogLevel::VERBOSE)) {
-        LogVerbose() << "processNotificationIsInvalid: The notificationId 0x" << hexText(id) << " was already deleted";
+    if (!delegate_.processResponseDeleteRequest(message.getRequestTxnId(), message.isTimeout())) {
+        TQ_LOG_VERBOSE(*this) << "processNotificationIsInvalid: The notificationId 0x" << hexText(id)
+                              << " was already deleted";
     }
 }
 
@@ -281,9 +261,7 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueCreateNotification(std::ui
     auto message = std::make_unique<NotificationCreateMessage>(notificationId);
     message->setTransactionId(txid);
     enqueue(std::move(message));
-    if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-        LogVerbose() << "EnqueCreateNotification: Successful.";
-    }
+    TQ_LOG_VERBOSE(*this) << "EnqueCreateNotification: Successful.";
     return txid;
 }
 
@@ -300,14 +278,12 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueCreateNotification(
                                  : kpx::services::ovq::internal::datatypes::Result<
                                        kpx::services::ovq::triggernotification::provider::ParametersCache>{500, {}};
     if (found.code != 0) {
-        if (LogEnabled(tq::log::LogLevel::WARNING)) {
-            LogWarn() << "EnqueCreateNotification: Unsuccessful Parameters obtention, creating Notification without "
-                         "Parameters instead.";
-        }
+        TQ_LOG_WARN(*this)
+            << "EnqueCreateNotification: Unsuccessful Parameters obtention, creating Notification without "
+               "Parameters instead.";
     } else if (found.elements.empty()) {
-        if (LogEnabled(tq::log::LogLevel::WARNING)) {
-            LogWarn() << "EnqueCreateNotification: No Parameters, creating Notification without Parameters instead.";
-        }
+        TQ_LOG_WARN(*this)
+            << "EnqueCreateNotification: No Parameters, creating Notification without Parameters instead.";
     } else {
         bool complete = true;
         for (const auto& element : found.elements) {
@@ -319,14 +295,13 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueCreateNotification(
         }
         if (!complete) {
             parameters.clear();
-            if (LogEnabled(tq::log::LogLevel::WARNING)) {
-                LogWarn() << "EnqueCreateNotification: Null pointer Parameter received from OVQ, creating "
-                             "Notification without Parameters instead.";
-                LogWarn() << "EnqueCreateNotification: Invalid Parameters, creating Notification without Parameters "
-                             "instead.";
-            }
-        } else if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-            LogVerbose() << "EnqueCreateNotification: Successful Notification with Parameters.";
+            TQ_LOG_WARN(*this) << "EnqueCreateNotification: Null pointer Parameter received from OVQ, creating "
+                                  "Notification without Parameters instead.";
+            TQ_LOG_WARN(*this)
+                << "EnqueCreateNotification: Invalid Parameters, creating Notification without Parameters "
+                   "instead.";
+        } else {
+            TQ_LOG_VERBOSE(*this) << "EnqueCreateNotification: Successful Notification with Parameters.";
         }
     }
     auto message = std::make_unique<NotificationCreateMessage>(notificationId, std::move(parameters));
@@ -337,9 +312,7 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueCreateNotification(
 
 tq::TransactionId TriggerNotificationModuleImpl::enqueDeleteNotification(const std::string& source,
                                                                          std::uint32_t internalId) {
-    if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-        LogVerbose() << "enqueDeleteNotification";
-    }
+    TQ_LOG_VERBOSE(*this) << "enqueDeleteNotification";
     const auto txid = generator_->createTransactionId();
     auto message = std::make_unique<NotificationDeleteMessage>(source, internalId);
     message->setTransactionId(txid);
@@ -349,11 +322,7 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueDeleteNotification(const s
 
 tq::TransactionId TriggerNotificationModuleImpl::enqueUpdateParameter(const ParameterReference& reference) {
     const auto txid = generator_->createTransactionId();
-    auto warn = [this](const char* text) {
-        if (LogEnabled(tq::log::LogLevel::WARNING)) {
-            LogWarn() << text;
-        }
-    };
+    auto warn = [this](const char* text) { TQ_LOG_WARN(*this) << text; };
     if (!provider_) {
         warn("EnqueUpdateParameter: Unsuccessful. No Parameter exists in the Cache or unable to get.");
         return txid;
@@ -386,10 +355,9 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueUpdateParameter(const Para
         const bool refers = std::any_of(refs.begin(), refs.end(),
                                         [&](const ParameterReference& ref) { return ref.key == reference.key; });
         if (refers) {
-            if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-                LogVerbose() << "EnqueUpdateParameter: A Notification contains this ParameterReference. Validating "
-                                "the GlobalID.";
-            }
+            TQ_LOG_VERBOSE(*this)
+                << "EnqueUpdateParameter: A Notification contains this ParameterReference. Validating "
+                   "the GlobalID.";
             id = checkNotificationValidity(element->clientId(), element->internalNotificationId()).get();
             break;
         }
@@ -402,9 +370,7 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueUpdateParameter(const Para
     auto message = std::make_unique<ParameterUpdateMessage>(parametersMapper(found.elements.front(), id));
     message->setTransactionId(txid);
     enqueue(std::move(message));
-    if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-        LogVerbose() << "EnqueUpdateParameter: Successful. Parameter will be updated in Notification in Core.";
-    }
+    TQ_LOG_VERBOSE(*this) << "EnqueUpdateParameter: Successful. Parameter will be updated in Notification in Core.";
     return txid;
 }
 
@@ -414,13 +380,12 @@ ara::core::Future<std::uint32_t> TriggerNotificationModuleImpl::checkNotificatio
     if (auto triggerMap = triggerMap_.lock()) {
         id = triggerMap->mapNotificationId(source, internalId);
     }
-    if (LogEnabled(tq::log::LogLevel::WARNING)) {
-        if (id == NO_NOTIFICATION_ID) {
-            LogWarn() << "No global ID found for source = " << EscapedText{source} << ", InternalID = " << internalId;
-        } else {
-            LogWarn() << "Global ID found for source = " << EscapedText{source} << ", InternalID = " << internalId << ": 0x"
-                      << HexId{id};
-        }
+    if (id == NO_NOTIFICATION_ID) {
+        TQ_LOG_WARN(*this) << "No global ID found for source = " << EscapedText{source}
+                           << ", InternalID = " << internalId;
+    } else {
+        TQ_LOG_WARN(*this) << "Global ID found for source = " << EscapedText{source} << ", InternalID = " << internalId
+                           << ": 0x" << HexId{id};
     }
     return readyFuture(id);
 }
@@ -440,19 +405,15 @@ bool TriggerNotificationModuleImpl::processCheckParameterValidity(const Paramete
                                                                   const ParameterElements& elements) const {
     if (reference.serviceId != serviceId_ || reference.instanceId != PARAMETER_INSTANCE_ID ||
         reference.resourceId != PARAMETERS_RESOURCE_ID) {
-        if (LogEnabled(tq::log::LogLevel::WARNING)) {
-            LogWarn() << "ProviderDelegate Notification: Parameter Reference invalid";
-        }
+        TQ_LOG_WARN(*this) << "ProviderDelegate Notification: Parameter Reference invalid";
         return false;
     }
     bool valid = false;
     for (const auto& element : elements) {
         if (element && element->id() == reference.key) {
             valid = true;
-            if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-                LogVerbose() << "ProviderDelegate Notification: valid Parameter Reference, UUID: "
-                             << kpx::services::ovq::internal::datatypes::ToString(reference.key);
-            }
+            TQ_LOG_VERBOSE(*this) << "ProviderDelegate Notification: valid Parameter Reference, UUID: "
+                                  << kpx::services::ovq::internal::datatypes::ToString(reference.key);
         }
     }
     return valid;
@@ -461,9 +422,7 @@ bool TriggerNotificationModuleImpl::processCheckParameterValidity(const Paramete
 ara::core::Future<bool> TriggerNotificationModuleImpl::checkParametersValidity(
     const std::vector<ParameterReference>& references) {
     if (references.empty()) {
-        if (LogEnabled(tq::log::LogLevel::VERBOSE)) {
-            LogVerbose() << "ProviderDelegate Notification: Notification has no parameters";
-        }
+        TQ_LOG_VERBOSE(*this) << "ProviderDelegate Notification: Notification has no parameters";
         return readyFuture(true);
     }
     // One snapshot of the cache serves every reference of the notification.

@@ -85,23 +85,17 @@ void HealthModuleImpl::run() {
             }
             const Clock::time_point later = Clock::now();
             if (later > nextAlive) {
-                if (LogEnabled(log::LogLevel::WARNING)) {
-                    LogWarn() << "Time jump detected! "
-                              << std::chrono::duration_cast<std::chrono::milliseconds>(later - nextAlive).count()
-                              << "ms";
-                }
+                TQ_LOG_WARN(*this) << "Time jump detected! "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(later - nextAlive).count()
+                                   << "ms";
                 nextAlive = later + std::chrono::milliseconds(aliveCycleMs_);
             }
             stopped = waitForStop(determineNextWakeupTimepoint(nextAlive, nextLogging));
         }
     } catch (...) {
-        if (LogEnabled(log::LogLevel::ERROR)) {
-            LogError() << "Caught Exception in run";
-        }
+        TQ_LOG_ERROR(*this) << "Caught Exception in run";
     }
-    if (LogEnabled(log::LogLevel::INFO)) {
-        LogInfo() << "Thread terminating...";
-    }
+    TQ_LOG_INFO(*this) << "Thread terminating...";
 }
 
 bool HealthModuleImpl::waitForStop(Clock::time_point until) {
@@ -114,8 +108,8 @@ void HealthModuleImpl::triggerAliveSupervision(Clock::time_point& nextAlive, Clo
     if (now < nextAlive) {
         return;
     }
-    if (!healthManager_->reportCheckpointReached(checkpoint_) && LogEnabled(log::LogLevel::ERROR)) {
-        LogError() << "Reporting alive supervision checkpoint to platform failed!";
+    if (!healthManager_->reportCheckpointReached(checkpoint_)) {
+        TQ_LOG_ERROR(*this) << "Reporting alive supervision checkpoint to platform failed!";
     }
     nextAlive += std::chrono::milliseconds(aliveCycleMs_);
 }
@@ -124,9 +118,8 @@ void HealthModuleImpl::triggerHealthStatusLogging(Clock::time_point& nextLogging
     if (now < nextLogging) {
         return;
     }
-    if (LogEnabled(log::LogLevel::DEBUG) && !healthManager_->logApplicationHealthStatus(*logger()) &&
-        LogEnabled(log::LogLevel::ERROR)) {
-        LogError() << "Logging health status failed!";
+    if (LogEnabled(log::LogLevel::DEBUG) && !healthManager_->logApplicationHealthStatus(*logger())) {
+        TQ_LOG_ERROR(*this) << "Logging health status failed!";
     }
     nextLogging += std::chrono::milliseconds(loggingCycleMs_);
 }

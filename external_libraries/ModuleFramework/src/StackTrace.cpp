@@ -1,5 +1,6 @@
 #include <tq/Signal.h>
 #include <tq/debug/StackTrace.h>
+#include <tq/log/LogStatement.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,7 @@ void writeText(int fd, const char* text) noexcept { writeAll(fd, text, std::strl
 }  // namespace
 
 void printStackTrace(Signal signal, log::LoggerBase& logger) {
-    logger.debug(std::string("StackTrace for signal: ") + getSignalName(signal) + " (" + std::to_string(signal) + ")");
+    TQ_LOG_DEBUG(&logger) << "StackTrace for signal: " << getSignalName(signal) << " (" << signal << ")";
     printStackTrace(logger);
 }
 
@@ -55,7 +56,7 @@ void printStackTrace(log::LoggerBase& logger) {
     }
     for (int i = 0; i < count; ++i) {
         if (symbols.get()[i] != nullptr) {
-            logger.warning(symbols.get()[i]);
+            TQ_LOG_WARN(&logger) << symbols.get()[i];
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -155,24 +156,50 @@ std::ostream& operator<<(std::ostream& out, const Expensive& e) {
 class Owner : public tq::log::HasLogger {
 public:
     void report(int* formatted) {
-        if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << Expensive{formatted};
-        }
-        if (LogEnabled(LogLevel::INFO)) {
-            LogInfo() << Expensive{formatted};
-        }
+        TQ_LOG_DEBUG(*this) << Expensive{formatted};
+        TQ_LOG_INFO(*this) << Expensive{formatted};
     }
 };
 
-TEST(Logging, NoTextIsBuiltForADisabledLevel) {
+TEST(Logging, NoTextIsBuiltForADisabledLevelNorBeforeTheOwnerHasALogger) {
     LogCapture capture(ara::log::LogLevel::kInfo);
     Owner owner;
     int formatted = 0;
     EXPECT_FALSE(owner.LogEnabled(LogLevel::FATAL));  // no logger yet
+    owner.report(&formatted);
+    EXPECT_EQ(0, formatted);
     owner.setLogger(tq::testing::makeLogger("OWN"));
     owner.report(&formatted);
     EXPECT_EQ(1, formatted);
     EXPECT_EQ(std::vector<std::string>{"expensive"}, capture.texts("OWN"));
+}
+
+TEST(Logging, AStatementTakesAPointerOrASharedLoggerAndSkipsAMissingOne) {
+    LogCapture capture;
+    int formatted = 0;
+    std::shared_ptr<LoggerBase> none;
+    TQ_LOG_ERROR(none) << Expensive{&formatted};
+    TQ_LOG_ERROR(none.get()) << Expensive{&formatted};
+    TQ_LOG(std::shared_ptr<LoggerBase>(), LogLevel::ERROR) << Expensive{&formatted};
+    EXPECT_EQ(0, formatted);
+    auto logger = tq::testing::makeLogger("SRC");
+    TQ_LOG_WARN(logger) << "shared " << 1;
+    TQ_LOG_WARN(logger.get()) << "pointer " << 2;
+    // A temporary shared logger lives until its line is sent.
+    TQ_LOG(tq::testing::makeLogger("TMP"), LogLevel::INFO) << "temporary";
+    EXPECT_EQ((std::vector<std::string>{"shared 1", "pointer 2"}), capture.texts("SRC"));
+    EXPECT_EQ(std::vector<std::string>{"temporary"}, capture.texts("TMP"));
+}
+
+TEST(Logging, AnElseAfterAStatementBelongsToTheCallersIf) {
+    std::shared_ptr<LoggerBase> none;
+    bool elseTaken = false;
+    const bool condition = false;
+    if (condition)
+        TQ_LOG_ERROR(none) << "never";
+    else
+        elseTaken = true;
+    EXPECT_TRUE(elseTaken);
 }
 
 }  // namespace

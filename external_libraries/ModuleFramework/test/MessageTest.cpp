@@ -1,5 +1,6 @@
 #include <tq/Message.h>
 #include <tq/TransactionId.h>
+#include <tq/log/LogStatement.h>
 #include <tq/testing/TestLogging.h>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(TransactionId, DefaultsToTheInvalidId) {
 std::string printed(const tq::MessageCommon& message) {
     ara::log::LogCapture capture;
     auto logger = tq::testing::makeLogger("MSG");
-    logger->getLogStream(tq::log::LogLevel::INFO) << message;
+    TQ_LOG_INFO(logger) << message;
     return capture.texts().at(0);
 }
 

@@ -75,28 +75,29 @@ constexpr std::uint32_t FIRST_FENCE = 1000000;
 class ConditionReplay::Impl {
 public:
     Impl() {
-        module->setLogger(tq::testing::makeLogger("CHEC"));
-        module->setTransactionIdGenerator(std::make_shared<tq::TransactionIdGenerator>());
-        module->setTimerManager(std::make_shared<tq::testing::WrappingTimerManager>(clock, [this](const std::function<void()>& expiry) {
-            expiry();
-            settle();
-        }));
-        module->setServiceFactory(std::make_shared<ConditionCheckerServiceFactoryAraImpl>());
-        module->setServiceConfigurationInterface(configuration);
-        module->setConditionMessageInterface(core);
-        module->setServiceStatusInterface(diagnosis);
-        SwitchOnOffCheckerProbe::setClock(ConditionCheckerModuleProbe::checker(*module),
-                                          [clock = clock] { return clock->now(); });
-        if (!module->initialize() || !module->start()) {
+        module_->setLogger(tq::testing::makeLogger("CHEC"));
+        module_->setTransactionIdGenerator(std::make_shared<tq::TransactionIdGenerator>());
+        module_->setTimerManager(
+            std::make_shared<tq::testing::WrappingTimerManager>(clock_, [this](const std::function<void()>& expiry) {
+                expiry();
+                settle();
+            }));
+        module_->setServiceFactory(std::make_shared<ConditionCheckerServiceFactoryAraImpl>());
+        module_->setServiceConfigurationInterface(configuration_);
+        module_->setConditionMessageInterface(core_);
+        module_->setServiceStatusInterface(diagnosis_);
+        SwitchOnOffCheckerProbe::setClock(ConditionCheckerModuleProbe::checker(*module_),
+                                          [clock = clock_] { return clock->now(); });
+        if (!module_->initialize() || !module_->start()) {
             throw std::runtime_error("the condition checker module does not start");
         }
     }
 
     ~Impl() {
-        module->stop();
-        module->shutdown();
+        module_->stop();
+        module_->shutdown();
         qev::testing::resetPlatformClients();  // they live on, for the next replay's module
-        clock->reset();  // pending expiries refer to this harness
+        clock_->reset();                       // pending expiries refer to this harness
     }
 
     std::string run(const std::string& script) {
@@ -117,22 +118,22 @@ public:
                 words >> service >> status;
                 tq::ServiceTimeoutEvent event;
                 event.timeout = byName<tq::ServiceTimeout>(status, 4);
-                module->serviceTimeoutEvent(byName<ConditionCheckerService>(service, CONDITION_CHECKER_SERVICE_COUNT),
-                                            event);
+                module_->serviceTimeoutEvent(byName<ConditionCheckerService>(service, CONDITION_CHECKER_SERVICE_COUNT),
+                                             event);
             } else if (command == "advance") {
                 long long milliseconds = -1;
                 words >> milliseconds;
                 if (milliseconds < 0) {
                     throw std::invalid_argument("advance needs milliseconds: " + line);
                 }
-                clock->advance(std::chrono::milliseconds(milliseconds));
+                clock_->advance(std::chrono::milliseconds(milliseconds));
             } else {
                 throw std::invalid_argument("not a replay line: " + line);
             }
             settle();
         }
         std::string text;
-        for (const auto& out : output) {
+        for (const auto& out : output_) {
             text += out + "\n";
         }
         return text;
@@ -165,19 +166,19 @@ private:
                 }
                 records->push_back(record);
             }
-            module->template serviceResourceDataReceived<decltype(tag)::resource>(records);
+            module_->template serviceResourceDataReceived<decltype(tag)::resource>(records);
         });
     }
 
     /// Waits until the module has handled everything queued so far, then turns what reached
     /// the core since the last time into output lines.
     void settle() {
-        const std::uint32_t fence = FIRST_FENCE + fences++;
+        const std::uint32_t fence = FIRST_FENCE + fences_++;
         tq::ServiceErrorEvent event;
         event.methodId = FENCE_METHOD;
-        module->serviceErrorEvent(tq::TransactionId(fence), event);
-        if (!diagnosis->trace().waitFor("setServiceErrorStatus id=" + std::to_string(fence) +
-                                        " (status=INITIAL_NO_INFORMATION serviceId=0 methodId=65535)")) {
+        module_->serviceErrorEvent(tq::TransactionId(fence), event);
+        if (!diagnosis_->trace().waitFor("setServiceErrorStatus id=" + std::to_string(fence) +
+                                         " (status=INITIAL_NO_INFORMATION serviceId=0 methodId=65535)")) {
             throw std::runtime_error("the condition checker module does not settle");
         }
         collect();
@@ -186,12 +187,12 @@ private:
     // The core's trace lines read "validateNotification id=5 0xa013 parameters=1",
     // "invalidateNotification id=5 0xa000" and "updateParameter id=5 0xa013/0".
     void collect() {
-        const auto lines = core->trace().lines();
-        const auto parameters = core->parameters();
+        const auto lines = core_->trace().lines();
+        const auto parameters = core_->parameters();
         const long long now =
-            std::chrono::duration_cast<std::chrono::milliseconds>(clock->now().time_since_epoch()).count();
-        for (; seenLines < lines.size(); ++seenLines) {
-            std::istringstream words(lines[seenLines]);
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now().time_since_epoch()).count();
+        for (; seenLines_ < lines.size(); ++seenLines_) {
+            std::istringstream words(lines[seenLines_]);
             std::string kind;
             std::string transactionId;
             std::string notification;
@@ -202,7 +203,7 @@ private:
                                : kind == "updateParameter"        ? "PARAM"
                                                                   : nullptr;
             if (edge == nullptr || transactionId.rfind("id=", 0) != 0) {
-                throw std::runtime_error("unexpected core call: " + lines[seenLines]);
+                throw std::runtime_error("unexpected core call: " + lines[seenLines_]);
             }
             char head[64];
             std::snprintf(head, sizeof head, "%s 0x%04lX tid=%s t=%lld", edge, std::stoul(notification, nullptr, 16),
@@ -213,14 +214,14 @@ private:
                                           ? std::stoul(withParameters.substr(11))
                                           : 0;
             for (std::size_t i = 0; i < count; ++i) {
-                out += " " + parameterText(parameters.at(seenParameters++));
+                out += " " + parameterText(parameters.at(seenParameters_++));
             }
-            output.push_back(out);
+            output_.push_back(out);
         }
     }
 
     std::string parameterText(const Parameter& parameter) {
-        const auto label = uuidLabels.emplace(parameter.id, uuidLabels.size() + 1).first->second;
+        const auto label = uuidLabels_.emplace(parameter.id, uuidLabels_.size() + 1).first->second;
         std::string text = "[" + std::to_string(parameter.position) + " #" + std::to_string(label);
         if (parameter.numberValue) {
             char number[32];
@@ -236,16 +237,16 @@ private:
         return text + "]";
     }
 
-    std::shared_ptr<tq::testing::ManualTimerManager> clock = std::make_shared<tq::testing::ManualTimerManager>();
-    std::shared_ptr<RecordingConditionMessageInterface> core = std::make_shared<RecordingConditionMessageInterface>();
-    std::shared_ptr<RecordingServiceStatusInterface> diagnosis = std::make_shared<RecordingServiceStatusInterface>();
-    std::shared_ptr<FixedServiceConfiguration> configuration = FixedServiceConfiguration::withSilentClients();
-    std::shared_ptr<ConditionCheckerModuleGenerated> module = std::make_shared<ConditionCheckerModuleGenerated>();
-    std::uint32_t fences = 0;
-    std::size_t seenLines = 0;
-    std::size_t seenParameters = 0;
-    std::map<std::string, std::size_t> uuidLabels;
-    std::vector<std::string> output;
+    std::shared_ptr<tq::testing::ManualTimerManager> clock_ = std::make_shared<tq::testing::ManualTimerManager>();
+    std::shared_ptr<RecordingConditionMessageInterface> core_ = std::make_shared<RecordingConditionMessageInterface>();
+    std::shared_ptr<RecordingServiceStatusInterface> diagnosis_ = std::make_shared<RecordingServiceStatusInterface>();
+    std::shared_ptr<FixedServiceConfiguration> configuration_ = FixedServiceConfiguration::withSilentClients();
+    std::shared_ptr<ConditionCheckerModuleGenerated> module_ = std::make_shared<ConditionCheckerModuleGenerated>();
+    std::uint32_t fences_ = 0;
+    std::size_t seenLines_ = 0;
+    std::size_t seenParameters_ = 0;
+    std::map<std::string, std::size_t> uuidLabels_;
+    std::vector<std::string> output_;
 };
 
 ConditionReplay::ConditionReplay() : impl_(std::make_unique<Impl>()) {}

@@ -12,7 +12,7 @@ namespace qev::testing {
 /// its queue, for messages that no producer of the module makes.
 class ConditionCheckerModuleProbe {
 public:
-    static SwitchOnOffChecker& checker(ConditionCheckerModuleImpl& module) { return module.switchOnOffChecker; }
+    static SwitchOnOffChecker& checker(ConditionCheckerModuleImpl& module) { return module.switchOnOffChecker_; }
     static tq::TransactionId enqueue(ConditionCheckerModuleImpl& module,
                                      std::unique_ptr<tq::Message<MessageTypeConditionChecker>> message) {
         return module.enqueue(std::move(message));

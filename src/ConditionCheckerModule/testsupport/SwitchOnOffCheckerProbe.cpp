@@ -3,7 +3,7 @@
 namespace qev::testing {
 
 SwitchOnOffCheckerProbe::SwitchOnOffCheckerProbe(SwitchOnOffChecker& checker) : checker_(checker) {
-    checker_.reevaluationLists = &lists_;
+    checker_.reevaluationLists_ = &lists_;
 }
 
 void SwitchOnOffCheckerProbe::addToList(ConditionCheckerServiceResource resource,
@@ -15,17 +15,17 @@ void SwitchOnOffCheckerProbe::addToList(ConditionCheckerServiceResource resource
 
 bool SwitchOnOffCheckerProbe::isSwitchedOn(const SwitchOnOffChecker& checker, unsigned int id) {
     const std::size_t slot = conditionSlotOf(id);
-    return slot < CONDITION_SLOT_COUNT && checker.notificationSwitchedOn[slot] != 0;
+    return slot < CONDITION_SLOT_COUNT && checker.notificationSwitchedOn_[slot] != 0;
 }
 
 bool SwitchOnOffCheckerProbe::isServiceUnavailable(const SwitchOnOffChecker& checker,
                                                    ConditionCheckerService service) {
-    return checker.serviceUnavailable.at(static_cast<std::size_t>(service)) != 0;
+    return checker.serviceUnavailable_.at(static_cast<std::size_t>(service)) != 0;
 }
 
 bool SwitchOnOffCheckerProbe::isResourceReceived(const SwitchOnOffChecker& checker,
                                                  ConditionCheckerServiceResource resource) {
-    return checker.resourceReceived.at(static_cast<std::size_t>(resource)) != 0;
+    return checker.resourceReceived_.at(static_cast<std::size_t>(resource)) != 0;
 }
 
 std::vector<unsigned int> SwitchOnOffCheckerProbe::switchedOnIds(const SwitchOnOffChecker& checker) {
@@ -39,12 +39,12 @@ std::vector<unsigned int> SwitchOnOffCheckerProbe::switchedOnIds(const SwitchOnO
 }
 
 std::shared_ptr<NotificationActivatorBase> SwitchOnOffCheckerProbe::activator(const SwitchOnOffChecker& checker) {
-    return checker.notificationActivator.lock();
+    return checker.notificationActivator_.lock();
 }
 
 void SwitchOnOffCheckerProbe::setClock(SwitchOnOffChecker& checker,
                                        std::function<std::chrono::steady_clock::time_point()> now) {
-    checker.timeSource = std::move(now);
+    checker.timeSource_ = std::move(now);
 }
 
 bool SwitchOnOffCheckerProbe::evaluateAtom(SwitchOnOffChecker& checker, const conditions::Atom& atom,
@@ -53,15 +53,15 @@ bool SwitchOnOffCheckerProbe::evaluateAtom(SwitchOnOffChecker& checker, const co
 }
 
 std::optional<std::uint32_t> SwitchOnOffCheckerProbe::boundElementKey0xA6D6(const SwitchOnOffChecker& checker) {
-    return checker.boundElementKey_0xA6D6;
+    return checker.boundElementKey_0xA6D6_;
 }
 
 std::optional<std::uint32_t> SwitchOnOffCheckerProbe::boundElementKey0xA800(const SwitchOnOffChecker& checker) {
-    return checker.boundElementKey_0xA800;
+    return checker.boundElementKey_0xA800_;
 }
 
 const std::vector<Parameter>& SwitchOnOffCheckerProbe::activeParameters(const SwitchOnOffChecker& checker) {
-    return checker.activeParameters;
+    return checker.activeParameters_;
 }
 
 }  // namespace qev::testing

@@ -33,7 +33,7 @@ public:
     /// The content the checker holds for resource R.
     template <ConditionCheckerServiceResource R>
     static const std::vector<ResourceRecordT<R>>& storedData(const SwitchOnOffChecker& checker) {
-        return checker.storedData.of<R>();
+        return checker.storedData_.of<R>();
     }
     static bool isSwitchedOn(const SwitchOnOffChecker& checker, unsigned int id);
     /// Every id the checker holds switched on, ascending.

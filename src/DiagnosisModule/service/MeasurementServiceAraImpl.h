@@ -39,8 +39,8 @@ public:
         for (std::size_t index = 0; index < sent; ++index) {
             layout::appendRecord(output.records, records[index]);
         }
-        if (records.size() > layout::MAX_RECORDS && this->LogEnabled(tq::log::LogLevel::ERROR)) {
-            this->LogError() << slicedText_;
+        if (records.size() > layout::MAX_RECORDS) {
+            TQ_LOG_ERROR(*this) << slicedText_;
         }
         return this->ready(std::move(output));
     }

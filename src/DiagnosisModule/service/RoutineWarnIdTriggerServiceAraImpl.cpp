@@ -35,10 +35,8 @@ ara::core::Future<void> RoutineWarnIdTriggerServiceAraImpl::Start(const ara::dia
             promise.set_exception(std::make_exception_ptr(std::exception()));
         }
     } catch (const std::exception& error) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "RoutineWarnIdTriggerService: Exception while setting value or exception on promise: "
-                       << error.what();
-        }
+        TQ_LOG_ERROR(*this) << "RoutineWarnIdTriggerService: Exception while setting value or exception on promise: "
+                            << error.what();
     }
     return future;
 }

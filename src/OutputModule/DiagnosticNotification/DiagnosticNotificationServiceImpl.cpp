@@ -42,9 +42,7 @@ bool DiagnosticNotificationServiceImpl::start() {
     try {
         OfferService();
     } catch (const std::runtime_error& error) {
-        if (LogEnabled(tq::log::LogLevel::ERROR)) {
-            LogError() << "DiagnosticNotification service not offered: " << error.what();
-        }
+        TQ_LOG_ERROR(*this) << "DiagnosticNotification service not offered: " << error.what();
         return false;
     }
     status_ = OFFERED;

@@ -56,9 +56,9 @@ Poco::JSON::Array::Ptr references(const std::vector<std::int64_t>& ids, const ch
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (ids[i] >= 0) {
             array->add(Poco::Int64(ids[i]));
-        } else if (log.LogEnabled(LogLevel::WARNING)) {
-            log.LogWarn() << "Reference " << i << " of " << member << " of " << owner
-                          << " not found in the service; left out";
+        } else {
+            TQ_LOG_WARN(log) << "Reference " << i << " of " << member << " of " << owner
+                             << " not found in the service; left out";
         }
     }
     return array;
@@ -76,9 +76,9 @@ void setNumber(Poco::JSON::Object& object, const char* key, const std::optional<
                                             number <= std::strtod(row->maximum, nullptr));
     if (inRange) {
         object.set(key, number);
-    } else if (log.LogEnabled(LogLevel::WARNING)) {
-        log.LogWarn() << "Parameter " << parameter.getUuid() << ": " << key << "=" << number
-                      << " outside the range of the service; left out";
+    } else {
+        TQ_LOG_WARN(log) << "Parameter " << parameter.getUuid() << ": " << key << "=" << number
+                         << " outside the range of the service; left out";
     }
 }
 
@@ -102,9 +102,9 @@ Json JSONConverter::convertToJson(const ChannelOutputObject& channel, const tq::
     if (channel.getChannelType()) {
         if (channel.getChannelTypeDbId() >= 0) {
             object->set("channeltype", Poco::Int64(channel.getChannelTypeDbId()));
-        } else if (log.LogEnabled(LogLevel::WARNING)) {
-            log.LogWarn() << "Channel type " << channel.getChannelType()->getUuid() << " of channel "
-                          << channel.getUuid() << " not found in the service; left out";
+        } else {
+            TQ_LOG_WARN(log) << "Channel type " << channel.getChannelType()->getUuid() << " of channel "
+                             << channel.getUuid() << " not found in the service; left out";
         }
     }
     return object;

@@ -1,6 +1,6 @@
 #include "OutputModule/zuno/LogChannel.h"
 
-#include <tq/log/LoggerBase.h>
+#include <tq/log/LogStatement.h>
 
 #include <Poco/Message.h>
 
@@ -11,34 +11,32 @@ LogChannel::LogChannel(std::shared_ptr<tq::log::LoggerBase> logger) : logger_(st
 LogChannel::~LogChannel() = default;
 
 void LogChannel::log(const Poco::Message& message) {
-    if (!logger_) {
-        return;
-    }
-    const std::string& text = message.getText();
+    tq::log::LogLevel level = tq::log::LogLevel::OFF;
     switch (message.getPriority()) {
         case Poco::Message::PRIO_FATAL:
-            logger_->fatal(text);
+            level = tq::log::LogLevel::FATAL;
             break;
         case Poco::Message::PRIO_CRITICAL:
         case Poco::Message::PRIO_ERROR:
-            logger_->error(text);
+            level = tq::log::LogLevel::ERROR;
             break;
         case Poco::Message::PRIO_WARNING:
-            logger_->warning(text);
+            level = tq::log::LogLevel::WARNING;
             break;
         case Poco::Message::PRIO_NOTICE:
         case Poco::Message::PRIO_INFORMATION:
-            logger_->info(text);
+            level = tq::log::LogLevel::INFO;
             break;
         case Poco::Message::PRIO_DEBUG:
-            logger_->debug(text);
+            level = tq::log::LogLevel::DEBUG;
             break;
         case Poco::Message::PRIO_TRACE:
-            logger_->verbose(text);
+            level = tq::log::LogLevel::VERBOSE;
             break;
         default:
-            break;
+            return;
     }
+    TQ_LOG(logger_, level) << message.getText();
 }
 
 }  // namespace qevservicezuno

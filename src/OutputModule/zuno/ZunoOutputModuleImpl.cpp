@@ -114,9 +114,7 @@ bool ZunoOutputModuleImpl::checkRequiredInterfaces() { return logger() && !core_
 
 bool ZunoOutputModuleImpl::customInitialize() {
     Logging::Log::SetLogLevel(Poco::Message::PRIO_INFORMATION, "");
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Initializing Zuno server...";
-    }
+    TQ_LOG_DEBUG(*this) << "Initializing Zuno server...";
     logChannel_ = new qevservicezuno::LogChannel(logger());
     // The fan-out channel lives to the end of the process; asking for it again would log.
     fanOut_ = Logging::Log::GetCompoundLogChannel();
@@ -127,9 +125,7 @@ bool ZunoOutputModuleImpl::customInitialize() {
     ApplicationServices::publish(dispatcher_);
     bootstrap_ = std::make_shared<qevservicezuno::QEVZunoServiceBootstrap>(this);
     dataCache_ = ApplicationServices::getService<Zuno::TQService::TQServiceJSONDataCache>();
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Zuno server initialized";
-    }
+    TQ_LOG_DEBUG(*this) << "Zuno server initialized";
     return true;
 }
 
@@ -137,40 +133,26 @@ bool ZunoOutputModuleImpl::customStart() {
     bool started = false;
     try {
         createInitialZunoObjects();
-        if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << "Starting Zuno server...";
-        }
+        TQ_LOG_DEBUG(*this) << "Starting Zuno server...";
         started = bootstrap_ && bootstrap_->startup();
     } catch (const std::exception& error) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Starting Zuno server: " << error.what();
-        }
+        TQ_LOG_ERROR(*this) << "Starting Zuno server: " << error.what();
     }
     if (!started) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Starting Zuno server failed!";
-        }
+        TQ_LOG_ERROR(*this) << "Starting Zuno server failed!";
         return false;
     }
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Zuno server started";
-    }
+    TQ_LOG_DEBUG(*this) << "Zuno server started";
     return true;
 }
 
 bool ZunoOutputModuleImpl::customStop() {
-    if (LogEnabled(LogLevel::DEBUG)) {
-        LogDebug() << "Shutting down Zuno server...";
-    }
+    TQ_LOG_DEBUG(*this) << "Shutting down Zuno server...";
     if (bootstrap_ && bootstrap_->shutdown()) {
-        if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << "Zuno server terminated...";
-        }
+        TQ_LOG_DEBUG(*this) << "Zuno server terminated...";
         return true;
     }
-    if (LogEnabled(LogLevel::ERROR)) {
-        LogError() << "Terminating Zuno server failed!";
-    }
+    TQ_LOG_ERROR(*this) << "Terminating Zuno server failed!";
     return false;
 }
 
@@ -226,9 +208,7 @@ std::string ZunoOutputModuleImpl::getQevResourceName(QevResource resource) const
     if (const auto* row = resourceRow(resource)) {
         return row->name;
     }
-    if (LogEnabled(LogLevel::ERROR)) {
-        LogError() << "Resource is not existing!";
-    }
+    TQ_LOG_ERROR(*this) << "Resource is not existing!";
     return "";
 }
 
@@ -242,11 +222,9 @@ const char* ZunoOutputModuleImpl::elementTypeOf(QevResource resource) {
 void ZunoOutputModuleImpl::logSending(const char* what, const std::string& resource,
                                       const Poco::JSON::Object& object) const {
     if (!object.has("id")) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << what << resource << " without UUID!";
-        }
-    } else if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << what << resource << " with UUID " << object.get("id").convert<std::string>();
+        TQ_LOG_WARN(*this) << what << resource << " without UUID!";
+    } else {
+        TQ_LOG_VERBOSE(*this) << what << resource << " with UUID " << object.get("id").convert<std::string>();
     }
 }
 
@@ -265,9 +243,7 @@ bool ZunoOutputModuleImpl::sendUpdatedObject(QevResource resource,
 }
 
 bool ZunoOutputModuleImpl::sendDeletedObject(QevResource resource, const std::string& uuid) {
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Sending object deletion for object with UUID " << uuid;
-    }
+    TQ_LOG_VERBOSE(*this) << "Sending object deletion for object with UUID " << uuid;
     const auto name = getQevResourceName(resource);
     dbIds_.erase(name + '/' + uuid);
     return dataCache_->deleteXObjectByIPC(SERVICE_NAME, name, uuid);
@@ -428,17 +404,17 @@ void ZunoOutputModuleImpl::processActiveNotificationChanged(
         }
         std::int64_t shownId = -1;
         if (const auto shown = channel->getActiveNotification()) {
-            if (LogEnabled(LogLevel::INFO)) {
-                LogInfo() << "Channel: " << EscapedText{channel->getName()} << ", Active notification in channel: "
-                          << HexId{shown->getNotificationId()} << ", Presentation State: " << shown->getPresentationState();
-            }
+            TQ_LOG_INFO(*this) << "Channel: " << EscapedText{channel->getName()}
+                               << ", Active notification in channel: " << HexId{shown->getNotificationId()}
+                               << ", Presentation State: " << shown->getPresentationState();
             shownId = getDbId(QevResource::NOTIFICATIONS, shown->getUuid());
             // A channel without a channel type of this module is still updated, but starts nothing.
             if (const auto channelType = channel->getChannelType()) {
                 shownByChannelType.emplace(channelType->getName(), shown);
             }
-        } else if (LogEnabled(LogLevel::INFO)) {
-            LogInfo() << "Channel: " << EscapedText{channel->getName()} << ", Active notification in channel: null";
+        } else {
+            TQ_LOG_INFO(*this) << "Channel: " << EscapedText{channel->getName()}
+                               << ", Active notification in channel: null";
         }
         sendUpdatedObject(QevResource::CHANNELS, JSONConverter::convertToJson(channel->getUuid(), shownId));
     }
@@ -454,9 +430,7 @@ void ZunoOutputModuleImpl::processActiveNotificationChanged(
         const auto core = core_.lock();
         if (core && shown->getPresentationStateEnum() == NotificationOutputObject::PresentationState::STARTED &&
             shown->getMasterChannelType() == channelType) {
-            if (LogEnabled(LogLevel::INFO)) {
-                LogInfo() << "Active notification will try to be started = " << HexId{id};
-            }
+            TQ_LOG_INFO(*this) << "Active notification will try to be started = " << HexId{id};
             core->presentationStarted(getCurrentlyProcessedTransactionId(), id, std::chrono::steady_clock::now());
         }
     }
@@ -504,27 +478,21 @@ void ZunoOutputModuleImpl::createChannel(std::shared_ptr<ChannelOutputObject> ch
 }
 
 void ZunoOutputModuleImpl::updateChannel(std::shared_ptr<ChannelOutputObject> channel, MessageTypeOutput kind) {
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        const char* what = kind == MessageTypeOutput::SET_CHANNEL_BUSYPRIO                 ? "busyPrio"
-                           : kind == MessageTypeOutput::SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO ? "active+busyPrio"
-                           : kind == MessageTypeOutput::SET_CHANNEL_IS_ACTIVE              ? "active"
-                                                                                           : "nothing";
-        LogVerbose() << "Channel (update " << what << ") with UUID: " << channel->getUuid() << " in Queue.";
-    }
+    const char* what = kind == MessageTypeOutput::SET_CHANNEL_BUSYPRIO                 ? "busyPrio"
+                       : kind == MessageTypeOutput::SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO ? "active+busyPrio"
+                       : kind == MessageTypeOutput::SET_CHANNEL_IS_ACTIVE              ? "active"
+                                                                                       : "nothing";
+    TQ_LOG_VERBOSE(*this) << "Channel (update " << what << ") with UUID: " << channel->getUuid() << " in Queue.";
     enqueue(std::make_unique<ChannelEvent>(std::move(channel), kind));
 }
 
 void ZunoOutputModuleImpl::confirmNotification(std::shared_ptr<NotificationOutputObject> notification) {
     if (!notification->isConfirmedByUser()) {
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "NotificationConfirmation failed. ConfirmedByUser was false...";
-        }
+        TQ_LOG_VERBOSE(*this) << "NotificationConfirmation failed. ConfirmedByUser was false...";
         return;
     }
-    if (LogEnabled(LogLevel::VERBOSE)) {
-        LogVerbose() << "Notification (confirmed) with name: " << notification->getName()
-                     << " and UUID: " << notification->getUuid() << " in Queue.";
-    }
+    TQ_LOG_VERBOSE(*this) << "Notification (confirmed) with name: " << notification->getName()
+                          << " and UUID: " << notification->getUuid() << " in Queue.";
     enqueue(std::make_unique<NotificationEvent>(std::move(notification), MessageTypeOutput::CONFIRM_NOTIFICATION));
 }
 
@@ -534,9 +502,7 @@ Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleCreatedXObject(
                                                                                 const std::string& resource,
                                                                                 const Zuno::Data::XObjectBase& object,
                                                                                 Zuno::Mapping::ProcessingData& data) {
-    if (LogEnabled(LogLevel::INFO)) {
-        LogInfo() << "Received POST request for resource /" << service << "/" << resource;
-    }
+    TQ_LOG_INFO(*this) << "Received POST request for resource /" << service << "/" << resource;
     if (!refuseUnknown(service, resource, QevResource::CHANNELS,
                        "Post to this resource by Zuno clients is not allowed by schema")) {
         return Result::ErrorOnUpdate;
@@ -552,10 +518,8 @@ Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleCreatedXObject(
         }
         const StoredChannels channels = storedChannels();
         if (channels.size() > MAX_CHANNELS) {
-            if (LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "Could not create XObject of type CHANNELS. The service holds " << MAX_CHANNELS
-                          << " channels already.";
-            }
+            TQ_LOG_WARN(*this) << "Could not create XObject of type CHANNELS. The service holds " << MAX_CHANNELS
+                               << " channels already.";
             return Result::ErrorOnUpdate;
         }
         if (!posted->get(ACTIVE).convert<bool>()) {
@@ -571,24 +535,18 @@ Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleCreatedXObject(
                 return Result::ErrorOnUpdate;
             }
         }
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "POST creation of XObject of type CHANNELS";
-        }
+        TQ_LOG_VERBOSE(*this) << "POST creation of XObject of type CHANNELS";
         auto channel = JSONConverter::convertToChannelObject(uuid, posted);
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            const auto channelType = channel->getChannelType();
-            LogVerbose() << "Channel to create: " << *channel
-                         << " with channeltypeUuid: " << (channelType ? channelType->getUuid() : std::string());
-        }
+        const auto channelType = channel->getChannelType();
+        TQ_LOG_VERBOSE(*this) << "Channel to create: " << *channel
+                              << " with channeltypeUuid: " << (channelType ? channelType->getUuid() : std::string());
         // The database holds the new element already: the core may have it.
         createChannel(std::move(channel));
         queued = true;
         triggerSubscriptions(service, resource, "", nullptr);
         return Result::ObjectUpdated;
     } catch (const std::exception& error) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Getting exception when handling POST request: " << describe(error);
-        }
+        TQ_LOG_ERROR(*this) << "Getting exception when handling POST request: " << describe(error);
         return queued ? Result::ObjectUpdated : Result::ErrorOnUpdate;
     }
 }
@@ -597,9 +555,7 @@ Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleUpdateXObject(c
                                                                                const std::string& resource,
                                                                                const Zuno::Data::XObjectBase&,
                                                                                Zuno::Mapping::ProcessingData& data) {
-    if (LogEnabled(LogLevel::INFO)) {
-        LogInfo() << "Received POST request for element of resource /" << service << "/" << resource;
-    }
+    TQ_LOG_INFO(*this) << "Received POST request for element of resource /" << service << "/" << resource;
     try {
         Zuno::DBData::XObject stored;
         if (dataCache_->selectXObject(data.dbId, stored) != Result::ObjectUnchanged) {
@@ -619,23 +575,19 @@ Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleUpdateXObject(c
                 triggerSubscriptions(service, resource, uuid, data.jsonObject);
                 break;
             case Result::ObjectUnchanged:
-                if (LogEnabled(LogLevel::INFO)) {
-                    LogInfo() << "ObjectUnchanged: updateXObjectWithPOSTRequestProcessingData did not update element for "
-                              << service << "/" << resource;
-                }
+                TQ_LOG_INFO(*this)
+                    << "ObjectUnchanged: updateXObjectWithPOSTRequestProcessingData did not update element for "
+                    << service << "/" << resource;
                 break;
             case Result::ErrorOnUpdate:
             case Result::ServiceErrorOnUpdate:
-                if (LogEnabled(LogLevel::ERROR)) {
-                    LogError() << "ErrorOnUpdate or ServiceErrorOnUpdate: updateXObjectWithPOSTRequestProcessingData "
-                                  "failed to update element for "
-                               << service << "/" << resource;
-                }
+                TQ_LOG_ERROR(*this)
+                    << "ErrorOnUpdate or ServiceErrorOnUpdate: updateXObjectWithPOSTRequestProcessingData "
+                       "failed to update element for "
+                    << service << "/" << resource;
                 break;
             default:
-                if (LogEnabled(LogLevel::ERROR)) {
-                    LogError() << "UpdateXObject failed to update element for " << service << "/" << resource;
-                }
+                TQ_LOG_ERROR(*this) << "UpdateXObject failed to update element for " << service << "/" << resource;
                 break;
         }
         // Only a write the database took reaches the core.
@@ -669,24 +621,19 @@ bool ZunoOutputModuleImpl::handleUpdate(const std::string& service, const std::s
             }
             if (json.get(USER_CONFIRMATION_REQUIRED).convert<std::string>() ==
                 Presentation::CONFIRMATION_NOT_REQUIRED_TEXT) {
-                if (LogEnabled(LogLevel::VERBOSE)) {
-                    LogVerbose() << "Could not update XObject of type NOTIFICATIONS. Can not confirm non-confirmable "
-                                    "notification.";
-                }
+                TQ_LOG_VERBOSE(*this)
+                    << "Could not update XObject of type NOTIFICATIONS. Can not confirm non-confirmable "
+                       "notification.";
                 return false;
             }
             const auto state = json.get(PRESENTATION_STATE);
             if (!state.isEmpty() && state.convert<std::string>() == Presentation::PRESENTATION_STARTED_TEXT) {
-                if (LogEnabled(LogLevel::DEBUG)) {
-                    LogDebug() << "Confirmation not allowed in current state:0x" << std::hex
-                               << json.get(NOTIFICATION_ID).convert<std::uint32_t>() << std::dec << " "
-                               << state.convert<std::string>();
-                }
+                TQ_LOG_DEBUG(*this) << "Confirmation not allowed in current state:0x" << std::hex
+                                    << json.get(NOTIFICATION_ID).convert<std::uint32_t>() << std::dec << " "
+                                    << state.convert<std::string>();
                 return false;
             }
-            if (LogEnabled(LogLevel::VERBOSE)) {
-                LogVerbose() << "Updating XObject of type NOTIFICATIONS";
-            }
+            TQ_LOG_VERBOSE(*this) << "Updating XObject of type NOTIFICATIONS";
             handleUpdateNotification(uuid, posted, request);
             return true;
         }
@@ -703,15 +650,11 @@ bool ZunoOutputModuleImpl::handleUpdate(const std::string& service, const std::s
             warn("Could not update XObject of type CHANNELS.");
             return false;
         }
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Updating XObject of type CHANNELS";
-        }
+        TQ_LOG_VERBOSE(*this) << "Updating XObject of type CHANNELS";
         handleUpdateChannel(uuid, posted, request);
         return true;
     } catch (const std::exception& error) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Getting exception when handling POST CREATE: " << describe(error);
-        }
+        TQ_LOG_ERROR(*this) << "Getting exception when handling POST CREATE: " << describe(error);
         return false;
     }
 }
@@ -765,9 +708,7 @@ bool ZunoOutputModuleImpl::checkIfOtherActiveChannelsWithChannelTypeExist(Zuno::
             return true;
         }
     }
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "No other active channels with channeltype of channel " << EscapedText{name};
-    }
+    TQ_LOG_WARN(*this) << "No other active channels with channeltype of channel " << EscapedText{name};
     return false;
 }
 
@@ -789,9 +730,7 @@ bool ZunoOutputModuleImpl::refuseUnknown(const std::string& service, const std::
 }
 
 void ZunoOutputModuleImpl::warn(const char* text) const {
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << text;
-    }
+    TQ_LOG_WARN(*this) << text;
 }
 
 void ZunoOutputModuleImpl::triggerSubscriptions(const std::string& service, const std::string& resource,
@@ -810,38 +749,30 @@ void ZunoOutputModuleImpl::triggerSubscriptions(const std::string& service, cons
 
 Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleDeleteXObjectRequested(
     const std::string& service, const std::string& resource, const Zuno::Data::XObjectBase&) {
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Received client-side XObject deletion request for: " << service << "/" << resource
-                  << ". Not allowed by schema!";
-    }
+    TQ_LOG_WARN(*this) << "Received client-side XObject deletion request for: " << service << "/" << resource
+                       << ". Not allowed by schema!";
     return Zuno::Mapping::OperationResult::ErrorOnUpdate;
 }
 
 void ZunoOutputModuleImpl::handleDeleteXObjectSuccessful(const std::string& service, const std::string& resource,
                                                          const Zuno::Data::XObjectBase&) {
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Received client-side XObject deletion notification for: " << service << "/" << resource
-                  << ". Not allowed by schema!";
-    }
+    TQ_LOG_WARN(*this) << "Received client-side XObject deletion notification for: " << service << "/" << resource
+                       << ". Not allowed by schema!";
 }
 
 Zuno::Mapping::OperationResult::Enum ZunoOutputModuleImpl::handleDeleteAttributesRequested(
     const std::string& service, const std::string& resource, const Zuno::Data::XObjectBase&,
     const std::vector<std::string>&) {
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Received client-side XObjectAttribute deletion request for: " << service << "/" << resource
-                  << ". Not allowed by schema!";
-    }
+    TQ_LOG_WARN(*this) << "Received client-side XObjectAttribute deletion request for: " << service << "/" << resource
+                       << ". Not allowed by schema!";
     return Zuno::Mapping::OperationResult::ErrorOnUpdate;
 }
 
 void ZunoOutputModuleImpl::handleDeleteAttributesSuccessful(const std::string& service, const std::string& resource,
                                                             const Zuno::Data::XObjectBase&,
                                                             const std::vector<std::string>&) {
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Received client-side XObjectAttribute deletion notification for: " << service << "/"
-                  << resource << ". Not allowed by schema!";
-    }
+    TQ_LOG_WARN(*this) << "Received client-side XObjectAttribute deletion notification for: " << service << "/"
+                       << resource << ". Not allowed by schema!";
 }
 
 // ---- Core thread: copy and queue ---------------------------------------------------------
@@ -972,16 +903,14 @@ std::shared_ptr<NotificationOutputObject> ZunoOutputModuleImpl::copyNotification
             view->setUserConfirmationRequired(Necessity::OPTIONAL);
             break;
         default:
-            if (LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "No confirmation necessity set for notification=" << HexId{notification.getId()};
-            }
+            TQ_LOG_WARN(*this) << "No confirmation necessity set for notification=" << HexId{notification.getId()};
             break;
     }
     const auto state = static_cast<std::uint32_t>(notification.getPresentationState());
     if (state <= static_cast<std::uint32_t>(Notification::PresentationState::POSTPONED)) {
         view->setPresentationState(static_cast<NotificationOutputObject::PresentationState>(state));
-    } else if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "No presentation state set for notification=" << HexId{notification.getId()};
+    } else {
+        TQ_LOG_WARN(*this) << "No presentation state set for notification=" << HexId{notification.getId()};
     }
     return view;
 }
@@ -1055,8 +984,8 @@ std::shared_ptr<ParameterOutputObject> ZunoOutputModuleImpl::copyParameterObject
         }
         if (const char* known = Parameter::getUnitText(*unit)) {
             text = known;
-        } else if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << invalid << parameter.name;
+        } else {
+            TQ_LOG_ERROR(*this) << invalid << parameter.name;
         }
     };
     unitText(parameter.distanceUnit, view->distanceUnit, "Invalid distance unit set for parameter output object=");

@@ -83,9 +83,8 @@ template <class Derived, class Rows>
 void PollingServiceBinding<Derived, Rows>::poll() {
     Field::requestGet(derived(), kPollTimeout, tq::TransactionId(tq::TransactionId::INVALID_ID),
                       [this](const tq::TransactionId&, std::shared_ptr<Records> records) {
-                          if (records && !Field::update(derived(), *records) &&
-                              this->LogEnabled(tq::log::LogLevel::VERBOSE)) {
-                              this->LogVerbose() << Field::kUnchanged;
+                          if (records && !Field::update(derived(), *records)) {
+                              TQ_LOG_VERBOSE(*this) << Field::kUnchanged;
                           }
                       });
 }
@@ -114,9 +113,7 @@ bool PollingServiceBinding<Derived, Rows>::request(const ServiceRequestFunction&
                                                    ServiceResponseCallback<Record> callback) {
     qev::MutexLock proxyLock(this->proxyMutex_);
     if (!this->proxy_) {
-        if (this->LogEnabled(tq::log::LogLevel::ERROR)) {
-            this->LogError() << Field::kProxyMissing;
-        }
+        TQ_LOG_ERROR(*this) << Field::kProxyMissing;
         return false;
     }
     if (!function) {
@@ -127,9 +124,7 @@ bool PollingServiceBinding<Derived, Rows>::request(const ServiceRequestFunction&
     {
         qev::MutexLock lock(requestMutex_);
         if (openRequests_.size() >= kMaxOpenRequests) {
-            if (this->LogEnabled(tq::log::LogLevel::WARNING)) {
-                this->LogWarn() << Field::kTooManyRequests;
-            }
+            TQ_LOG_WARN(*this) << Field::kTooManyRequests;
             return false;
         }
         openRequests_.push_back(OpenRequest{requestId, transactionId, std::move(callback), {}});
@@ -139,25 +134,19 @@ bool PollingServiceBinding<Derived, Rows>::request(const ServiceRequestFunction&
         qev::MutexLock lock(requestMutex_);
         const auto open = findLocked(requestId);
         if (open == openRequests_.end()) {
-            if (this->LogEnabled(tq::log::LogLevel::VERBOSE)) {
-                this->LogVerbose() << Field::kAlreadyProcessed << transactionId;
-            }
+            TQ_LOG_VERBOSE(*this) << Field::kAlreadyProcessed << transactionId;
         } else {
             open->future = std::move(sent);
             this->requestTimer_.start(timeout, [lifeline = lifeline_, methodId, requestId, transactionId] {
                 lifeline->call([&](Derived& client) { Field::handleTimeout(client, methodId, requestId, transactionId); });
             });
-            if (this->LogEnabled(tq::log::LogLevel::DEBUG)) {
-                this->LogDebug() << Field::kRequestStarted << transactionId;
-            }
+            TQ_LOG_DEBUG(*this) << Field::kRequestStarted << transactionId;
         }
     } catch (const std::exception& error) {
         // Neither an answer nor a time-out will come for it: it must not hold a place.
         dropOpenRequest(requestId);
         this->updateErrorStatus(transactionId, tq::ServiceErrorStatus::ERROR, methodId);
-        if (this->LogEnabled(tq::log::LogLevel::ERROR)) {
-            this->LogError() << Field::kRequestError << transactionId << " : " << error.what();
-        }
+        TQ_LOG_ERROR(*this) << Field::kRequestError << transactionId << " : " << error.what();
         return false;
     } catch (...) {
         dropOpenRequest(requestId);
@@ -172,9 +161,7 @@ void PollingServiceBinding<Derived, Rows>::handleResponse(tq::ServiceMethodId me
     qev::MutexLock lock(requestMutex_);
     const auto open = findLocked(requestId);
     if (open == openRequests_.end()) {
-        if (this->LogEnabled(tq::log::LogLevel::WARNING)) {
-            this->LogWarn() << Field::kResponseAfterTimeout << transactionId << " Response dropped!";
-        }
+        TQ_LOG_WARN(*this) << Field::kResponseAfterTimeout << transactionId << " Response dropped!";
         return;
     }
     try {
@@ -192,9 +179,7 @@ void PollingServiceBinding<Derived, Rows>::handleResponse(tq::ServiceMethodId me
         openRequests_.erase(open);
         this->updateErrorStatus(transactionId, tq::ServiceErrorStatus::NO_ERROR, methodId);
     } catch (const std::exception& error) {
-        if (this->LogEnabled(tq::log::LogLevel::ERROR)) {
-            this->LogError() << Field::kResponseError << transactionId << " : " << error.what();
-        }
+        TQ_LOG_ERROR(*this) << Field::kResponseError << transactionId << " : " << error.what();
         const auto failed = findLocked(requestId);
         if (failed != openRequests_.end()) {
             openRequests_.erase(failed);
@@ -209,14 +194,10 @@ void PollingServiceBinding<Derived, Rows>::handleTimeout(tq::ServiceMethodId met
     qev::MutexLock lock(requestMutex_);
     const auto open = findLocked(requestId);
     if (open == openRequests_.end()) {
-        if (this->LogEnabled(tq::log::LogLevel::VERBOSE)) {
-            this->LogVerbose() << Field::kNoTimeout << transactionId;
-        }
+        TQ_LOG_VERBOSE(*this) << Field::kNoTimeout << transactionId;
         return;
     }
-    if (this->LogEnabled(tq::log::LogLevel::ERROR)) {
-        this->LogError() << Field::kTimeout << transactionId;
-    }
+    TQ_LOG_ERROR(*this) << Field::kTimeout << transactionId;
     openRequests_.erase(open);
     this->updateErrorStatus(transactionId, tq::ServiceErrorStatus::ERROR, methodId);
 }

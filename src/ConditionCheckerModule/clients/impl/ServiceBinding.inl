@@ -104,9 +104,7 @@ void ServiceBinding<Derived, Rows>::foundService(const Handles& handles) {
     bool connect = false;
     {
         qev::MutexLock lock(proxyMutex_);
-        if (this->LogEnabled(tq::log::LogLevel::VERBOSE)) {
-            this->LogVerbose() << Rows::kHandlesChanged << handles.size();
-        }
+        TQ_LOG_VERBOSE(*this) << Rows::kHandlesChanged << handles.size();
         if (!proxy_ && !handles.empty()) {
             // Only a proxy that could be built makes the service available; when building
             // throws, the supervision goes on and its time-out follows.
@@ -117,9 +115,7 @@ void ServiceBinding<Derived, Rows>::foundService(const Handles& handles) {
             proxyHandle_ = handles.front();
         } else if (proxy_ && handles.empty()) {
             dropProxyLocked();
-            if (this->LogEnabled(tq::log::LogLevel::VERBOSE)) {
-                this->LogVerbose() << Rows::kHandlesGone;
-            }
+            TQ_LOG_VERBOSE(*this) << Rows::kHandlesGone;
             this->startGeneralTimeoutTimer();
         } else if (proxy_ && std::find(handles.begin(), handles.end(), *proxyHandle_) == handles.end()) {
             // The instance behind the proxy went while another one is offered: follow it. The
@@ -182,9 +178,7 @@ void ServiceBinding<Derived, Rows>::guarded(const CatchLines& lines, Work&& work
 
 template <class Derived, class Rows>
 void ServiceBinding<Derived, Rows>::logCaught(const char* kind, const char* what, unsigned line) {
-    if (this->LogEnabled(tq::log::LogLevel::ERROR)) {
-        this->LogError() << kind << what << " File:" << Rows::kSourceFile << " Line:" << line;
-    }
+    TQ_LOG_ERROR(*this) << kind << what << " File:" << Rows::kSourceFile << " Line:" << line;
 }
 
 template <class Derived, class Rows>

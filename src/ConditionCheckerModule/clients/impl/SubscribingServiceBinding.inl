@@ -85,17 +85,15 @@ void SubscribingServiceBinding<Derived, Rows>::receive() {
         for (const auto& element : elements) {
             scratch.push_back(Derived::mapToInternal(element));
         }
-        if (!Field::update(static_cast<Derived&>(*this), scratch) && this->LogEnabled(tq::log::LogLevel::VERBOSE)) {
-            this->LogVerbose() << Field::kUnchanged;
+        if (!Field::update(static_cast<Derived&>(*this), scratch)) {
+            TQ_LOG_VERBOSE(*this) << Field::kUnchanged;
         }
     });
 }
 
 template <class Derived, class Rows>
 void SubscribingServiceBinding<Derived, Rows>::warn(const char* text) {
-    if (this->LogEnabled(tq::log::LogLevel::WARNING)) {
-        this->LogWarn() << text;
-    }
+    TQ_LOG_WARN(*this) << text;
 }
 
 }  // namespace qev::clients

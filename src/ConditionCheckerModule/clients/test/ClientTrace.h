@@ -9,6 +9,7 @@
 #include <ara/log/LogCapture.h>
 #include <tq/ServiceEvents.h>
 #include <tq/TransactionId.h>
+#include <tq/log/LogStatement.h>
 #include <tq/testing/ManualTimerManager.h>
 #include <tq/testing/TestLogging.h>
 
@@ -89,7 +90,7 @@ public:
     }
 
     /// One line of the trace, among the client's own.
-    void note(const std::string& text) { testLog_->getLogStream(tq::log::LogLevel::INFO) << text; }
+    void note(const std::string& text) { TQ_LOG_INFO(testLog_) << text; }
 
     std::vector<std::string> trace() const { return capture.texts(); }
     void advance(int milliseconds) { timers->advance(std::chrono::milliseconds(milliseconds)); }

@@ -103,18 +103,14 @@ void DiagnosticDataDistributionServiceAraImpl::foundService(const std::vector<Pr
     bool haveProxy = false;
     {
         qev::MutexLock lock(proxyMutex_);
-        if (LogEnabled(LogLevel::VERBOSE)) {
-            LogVerbose() << "Service handles changed: DiagnosticDataDistribution";
-        }
+        TQ_LOG_VERBOSE(*this) << "Service handles changed: DiagnosticDataDistribution";
         if (!proxy_ && !handles.empty()) {
             stopTimeoutTimer();
             fireTimeout(tq::ServiceTimeout::SERVICE_AVAILABLE);
             proxy_ = std::make_unique<Proxy>(handles.front());
         } else if (proxy_ && handles.empty()) {
             proxy_.reset();
-            if (LogEnabled(LogLevel::VERBOSE)) {
-                LogVerbose() << "Service handles gone: DiagnosticDataDistribution";
-            }
+            TQ_LOG_VERBOSE(*this) << "Service handles gone: DiagnosticDataDistribution";
             startGeneralTimeoutTimer();
         }
         haveProxy = proxy_ != nullptr;
@@ -172,33 +168,27 @@ void DiagnosticDataDistributionServiceAraImpl::receivedDataValueHashs() {
     qev::MutexLock lock(proxyMutex_);
     try {
         if (!proxy_) {
-            if (LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "Update discarded: DiagnosticDataDistribution/DataValuesHash received update  without a "
-                             "valid proxy!";
-            }
+            TQ_LOG_WARN(*this)
+                << "Update discarded: DiagnosticDataDistribution/DataValuesHash received update  without a "
+                   "valid proxy!";
             return;
         }
-        if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << "DiagnosticDataDistribution/DataValuesHash received update";
-        }
+        TQ_LOG_DEBUG(*this) << "DiagnosticDataDistribution/DataValuesHash received update";
         auto& field = proxy_->dataValuesHash;
         if (!field.Update()) {
-            if (LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "Update discarded: DiagnosticDataDistribution/DataValuesHash received an empty update!";
-            }
+            TQ_LOG_WARN(*this)
+                << "Update discarded: DiagnosticDataDistribution/DataValuesHash received an empty update!";
             return;
         }
-        if (field.GetSubscriptionState() != ara::com::SubscriptionState::kSubscribed &&
-            LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "DiagnosticDataDistribution/DataValuesHash received update while not subscribed. Update will "
-                         "be processed.";
+        if (field.GetSubscriptionState() != ara::com::SubscriptionState::kSubscribed) {
+            TQ_LOG_WARN(*this)
+                << "DiagnosticDataDistribution/DataValuesHash received update while not subscribed. Update will "
+                   "be processed.";
         }
         const auto samples = field.GetCachedSamples();
         if (samples.empty() || !samples.front()) {
-            if (LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "Update discarded: DiagnosticDataDistribution/DataValuesHash received update but it "
-                             "contained invalid values! (Empty vector or null pointer)";
-            }
+            TQ_LOG_WARN(*this) << "Update discarded: DiagnosticDataDistribution/DataValuesHash received update but it "
+                                  "contained invalid values! (Empty vector or null pointer)";
             return;
         }
         const datatypes::DT_dataValuesHash hashes = *samples.front();
@@ -207,39 +197,31 @@ void DiagnosticDataDistributionServiceAraImpl::receivedDataValueHashs() {
                 return entry.dataKind.has_value() && *entry.dataKind == datatypes::DT_dataKind::ADAPTATION;
             });
         if (adaptation == hashes.end()) {
-            if (LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "DiagnosticDataDistribution/DataValuesHash no hash value for ADAPTATION found!";
-            }
+            TQ_LOG_WARN(*this) << "DiagnosticDataDistribution/DataValuesHash no hash value for ADAPTATION found!";
             updateImplausibleStatus(none, tq::ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
             return;
         }
         if (!adaptation->hashValue.has_value()) {
-            if (LogEnabled(LogLevel::WARNING)) {
-                LogWarn() << "DiagnosticDataDistribution/DataValuesHash has no optional hash value for ADAPTATION set!";
-            }
+            TQ_LOG_WARN(*this)
+                << "DiagnosticDataDistribution/DataValuesHash has no optional hash value for ADAPTATION set!";
             updateImplausibleStatus(none, tq::ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
             return;
         }
         if (takeAdaptationHash(*adaptation->hashValue)) {
             requestAdaptationDataLocked();
-        } else if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << "Update discarded: DiagnosticDataDistribution/DataValuesHash/hashValue has not changed: "
-                       << *adaptation->hashValue;
+        } else {
+            TQ_LOG_DEBUG(*this)
+                << "Update discarded: DiagnosticDataDistribution/DataValuesHash/hashValue has not changed: "
+                << *adaptation->hashValue;
         }
         updateErrorStatus(none, tq::ServiceErrorStatus::NO_ERROR, METHOD_ID__DATA_VALUE_HASH);
         updateImplausibleStatus(none, tq::ServiceImplausibleStatus::NOT_IMPLAUSIBLE, METHOD_ID__DATA_VALUE_HASH);
     } catch (const std::system_error& error) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Caught system_error: " << error.what() << " File:" << __FILE__ << " Line:" << __LINE__;
-        }
+        TQ_LOG_ERROR(*this) << "Caught system_error: " << error.what() << " File:" << __FILE__ << " Line:" << __LINE__;
     } catch (const std::exception& error) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Caught exception: " << error.what() << " File:" << __FILE__ << " Line:" << __LINE__;
-        }
+        TQ_LOG_ERROR(*this) << "Caught exception: " << error.what() << " File:" << __FILE__ << " Line:" << __LINE__;
     } catch (...) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Caught unknown error: File:" << __FILE__ << " Line:" << __LINE__;
-        }
+        TQ_LOG_ERROR(*this) << "Caught unknown error: File:" << __FILE__ << " Line:" << __LINE__;
     }
 }
 
@@ -293,9 +275,8 @@ void DiagnosticDataDistributionServiceAraImpl::requestLocked(std::uint32_t argum
                                                              const tq::TransactionId& transactionId,
                                                              ResponseCallback callback) {
     if (!proxy_) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Proxy not initialized. Request DiagnosticDataDistribution/GetDiagnosticDataValues dropped!";
-        }
+        TQ_LOG_ERROR(*this)
+            << "Proxy not initialized. Request DiagnosticDataDistribution/GetDiagnosticDataValues dropped!";
         forgetAdaptationHash();
         return;
     }
@@ -315,9 +296,7 @@ void DiagnosticDataDistributionServiceAraImpl::requestLocked(std::uint32_t argum
         qev::MutexLock lock(requestMutex_);
         const auto request = findRequestLocked(requestId);
         if (request == openRequests_.end()) {
-            if (LogEnabled(LogLevel::VERBOSE)) {
-                LogVerbose() << "Request already processed, tid: " << transactionId;
-            }
+            TQ_LOG_VERBOSE(*this) << "Request already processed, tid: " << transactionId;
             return;
         }
         request->future = std::move(continuation);
@@ -326,16 +305,13 @@ void DiagnosticDataDistributionServiceAraImpl::requestLocked(std::uint32_t argum
                 self->handleTimeoutGetDiagnosticDataValues(requestId, transactionId);
             }
         });
-        if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << "Request started: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId;
-        }
+        TQ_LOG_DEBUG(*this) << "Request started: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: "
+                            << transactionId;
     } catch (const std::exception& error) {
         forgetAdaptationHash();
         updateErrorStatus(transactionId, tq::ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Request error: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId
-                       << " : " << error.what();
-        }
+        TQ_LOG_ERROR(*this) << "Request error: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: "
+                            << transactionId << " : " << error.what();
     }
 }
 
@@ -344,10 +320,8 @@ void DiagnosticDataDistributionServiceAraImpl::handleResponseGetDiagnosticDataVa
     qev::MutexLock lock(requestMutex_);
     auto request = findRequestLocked(requestId);
     if (request == openRequests_.end()) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Response after timeout: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: "
-                      << transactionId << " Response dropped!";
-        }
+        TQ_LOG_WARN(*this) << "Response after timeout: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: "
+                           << transactionId << " Response dropped!";
         return;
     }
     try {
@@ -357,10 +331,8 @@ void DiagnosticDataDistributionServiceAraImpl::handleResponseGetDiagnosticDataVa
         openRequests_.erase(request);
         updateErrorStatus(transactionId, tq::ServiceErrorStatus::NO_ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
     } catch (const std::exception& error) {
-        if (LogEnabled(LogLevel::ERROR)) {
-            LogError() << "Response error: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId
-                       << " : " << error.what();
-        }
+        TQ_LOG_ERROR(*this) << "Response error: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: "
+                            << transactionId << " : " << error.what();
         request = findRequestLocked(requestId);
         if (request != openRequests_.end()) {
             openRequests_.erase(request);
@@ -375,14 +347,10 @@ void DiagnosticDataDistributionServiceAraImpl::handleTimeoutGetDiagnosticDataVal
     qev::MutexLock lock(requestMutex_);
     const auto request = findRequestLocked(requestId);
     if (request == openRequests_.end()) {
-        if (LogEnabled(LogLevel::DEBUG)) {
-            LogDebug() << "No timeout: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId;
-        }
+        TQ_LOG_DEBUG(*this) << "No timeout: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId;
         return;
     }
-    if (LogEnabled(LogLevel::ERROR)) {
-        LogError() << "Timeout: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId;
-    }
+    TQ_LOG_ERROR(*this) << "Timeout: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: " << transactionId;
     openRequests_.erase(request);
     forgetAdaptationHash();
     updateErrorStatus(transactionId, tq::ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
@@ -391,10 +359,8 @@ void DiagnosticDataDistributionServiceAraImpl::handleTimeoutGetDiagnosticDataVal
 void DiagnosticDataDistributionServiceAraImpl::handleAdaptationResponse(const tq::TransactionId& transactionId,
                                                                        const Output& output) {
     if (output.diagReturnType != 0) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Result discarded: DiagnosticDataDistribution/getDiagnosticDataValues diagReturnType: "
-                      << output.diagReturnType;
-        }
+        TQ_LOG_WARN(*this) << "Result discarded: DiagnosticDataDistribution/getDiagnosticDataValues diagReturnType: "
+                           << output.diagReturnType;
         forgetAdaptationHash();
         updateErrorStatus(transactionId, tq::ServiceErrorStatus::ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
         return;
@@ -405,9 +371,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleAdaptationResponse(const tq
         receivedDataValues(DID_CODING, output.result);
         return;
     }
-    if (LogEnabled(LogLevel::WARNING)) {
-        LogWarn() << "Result discarded: Result array for DID " << DID_CODING << " too short: " << 0;
-    }
+    TQ_LOG_WARN(*this) << "Result discarded: Result array for DID " << DID_CODING << " too short: " << 0;
     forgetAdaptationHash();
     updateImplausibleStatus(transactionId, tq::ServiceImplausibleStatus::IMPLAUSIBLE, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
 }
@@ -415,9 +379,7 @@ void DiagnosticDataDistributionServiceAraImpl::handleAdaptationResponse(const tq
 void DiagnosticDataDistributionServiceAraImpl::receivedDataValues(std::uint64_t dataIdentifier,
                                                                   const datatypes::DT_DiagnosticValuesResultType& result) {
     if (dataIdentifier != DID_CODING) {
-        if (LogEnabled(LogLevel::WARNING)) {
-            LogWarn() << "Result discarded: Result received for unknown DID: " << dataIdentifier;
-        }
+        TQ_LOG_WARN(*this) << "Result discarded: Result received for unknown DID: " << dataIdentifier;
         return;
     }
     if (!result.dataValues.empty()) {

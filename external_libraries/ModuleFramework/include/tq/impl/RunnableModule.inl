@@ -36,15 +36,11 @@ bool RunnableModule<I, T>::initialize() {
         return false;
     }
     if (!checkRequiredInterfaces()) {
-        if (this->LogEnabled(log::LogLevel::ERROR)) {
-            this->LogError() << "RequiredInterfaces failed";
-        }
+        TQ_LOG_ERROR(*this) << "RequiredInterfaces failed";
         return false;
     }
     if (!customInitialize()) {
-        if (this->LogEnabled(log::LogLevel::ERROR)) {
-            this->LogError() << "CustomInitialization failed";
-        }
+        TQ_LOG_ERROR(*this) << "CustomInitialization failed";
         return false;
     }
     status_ = ModuleStatus::INITIALIZED;
@@ -94,15 +90,11 @@ bool RunnableModule<I, T>::reinitialize() {
     stopRequest_.store(false);
     queue_.clear();
     if (!checkRequiredInterfaces()) {
-        if (this->LogEnabled(log::LogLevel::ERROR)) {
-            this->LogError() << "RequiredInterfaces failed";
-        }
+        TQ_LOG_ERROR(*this) << "RequiredInterfaces failed";
         return false;
     }
     if (!customReinitialize()) {
-        if (this->LogEnabled(log::LogLevel::ERROR)) {
-            this->LogError() << "CustomInitialization failed";
-        }
+        TQ_LOG_ERROR(*this) << "CustomInitialization failed";
         return false;
     }
     status_ = ModuleStatus::INITIALIZED;
@@ -144,31 +136,21 @@ void RunnableModule<I, T>::run() {
     while (!stopRequest_.load()) {
         try {
             setCurrentMessage(queue_.blockingDequeue());
-            if (this->LogEnabled(log::LogLevel::DEBUG)) {
-                this->LogDebug() << "Queue length: " << queue_.size();
-            }
-            if (this->LogEnabled(log::LogLevel::INFO)) {
-                this->LogInfo() << "Process " << *currentMessage_;
-            }
+            TQ_LOG_DEBUG(*this) << "Queue length: " << queue_.size();
+            TQ_LOG_INFO(*this) << "Process " << *currentMessage_;
             if (currentMessage_->getMessageType() == static_cast<T>(1)) {
                 stopRequest_.store(true);
-            } else if (!processMessage(*currentMessage_) && this->LogEnabled(log::LogLevel::WARNING)) {
-                this->LogWarn() << "Cannot process " << *currentMessage_;
+            } else if (!processMessage(*currentMessage_)) {
+                TQ_LOG_WARN(*this) << "Cannot process " << *currentMessage_;
             }
             setCurrentMessage(nullptr);
         } catch (const std::exception& e) {
-            if (this->LogEnabled(log::LogLevel::ERROR)) {
-                this->LogError() << "Caught Exception in run: " << e.what();
-            }
+            TQ_LOG_ERROR(*this) << "Caught Exception in run: " << e.what();
         } catch (...) {
-            if (this->LogEnabled(log::LogLevel::ERROR)) {
-                this->LogError() << "Caught Exception in run";
-            }
+            TQ_LOG_ERROR(*this) << "Caught Exception in run";
         }
     }
-    if (this->LogEnabled(log::LogLevel::INFO)) {
-        this->LogInfo() << "Thread terminating...";
-    }
+    TQ_LOG_INFO(*this) << "Thread terminating...";
 }
 
 }  // namespace tq

@@ -1,30 +1,33 @@
 #pragma once
 
+#include <tq/log/LogStatement.h>
 #include <tq/log/LoggerBase.h>
 
 #include <memory>
 
 namespace tq::log {
 
-/// Logging base of every module and service object. Ask LogEnabled(level) before taking a
-/// stream, so that no text is built for a disabled level.
+/// Logging base of every module and service object. Log with `TQ_LOG_<LEVEL>(*this) << …`
+/// (tq/log/LogStatement.h): the statement builds nothing for a disabled level and nothing
+/// before setLogger.
 class HasLogger {
 public:
     virtual ~HasLogger() = default;
     virtual void setLogger(std::shared_ptr<LoggerBase> logger) { logger_ = std::move(logger); }
-    virtual bool LogEnabled(LogLevel level) const { return logger_ && logger_->isLogEnabled(level); }
-    virtual LogStream LogFatal() const { return logger_->getLogStream(LogLevel::FATAL); }
-    virtual LogStream LogError() const { return logger_->getLogStream(LogLevel::ERROR); }
-    virtual LogStream LogWarn() const { return logger_->getLogStream(LogLevel::WARNING); }
-    virtual LogStream LogInfo() const { return logger_->getLogStream(LogLevel::INFO); }
-    virtual LogStream LogDebug() const { return logger_->getLogStream(LogLevel::DEBUG); }
-    virtual LogStream LogVerbose() const { return logger_->getLogStream(LogLevel::VERBOSE); }
+    /// Whether a line of the level would be logged; false before setLogger.
+    virtual bool LogEnabled(LogLevel level) const { return detail::isEnabled(logger_.get(), level); }
 
 protected:
     const std::shared_ptr<LoggerBase>& logger() const { return logger_; }
 
 private:
+    friend LoggerBase* detail::logTarget(const HasLogger& owner) noexcept;
+
     std::shared_ptr<LoggerBase> logger_;
 };
+
+inline LoggerBase* detail::logTarget(const HasLogger& owner) noexcept {
+    return owner.logger_.get();
+}
 
 }  // namespace tq::log
