@@ -3,10 +3,7 @@
 namespace qev {
 
 tq::log::LogStream& operator<<(tq::log::LogStream& stream, MessageTypeConditionChecker type) {
-    if (const char* name = messageTypeName(type)) {
-        return stream << name;
-    }
-    return stream << static_cast<unsigned>(type);
+    return tq::printName(stream, messageTypeName(type), type);
 }
 
 }  // namespace qev

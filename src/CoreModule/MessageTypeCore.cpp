@@ -3,14 +3,8 @@
 namespace qev {
 
 const char* messageTypeName(MessageTypeCore type) {
-    switch (type) {
-#define QEV_MESSAGE_TYPE_NAME(name, value) \
-    case MessageTypeCore::name:            \
-        return #name;
-        QEV_MESSAGE_TYPES_CORE(QEV_MESSAGE_TYPE_NAME)
-#undef QEV_MESSAGE_TYPE_NAME
-    }
-    return nullptr;
+    static constexpr tq::EnumRow names[] = {QEV_MESSAGE_TYPES_CORE(TQ_ENUM_NAME_ROW)};
+    return tq::nameFromTable(names, type);
 }
 
 }  // namespace qev

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tq/EnumTable.h>
+
 #include <cstdint>
 
 namespace qev {
@@ -26,11 +28,7 @@ namespace qev {
     X(CREATE_CHANNELTYPES, 16)                         \
     X(PRESENTATION_OF_ACTIVE_NOTIFICATION_STARTED, 17)
 
-enum class MessageTypeCore : std::uint8_t {
-#define QEV_MESSAGE_TYPE_ENUMERATOR(name, value) name = value,
-    QEV_MESSAGE_TYPES_CORE(QEV_MESSAGE_TYPE_ENUMERATOR)
-#undef QEV_MESSAGE_TYPE_ENUMERATOR
-};
+enum class MessageTypeCore : std::uint8_t { QEV_MESSAGE_TYPES_CORE(TQ_ENUMERATOR) };
 
 /// The name a message of this type prints; nullptr for a value outside the enumeration.
 const char* messageTypeName(MessageTypeCore type);

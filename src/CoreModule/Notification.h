@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreModule/Parameter.h"
+#include "CoreModule/PresentationState.h"
 #include "CoreModule/Resource.h"
 
 #include <tq/log/LogStream.h>
@@ -42,15 +43,7 @@ public:
         SHORTENED_SHOWTIME_REACHED = 3,
         DEACTIVATED = 4,
     };
-    enum class PresentationState : std::uint32_t {
-        INITIALIZED = 0,
-        STARTED = 1,
-        MINIMAL_DURATION_REACHED = 2,
-        SHORTENED_DURATION_REACHED = 3,
-        NORMAL_DURATION_REACHED = 4,
-        FINISHED = 5,
-        POSTPONED = 6,
-    };
+    using PresentationState = qev::PresentationState;
 
     /// A reset record with a fresh uuid.
     Notification();

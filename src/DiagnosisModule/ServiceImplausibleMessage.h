@@ -16,16 +16,8 @@ public:
 
     /// "... event=(status=IMPLAUSIBLE serviceId=32769 methodId=2))".
     void print(tq::log::LogStream& stream) const override {
-        static constexpr const char* names[] = {"INITIAL_NO_INFORMATION", "NO_INFORMATION", "IMPLAUSIBLE",
-                                                "NOT_IMPLAUSIBLE"};
         printHead(stream);
-        stream << " event=(status=";
-        if (const char* name = tq::messageTypeNameFromTable(names, event_.status)) {
-            stream << name;
-        } else {
-            stream << static_cast<unsigned>(event_.status);
-        }
-        stream << " serviceId=" << event_.serviceId << " methodId=" << event_.methodId << "))";
+        stream << " event=" << event_ << ")";
     }
 
 private:

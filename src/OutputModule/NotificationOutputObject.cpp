@@ -29,33 +29,13 @@ NotificationOutputObject::NotificationOutputObject(bool confirmedByUser, std::st
 }
 
 const char* NotificationOutputObject::getConfirmationNecessityText(ConfirmationNecessity necessity) {
-    switch (necessity) {
-        case ConfirmationNecessity::REQUIRED:
-            return CONFIRMATION_REQUIRED_TEXT;
-        case ConfirmationNecessity::NOT_REQUIRED:
-            return CONFIRMATION_NOT_REQUIRED_TEXT;
-        case ConfirmationNecessity::OPTIONAL:
-            return CONFIRMATION_OPTIONAL_TEXT;
-    }
-    return "";
+    static constexpr tq::EnumRow texts[] = {QEV_OUTPUT_CONFIRMATION_NECESSITIES(TQ_TEXT_ROW)};
+    return tq::nameFromTable(texts, necessity, "");
 }
 
 const char* NotificationOutputObject::getPresentationStateText(PresentationState state) {
-    switch (state) {
-        case PresentationState::INITIALIZED:
-            return PRESENTATION_INITIALIZED_TEXT;
-        case PresentationState::STARTED:
-            return PRESENTATION_STARTED_TEXT;
-        case PresentationState::MINIMAL_DURATION_REACHED:
-            return REACHED_MINIMAL_PRESENTATION_DURATION_TEXT;
-        case PresentationState::SHORTENED_DURATION_REACHED:
-            return REACHED_SHORTENED_PRESENTATION_DURATION_TEXT;
-        case PresentationState::NORMAL_DURATION_REACHED:
-            return REACHED_NORMAL_PRESENTATION_DURATION_TEXT;
-        case PresentationState::FINISHED:
-            return PRESENTATION_FINISHED_TEXT;
-        case PresentationState::POSTPONED:
-            return PRESENTATION_POSTPONED_TEXT;
+    if (const char* text = presentationStateText(state)) {
+        return text;
     }
     return "";
 }

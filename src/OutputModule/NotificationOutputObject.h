@@ -3,6 +3,8 @@
 #include "OutputModule/ParameterOutputObject.h"
 #include "OutputModule/ResourceOutputObject.h"
 
+#include "CoreModule/PresentationState.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,34 +12,26 @@
 
 namespace qev {
 
+// The web service's confirmation necessities, one row each: enumerator, value, the name of the
+// constant holding its text, and the text (the value of the "userConfirmationRequired" attribute).
+#define QEV_OUTPUT_CONFIRMATION_NECESSITIES(X)                                    \
+    X(REQUIRED, 1, CONFIRMATION_REQUIRED_TEXT, "ConfirmationRequired")            \
+    X(NOT_REQUIRED, 2, CONFIRMATION_NOT_REQUIRED_TEXT, "ConfirmationNotRequired") \
+    X(OPTIONAL, 3, CONFIRMATION_OPTIONAL_TEXT, "ConfirmationOptional")
+
 /// The web-interface view of one notification: what the service publishes of it, with its
 /// confirmation necessity and presentation state as the service's texts, and its
 /// parameters as views of their own.
 class NotificationOutputObject : public ResourceOutputObject {
 public:
     /// The service's values; note they differ from the model's (0 required, 1 not, 2 optional).
-    enum class ConfirmationNecessity : std::uint32_t { REQUIRED = 1, NOT_REQUIRED = 2, OPTIONAL = 3 };
-    /// The values equal those of the model's presentation state.
-    enum class PresentationState : std::uint32_t {
-        INITIALIZED = 0,
-        STARTED = 1,
-        MINIMAL_DURATION_REACHED = 2,
-        SHORTENED_DURATION_REACHED = 3,
-        NORMAL_DURATION_REACHED = 4,
-        FINISHED = 5,
-        POSTPONED = 6,
-    };
+    enum class ConfirmationNecessity : std::uint32_t { QEV_OUTPUT_CONFIRMATION_NECESSITIES(TQ_TEXT_ENUMERATOR) };
+    /// The model's presentation state itself.
+    using PresentationState = qev::PresentationState;
 
-    static constexpr const char* CONFIRMATION_REQUIRED_TEXT = "ConfirmationRequired";
-    static constexpr const char* CONFIRMATION_NOT_REQUIRED_TEXT = "ConfirmationNotRequired";
-    static constexpr const char* CONFIRMATION_OPTIONAL_TEXT = "ConfirmationOptional";
-    static constexpr const char* PRESENTATION_INITIALIZED_TEXT = "presentation_initialized";
-    static constexpr const char* PRESENTATION_STARTED_TEXT = "presentation_started";
-    static constexpr const char* REACHED_MINIMAL_PRESENTATION_DURATION_TEXT = "reached_minimal_presentation_duration";
-    static constexpr const char* REACHED_SHORTENED_PRESENTATION_DURATION_TEXT = "reached_reduced_presentation_duration";
-    static constexpr const char* REACHED_NORMAL_PRESENTATION_DURATION_TEXT = "reached_normal_presentation_duration";
-    static constexpr const char* PRESENTATION_FINISHED_TEXT = "presentation_finished";
-    static constexpr const char* PRESENTATION_POSTPONED_TEXT = "presentation_postponed";
+    // CONFIRMATION_REQUIRED_TEXT … and PRESENTATION_INITIALIZED_TEXT …, from the two tables.
+    QEV_OUTPUT_CONFIRMATION_NECESSITIES(TQ_TEXT_CONSTANT)
+    QEV_PRESENTATION_STATES(TQ_TEXT_CONSTANT)
 
     /// The text of a value; empty for a value outside the enumeration.
     static const char* getConfirmationNecessityText(ConfirmationNecessity necessity);

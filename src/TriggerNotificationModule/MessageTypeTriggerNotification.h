@@ -6,33 +6,24 @@
 
 namespace qev {
 
-/// Values 2 to 4 have no name and print as numbers.
-enum class MessageTypeTriggerNotification : std::uint8_t {
-    UNKNOWN = 0,
-    STOP = 1,
-    HEALTH = 5,
-    NOTIFICATION_CREATE = 6,
-    NOTIFICATION_DELETE = 7,
-    PARAMETER_UPDATE = 8,
-    PRESENTATION_STATE_CHANGED = 9,
-    NOTIFICATION_INVALIDATED = 10,
-    CHECK_PARAM_REF_TIMER_DURATION_EXPIRED = 11,
-};
+// The trigger-notification queue's message types, one row each: enumerator and value; a type's
+// printed name is the enumerator's spelling. Values 2 to 4 have no row and print as numbers.
+#define QEV_MESSAGE_TYPES_TRIGGER_NOTIFICATION(X) \
+    X(UNKNOWN, 0)                                 \
+    X(STOP, 1)                                    \
+    X(HEALTH, 5)                                  \
+    X(NOTIFICATION_CREATE, 6)                     \
+    X(NOTIFICATION_DELETE, 7)                     \
+    X(PARAMETER_UPDATE, 8)                        \
+    X(PRESENTATION_STATE_CHANGED, 9)              \
+    X(NOTIFICATION_INVALIDATED, 10)               \
+    X(CHECK_PARAM_REF_TIMER_DURATION_EXPIRED, 11)
+
+enum class MessageTypeTriggerNotification : std::uint8_t { QEV_MESSAGE_TYPES_TRIGGER_NOTIFICATION(TQ_ENUMERATOR) };
 
 inline const char* messageTypeName(MessageTypeTriggerNotification type) {
-    static constexpr const char* names[] = {"UNKNOWN",
-                                            "STOP",
-                                            nullptr,
-                                            nullptr,
-                                            nullptr,
-                                            "HEALTH",
-                                            "NOTIFICATION_CREATE",
-                                            "NOTIFICATION_DELETE",
-                                            "PARAMETER_UPDATE",
-                                            "PRESENTATION_STATE_CHANGED",
-                                            "NOTIFICATION_INVALIDATED",
-                                            "CHECK_PARAM_REF_TIMER_DURATION_EXPIRED"};
-    return tq::messageTypeNameFromTable(names, type);
+    static constexpr tq::EnumRow names[] = {QEV_MESSAGE_TYPES_TRIGGER_NOTIFICATION(TQ_ENUM_NAME_ROW)};
+    return tq::nameFromTable(names, type);
 }
 
 }  // namespace qev

@@ -205,6 +205,23 @@ UUID TriggerNotificationModuleImpl::getUUIDfromNotificationID(std::uint32_t noti
     return UUID::nil();
 }
 
+namespace {
+
+// The service's presentation states carry the model's numbers, so that a state maps by its value.
+constexpr bool sameNumber(PresentationStates_t service, PresentationStateAndConfirmation model) {
+    return static_cast<unsigned>(service) == static_cast<unsigned>(model);
+}
+using Model = PresentationStateAndConfirmation;
+static_assert(sameNumber(PresentationStates_t::initialized, Model::INITIALIZED) &&
+              sameNumber(PresentationStates_t::started, Model::STARTED) &&
+              sameNumber(PresentationStates_t::minimalShowTimeReached, Model::MINIMAL_DURATION_REACHED) &&
+              sameNumber(PresentationStates_t::shortenedShowTimeReached, Model::SHORTENED_DURATION_REACHED) &&
+              sameNumber(PresentationStates_t::normalShowTimeReached, Model::NORMAL_DURATION_REACHED) &&
+              sameNumber(PresentationStates_t::finished, Model::FINISHED) &&
+              sameNumber(PresentationStates_t::postponed, Model::POSTPONED));
+
+}  // namespace
+
 void TriggerNotificationModuleImpl::processChangedPresentationState(const PresentationStateChangedMessage& message) {
     const auto state = message.getState();
     const bool confirmation = state == PresentationStateAndConfirmation::CONFIRMED;
@@ -475,28 +492,28 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueueResult(tq::TransactionId
 }
 
 tq::TransactionId TriggerNotificationModuleImpl::presentationInitialized(tq::TransactionId id, unsigned int notificationId) {
-    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::PRESENTATION_INITIALIZED);
+    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::INITIALIZED);
 }
 tq::TransactionId TriggerNotificationModuleImpl::presentationStarted(tq::TransactionId id, unsigned int notificationId) {
-    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::PRESENTATION_STARTED);
+    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::STARTED);
 }
 tq::TransactionId TriggerNotificationModuleImpl::minimalPresentationShowtimeReached(tq::TransactionId id,
                                                                                     unsigned int notificationId) {
-    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::MINIMAL_PRESENTATION_DURATION_REACHED);
+    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::MINIMAL_DURATION_REACHED);
 }
 tq::TransactionId TriggerNotificationModuleImpl::shortenedPresentationShowtimeReached(tq::TransactionId id,
                                                                                       unsigned int notificationId) {
-    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::REDUCED_PRESENTATION_DURATION_REACHED);
+    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::SHORTENED_DURATION_REACHED);
 }
 tq::TransactionId TriggerNotificationModuleImpl::normalPresentationShowtimeReached(tq::TransactionId id,
                                                                                    unsigned int notificationId) {
-    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::NORMAL_PRESENTATION_DURATION_REACHED);
+    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::NORMAL_DURATION_REACHED);
 }
 tq::TransactionId TriggerNotificationModuleImpl::presentationFinished(tq::TransactionId id, unsigned int notificationId) {
-    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::PRESENTATION_FINISHED);
+    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::FINISHED);
 }
 tq::TransactionId TriggerNotificationModuleImpl::presentationPostponed(tq::TransactionId id, unsigned int notificationId) {
-    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::PRESENTATION_POSTPONED);
+    return enqueueResult(id, notificationId, PresentationStateAndConfirmation::POSTPONED);
 }
 tq::TransactionId TriggerNotificationModuleImpl::notificationConfirmed(tq::TransactionId id, unsigned int notificationId) {
     return enqueueResult(id, notificationId, PresentationStateAndConfirmation::CONFIRMED);

@@ -5,26 +5,28 @@
 namespace tq {
 namespace {
 
-template <typename E, std::size_t N>
-log::LogStream& printNamed(log::LogStream& stream, const char* const (&names)[N], E value) {
-    const auto index = static_cast<unsigned>(value);
-    if (index < N) {
-        return stream << names[index];
-    }
-    return stream << index;
+/// "(status=<status> serviceId=<decimal> methodId=<decimal>)" of an error or implausible event.
+template <typename S>
+log::LogStream& printStatusEvent(log::LogStream& stream, const ServiceStatusEvent<S>& event) {
+    return stream << "(status=" << event.status << " serviceId=" << static_cast<unsigned>(event.serviceId)
+                  << " methodId=" << static_cast<unsigned>(event.methodId) << ")";
 }
 
 }  // namespace
 
 log::LogStream& operator<<(log::LogStream& stream, ServiceTimeout timeout) {
-    static constexpr const char* names[] = {"NO_INFORMATION", "INITIAL_SERVICE_TIMEOUT", "GENERAL_SERVICE_TIMEOUT",
-                                            "SERVICE_AVAILABLE"};
-    return printNamed(stream, names, timeout);
+    static constexpr EnumRow names[] = {TQ_SERVICE_TIMEOUTS(TQ_ENUM_NAME_ROW)};
+    return printName(stream, nameFromTable(names, timeout), timeout);
 }
 
 log::LogStream& operator<<(log::LogStream& stream, ServiceErrorStatus status) {
-    static constexpr const char* names[] = {"INITIAL_NO_INFORMATION", "NO_INFORMATION", "ERROR", "NO_ERROR"};
-    return printNamed(stream, names, status);
+    static constexpr EnumRow names[] = {TQ_SERVICE_ERROR_STATUSES(TQ_ENUM_NAME_ROW)};
+    return printName(stream, nameFromTable(names, status), status);
+}
+
+log::LogStream& operator<<(log::LogStream& stream, ServiceImplausibleStatus status) {
+    static constexpr EnumRow names[] = {TQ_SERVICE_IMPLAUSIBLE_STATUSES(TQ_ENUM_NAME_ROW)};
+    return printName(stream, nameFromTable(names, status), status);
 }
 
 log::LogStream& operator<<(log::LogStream& stream, const ServiceTimeoutEvent& event) {
@@ -35,8 +37,11 @@ log::LogStream& operator<<(log::LogStream& stream, const ServiceTimeoutEvent& ev
 }
 
 log::LogStream& operator<<(log::LogStream& stream, const ServiceErrorEvent& event) {
-    return stream << "(status=" << event.status << " serviceId=" << static_cast<unsigned>(event.serviceId)
-                  << " methodId=" << static_cast<unsigned>(event.methodId) << ")";
+    return printStatusEvent(stream, event);
+}
+
+log::LogStream& operator<<(log::LogStream& stream, const ServiceImplausibleEvent& event) {
+    return printStatusEvent(stream, event);
 }
 
 }  // namespace tq

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 namespace demo {
-enum class MessageTypeDemo : std::uint8_t { UNKNOWN = 0, STOP = 1, PROVIDE_ZUNO_SERVICE = 10 };
+// Written as every module writes its message types; 2 to 9 have no row.
+#define DEMO_MESSAGE_TYPES(X) X(UNKNOWN, 0) X(STOP, 1) X(PROVIDE_ZUNO_SERVICE, 10)
+enum class MessageTypeDemo : std::uint8_t { DEMO_MESSAGE_TYPES(TQ_ENUMERATOR) };
 inline const char* messageTypeName(MessageTypeDemo type) {
-    switch (type) {
-        case MessageTypeDemo::UNKNOWN: return "UNKNOWN";
-        case MessageTypeDemo::STOP: return "STOP";
-        case MessageTypeDemo::PROVIDE_ZUNO_SERVICE: return "PROVIDE_ZUNO_SERVICE";
-    }
-    return nullptr;
+    static constexpr tq::EnumRow names[] = {DEMO_MESSAGE_TYPES(TQ_ENUM_NAME_ROW)};
+    return tq::nameFromTable(names, type);
 }
 }  // namespace demo
 
@@ -55,6 +53,7 @@ TEST(Message, PrintsItsTypeNameOrNumberAndItsId) {
     EXPECT_EQ("Message(type=UNKNOWN id=INVALID_ID)", printed(M(MessageTypeDemo::UNKNOWN)));
     EXPECT_EQ("Message(type=PROVIDE_ZUNO_SERVICE id=42)", printed(M(MessageTypeDemo::PROVIDE_ZUNO_SERVICE, 42u)));
     EXPECT_EQ("Message(type=200 id=3)", printed(M(static_cast<MessageTypeDemo>(200), tq::MessagePriority::HIGH, 3u)));
+    EXPECT_EQ("Message(type=2 id=3)", printed(M(static_cast<MessageTypeDemo>(2), 3u)));
     EXPECT_EQ("id=5", printed(tq::MessageCommon(tq::TransactionId(5))));
 }
 

@@ -8,9 +8,10 @@
 namespace {
 
 using tq::testing::timeoutEvent;
-using tq::testing::errorEvent;
+using tq::testing::statusEvent;
 
 using tq::ServiceErrorStatus;
+using tq::ServiceImplausibleStatus;
 using tq::ServiceTimeout;
 
 template <typename T>
@@ -38,13 +39,21 @@ TEST(ServiceEvents, TheStreamStaysDecimalAfterAHexServiceId) {
 }
 
 TEST(ServiceEvents, ErrorEventsPrintTheirStatusAndDecimalIds) {
-    EXPECT_EQ("(status=ERROR serviceId=24599 methodId=1)", printed(errorEvent(ServiceErrorStatus::ERROR, 0x6017, 1)));
+    EXPECT_EQ("(status=ERROR serviceId=24599 methodId=1)", printed(statusEvent(ServiceErrorStatus::ERROR, 0x6017, 1)));
     EXPECT_EQ("(status=INITIAL_NO_INFORMATION serviceId=0 methodId=0)",
-              printed(errorEvent(ServiceErrorStatus::INITIAL_NO_INFORMATION, 0, 0)));
+              printed(statusEvent(ServiceErrorStatus::INITIAL_NO_INFORMATION, 0, 0)));
     EXPECT_EQ("(status=NO_INFORMATION serviceId=1 methodId=65535)",
-              printed(errorEvent(ServiceErrorStatus::NO_INFORMATION, 1, 65535)));
-    EXPECT_EQ("(status=NO_ERROR serviceId=24599 methodId=2)", printed(errorEvent(ServiceErrorStatus::NO_ERROR, 0x6017, 2)));
-    EXPECT_EQ("(status=200 serviceId=5 methodId=3)", printed(errorEvent(static_cast<ServiceErrorStatus>(200), 5, 3)));
+              printed(statusEvent(ServiceErrorStatus::NO_INFORMATION, 1, 65535)));
+    EXPECT_EQ("(status=NO_ERROR serviceId=24599 methodId=2)", printed(statusEvent(ServiceErrorStatus::NO_ERROR, 0x6017, 2)));
+    EXPECT_EQ("(status=200 serviceId=5 methodId=3)", printed(statusEvent(static_cast<ServiceErrorStatus>(200), 5, 3)));
+}
+
+TEST(ServiceEvents, ImplausibleEventsPrintTheirStatusAndDecimalIds) {
+    EXPECT_EQ("(status=IMPLAUSIBLE serviceId=32769 methodId=2)",
+              printed(statusEvent(ServiceImplausibleStatus::IMPLAUSIBLE, 0x8001, 2)));
+    EXPECT_EQ("(status=NOT_IMPLAUSIBLE serviceId=1 methodId=0)",
+              printed(statusEvent(ServiceImplausibleStatus::NOT_IMPLAUSIBLE, 1, 0)));
+    EXPECT_EQ("(status=9 serviceId=5 methodId=3)", printed(statusEvent(static_cast<ServiceImplausibleStatus>(9), 5, 3)));
 }
 
 }  // namespace

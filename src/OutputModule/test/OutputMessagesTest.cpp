@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -173,6 +174,32 @@ TEST(OutputMessages, TypesPrintTheirNamesAndUnknownOnesTheirNumber) {
     EXPECT_EQ("22", printed(static_cast<MessageTypeOutput>(22)));
     EXPECT_EQ("Message(type=22 id=INVALID_ID)",
               printed(tq::Message<MessageTypeOutput>(static_cast<MessageTypeOutput>(22))));
+}
+
+// The texts are the web service's attribute values: a view must publish exactly these.
+TEST(NotificationOutputObject, StatesAndNecessitiesHaveTheServiceTextsAndOthersNone) {
+    using View = qev::NotificationOutputObject;
+    const std::vector<std::string> states = {"presentation_initialized",
+                                             "presentation_started",
+                                             "reached_minimal_presentation_duration",
+                                             "reached_reduced_presentation_duration",
+                                             "reached_normal_presentation_duration",
+                                             "presentation_finished",
+                                             "presentation_postponed",
+                                             ""};
+    for (std::uint32_t value = 0; value < states.size(); ++value) {
+        EXPECT_EQ(states[value], View::getPresentationStateText(static_cast<View::PresentationState>(value))) << value;
+    }
+    const std::vector<std::string> necessities = {"", "ConfirmationRequired", "ConfirmationNotRequired",
+                                                  "ConfirmationOptional", ""};
+    for (std::uint32_t value = 0; value < necessities.size(); ++value) {
+        EXPECT_EQ(necessities[value],
+                  View::getConfirmationNecessityText(static_cast<View::ConfirmationNecessity>(value)))
+            << value;
+    }
+    const View view;
+    EXPECT_EQ("presentation_initialized", view.getPresentationState());
+    EXPECT_EQ("ConfirmationOptional", view.getUserConfirmationRequired());
 }
 
 TEST(ActiveNotificationChangedMessage, HoldsACopyWithParametersOfItsOwn) {

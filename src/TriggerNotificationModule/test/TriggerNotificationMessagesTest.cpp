@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"ReducedShowtimeState",
                   [] {
                       return printedWithId(PresentationStateChangedMessage(
-                                               0xA05A, PresentationStateAndConfirmation::REDUCED_PRESENTATION_DURATION_REACHED),
+                                               0xA05A, PresentationStateAndConfirmation::SHORTENED_DURATION_REACHED),
                                            5);
                   },
                   "Message(type=PRESENTATION_STATE_CHANGED id=5 notificationId=0xa05a "

@@ -2,22 +2,15 @@
 
 // Message of one module, parameterised by the module's message-type enumeration T.
 // Every such enumeration has UNKNOWN = 0 and STOP = 1, and a function found by argument-
-// dependent lookup, `const char* messageTypeName(T)`, that names a value or returns nullptr.
+// dependent lookup, `const char* messageTypeName(T)`, that names a value or returns nullptr
+// (written from the enumeration's table, see tq/EnumTable.h).
 
+#include <tq/EnumTable.h>
 #include <tq/MessageCommon.h>
 
-#include <cstddef>
 #include <type_traits>
 
 namespace tq {
-
-/// The name of a message type from a table indexed by value; nullptr past its end or for an
-/// empty slot, so that the value prints as its number.
-template <typename T, std::size_t N>
-const char* messageTypeNameFromTable(const char* const (&names)[N], T type) {
-    const auto index = static_cast<std::size_t>(type);
-    return index < N ? names[index] : nullptr;
-}
 
 template <typename T>
 class Message : public MessageCommon {
@@ -41,12 +34,7 @@ protected:
     /// "Message(type=<NAME> id=<id>", for derived messages that append their payload.
     void printHead(log::LogStream& stream) const {
         stream << "Message(type=";
-        if (const char* name = messageTypeName(type_)) {
-            stream << name;
-        } else {
-            stream << static_cast<int>(static_cast<std::underlying_type_t<T>>(type_));
-        }
-        stream << " id=" << getTransactionId();
+        tq::printName(stream, messageTypeName(type_), type_) << " id=" << getTransactionId();
     }
 
 private:

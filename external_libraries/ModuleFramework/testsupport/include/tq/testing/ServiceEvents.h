@@ -14,13 +14,19 @@ inline ServiceTimeoutEvent timeoutEvent(ServiceTimeout kind, std::uint16_t servi
     return event;
 }
 
-/// An error event with what its receivers read: the status, the service and the method.
-inline ServiceErrorEvent errorEvent(ServiceErrorStatus status, std::uint16_t serviceId, ServiceMethodId methodId) {
-    ServiceErrorEvent event;
+/// A status event (error or implausibility) with what its receivers read: the status, the service
+/// and the method.
+template <typename Status>
+ServiceStatusEvent<Status> statusEvent(Status status, std::uint16_t serviceId, ServiceMethodId methodId) {
+    ServiceStatusEvent<Status> event;
     event.status = status;
     event.serviceId = serviceId;
     event.methodId = methodId;
     return event;
+}
+
+inline ServiceErrorEvent errorEvent(ServiceErrorStatus status, std::uint16_t serviceId, ServiceMethodId methodId) {
+    return statusEvent(status, serviceId, methodId);
 }
 
 }  // namespace tq::testing
