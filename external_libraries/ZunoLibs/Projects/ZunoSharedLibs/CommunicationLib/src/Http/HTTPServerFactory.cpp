@@ -1,6 +1,7 @@
 #include "Http/HTTPServerFactory.h"
 
 #include <exception>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 
@@ -48,6 +49,19 @@ bool readAdapterAddress(void* adapterRecord, std::string& address)
   }
   address = text;
   return true;
+}
+
+// Ends a pool whose servers are stopped. Poco's pool, destroyed while one of its threads has
+// been handed a server's dispatcher but has not begun it, drops that run and with it the
+// dispatcher's last release: the dispatcher, the request-handler factory and what the factory
+// holds (the WebSocket connection manager with every open connection) would never go. Waiting
+// until every thread is idle lets each handed-out run begin and, the servers being stopped, end.
+void endPool(std::unique_ptr<Poco::ThreadPool> pool)
+{
+  if (pool)
+  {
+    pool->joinAll();
+  }
 }
 
 }  // namespace
@@ -125,7 +139,7 @@ HTTPServerFactory& HTTPServerFactory::operator=(HTTPServerFactory&& other)
   }
   // Our old servers stop before the pool their connections run on goes.
   ownServers.clear();
-  ownPool.reset();
+  endPool(std::move(ownPool));
 
   // The other's bindings call the other factory; this one binds anew instead.
   const bool otherWasBound = !other.m_addAdapterBinding.isNull() || !other.m_removeAdapterBinding.isNull();
@@ -154,10 +168,12 @@ HTTPServerFactory::~HTTPServerFactory()
   }
   releaseAdapterBindings();
   takeServers();
+  std::unique_ptr<Poco::ThreadPool> pool;
   {
     qev::MutexLock lock(m_mutex);
-    m_threadPool.reset();
+    pool = std::move(m_threadPool);
   }
+  endPool(std::move(pool));
   m_requestHandlerFactory.reset();
   m_clientConnectionManager.reset();
 }

@@ -41,9 +41,10 @@ class ServerSocket;
 ///
 /// Threads: startup, shutdown, destruction and moves run on the service's owner thread; the two
 /// adapter handlers run on the thread that raises the host event. m_mutex guards m_servers and
-/// m_threadPool; servers are stopped and the adapter bindings released with it not held (a
-/// binding's release waits for a running handler, which takes m_mutex). The bindings are only
-/// touched by the owner thread.
+/// m_threadPool; servers are stopped, the pool is ended (after its servers, waiting until its
+/// threads are idle) and the adapter bindings are released with it not held (a binding's
+/// release waits for a running handler, which takes m_mutex). The bindings are only touched by
+/// the owner thread.
 class HTTPServerFactory
 {
 public:
