@@ -1,9 +1,11 @@
 // The engine binary driven from outside as a diagnostic tester and the platform's diagnostic
 // side would: with qev-sim it reads the data identifiers, runs routine 0x0318, watches the
 // monitors and the DiagnosticNotification lists, and plays the DiagnosticDataDistribution
-// service to set the coding.
+// service to set the coding. A display client's channel (curl on the web interface, in the
+// test program's network namespace) shows the notifications that the lists record.
 
 #include "EngineWithSimulation.h"
+#include "WebInterfaceClient.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,17 @@ using namespace std::chrono_literals;
 using qev::testing::contains;
 using qev::testing::EngineProcess;
 using qev::testing::Lines;
+
+/// Whether a line of "qev-sim notifications" has the entry in the list named by `head`
+/// ("active:", "filtered:" or "history:").
+bool listHas(const std::string& line, const std::string& head, const std::string& entry) {
+    const auto from = line.find(head);
+    if (from == std::string::npos) {
+        return false;
+    }
+    const auto to = line.find("  ", from + head.size() + 1);
+    return contains(line.substr(from, to == std::string::npos ? std::string::npos : to - from), entry);
+}
 
 constexpr const char* FOLLOWING = "qev-sim: following; Ctrl-C ends";
 
@@ -59,10 +72,15 @@ protected:
     std::vector<std::unique_ptr<EngineProcess>> followers;
 };
 
-TEST_F(DiagnosisEndToEnd, ATesterReadsTheMissingServicesRunsTheRoutineAndTheCodingSilencesTheMonitors) {
+TEST_F(DiagnosisEndToEnd, ATesterReadsTheMissingServicesSwitchesANotificationOnAndOffInTheListsAndTheCodingSilencesTheMonitors) {
     auto& monitors = follow({"monitors"});
     auto& lists = follow({"notifications", "--follow"});
     EXPECT_TRUE(lists.waitForLine("active: -  filtered: -  history: -"));
+    // The lists record what a display shows: 0xA650 is one of PrimaryDisplay's.
+    const auto primaryDisplay = qev::testing::channelTypeUri("PrimaryDisplay");
+    ASSERT_FALSE(primaryDisplay.empty());
+    const auto created = qev::testing::createChannel(primaryDisplay, "cluster");
+    ASSERT_EQ("201", created.status.substr(0, 3)) << created.body;
 
     // No service is offered: every one times out after 5 s, clamp 15 counts as on while its
     // service is missing, and 5 s later the monitor of missing services reports.
@@ -87,6 +105,23 @@ TEST_F(DiagnosisEndToEnd, ATesterReadsTheMissingServicesRunsTheRoutineAndTheCodi
     const auto id = routine.substr(routine.find(" id=") + 4, routine.find(" routineData") - routine.find(" id=") - 4);
     waitForText("CORE", "Process Message(type=NOTIFICATION_VALIDATED id=" + id + " notificationId=0xa650)");
     EXPECT_EQ((Lines{"routine 0x0318 status 0x20"}), qevSim({"routine", "results"}).lines);
+
+    // Once the display shows it (after the missing-signal notifications of higher priority),
+    // 42576 is in the active list and is the history list's one entry.
+    const std::string a650 = "42576 (0xA650)";
+    ASSERT_TRUE(lists.waitForLine(
+        [&](const std::string& line) { return listHas(line, "active:", a650) && contains(line, "history: " + a650); },
+        60s))
+        << ::testing::PrintToString(lists.lines());
+    // Stop ends no switch-on; action 0 switches it off, and its deletion takes it out of every list.
+    EXPECT_EQ(0, qevSim({"routine", "stop"}).exitCode);
+    const auto afterStop = qevSim({"notifications"});
+    ASSERT_EQ(1u, afterStop.lines.size());
+    EXPECT_TRUE(listHas(afterStop.lines[0], "active:", a650)) << afterStop.lines[0];
+    const auto from = lists.lineCount();
+    EXPECT_EQ(0, qevSim({"routine", "start", "0xA650", "0"}).exitCode);
+    ASSERT_TRUE(lists.waitForLines([&](const std::string& line) { return !contains(line, a650); }, 1, 30s, from))
+        << ::testing::PrintToString(lists.lines());
 
     // The distribution service tells that the component is not coded: every offered monitor
     // reports passed, and the data identifiers answer nothing.

@@ -3,6 +3,7 @@
 // test program runs in a network namespace of its own, which the engine inherits.
 
 #include "EngineWithSimulation.h"
+#include "WebInterfaceClient.h"
 
 #include "ServiceLib/testing/FakeServiceRegistry.h"
 
@@ -23,49 +24,6 @@
 namespace {
 
 using namespace qev::testing;
-
-struct Answer {
-    std::string body;
-    /// "<status> <content type>"
-    std::string status;
-};
-
-/// curl -g 'http://[::1]:29700/api/v1/<path>', a POST with a JSON body when one is given.
-Answer get(const std::string& path, const std::string& postBody = "") {
-    std::vector<std::string> arguments{"-s", "-g", "-w", "\n%{http_code} %{content_type}"};
-    if (!postBody.empty()) {
-        arguments.insert(arguments.end(), {"-X", "POST", "-H", "Content-Type: application/json", "-d", postBody});
-    }
-    arguments.push_back("http://[::1]:29700/api/v1/" + path);
-    const auto run = runTool("/usr/bin/curl", arguments);
-    const auto end = run.output.rfind('\n', run.output.size() - 2);
-    if (end == std::string::npos) {
-        return {"", run.output};
-    }
-    return {run.output.substr(0, end), run.output.substr(end + 1, run.output.size() - end - 2)};
-}
-
-/// The answer's "data" (an element or a list); empty for an answer without.
-Poco::Dynamic::Var dataOf(const Answer& answer) {
-    if (answer.status.rfind("200 ", 0) != 0) {
-        return {};
-    }
-    return Poco::JSON::Parser().parse(answer.body).extract<Poco::JSON::Object::Ptr>()->get("data");
-}
-
-Poco::JSON::Object::Ptr objectOf(const Poco::Dynamic::Var& data) {
-    return data.isEmpty() ? nullptr : data.extract<Poco::JSON::Object::Ptr>();
-}
-
-/// A member of an element as text; empty when absent.
-std::string text(const Poco::JSON::Object::Ptr& object, const std::string& name) {
-    return object && object->has(name) && !object->get(name).isEmpty() ? object->get(name).convert<std::string>() : "";
-}
-
-/// The uuid the reference member of an element refers to; empty when it has none.
-std::string referenceOf(const Poco::JSON::Object::Ptr& object, const std::string& name) {
-    return object && object->has(name) ? text(object->getObject(name), "id") : "";
-}
 
 std::string schemaText() {
     std::ifstream file(VELDRAN_SPEC_FILE, std::ios::binary);
@@ -118,17 +76,10 @@ TEST_F(WebInterfaceEndToEnd, AnswersTheSchemaTextsByteForByte) {
 TEST_F(WebInterfaceEndToEnd, DisplayChannelShowsTheSwitchedOnNotificationUntilItIsConfirmedAndTheSwitchOffRemovesIt) {
     // Every vehicle service present: no missing-service notification competes for the display.
     ASSERT_EQ(0, qevSim(socket, {"offer", "--all"}).exitCode);
-    const auto channelTypes = dataOf(get("Veldran/channeltypes")).extract<Poco::JSON::Array::Ptr>();
-    std::string primaryDisplay;
-    for (std::size_t i = 0; i < channelTypes->size(); ++i) {
-        if (text(channelTypes->getObject(i), "name") == "PrimaryDisplay") {
-            primaryDisplay = text(channelTypes->getObject(i), "uri");
-        }
-    }
+    const auto primaryDisplay = channelTypeUri("PrimaryDisplay");
     ASSERT_FALSE(primaryDisplay.empty());
 
-    const auto created =
-        get("Veldran/channels", R"({"channeltype":")" + primaryDisplay + R"(","name":"cluster","active":true})");
+    const auto created = createChannel(primaryDisplay, "cluster");
     ASSERT_EQ("201", created.status.substr(0, 3)) << created.body;
     waitForText("CORE", "Created channel: cluster");
     const auto channels = dataOf(get("Veldran/channels")).extract<Poco::JSON::Array::Ptr>();

@@ -96,7 +96,10 @@ TEST_F(WebSocketUpgradeTest, InternalClientMayOpenItsWebsocketAgainOnceTheFirstI
   first.shutdown();
   ASSERT_TRUE(server.closed.waitForCount(1));
 
-  EXPECT_EQ(0u, testing::RawClient(server.port()).response().find("HTTP/1.1 101 "));
+  // Told that its socket closed, the client is admitted at once, however late the thread that
+  // upgraded the first connection finishes its request.
+  const testing::RawClient second(server.port());
+  EXPECT_EQ(0u, second.response().find("HTTP/1.1 101 ")) << second.response();
 }
 
 TEST_F(WebSocketUpgradeTest, UpgradeWithoutClientInformationOrManagerIsAnsweredWith500BeforeAnyHandshake)

@@ -281,12 +281,25 @@ bool WebsocketConnectionManager::onReactorThread() const
 WebSocketProxy WebsocketConnectionManager::addConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection,
                                                          long pingTimeoutMs)
 {
+  return registerConnection(connection, pingTimeoutMs, nullptr);
+}
+
+WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection,
+                                                              long pingTimeoutMs, std::optional<Identity>* upgrade)
+{
   if (!connection)
   {
     throw Poco::NullPointerException("Invalid Websocket Ptr");
   }
   {
     qev::MutexLock lock(m_connectionDataMutex);
+    if (upgrade != nullptr && upgrade->has_value())
+    {
+      // The identity passes from the pending upgrades to the table in one step: a client may
+      // open its next connection as soon as it learns that this one closed.
+      m_pendingUpgrades.erase(m_pendingUpgrades.find(**upgrade));
+      upgrade->reset();
+    }
     ZUNO_LOG_DEBUG << "New WebsocketConnection connection '" << peerAddressText(*connection) << "'." << '\n';
     if (m_connectionData.count(connection->impl()) != 0)
     {
@@ -338,18 +351,22 @@ bool WebsocketConnectionManager::addLimitedConnection(const ClientConnectionInfo
     // is refused although the handshake runs without the lock.
     m_pendingUpgrades.insert(identity);
   }
+  // Released by the registration, or here when the handshake fails before it.
   struct PendingUpgrade
   {
     WebsocketConnectionManager& manager;
-    const Identity& identity;
+    std::optional<Identity> identity;
     ~PendingUpgrade()
     {
-      qev::MutexLock lock(manager.m_connectionDataMutex);
-      manager.m_pendingUpgrades.erase(manager.m_pendingUpgrades.find(identity));
+      if (identity)
+      {
+        qev::MutexLock lock(manager.m_connectionDataMutex);
+        manager.m_pendingUpgrades.erase(manager.m_pendingUpgrades.find(*identity));
+      }
     }
   } pending{*this, identity};
   Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
-  addConnection(socket, 0);
+  registerConnection(socket, 0, &pending.identity);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -170,6 +171,11 @@ private:
     } kind;
   };
 
+  /// addConnection; an ordinary client's upgrade passes its pending identity, which leaves the
+  /// pending upgrades (and is reset) in the step that enters the connection into the table.
+  WebSocketProxy registerConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection, long pingTimeoutMs,
+                                    std::optional<Identity>* upgrade)
+    QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Queues a copy of the frame and arms the socket for writing. Never throws.
   void sendFrame(const Poco::Net::WebSocket& socket, const MessageFrame& frame) QEV_EXCLUDES(m_messageQueueMutex);
   /// Removes the socket's connection: close event, then the steps the flags name. False when

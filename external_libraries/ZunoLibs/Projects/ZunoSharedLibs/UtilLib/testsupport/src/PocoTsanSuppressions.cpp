@@ -3,8 +3,9 @@
 // invisible to it, and the destruction of a socket after another thread's last use looks like a
 // race. Only the destruction and closing of socket objects (Poco's and our own socket
 // implementation's) are exempt; every other access to them is still checked. Linked into every
-// test of the web-interface libraries and into the test server tool. Weak: a program may get it
-// twice, with its own sources and inside a test-support library compiled in batches.
+// test of the web-interface libraries, into the test server tool and into the engine of a
+// ThreadSanitizer build. Weak: a program may get it twice, with its own sources and inside a
+// test-support library compiled in batches.
 
 extern "C" __attribute__((weak)) const char* __tsan_default_suppressions()
 {

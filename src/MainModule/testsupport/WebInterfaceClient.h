@@ -1,0 +1,84 @@
+#pragma once
+
+// The engine's web interface as a display client asks it in the end-to-end tests: curl against
+// the service "Veldran" on [::1]:29700 (only in a network namespace of the test's own), and the
+// reading of its JSON answers.
+
+#include "EngineProcess.h"
+
+#include <Poco/Dynamic/Var.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Parser.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qev::testing {
+
+struct Answer {
+    std::string body;
+    /// "<status> <content type>"
+    std::string status;
+};
+
+/// curl -g 'http://[::1]:29700/api/v1/<path>', a POST with a JSON body when one is given.
+inline Answer get(const std::string& path, const std::string& postBody = "") {
+    std::vector<std::string> arguments{"-s", "-g", "-w", "\n%{http_code} %{content_type}"};
+    if (!postBody.empty()) {
+        arguments.insert(arguments.end(), {"-X", "POST", "-H", "Content-Type: application/json", "-d", postBody});
+    }
+    arguments.push_back("http://[::1]:29700/api/v1/" + path);
+    const auto run = runTool("/usr/bin/curl", arguments);
+    const auto end = run.output.rfind('\n', run.output.size() - 2);
+    if (end == std::string::npos) {
+        return {"", run.output};
+    }
+    return {run.output.substr(0, end), run.output.substr(end + 1, run.output.size() - end - 2)};
+}
+
+/// The answer's "data" (an element or a list); empty for an answer without.
+inline Poco::Dynamic::Var dataOf(const Answer& answer) {
+    if (answer.status.rfind("200 ", 0) != 0) {
+        return {};
+    }
+    return Poco::JSON::Parser().parse(answer.body).extract<Poco::JSON::Object::Ptr>()->get("data");
+}
+
+inline Poco::JSON::Object::Ptr objectOf(const Poco::Dynamic::Var& data) {
+    return data.isEmpty() ? nullptr : data.extract<Poco::JSON::Object::Ptr>();
+}
+
+/// A member of an element as text; empty when absent.
+inline std::string text(const Poco::JSON::Object::Ptr& object, const std::string& name) {
+    return object && object->has(name) && !object->get(name).isEmpty() ? object->get(name).convert<std::string>() : "";
+}
+
+/// The uuid the reference member of an element refers to; empty when it has none.
+inline std::string referenceOf(const Poco::JSON::Object::Ptr& object, const std::string& name) {
+    return object && object->has(name) ? text(object->getObject(name), "id") : "";
+}
+
+/// The uri of the configured channel type with the name; empty when there is none.
+inline std::string channelTypeUri(const std::string& name) {
+    const auto data = dataOf(get("Veldran/channeltypes"));
+    if (data.isEmpty()) {
+        return "";
+    }
+    const auto channelTypes = data.extract<Poco::JSON::Array::Ptr>();
+    for (std::size_t i = 0; i < channelTypes->size(); ++i) {
+        if (text(channelTypes->getObject(i), "name") == name) {
+            return text(channelTypes->getObject(i), "uri");
+        }
+    }
+    return "";
+}
+
+/// A display client's POST of an active channel of the channel type (its uri).
+inline Answer createChannel(const std::string& channelTypeUri, const std::string& name) {
+    return get("Veldran/channels",
+               R"({"channeltype":")" + channelTypeUri + R"(","name":")" + name + R"(","active":true})");
+}
+
+}  // namespace qev::testing
