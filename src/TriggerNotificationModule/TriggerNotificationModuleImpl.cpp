@@ -66,7 +66,12 @@ void TriggerNotificationModuleImpl::setConditionMessageInterface(std::weak_ptr<C
 }
 
 bool TriggerNotificationModuleImpl::checkRequiredInterfaces() {
-    return logger() && !core_.expired() && !triggerMap_.expired() && timerManager_ && generator_;
+    return logger() && !core_.expired() && !triggerMap_.expired() && timerManager_;
+}
+
+tq::TransactionId TriggerNotificationModuleImpl::nextTransactionId() const {
+    // Without a generator the requests go under the invalid id, which the queue then keeps.
+    return generator_ ? generator_->createTransactionId() : tq::TransactionId();
 }
 
 void TriggerNotificationModuleImpl::createProvider() {
@@ -274,7 +279,7 @@ void TriggerNotificationModuleImpl::processNotificationIsInvalid(const Notificat
 }
 
 tq::TransactionId TriggerNotificationModuleImpl::enqueCreateNotification(std::uint32_t notificationId) {
-    const auto txid = generator_->createTransactionId();
+    const auto txid = nextTransactionId();
     auto message = std::make_unique<NotificationCreateMessage>(notificationId);
     message->setTransactionId(txid);
     enqueue(std::move(message));
@@ -284,7 +289,7 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueCreateNotification(std::ui
 
 tq::TransactionId TriggerNotificationModuleImpl::enqueCreateNotification(
     std::uint32_t notificationId, const std::vector<ParameterReference>& references) {
-    const auto txid = generator_->createTransactionId();
+    const auto txid = nextTransactionId();
     std::vector<UUID> keys;
     keys.reserve(references.size());
     for (const auto& reference : references) {
@@ -330,7 +335,7 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueCreateNotification(
 tq::TransactionId TriggerNotificationModuleImpl::enqueDeleteNotification(const std::string& source,
                                                                          std::uint32_t internalId) {
     TQ_LOG_VERBOSE(*this) << "enqueDeleteNotification";
-    const auto txid = generator_->createTransactionId();
+    const auto txid = nextTransactionId();
     auto message = std::make_unique<NotificationDeleteMessage>(source, internalId);
     message->setTransactionId(txid);
     enqueue(std::move(message));
@@ -338,7 +343,7 @@ tq::TransactionId TriggerNotificationModuleImpl::enqueDeleteNotification(const s
 }
 
 tq::TransactionId TriggerNotificationModuleImpl::enqueUpdateParameter(const ParameterReference& reference) {
-    const auto txid = generator_->createTransactionId();
+    const auto txid = nextTransactionId();
     auto warn = [this](const char* text) { TQ_LOG_WARN(*this) << text; };
     if (!provider_) {
         warn("EnqueUpdateParameter: Unsuccessful. No Parameter exists in the Cache or unable to get.");

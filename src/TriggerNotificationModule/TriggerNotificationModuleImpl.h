@@ -83,6 +83,8 @@ public:
     ProviderDelegate& delegate() { return delegate_; }
 
 protected:
+    /// A logger, the core, the trigger map and the timer manager; the transaction id generator
+    /// is optional.
     bool checkRequiredInterfaces() override;
     bool customInitialize() override;
     bool customReinitialize() override;
@@ -103,6 +105,8 @@ private:
     ParameterElements parameterElements() const;
     bool processCheckParameterValidity(const ParameterReference& reference, const ParameterElements& elements) const;
     std::shared_ptr<ConditionMessageInterface> lockCore() const;
+    /// A fresh id of the generator, or the invalid id when none was set.
+    tq::TransactionId nextTransactionId() const;
     void startExpiryTimer(tq::StartAndForgetTimer& timer, std::uint32_t durationMs,
                           std::function<MessagePtr()> makeMessage);
     tq::TransactionId enqueueResult(tq::TransactionId id, unsigned int notificationId,

@@ -142,4 +142,41 @@ TEST_F(DiagnosisEndToEnd, ATesterReadsTheMissingServicesSwitchesANotificationOnA
     }
 }
 
+// A coding read that the distribution service refuses is an error of its method until a read
+// succeeds: the monitor of methods in error reports "failed" and 0x1184 lists the method, and
+// only the next successful read reports "passed" and empties the list.
+TEST_F(DiagnosisEndToEnd, AFailedCodingReadStaysAnErrorUntilAReadSucceeds) {
+    auto& monitors = follow({"monitors"});
+    const auto method = [](const std::string& line) { return line.rfind("8499713 ", 0) == 0; };
+    const auto methodLines = [&] {
+        Lines found;
+        for (const auto& line : monitors.lines()) {
+            if (method(line)) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    };
+    const auto errors = [this] { return qevSim({"did", "0x1184"}).lines; };
+    const std::string distribution = "  0x8001 DiagnosticDataDistribution  method 1  address ";
+
+    EXPECT_EQ(0, qevSim({"distribution", "answer", "02", "1"}).exitCode);
+    EXPECT_EQ(0, qevSim({"distribution", "offer"}).exitCode);
+    EXPECT_EQ(0, qevSim({"distribution", "hash", "5"}).exitCode);
+    ASSERT_TRUE(monitors.waitForLine("8499713 failed"));
+    const auto failed = errors();
+    ASSERT_EQ(2u, failed.size()) << ::testing::PrintToString(failed);
+    EXPECT_EQ("0x1184 service methods in error: 1", failed[0]);
+    EXPECT_EQ(0u, failed[1].rfind(distribution, 0)) << failed[1];
+    EXPECT_EQ(Lines{"8499713 failed"}, methodLines());
+
+    // The next hash reads again; this time the read succeeds.
+    EXPECT_EQ(0, qevSim({"distribution", "answer", "02"}).exitCode);
+    EXPECT_EQ(0, qevSim({"distribution", "hash", "6"}).exitCode);
+    ASSERT_TRUE(monitors.waitForLine("8499713 passed"));
+    EXPECT_EQ((Lines{"8499713 failed", "8499713 passed"}), methodLines());
+    EXPECT_EQ((Lines{"0x1184 service methods in error: 0"}), errors());
+    endInOrder();
+}
+
 }  // namespace

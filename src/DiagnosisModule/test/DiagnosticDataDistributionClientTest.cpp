@@ -174,24 +174,35 @@ TEST_F(DiagnosticDataDistributionClientTest, AnUnansweredReadIsAnErrorAndItsLate
     EXPECT_EQ(trace.lines(), (Lines{"error m1 s2 INVALID_ID"}));
 }
 
-TEST_F(DiagnosticDataDistributionClientTest, FailedReadsAreErrorsAndKeepTheCoding) {
+// A failed read is an error until a read succeeds: the answer that refuses the read is not
+// followed by "no error", and every failure is reported again.
+TEST_F(DiagnosticDataDistributionClientTest, FailedReadsAreErrorsUntilAReadSucceedsAndKeepTheCoding) {
     offerAndFind();
     hashChangesTo(1);
     ASSERT_TRUE(service.answer({0x00}, 4));
-    ASSERT_TRUE(trace.waitForCount(2));
-    EXPECT_EQ(trace.lines(), (Lines{"error m1 s2 INVALID_ID", "error m1 s3 INVALID_ID"}));
+    ASSERT_TRUE(trace.waitForCount(1));
+    ASSERT_TRUE(service.waitIdle());
+    EXPECT_EQ(trace.lines(), (Lines{"error m1 s2 INVALID_ID"}));
     EXPECT_TRUE(capture.contains("Result discarded: DiagnosticDataDistribution/getDiagnosticDataValues diagReturnType: 4"));
 
     hashChangesTo(2, 1);
     ASSERT_TRUE(service.fail(std::make_exception_ptr(std::runtime_error("no route"))));
-    ASSERT_TRUE(trace.waitForCount(3));
-    EXPECT_EQ(trace.lines().back(), "error m1 s2 INVALID_ID");
+    ASSERT_TRUE(trace.waitForCount(2));
+    ASSERT_TRUE(service.waitIdle());
+    EXPECT_EQ(trace.lines(), (Lines{"error m1 s2 INVALID_ID", "error m1 s2 INVALID_ID"}));
     EXPECT_TRUE(capture.waitForText(
         "Response error: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: INVALID_ID : no route"));
     EXPECT_TRUE(client->isSwcCoded());
 
     timers->advance(10000ms);
     EXPECT_TRUE(capture.contains("No timeout: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: INVALID_ID"));
+
+    hashChangesTo(3, 2);
+    ASSERT_TRUE(service.answer({0x02}));
+    ASSERT_TRUE(trace.waitForCount(3));
+    ASSERT_TRUE(service.waitIdle());
+    EXPECT_EQ(trace.lines().back(), "error m1 s3 INVALID_ID");
+    EXPECT_TRUE(client->isSwcCoded());
 }
 
 // A read that did not give the coding is made again at the next hash notification, also when

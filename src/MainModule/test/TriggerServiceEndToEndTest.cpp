@@ -1,8 +1,11 @@
 // The TriggerNotification service of the engine binary, seen from outside: offered while the
 // engine runs, withdrawn when it ends, quiet about the switch-offs of vehicle notifications, and
-// used by applications through qev-sim: an element created, followed and deleted.
+// used by applications through qev-sim: an element created, followed and deleted, and the
+// parameters of its notifications as a display client reads them from the web interface (curl
+// and a WebSocket subscriber, in the test program's network namespace).
 
 #include "EngineWithSimulation.h"
+#include "WebInterfaceClient.h"
 
 #include <map>
 #include <memory>
@@ -105,6 +108,122 @@ TEST_F(TriggerServiceEndToEnd, AnApplicationCreatesFollowsAndDeletesItsNotificat
         process->sendSignal(SIGINT);
         EXPECT_EQ(0, process->waitForExit());
     }
+    endInOrder();
+    EXPECT_EQ(Lines{}, triggerLines("error"));
+}
+
+/// The element of a resource's list with the id; null when the list has none.
+Poco::JSON::Object::Ptr withId(const std::string& resource, const std::string& id) {
+    const auto data = dataOf(get("Veldran/" + resource));
+    if (data.isEmpty()) {
+        return nullptr;
+    }
+    const auto list = data.extract<Poco::JSON::Array::Ptr>();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        if (text(list->getObject(i), "id") == id) {
+            return list->getObject(i);
+        }
+    }
+    return nullptr;
+}
+
+/// The ids of the parameters a notification of the web interface shows, joined by ","; a
+/// parameter that is gone shows as "null".
+std::string shownParameters(unsigned notificationId) {
+    const auto data = dataOf(get("Veldran/notifications"));
+    const auto list = data.isEmpty() ? nullptr : data.extract<Poco::JSON::Array::Ptr>();
+    for (std::size_t i = 0; list && i < list->size(); ++i) {
+        const auto notification = list->getObject(i);
+        if (text(notification, "notificationId") != std::to_string(notificationId)) {
+            continue;
+        }
+        std::string ids;
+        const auto parameters = notification->getArray("parameter");
+        for (std::size_t j = 0; parameters && j < parameters->size(); ++j) {
+            const auto parameter = parameters->getObject(j);
+            ids += (j == 0 ? "" : ",") + (parameter ? text(parameter, "id") : std::string("null"));
+        }
+        return ids;
+    }
+    return "<not listed>";
+}
+
+// An application's parameter element as the web interface shows it: a member the application
+// undefines leaves it, and two notifications that use the element both show it for as long as
+// either is listed.
+TEST_F(TriggerServiceEndToEnd, TheWebInterfaceShowsTheApplicationsParametersAsTheyAre) {
+    EngineProcess subscriber("/usr/bin/python3", {},
+                             {WEBSOCKET_SUBSCRIBER, "/api/v1/Veldran/notifications", "/api/v1/Veldran/parameters"});
+    ASSERT_TRUE(subscriber.waitForLine(R"({"data":[],"event":"/api/v1/Veldran/parameters")"));
+    const auto heard = [&subscriber](std::size_t from, const std::vector<std::string>& parts,
+                                     const std::string& without = "") {
+        return subscriber.waitForLines(
+            [&](const std::string& line) {
+                return std::all_of(parts.begin(), parts.end(), [&](const std::string& part) { return contains(line, part); }) &&
+                       (without.empty() || !contains(line, without));
+            },
+            1, std::chrono::seconds(30), from);
+    };
+
+    const std::string head = R"({"answer":{"key":")";
+    const auto created = trigger(
+        "Tavik", "createParametersElement",
+        R"({"request":{"name":"distance","position":1,"distanceValue":250,"distanceUnit":2,"textValue":"exit"}})");
+    ASSERT_EQ(0u, created.find(head)) << created;
+    const auto parameter = created.substr(head.size(), 36);
+    const auto reference = R"([{"serviceId":24665,"instanceId":1,"resourceId":1,"key":")" + parameter + R"("}])";
+    const auto raise = [&](int internalId, bool withParameter) {
+        auto from = subscriber.lineCount();
+        const auto answer = trigger("Tavik", "createNotificationsElement",
+                                    R"({"request":{"clientId":"Tavik","internalNotificationId":)" +
+                                        std::to_string(internalId) +
+                                        (withParameter ? R"(,"parameter":)" + reference : std::string()) + "}}");
+        EXPECT_EQ(0u, answer.find(head)) << answer;
+        return std::make_pair(answer.substr(head.size(), 36), from);
+    };
+    auto [first, from] = raise(1, true);
+    ASSERT_TRUE(heard(from, {R"("event":"/api/v1/Veldran/notifications")", R"("notificationId":42562)"}));
+    EXPECT_EQ("m", text(withId("parameters", parameter), "distanceUnit"));
+    EXPECT_EQ(parameter, shownParameters(0xA642));
+
+    // Undefined by the application: the unit and the text leave the web interface's element.
+    from = subscriber.lineCount();
+    EXPECT_TRUE(contains(trigger("Tavik", "undefineParametersElement",
+                                 R"({"key":")" + parameter + R"(","request":{"distanceUnit":true,"textValue":true}})"),
+                         R"({"answer":0,)"));
+    ASSERT_TRUE(heard(from, {R"("id":")" + parameter + "\"", R"("distanceValue":250)"}, "distanceUnit"));
+    const auto undefined = withId("parameters", parameter);
+    ASSERT_TRUE(undefined);
+    EXPECT_FALSE(undefined->has("distanceUnit"));
+    EXPECT_FALSE(undefined->has("textValue"));
+    EXPECT_EQ("250", text(undefined, "distanceValue"));
+
+    // A second notification uses the same element: both show it.
+    const auto [second, secondFrom] = raise(2, true);
+    ASSERT_TRUE(heard(secondFrom, {R"("event":"/api/v1/Veldran/notifications")", R"("notificationId":42563)"}));
+    EXPECT_EQ(parameter, shownParameters(0xA642));
+    EXPECT_EQ(parameter, shownParameters(0xA643));
+
+    // The first one goes: the element stays with the second. (A third notification, without
+    // parameters, comes after everything the deletion changed in the web interface.)
+    EXPECT_TRUE(contains(trigger("Tavik", "deleteNotificationsElementByKey", R"({"key":")" + first + R"("})"),
+                         R"({"answer":0,)"));
+    const auto thirdFrom = raise(3, false).second;
+    ASSERT_TRUE(heard(thirdFrom, {R"("event":"/api/v1/Veldran/notifications")", R"("notificationId":42566)"},
+                      R"("notificationId":42562)"));
+    EXPECT_EQ("<not listed>", shownParameters(0xA642));
+    EXPECT_EQ(parameter, shownParameters(0xA643));
+    EXPECT_TRUE(withId("parameters", parameter));
+
+    // With the last notification that uses it, it leaves.
+    from = subscriber.lineCount();
+    EXPECT_TRUE(contains(trigger("Tavik", "deleteNotificationsElementByKey", R"({"key":")" + second + R"("})"),
+                         R"({"answer":0,)"));
+    ASSERT_TRUE(heard(from, {R"({"data":[],"event":"/api/v1/Veldran/parameters")"}))
+        << ::testing::PrintToString(subscriber.lines()) << ::testing::PrintToString(engine->texts("ZUNO"));
+    EXPECT_FALSE(withId("parameters", parameter));
+    subscriber.sendSignal(SIGTERM);
+    EXPECT_EQ(0, subscriber.waitForExit());
     endInOrder();
     EXPECT_EQ(Lines{}, triggerLines("error"));
 }

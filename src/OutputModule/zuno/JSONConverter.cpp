@@ -26,6 +26,8 @@ namespace {
 using Json = JSONConverter::Json;
 using tq::log::LogLevel;
 
+constexpr const char* PARAMETER_ELEMENT = "parameterObject";
+
 Json newObject() { return new Poco::JSON::Object(); }
 
 void setIfNotEmpty(Poco::JSON::Object& object, const char* key, const std::string& text) {
@@ -71,7 +73,7 @@ void setNumber(Poco::JSON::Object& object, const char* key, const std::optional<
         return;
     }
     const double number = *value;
-    const auto* row = Zuno::DBData::veldran::findAttribute("parameterObject", key);
+    const auto* row = Zuno::DBData::veldran::findAttribute(PARAMETER_ELEMENT, key);
     const bool inRange = row == nullptr || (number >= std::strtod(row->minimum, nullptr) &&
                                             number <= std::strtod(row->maximum, nullptr));
     if (inRange) {
@@ -145,6 +147,19 @@ Json JSONConverter::convertToJson(const ParameterOutputObject& parameter, const 
     setNumber(*object, "speedValue", parameter.speedValue, parameter, log);
     setIfPresent(*object, "textValue", parameter.textValue);
     setNumber(*object, "numberValue", parameter.numberValue, parameter, log);
+    return object;
+}
+
+Json JSONConverter::convertToReplacingJson(const ParameterOutputObject& parameter, const tq::log::HasLogger& log) {
+    auto object = convertToJson(parameter, log);
+    // A null member clears the stored value; the identity stays as it is.
+    for (std::size_t i = 0; i < Zuno::DBData::veldran::ATTRIBUTE_COUNT; ++i) {
+        const auto& row = Zuno::DBData::veldran::ATTRIBUTES[i];
+        const std::string name = row.name;
+        if (std::string(row.element) == PARAMETER_ELEMENT && name != "id" && name != "uri" && !object->has(name)) {
+            object->set(name, Poco::Dynamic::Var());
+        }
+    }
     return object;
 }
 

@@ -43,6 +43,9 @@ public:
     /// With notification id 0 only "id", "name" and "uri".
     static Json convertToJson(const NotificationOutputObject& notification, const tq::log::HasLogger& log);
     static Json convertToJson(const ParameterOutputObject& parameter, const tq::log::HasLogger& log);
+    /// The full form with every other attribute of the element type but "id" and "uri" written as
+    /// null: as an update it also takes out of the stored element what the view no longer has.
+    static Json convertToReplacingJson(const ParameterOutputObject& parameter, const tq::log::HasLogger& log);
     static Json convertToJson(const VehicleStatusNotificationOutputObject& element, const tq::log::HasLogger& log);
 
     // Partial forms that update one element in place; "id" and texts only when not empty.

@@ -99,6 +99,10 @@ void ZunoOutputModuleImpl::setObjectInputMessageInterface(std::weak_ptr<ObjectIn
     core_ = std::move(core);
 }
 
+std::weak_ptr<ObjectInputMessageInterface> ZunoOutputModuleImpl::getObjectInputMessageInterface() const {
+    return core_;
+}
+
 void ZunoOutputModuleImpl::setQevConfiguationInterface(std::weak_ptr<QevConfigurationInterface> configuration) {
     configuration_ = std::move(configuration);
 }
@@ -166,6 +170,8 @@ void ZunoOutputModuleImpl::tearDownLibraries() {
     bootstrap_.reset();
     dataCache_.reset();
     dbIds_.clear();
+    parametersOf_.clear();
+    releasedParameters_.clear();
     if (logChannel_) {
         fanOut_->removeChannel(Poco::AutoPtr<Poco::Channel>(logChannel_.get(), true));
         logChannel_.reset();
@@ -315,15 +321,13 @@ bool ZunoOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& messag
             sendDeletedObject(QevResource::CHANNELS, static_cast<ChannelEvent&>(message).getChannelUuid());
             return true;
         case Type::PARAMETER_CREATED:
-            sendCreatedObject(QevResource::PARAMETERS,
-                              JSONConverter::convertToJson(*static_cast<ParameterEvent&>(message).getParameter(), *this));
+            processParameterCreated(*static_cast<ParameterEvent&>(message).getParameter());
             return true;
         case Type::PARAMETER_UPDATED:
-            sendUpdatedObject(QevResource::PARAMETERS,
-                              JSONConverter::convertToJson(*static_cast<ParameterEvent&>(message).getParameter(), *this));
+            processParameterUpdated(*static_cast<ParameterEvent&>(message).getParameter());
             return true;
         case Type::PARAMETER_DELETED:
-            sendDeletedObject(QevResource::PARAMETERS, static_cast<ParameterEvent&>(message).getParameterUuid());
+            processParameterDeleted(static_cast<ParameterEvent&>(message).getParameterUuid());
             return true;
         default:
             return false;
@@ -333,11 +337,15 @@ bool ZunoOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& messag
 void ZunoOutputModuleImpl::processNotificationCreated(
     NotificationOutputObject& notification, const std::shared_ptr<VehicleStatusNotificationOutputObject>& element) {
     std::vector<std::int64_t> parameterIds;
+    std::vector<std::string> parameterUuids;
     parameterIds.reserve(notification.getParameters().size());
+    parameterUuids.reserve(notification.getParameters().size());
     for (const auto& parameter : notification.getParameters()) {
         parameterIds.push_back(getDbId(QevResource::PARAMETERS, parameter->getUuid()));
+        parameterUuids.push_back(parameter->getUuid());
     }
     notification.setParametersDbIds(std::move(parameterIds));
+    parametersOf_[notification.getUuid()] = std::move(parameterUuids);
     sendCreatedObject(QevResource::NOTIFICATIONS, JSONConverter::convertToJson(notification, *this));
     // After the notification, so that the element can refer to it.
     if (element) {
@@ -357,6 +365,47 @@ void ZunoOutputModuleImpl::processNotificationDeleted(
         updateVehicleStatusElement(*element);
     }
     sendDeletedObject(QevResource::NOTIFICATIONS, uuid);
+    const auto listed = parametersOf_.find(uuid);
+    if (listed == parametersOf_.end()) {
+        return;
+    }
+    const auto parameters = std::move(listed->second);
+    parametersOf_.erase(listed);
+    // A shared parameter the core deleted with an earlier notification goes with the last one.
+    for (const auto& parameter : parameters) {
+        if (releasedParameters_.count(parameter) != 0 && !parameterInUse(parameter)) {
+            releasedParameters_.erase(parameter);
+            sendDeletedObject(QevResource::PARAMETERS, parameter);
+        }
+    }
+}
+
+void ZunoOutputModuleImpl::processParameterCreated(const ParameterOutputObject& parameter) {
+    releasedParameters_.erase(parameter.getUuid());
+    if (getDbId(QevResource::PARAMETERS, parameter.getUuid()) >= 0) {
+        sendUpdatedObject(QevResource::PARAMETERS, JSONConverter::convertToReplacingJson(parameter, *this));
+    } else {
+        sendCreatedObject(QevResource::PARAMETERS, JSONConverter::convertToJson(parameter, *this));
+    }
+}
+
+void ZunoOutputModuleImpl::processParameterUpdated(const ParameterOutputObject& parameter) {
+    sendUpdatedObject(QevResource::PARAMETERS, JSONConverter::convertToReplacingJson(parameter, *this));
+}
+
+void ZunoOutputModuleImpl::processParameterDeleted(const std::string& uuid) {
+    if (parameterInUse(uuid)) {
+        releasedParameters_.insert(uuid);
+        return;
+    }
+    releasedParameters_.erase(uuid);
+    sendDeletedObject(QevResource::PARAMETERS, uuid);
+}
+
+bool ZunoOutputModuleImpl::parameterInUse(const std::string& uuid) const {
+    return std::any_of(parametersOf_.begin(), parametersOf_.end(), [&uuid](const auto& listed) {
+        return std::find(listed.second.begin(), listed.second.end(), uuid) != listed.second.end();
+    });
 }
 
 void ZunoOutputModuleImpl::updateVehicleStatusElement(VehicleStatusNotificationOutputObject& element) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Logging {
@@ -81,11 +82,11 @@ class VehicleStatusNotificationElement;
 /// life-cycle steps run on the main module's threads; `customStart` appends to the channel-
 /// type list, which the core thread reads while it copies channels, so the list is guarded
 /// by its own mutex. The module thread runs `processMessage` and alone uses the database-id
-/// cache; its database calls wait (bounded) for the service's data thread. The data
-/// handler's operations run on the service's data thread: they read the database directly
-/// and only queue on the module's queue (`ZunoInputObserverBase`), never waiting for the
-/// module thread; they touch no member but the queue and the data-cache pointer (set before
-/// the service serves, reset after it stopped).
+/// cache and the bookkeeping of shared parameters; its database calls wait (bounded) for the
+/// service's data thread. The data handler's operations run on the service's data thread: they
+/// read the database directly and only queue on the module's queue (`ZunoInputObserverBase`),
+/// never waiting for the module thread; they touch no member but the queue and the data-cache
+/// pointer (set before the service serves, reset after it stopped).
 class ZunoOutputModuleImpl final : public std::enable_shared_from_this<ZunoOutputModuleImpl>,
                                    public Zuno::Mapping::IServiceDataHandler,
                                    public tq::RunnableModule<ZunoOutputModuleInterface, MessageTypeOutput>,
@@ -104,6 +105,8 @@ public:
     /// Throws std::bad_weak_ptr when no shared pointer owns the module.
     std::weak_ptr<ObjectOutputMessageInterface> getObjectOutputMessageInterface() override;
     void setObjectInputMessageInterface(std::weak_ptr<ObjectInputMessageInterface> core) override;
+    /// A copy of the core's interface as it was set (empty until then).
+    std::weak_ptr<ObjectInputMessageInterface> getObjectInputMessageInterface() const;
     void setQevConfiguationInterface(std::weak_ptr<QevConfigurationInterface> configuration) override;
 
     // ObjectOutputMessageInterface, on the core thread: copy, stamp with the given id, queue;
@@ -235,6 +238,14 @@ private:
                                     const std::shared_ptr<VehicleStatusNotificationOutputObject>& element);
     /// The element's database ids of the notifications it lists, then the element updated.
     void updateVehicleStatusElement(VehicleStatusNotificationOutputObject& element);
+    /// Created, or, when a notification sharing it put it there already, written over whole.
+    void processParameterCreated(const ParameterOutputObject& parameter);
+    /// Written over whole: a member the view lacks leaves the stored element.
+    void processParameterUpdated(const ParameterOutputObject& parameter);
+    /// Deleted, unless a listed notification still refers to it: then it goes with the last one.
+    void processParameterDeleted(const std::string& uuid);
+    /// Whether a listed notification refers to the parameter.
+    bool parameterInUse(const std::string& uuid) const;
     /// Created, or updated when a client's creation put it there already.
     void processChannelCreated(ChannelOutputObject& channel);
     void processChannelUpdated(ChannelOutputObject& channel);
@@ -274,6 +285,12 @@ private:
     std::vector<std::shared_ptr<ChanneltypeOutputObject>> channelTypes_ QEV_GUARDED_BY(channelTypesMutex_);
     // Module thread only: "<resource>/<uuid>" to the element's database id.
     std::unordered_map<std::string, std::int64_t> dbIds_;
+    // Module thread only. One parameter element may serve several notifications (the core keeps
+    // one parameter per notification, all under the element's uuid): the parameters each listed
+    // notification refers to, and those the core deleted while another listed notification
+    // still referred to them, which leave the service with the last such notification.
+    std::unordered_map<std::string, std::vector<std::string>> parametersOf_;
+    std::unordered_set<std::string> releasedParameters_;
 };
 
 }  // namespace qev

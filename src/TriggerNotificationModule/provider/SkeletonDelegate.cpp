@@ -53,10 +53,11 @@ Answer statusOnly(std::uint16_t status) {
 }
 
 /// The frame of every method that uses the provider: the work runs with the provider held; the
-/// answer `gone` when the provider no longer exists, and status 500 alone when anything throws
-/// (a handler's future included).
+/// answer `gone` when the provider no longer exists, and `failed` when anything throws (a
+/// handler's future included).
 template <class Answer, class Work>
-ara::core::Future<MethodOutput<Answer>> serve(const SkeletonDelegate& delegate, Answer gone, Work&& work) {
+ara::core::Future<MethodOutput<Answer>> serve(const SkeletonDelegate& delegate, Answer gone, Answer failed,
+                                              Work&& work) {
     try {
         const auto provider = delegate.provider();
         if (!provider) {
@@ -64,8 +65,14 @@ ara::core::Future<MethodOutput<Answer>> serve(const SkeletonDelegate& delegate, 
         }
         return answer<Answer>(work(*provider));
     } catch (...) {
-        return answer(statusOnly<Answer>(kInternalFailure));
+        return answer(std::move(failed));
     }
+}
+
+/// The same for the element methods, which answer status 500 alone when anything throws.
+template <class Answer, class Work>
+ara::core::Future<MethodOutput<Answer>> serve(const SkeletonDelegate& delegate, Answer gone, Work&& work) {
+    return serve(delegate, std::move(gone), statusOnly<Answer>(kInternalFailure), std::forward<Work>(work));
 }
 
 const std::string& caller() { return ara::com::internal::SkeletonBase::callerIdentity(); }
@@ -398,7 +405,7 @@ struct Subscribe {
     template <class>
     static ara::core::Future<MethodOutput<Answer>> run(SkeletonDelegate& delegate, const Key& clientKey,
                                                        const Key& subscriptionKey, const ExtParams&) {
-        return serve(delegate, refused(), [&](Impl& provider) {
+        return serve(delegate, refused(), refused(), [&](Impl& provider) {
             auto& cache = Side::cache(provider);
             if (cache.validator()->validateSubscription(cache).get().code != kDone || full(cache)) {
                 return refused();
@@ -414,7 +421,7 @@ struct Subscribe {
     static ara::core::Future<MethodOutput<Answer>> run(SkeletonDelegate& delegate, const Key& clientKey,
                                                        const Key& subscriptionKey, const Key& elementKey,
                                                        const ExtParams&) {
-        return serve(delegate, refused(), [&](Impl& provider) {
+        return serve(delegate, refused(), refused(), [&](Impl& provider) {
             auto& cache = Side::cache(provider);
             const auto element = internal::datatypes::fromKey(elementKey);
             const auto status = cache.validator()->validateSubscription(cache, element).get().code;
@@ -452,7 +459,7 @@ struct Unsubscribe {
     template <class Answer>
     static ara::core::Future<MethodOutput<Answer>> run(SkeletonDelegate& delegate, const Key& clientKey,
                                                        const Key& subscriptionKey, const ExtParams&) {
-        return serve(delegate, kSubscriptionRefused, [&](Impl& provider) {
+        return serve(delegate, kSubscriptionRefused, kSubscriptionRefused, [&](Impl& provider) {
             auto& cache = Side::cache(provider);
             const typename Side::Record record(internal::datatypes::fromKey(clientKey),
                                                internal::datatypes::fromKey(subscriptionKey));

@@ -279,6 +279,37 @@ TEST_F(TriggerModule, OffersTheServiceWhileItRuns) {
     EXPECT_TRUE(client.offered());
 }
 
+// A logger, the core, the trigger map and the timer manager are required; without a transaction
+// id generator the requests go to the core under the invalid id.
+TEST_F(TriggerModule, RequiresLoggerCoreTriggerMapAndTimerManagerButNoTransactionIdGenerator) {
+    struct Lack {
+        const char* name;
+        std::function<void(TriggerNotificationModuleImpl&)> unwire;
+        bool initialises;
+    };
+    const Lack lacks[] = {
+        {"logger", [](auto& target) { target.setLogger(nullptr); }, false},
+        {"core", [](auto& target) { target.setConditionMessageInterface({}); }, false},
+        {"trigger map", [](auto& target) { target.setNotificationMapInterface({}); }, false},
+        {"timer manager", [](auto& target) { target.setTimerManager(nullptr); }, false},
+        {"generator", [](auto& target) { target.setTransactionIdGenerator(nullptr); }, true},
+    };
+    ASSERT_TRUE(module->stop());
+    for (const auto& lack : lacks) {
+        SCOPED_TRACE(lack.name);
+        auto other = std::make_shared<TriggerNotificationModuleImpl>();
+        wire(*other);
+        lack.unwire(*other);
+        EXPECT_EQ(lack.initialises, other->initialize());
+        if (lack.initialises) {
+            ASSERT_TRUE(other->start());
+            EXPECT_FALSE(other->enqueCreateNotification(NAVI_ID).isValid());
+            EXPECT_TRUE(core->trace().waitFor("validateNotification id=" + txText(tq::TransactionId()) + " 0xa05a"));
+            EXPECT_TRUE(other->stop());
+        }
+    }
+}
+
 TEST_F(TriggerModule, DoesNotStartWhenTheServiceCannotBeOffered) {
     auto other = std::make_shared<TriggerNotificationModuleImpl>();
     wire(*other);

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -478,30 +479,57 @@ TEST(ServiceWithoutProvider, AnswersEveryMethodWith500InItsForm) {
     skeleton->StopOfferService();
 }
 
-TEST(ServiceWithFailingHandler, AnswersAnExceptionWith500Alone) {
+/// The service offered on a provider whose handlers and validators are mocks.
+class ServiceWithFailingHandler : public ::testing::Test {
+protected:
+    ServiceWithFailingHandler() {
+        provider.getNotifications().setResourceHandler(notificationsHandler);
+        provider.getNotifications().setResourceSubscriptionValidator(notificationsValidator);
+        provider.getParameters().setResourceHandler(parametersHandler);
+        provider.getParameters().setResourceSubscriptionValidator(parametersValidator);
+        provider.start();
+    }
+    ~ServiceWithFailingHandler() override { provider.stop(); }
+
+    /// A future that fails as a broken handler's does.
+    template <class Value>
+    static ara::core::Future<Value> failing() {
+        ara::core::Promise<Value> promise;
+        promise.set_exception(std::make_exception_ptr(std::runtime_error("handler failed")));
+        return promise.get_future();
+    }
+
     ::testing::NiceMock<testing::MockOvqLogger> logger;
-    auto provider =
+    tn::TriggerNotification::ProviderType provider =
         ovq::Ovq::getInstance().getProviderFactory<ovq::kDefaultThreadModel>().createServiceInstance<tn::TriggerNotification>(
             logger, instanceName());
-    testing::MockNotificationsHandler notificationsHandler;
-    testing::MockParametersHandler parametersHandler;
+    ::testing::NiceMock<testing::MockNotificationsHandler> notificationsHandler;
+    ::testing::NiceMock<testing::MockParametersHandler> parametersHandler;
     testing::MockNotificationsSubscriptionValidator notificationsValidator;
     testing::MockParametersSubscriptionValidator parametersValidator;
-    provider.getNotifications().setResourceHandler(notificationsHandler);
-    provider.getNotifications().setResourceSubscriptionValidator(notificationsValidator);
-    provider.getParameters().setResourceHandler(parametersHandler);
-    provider.getParameters().setResourceSubscriptionValidator(parametersValidator);
-    provider.start();
-    EXPECT_CALL(parametersHandler, handleGetRequest(::testing::_))
-        .WillOnce([](tn::provider::ParametersCache&) {
-            ara::core::Promise<tn::provider::IParametersHandler::CacheResult> failing;
-            failing.set_exception(std::make_exception_ptr(std::runtime_error("store failed")));
-            return failing.get_future();
-        });
-    Client client(Skeleton::kServiceName, ara::com::InstanceIdentifier(instanceName()));
     testing::ServiceText text;
+};
+
+TEST_F(ServiceWithFailingHandler, AnswersAnExceptionWith500Alone) {
+    EXPECT_CALL(parametersHandler, handleGetRequest(::testing::_)).WillOnce([](tn::provider::ParametersCache&) {
+        return failing<tn::provider::IParametersHandler::CacheResult>();
+    });
+    Client client(Skeleton::kServiceName, ara::com::InstanceIdentifier(instanceName()));
     EXPECT_EQ("status=500", text.text(client.call(&Skeleton::getParametersElements, none).get().answer));
-    provider.stop();
+}
+
+// A subscription whose handling fails is refused as every refused one is: 65535, no key, no group.
+TEST_F(ServiceWithFailingHandler, AnswersAFailedSubscriptionWith65535) {
+    const auto refuse = [](auto&&...) { return failing<ovq::SubscriptionStatus>(); };
+    EXPECT_CALL(notificationsValidator, validateSubscription(::testing::_)).WillOnce(refuse);
+    EXPECT_CALL(parametersValidator, validateSubscription(::testing::_, ::testing::_)).WillOnce(refuse);
+    Client client(Skeleton::kServiceName, ara::com::InstanceIdentifier(instanceName()));
+    const auto key = text.named("K");
+    EXPECT_EQ("status=65535", text.text(client.call(&Skeleton::subscribeNotifications, key, key, none).get().answer));
+    EXPECT_EQ("status=65535",
+              text.text(client.call(&Skeleton::subscribeParametersByKey, key, key, key, none).get().answer));
+    // Nothing was recorded: there is nothing to unsubscribe.
+    EXPECT_EQ(65535, client.call(&Skeleton::unsubscribeNotifications, key, key, none).get().answer);
 }
 
 }  // namespace

@@ -325,11 +325,17 @@ void DiagnosticDataDistributionServiceAraImpl::handleResponseGetDiagnosticDataVa
         return;
     }
     try {
+        auto output = answer.get();
+        // An answer that refuses the read is a failed call: its callback reports the error,
+        // which stays until a read succeeds.
+        const bool answered = output.diagReturnType == 0;
         if (request->callback) {
-            request->callback(request->transactionId, answer.get());
+            request->callback(request->transactionId, std::move(output));
         }
         openRequests_.erase(request);
-        updateErrorStatus(transactionId, tq::ServiceErrorStatus::NO_ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
+        if (answered) {
+            updateErrorStatus(transactionId, tq::ServiceErrorStatus::NO_ERROR, METHOD_ID__GET_DIAGNOSTIC_DATA_VALUES);
+        }
     } catch (const std::exception& error) {
         TQ_LOG_ERROR(*this) << "Response error: DiagnosticDataDistribution/GetDiagnosticDataValues, tid: "
                             << transactionId << " : " << error.what();

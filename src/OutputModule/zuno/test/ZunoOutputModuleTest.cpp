@@ -351,11 +351,14 @@ TEST_F(ZunoOutputModuleTest, RequiresTheCoresObjectInputButNoConfiguration) {
     ASSERT_TRUE(zuno->start());
     EXPECT_TRUE(zuno->getChannelTypes().empty());
     EXPECT_TRUE(core->lines().empty());
+    EXPECT_EQ(core.get(), dynamic_cast<qev::testing::RecordingObjectInput*>(
+                              zuno->getObjectInputMessageInterface().lock().get()));
 
     auto withoutCore = std::make_shared<qev::ZunoOutputModuleImpl>();
     withoutCore->setLogger(tq::testing::makeLogger("ZUNO"));
     EXPECT_FALSE(withoutCore->initialize());
     EXPECT_TRUE(capture.contains("RequiredInterfaces failed"));
+    EXPECT_TRUE(withoutCore->getObjectInputMessageInterface().expired());
 }
 
 TEST_F(ZunoOutputModuleTest, InitialisationSetsUpTheLibrariesAndShutdownTakesThemBack) {
@@ -490,6 +493,22 @@ std::string referenced(const Poco::JSON::Object::Ptr& object, const std::string&
     return value.extract<Poco::JSON::Object::Ptr>()->getValue<std::string>("id");
 }
 
+/// The uuids of the parameters a notification element refers to, joined by ","; "<none>" for a
+/// member that is no list (a parameter that is gone shows as null).
+std::string referencedParameters(const Poco::JSON::Object::Ptr& object) {
+    const auto value = object ? object->get("parameter") : Poco::Dynamic::Var();
+    if (value.isEmpty() || value.type() != typeid(Poco::JSON::Array::Ptr)) {
+        return "<none>";
+    }
+    std::string result;
+    const auto parameters = value.extract<Poco::JSON::Array::Ptr>();
+    for (std::size_t i = 0; i < parameters->size(); ++i) {
+        const auto entry = parameters->getObject(static_cast<unsigned>(i));
+        result += (i == 0 ? "" : ",") + (entry ? entry->getValue<std::string>("id") : std::string("null"));
+    }
+    return result;
+}
+
 class ZunoMirrorTest : public ZunoOutputModuleTest {
 protected:
     void SetUp() override {
@@ -606,6 +625,90 @@ TEST_F(ZunoMirrorTest, NotificationIsWrittenWithItsParametersAndTheVehicleStatus
     const auto stillListed = member(element("vehicleStatusNotifications", vehicleStatus->getUuid()), "vehicleStatusNotifications");
     EXPECT_EQ(std::string::npos, stillListed.find(shown->getUuid())) << stillListed;
 }
+
+TEST_F(ZunoMirrorTest, AParameterUpdateReplacesTheStoredValuesAndKeepsTheIdentity) {
+    auto distance = std::make_shared<qev::Parameter>(parameter("0xA05A Pos: 2"));
+    distance->id = tq::UuidGenerator::generateUuid();
+    distance->distanceValue = 250;
+    distance->distanceUnit = qev::Parameter::DistanceUnit::M;
+    distance->textValue = "to the exit";
+    zuno->parameterCreated(tq::TransactionId(), distance);
+    settle();
+    ASSERT_EQ("\"m\"", member(element("parameters", distance->id), "distanceUnit"));
+
+    // The model dropped the unit and the text: they leave the stored element.
+    distance->distanceUnit.reset();
+    distance->textValue.reset();
+    distance->distanceValue = 100;
+    zuno->parameterUpdated(tq::TransactionId(), distance);
+    settle();
+    const auto stored = element("parameters", distance->id);
+    EXPECT_EQ("<absent>", member(stored, "distanceUnit"));
+    EXPECT_EQ("<absent>", member(stored, "textValue"));
+    EXPECT_EQ("100", member(stored, "distanceValue"));
+    EXPECT_EQ("\"" + distance->id + "\"", member(stored, "id"));
+    EXPECT_EQ("\"/Veldran/parameters/" + distance->id + "\"", member(stored, "uri"));
+    EXPECT_EQ("\"0xA05A Pos: 2\"", member(stored, "name"));
+}
+
+// Two notifications that use one parameter element: the core keeps a parameter of its own for
+// each, under the element's uuid, and deletes it (once) with one of them.
+struct SharedParameterCase {
+    const char* name;
+    bool firstGoesFirst;
+};
+
+void PrintTo(const SharedParameterCase& tested, std::ostream* out) { *out << tested.name; }
+
+class ZunoSharedParameter : public ZunoMirrorTest, public ::testing::WithParamInterface<SharedParameterCase> {};
+
+TEST_P(ZunoSharedParameter, StaysWhileAListedNotificationUsesItAndEveryOneShowsIt) {
+    const auto uuid = tq::UuidGenerator::generateUuid();
+    std::vector<std::shared_ptr<qev::Notification>> notifications;
+    for (const unsigned id : {0xA642U, 0xA643U}) {
+        auto own = std::make_shared<qev::Parameter>(parameter("slot"));
+        own->id = uuid;
+        own->notificationId = id;
+        own->distanceValue = 12;
+        zuno->parameterCreated(tq::TransactionId(), own);
+        auto shown = notification(id, PresentationState::INITIALIZED, Necessity::OPTIONAL);
+        shown->setUuid(tq::UuidGenerator::generateUuid());
+        shown->setParameters({own});
+        zuno->notificationCreated(tq::TransactionId(), shown, nullptr);
+        notifications.push_back(shown);
+    }
+    settle();
+    for (const auto& shown : notifications) {
+        EXPECT_EQ(uuid, referencedParameters(element("notifications", shown->getUuid()))) << shown->getId();
+    }
+
+    // The core reports the parameter's deletion with the notification whose parameter it kept
+    // in its table, the first one, whichever goes first.
+    const auto& gone = notifications[GetParam().firstGoesFirst ? 0 : 1];
+    const auto& staying = notifications[GetParam().firstGoesFirst ? 1 : 0];
+    zuno->notificationDeleted(tq::TransactionId(), gone->getUuid(), nullptr);
+    if (GetParam().firstGoesFirst) {
+        zuno->parameterDeleted(tq::TransactionId(), uuid);
+    }
+    settle();
+    EXPECT_TRUE(element("parameters", uuid));
+    EXPECT_EQ(uuid, referencedParameters(element("notifications", staying->getUuid())));
+
+    zuno->notificationDeleted(tq::TransactionId(), staying->getUuid(), nullptr);
+    if (!GetParam().firstGoesFirst) {
+        zuno->parameterDeleted(tq::TransactionId(), uuid);
+    }
+    settle();
+    EXPECT_FALSE(element("parameters", uuid));
+    for (const auto& text : zunoTexts()) {
+        EXPECT_EQ(std::string::npos, text.find("Failed to insert")) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zuno, ZunoSharedParameter,
+                         ::testing::Values(SharedParameterCase{"TheCoresOwnerGoesFirst", true},
+                                           SharedParameterCase{"TheOtherGoesFirst", false}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(ZunoMirrorTest, ShownNotificationIsWrittenOnceAndItsPresentationStartedOnlyOnItsMasterChannelType) {
     auto primary = notification(0xA05A, PresentationState::STARTED, Necessity::REQUIRED, "PrimaryDisplay");

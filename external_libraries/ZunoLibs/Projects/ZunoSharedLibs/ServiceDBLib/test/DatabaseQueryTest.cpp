@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Command/HttpResponse.h"
+#include "Command/Query/AbstractValueSearch.h"
 #include "Command/RequestBase.h"
 #include "Command/WebSocketResponseObject.h"
 #include "JSONDataCache/JSONDataCache.h"
@@ -370,6 +371,8 @@ TEST_F(DatabaseSearchTest, SearchValuesAreLiteralTextAndAnsweredAtOnce)
     EXPECT_TRUE(expression.match("<" + value + ">")) << value;
     EXPECT_FALSE(expression.match("<>")) << value;
   }
+  // The search's wildcard expression is the one of the value searches.
+  EXPECT_EQ(&Command::AbstractValueSearch::findWildCard(), &findWildCard());
   const Poco::RegularExpression wildcards(prepareRegEx("ab%%c%25"));
   EXPECT_TRUE(wildcards.match("abxcy"));
   EXPECT_TRUE(wildcards.match("abc"));

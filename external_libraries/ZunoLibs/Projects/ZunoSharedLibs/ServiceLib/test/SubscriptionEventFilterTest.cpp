@@ -62,9 +62,9 @@ TEST_F(SubscriptionEventFilterTest, DelegatesOfAPathAreToldInTheirOrderWhateverT
   subscribeAndUnsubscribe(ELEMENT + "?$fields=v");
   subscribeAndUnsubscribe("/svc/res");
   EXPECT_EQ((std::vector<std::string>{"first added", "second added", "first removed"}), trace);
-  EXPECT_EQ(1u, log.count("Warning: Warning: duplicate event-filter registration of addition for URI: \"" + ELEMENT +
+  EXPECT_EQ(1u, log.count("Warning: duplicate event-filter registration of addition for URI: \"" + ELEMENT +
                           "\""));
-  EXPECT_EQ(1u, log.count("Warning: Warning: can't register event-filter of addition for invalid URI: "
+  EXPECT_EQ(1u, log.count("Warning: can't register event-filter of addition for invalid URI: "
                           "\"/svc/res/a/b/c\""));
 
   filter.disconnect(manager);

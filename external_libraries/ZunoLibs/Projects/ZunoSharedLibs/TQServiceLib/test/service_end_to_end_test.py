@@ -6,7 +6,9 @@ written through the object API from the tool's standard input.
 
 Each test starts its own service on a free port of [::1] and stops it by its pid. The test of
 writes from another address runs in a network namespace of its own (unshare -n) with a second
-address on a veth device; it is skipped where no namespace can be made.
+address on a veth device; it is skipped where no namespace can be made. Its checks
+(NamespaceChecks) run only there: started any other way they are skipped, so a run without a
+case name touches no network but loopback, and the veth device leaves with them.
 """
 
 import json
@@ -143,26 +145,59 @@ def namespace_available():
         return False
 
 
-def set_up_other_address():
-    """In the test's own namespace: loopback up and OTHER_ADDRESS on a veth device."""
-    for command in (["ip", "link", "set", "lo", "up"],
-                    ["ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"],
-                    ["ip", "link", "set", "v0", "up"],
+def network_namespace():
+    """The network namespace of this process, as the kernel names it ("net:[...]")."""
+    return os.readlink("/proc/self/ns/net")
+
+
+# True only in the process that run_namespace_checks started in a network namespace of its own.
+in_own_namespace = False
+
+
+def run_namespace_checks(test, script):
+    """The script's NamespaceChecks, run in a new network namespace; the test fails unless they
+    all ran and passed."""
+    if not namespace_available():
+        test.skipTest("no network namespace can be made here")
+    result = subprocess.run(["unshare", "-n", sys.executable, "-B", os.path.abspath(script),
+                             zuno_test_server.BINARY, "--in-namespace", network_namespace()],
+                            capture_output=True, text=True, timeout=120)
+    test.assertEqual(0, result.returncode, result.stdout + result.stderr)
+    test.assertNotIn("skipped", result.stderr)
+
+
+def set_up_other_address(test_class):
+    """Loopback up and OTHER_ADDRESS on a veth device, which is removed when the class ends; only
+    in the namespace that run_namespace_checks made (elsewhere the class is skipped)."""
+    if not in_own_namespace:
+        raise unittest.SkipTest("only in the network namespace that OtherAddressTest makes")
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    subprocess.run(["ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"], check=True)
+    test_class.addClassCleanup(subprocess.run, ["ip", "link", "del", "v0"], check=True)  # takes v1 with it
+    for command in (["ip", "link", "set", "v0", "up"],
                     ["ip", "link", "set", "v1", "up"],
                     ["ip", "addr", "add", OTHER_ADDRESS + "/64", "dev", "v0", "nodad"]):
         subprocess.run(command, check=True)
+
+
+def main(argv):
+    """The command line of the end-to-end scripts: SERVICE_BINARY, then unittest's arguments, or
+    "--in-namespace" and the namespace of the process that started this one."""
+    global in_own_namespace
+    zuno_test_server.BINARY = argv.pop(1)
+    if len(argv) > 1 and argv[1] == "--in-namespace":
+        if len(argv) != 3 or network_namespace() == argv[2]:
+            sys.exit("--in-namespace: not in a network namespace of its own")
+        in_own_namespace = True
+        argv[1:] = ["NamespaceChecks"]
+    unittest.main(argv=argv)
 
 
 class OtherAddressTest(unittest.TestCase):
     """Runs NamespaceChecks in a network namespace of its own."""
 
     def test_writes_from_an_address_off_this_machine_are_403_and_reads_are_served(self):
-        if not namespace_available():
-            self.skipTest("no network namespace can be made here")
-        result = subprocess.run(["unshare", "-n", sys.executable, "-B", os.path.abspath(__file__),
-                                 zuno_test_server.BINARY, "--in-namespace"],
-                                capture_output=True, text=True, timeout=120)
-        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        run_namespace_checks(self, __file__)
 
 
 class NamespaceChecks(unittest.TestCase):
@@ -170,7 +205,7 @@ class NamespaceChecks(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        set_up_other_address()
+        set_up_other_address(cls)
 
     def setUp(self):
         self.service = Service()
@@ -202,7 +237,4 @@ class NamespaceChecks(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    zuno_test_server.BINARY = sys.argv.pop(1)
-    if len(sys.argv) > 1 and sys.argv[1] == "--in-namespace":
-        sys.argv[1:] = ["NamespaceChecks"]
-    unittest.main()
+    main(sys.argv)

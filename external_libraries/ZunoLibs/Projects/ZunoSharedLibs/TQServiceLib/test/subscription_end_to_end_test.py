@@ -4,13 +4,14 @@ on [::1], whose elements are written through the object API from the tool's stan
 
     subscription_end_to_end_test.py SERVICE_BINARY [unittest arguments, e.g. SubscriptionTest.test_x]
 
-Each test starts its own service on a free port of [::1] and stops it by its pid.
+Each test starts its own service on a free port of [::1] and stops it by its pid. The test of a
+subscribe from another address runs its checks (NamespaceChecks) in a network namespace of its
+own, as service_end_to_end_test.py does; started any other way they are skipped.
 """
 
 import asyncio
 import json
 import os
-import subprocess
 import sys
 import time
 import unittest
@@ -18,8 +19,8 @@ import unittest
 import websockets
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CommunicationLib", "test"))
-import zuno_test_server  # noqa: E402
-from service_end_to_end_test import OTHER_ADDRESS, namespace_available, set_up_other_address  # noqa: E402
+import service_end_to_end_test  # noqa: E402
+from service_end_to_end_test import OTHER_ADDRESS, run_namespace_checks, set_up_other_address  # noqa: E402
 from zuno_test_server import DEADLINE, Server  # noqa: E402
 
 RESOURCE = "/api/v1/svc/things"
@@ -198,12 +199,7 @@ class OtherAddressTest(unittest.TestCase):
     """Runs NamespaceChecks in a network namespace of its own."""
 
     def test_a_subscribe_from_an_address_off_this_machine_is_refused(self):
-        if not namespace_available():
-            self.skipTest("no network namespace can be made here")
-        result = subprocess.run(["unshare", "-n", sys.executable, "-B", os.path.abspath(__file__),
-                                 zuno_test_server.BINARY, "--in-namespace"],
-                                capture_output=True, text=True, timeout=120)
-        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        run_namespace_checks(self, __file__)
 
 
 class NamespaceChecks(unittest.TestCase):
@@ -211,7 +207,7 @@ class NamespaceChecks(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        set_up_other_address()
+        set_up_other_address(cls)
 
     def setUp(self):
         self.service = Server()
@@ -231,7 +227,4 @@ class NamespaceChecks(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    zuno_test_server.BINARY = sys.argv.pop(1)
-    if len(sys.argv) > 1 and sys.argv[1] == "--in-namespace":
-        sys.argv[1:] = ["NamespaceChecks"]
-    unittest.main()
+    service_end_to_end_test.main(sys.argv)

@@ -79,13 +79,20 @@ TEST(QueryFilterJSONTest, MoreThanTwentyFiveElementsGetTheDefaultPage)
   EXPECT_EQ("", whole.paging);
 }
 
-TEST(QueryFilterJSONTest, ANegativeLimitEndsThePageAtTheOffset)
+TEST(QueryFilterJSONTest, ANegativeLimitEndsThePageAtTheOffsetAndItsNextPageRightBeforeIt)
 {
   const Answer page = query(*elements(30), "/s/r?$offset=-1&$limit=-10");
   EXPECT_EQ("e20,e21,e22,e23,e24,e25,e26,e27,e28,e29", page.ids);
   EXPECT_EQ(
-    R"({"limit":-10,"next":"/s/r?$limit=-10&$offset=10","offset":20,"offsetId":"e20","previous":"/s/r?$limit=-10&$offset=29","total":30,"totalPages":4})",
+    R"({"limit":-10,"next":"/s/r?$limit=-10&$offset=19","offset":20,"offsetId":"e20","total":30,"totalPages":3})",
     page.paging);
+  EXPECT_EQ("e10,e11,e12,e13,e14,e15,e16,e17,e18,e19", query(*elements(30), "/s/r?$limit=-10&$offset=19").ids);
+
+  // A window cut short by the first element leads on to the elements right after it.
+  const Answer start = query(*elements(30), "/s/r?$offset=3&$limit=-10");
+  EXPECT_EQ("e0,e1,e2,e3", start.ids);
+  EXPECT_EQ(R"({"limit":-10,"offset":0,"offsetId":"e0","previous":"/s/r?$limit=-10&$offset=13","total":30,"totalPages":4})",
+            start.paging);
 }
 
 TEST(QueryFilterJSONTest, OffsetsThatNameNoElementOrLieBeyondTheList)
@@ -93,8 +100,177 @@ TEST(QueryFilterJSONTest, OffsetsThatNameNoElementOrLieBeyondTheList)
   EXPECT_EQ("e0,e1", query(*elements(5), "/s/r?$offset=4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11&$limit=2").ids);
   const Answer beyond = query(*elements(5), "/s/r?$offset=5&$limit=2");
   EXPECT_EQ("", beyond.ids);
-  EXPECT_EQ(R"({"limit":2,"next":"/s/r?$limit=2&$offset=2","offset":0,"total":5,"totalPages":3})", beyond.paging);
-  EXPECT_EQ("", query(*elements(5), "/s/r?$offset=-2147483648&$limit=5").ids);
+  EXPECT_EQ(R"({"limit":2,"offset":5,"total":5,"totalPages":3})", beyond.paging);
+  const Answer before = query(*elements(5), "/s/r?$offset=-2147483648&$limit=5");
+  EXPECT_EQ("", before.ids);
+  EXPECT_EQ(R"({"limit":5,"offset":-2147483648,"total":5,"totalPages":1})", before.paging);
+}
+
+// One page of a list of the given size: the positions of its elements and its paging block.
+struct Page
+{
+  std::vector<int> positions;
+  Poco::JSON::Object::Ptr block;
+
+  std::string link(const char* name) const
+  {
+    return block && block->has(name) ? block->getValue<std::string>(name) : std::string();
+  }
+};
+
+Page page(int size, const std::string& url)
+{
+  const RequestBase request(url);
+  Poco::JSON::Array out;
+  Poco::SharedPtr<Poco::JSON::Object> paging;
+  QueryFilterJSON::filterJSONArrayByQuery(*elements(size), request, out, paging);
+  Page result;
+  for (std::size_t i = 0; i < out.size(); ++i)
+  {
+    result.positions.push_back(out.getObject(static_cast<unsigned int>(i))->getValue<int>("n"));
+  }
+  if (!paging.isNull())
+  {
+    result.block = jsonObject(jsonText(paging));
+  }
+  return result;
+}
+
+// The positions of the pages reached by following the link from the page on (not the page's
+// own), in the order visited; a chain longer than the list fails.
+std::vector<int> follow(int size, const Page& from, const char* link)
+{
+  std::vector<int> visited;
+  Page current = from;
+  for (int steps = 0; !current.link(link).empty(); ++steps)
+  {
+    if (steps > size)
+    {
+      ADD_FAILURE() << "the " << link << " links do not end";
+      break;
+    }
+    current = page(size, current.link(link));
+    visited.insert(visited.end(), current.positions.begin(), current.positions.end());
+  }
+  return visited;
+}
+
+std::vector<int> sorted(std::vector<int> positions)
+{
+  std::sort(positions.begin(), positions.end());
+  return positions;
+}
+
+std::vector<int> range(int first, int last)
+{
+  std::vector<int> result;
+  for (int i = first; i <= last; ++i)
+  {
+    result.push_back(i);
+  }
+  return result;
+}
+
+struct LinkCase
+{
+  int size;
+  int offset;
+  int limit;
+};
+
+void PrintTo(const LinkCase& tested, std::ostream* out)
+{
+  *out << tested.size << " elements, $offset=" << tested.offset << "&$limit=" << tested.limit;
+}
+
+class PagingLinks : public ::testing::TestWithParam<LinkCase>
+{
+};
+
+// From any page, "next" visits each element from the page on once, in the direction of paging
+// (a negative limit pages towards the first element), and ends; "previous" reaches every
+// element on the other side and ends, so that no element is out of reach of the links.
+TEST_P(PagingLinks, FollowingThemVisitsEveryElementOnce)
+{
+  const LinkCase tested = GetParam();
+  const std::string query = "/s/r?$offset=" + std::to_string(tested.offset) + "&$limit=" + std::to_string(tested.limit);
+  const Page first = page(tested.size, query);
+  ASSERT_TRUE(first.block);
+  if (tested.offset >= tested.size || tested.offset < -tested.size)
+  {
+    EXPECT_TRUE(first.positions.empty());
+    EXPECT_EQ(tested.offset, first.block->getValue<int>("offset"));
+    EXPECT_EQ("", first.link("next"));
+    EXPECT_EQ("", first.link("previous"));
+    return;
+  }
+  ASSERT_FALSE(first.positions.empty());
+  EXPECT_EQ(first.positions.front(), first.block->getValue<int>("offset"));
+  const bool forwards = tested.limit > 0;
+
+  std::vector<int> onwards = first.positions;
+  const auto next = follow(tested.size, first, "next");
+  onwards.insert(onwards.end(), next.begin(), next.end());
+  EXPECT_EQ(forwards ? range(first.positions.front(), tested.size - 1) : range(0, first.positions.back()),
+            sorted(onwards));
+
+  auto reached = follow(tested.size, first, "previous");
+  reached.insert(reached.end(), onwards.begin(), onwards.end());
+  std::sort(reached.begin(), reached.end());
+  reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+  EXPECT_EQ(range(0, tested.size - 1), reached);
+}
+
+std::vector<LinkCase> linkCases()
+{
+  std::vector<LinkCase> cases;
+  for (const int size : {0, 1, 29, 30, 31})
+  {
+    for (const int offset : {0, 1, 5, 29, 30, 31, -1, -2, -5, -30, -31})
+    {
+      for (const int limit : {1, 10, 100, -1, -10, -100})
+      {
+        cases.push_back(LinkCase{size, offset, limit});
+      }
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesOffsetsAndLimits, PagingLinks, ::testing::ValuesIn(linkCases()));
+
+// Paging from the first page to the end and back again visits every element once each way, on
+// as many pages as the block counts.
+TEST(PagingLinksTest, ThereAndBackFromTheFirstPageVisitEveryElementOnceEachWay)
+{
+  for (const int size : {1, 29, 30, 31})
+  {
+    for (const int limit : {1, 10, 30, 100, -1, -10, -30, -100})
+    {
+      SCOPED_TRACE(std::to_string(size) + " elements, $limit=" + std::to_string(limit));
+      const int start = limit > 0 ? 0 : -1;
+      const Page first = page(size, "/s/r?$offset=" + std::to_string(start) + "&$limit=" + std::to_string(limit));
+      ASSERT_TRUE(first.block);
+      std::vector<int> there = first.positions;
+      Page last = first;
+      int pages = 1;
+      while (!last.link("next").empty() && pages <= size)
+      {
+        last = page(size, last.link("next"));
+        there.insert(there.end(), last.positions.begin(), last.positions.end());
+        ++pages;
+      }
+      EXPECT_EQ(range(0, size - 1), sorted(there));
+      EXPECT_EQ(static_cast<std::size_t>(size), there.size());
+      EXPECT_EQ(pages, first.block->getValue<int>("totalPages"));
+
+      std::vector<int> back = last.positions;
+      const auto previous = follow(size, last, "previous");
+      back.insert(back.end(), previous.begin(), previous.end());
+      EXPECT_EQ(range(0, size - 1), sorted(back));
+      EXPECT_EQ(static_cast<std::size_t>(size), back.size());
+    }
+  }
 }
 
 TEST(QueryFilterJSONTest, ElementsLackingTheSortMemberComeFirstAscendingAndLastDescending)

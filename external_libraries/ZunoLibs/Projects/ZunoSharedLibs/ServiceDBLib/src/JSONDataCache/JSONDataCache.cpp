@@ -104,6 +104,11 @@ std::string quotedPath(const Command::UrlPath& url, bool withElement)
 
 }  // namespace
 
+const Poco::RegularExpression& findWildCard()
+{
+  return Command::AbstractValueSearch::findWildCard();
+}
+
 std::string prepareRegEx(const std::string& value)
 {
   return Command::AbstractValueSearch::createPattern(value);

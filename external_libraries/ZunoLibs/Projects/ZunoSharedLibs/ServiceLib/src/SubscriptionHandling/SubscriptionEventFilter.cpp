@@ -18,14 +18,14 @@ bool registerIn(Mutex& mutex, Collection& collection, const Command::UrlPath& pa
 {
   if (!path.isValid())
   {
-    ZUNO_LOG_WARNING << "Warning: " << "can't register event-filter of " << kind << " for invalid URI: \""
+    ZUNO_LOG_WARNING << "can't register event-filter of " << kind << " for invalid URI: \""
                      << path.getURI().toString() << "\"" << '\n';
     return false;
   }
   Lock lock(mutex);
   if (findPair(path, delegate, collection) != collection.end())
   {
-    ZUNO_LOG_WARNING << "Warning: " << "duplicate event-filter registration of " << kind << " for URI: \""
+    ZUNO_LOG_WARNING << "duplicate event-filter registration of " << kind << " for URI: \""
                      << path.getURI().toString() << "\"" << '\n';
     return false;
   }

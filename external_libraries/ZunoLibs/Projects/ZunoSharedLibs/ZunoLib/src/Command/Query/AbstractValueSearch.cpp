@@ -21,43 +21,19 @@ namespace {
 // any characters, and a value ends where the text ends.
 constexpr int EXPRESSION_OPTIONS = Poco::RegularExpression::RE_DOTALL | Poco::RegularExpression::RE_DOLLAR_ENDONLY;
 
-// The length of the wildcard at position in value, 0 when there is none. The longer form
-// first, so that "%25" is one wildcard and not "%" followed by the text "25".
-std::size_t wildcardAt(const std::string& value, std::size_t position)
-{
-  if (value.compare(position, UrlPath::QUERY_WILDCARD_HTML.size(), UrlPath::QUERY_WILDCARD_HTML) == 0)
-  {
-    return UrlPath::QUERY_WILDCARD_HTML.size();
-  }
-  if (value.compare(position, UrlPath::QUERY_WILDCARD.size(), UrlPath::QUERY_WILDCARD) == 0)
-  {
-    return UrlPath::QUERY_WILDCARD.size();
-  }
-  return 0;
-}
-
 // The pieces of literal text between the wildcard runs: one more than there are runs.
 std::vector<std::string> literalPieces(const std::string& value)
 {
-  std::vector<std::string> pieces(1);
-  bool inRun = false;
-  for (std::size_t position = 0; position < value.size();)
+  std::vector<std::string> pieces;
+  std::string::size_type position = 0;
+  Poco::RegularExpression::Match run{std::string::npos, 0};
+  while (position < value.size() && AbstractValueSearch::findWildCard().match(value, position, run) > 0 &&
+         run.offset != std::string::npos)
   {
-    const std::size_t wildcard = wildcardAt(value, position);
-    if (wildcard != 0)
-    {
-      if (!inRun)
-      {
-        pieces.emplace_back();
-        inRun = true;
-      }
-      position += wildcard;
-      continue;
-    }
-    inRun = false;
-    pieces.back() += value[position];
-    ++position;
+    pieces.push_back(value.substr(position, run.offset - position));
+    position = run.offset + run.length;
   }
+  pieces.push_back(position < value.size() ? value.substr(position) : std::string());
   return pieces;
 }
 
@@ -110,6 +86,15 @@ AbstractValueSearch::~AbstractValueSearch() = default;
 std::vector<std::string> AbstractValueSearch::splitValues(const std::string& text)
 {
   return splitCommaList(text);
+}
+
+const Poco::RegularExpression& AbstractValueSearch::findWildCard()
+{
+  // The longer form first: the first alternative that fits is taken, so "%|%25" would split
+  // "%25" into a wildcard and the text "25".
+  static const Poco::RegularExpression wildcards("(" + UrlPath::QUERY_WILDCARD_HTML + "|" + UrlPath::QUERY_WILDCARD +
+                                                 ")+", 0, true);
+  return wildcards;
 }
 
 bool AbstractValueSearch::hasWildcard(const std::string& value)

@@ -48,6 +48,9 @@ public:
   static std::vector<std::string> splitValues(const std::string& text);
   /// Whether the value holds a wildcard.
   static bool hasWildcard(const std::string& value);
+  /// The expression of one run of wildcards, built once on first use (thread-safe) and only
+  /// read afterwards: "%25" counts as one wildcard, not as "%" followed by the text "25".
+  static const Poco::RegularExpression& findWildCard();
   /// The anchored expression text of one value: its characters escaped, every wildcard run a
   /// match of any text (see the class comment). Used by the database's index lookup too.
   static std::string createPattern(const std::string& value);

@@ -235,6 +235,29 @@ std::int32_t Paging::applyArrayPaging(Poco::JSON::Array& array) const
 void Paging::createPagingInfo(const RequestBase& request, PagingType type, const std::string& offsetId,
                               std::int32_t offset, std::int32_t limit, std::uint32_t total, Poco::JSON::Object& paging)
 {
+  writePagingInfo(request, type, offsetId, offset, offset, limit, total, paging);
+}
+
+void Paging::createPagingInfo(const RequestBase& request, const std::string& offsetId, const Window& cut,
+                              std::uint32_t total, Poco::JSON::Object& paging) const
+{
+  if (cut.count == 0)
+  {
+    // Nothing answered: an offset outside the list is reported as asked for.
+    const std::int32_t offset = m_type == PAGING_TYPE_NUMBER ? m_numberOffset : cut.start;
+    writePagingInfo(request, m_type, offsetId, offset, offset, m_limit, total, paging);
+    return;
+  }
+  // A negative limit's offset names the last element of its window: the links are made from
+  // this window's last element, so that they lead to the windows right beside it.
+  const std::int64_t anchor = m_limit < 0 ? cut.start + static_cast<std::int64_t>(cut.count) - 1 : cut.start;
+  writePagingInfo(request, m_type, offsetId, cut.start, anchor, m_limit, total, paging);
+}
+
+void Paging::writePagingInfo(const RequestBase& request, PagingType type, const std::string& offsetId,
+                             std::int32_t offset, std::int64_t anchor, std::int32_t limit, std::uint32_t total,
+                             Poco::JSON::Object& paging)
+{
   if (type == PAGING_TYPE_LIMIT_ZERO)
   {
     paging.set(ResponseObject::FIELD_PAGING_TOTAL, total);
@@ -252,7 +275,7 @@ void Paging::createPagingInfo(const RequestBase& request, PagingType type, const
   paging.set(ResponseObject::FIELD_PAGING_LIMIT, limit);
 
   // 64-bit throughout, so that no offset a client may send wraps.
-  const std::int64_t o = offset;
+  const std::int64_t o = anchor;
   const std::int64_t l = limit;
   const std::int64_t t = total;
   std::int64_t previous = 0;

@@ -89,6 +89,13 @@ public:
   /// outside the total, or below -1, is logged and gets no links.
   static void createPagingInfo(const RequestBase& request, PagingType type, const std::string& offsetId,
                                std::int32_t offset, std::int32_t limit, std::uint32_t total, Poco::JSON::Object& paging);
+  /// The same for a list of total elements cut to `cut` (this paging's window of it): "offset"
+  /// is the window's first index, and the links lead to the windows right before and after
+  /// it, so that following either visits every element beyond it once; with a negative limit,
+  /// whose offset names a window's last element, "next" leads towards the first element. A
+  /// numeric offset outside the list reports that offset and gets no links.
+  void createPagingInfo(const RequestBase& request, const std::string& offsetId, const Window& cut,
+                        std::uint32_t total, Poco::JSON::Object& paging) const;
 
   /// The last event recorded by any paging block.
   EventId getHttpResponse() const;
@@ -96,6 +103,10 @@ public:
 
 private:
   void updatePagingRequestType(bool clamped, bool offsetGiven, bool limitGiven);
+  /// The block with "offset" written as given and the links and page count made from anchor.
+  static void writePagingInfo(const RequestBase& request, PagingType type, const std::string& offsetId,
+                              std::int32_t offset, std::int64_t anchor, std::int32_t limit, std::uint32_t total,
+                              Poco::JSON::Object& paging);
 
   std::string m_uuidOffset;
   std::int32_t m_numberOffset = 0;

@@ -157,8 +157,7 @@ void QueryFilterJSON::applyPaging(const RequestBase& request, const Paging& pagi
   }
   const std::string firstId = list.empty() ? std::string() : idTextOf(*list.front());
   pagingBlock = new Poco::JSON::Object();
-  Paging::createPagingInfo(request, paging.getType(), firstId, window.start, paging.getLimit(),
-                           static_cast<std::uint32_t>(total), *pagingBlock);
+  paging.createPagingInfo(request, firstId, window, static_cast<std::uint32_t>(total), *pagingBlock);
 }
 
 void QueryFilterJSON::applySorting(const SortingParameter& sorting, Objects& list)
