@@ -121,19 +121,24 @@ JsonObjectCompare::JsonObjectCompare(const SortingParameter& sorting) : m_sortin
 bool JsonObjectCompare::operator()(const Poco::SharedPtr<Poco::JSON::Object>& a,
                                    const Poco::SharedPtr<Poco::JSON::Object>& b) const
 {
-  if (a.get() == b.get())
+  return (*this)(*a, *b);
+}
+
+bool JsonObjectCompare::operator()(const Poco::JSON::Object& a, const Poco::JSON::Object& b) const
+{
+  if (&a == &b)
   {
     return false;
   }
   for (const OrderedField& field : m_sorting.getFields())
   {
     const std::string& name = field.getName();
-    const bool inA = a->has(name);
-    const bool inB = b->has(name);
+    const bool inA = a.has(name);
+    const bool inB = b.has(name);
     Result result = EQUAL;
     if (inA && inB)
     {
-      result = compareValues(a->get(name), b->get(name), 0);
+      result = compareValues(a.get(name), b.get(name), 0);
     }
     else if (inA != inB)
     {

@@ -36,6 +36,7 @@ public:
 
   /// Whether a comes before b; objects that no field tells apart are equal.
   bool operator()(const Poco::SharedPtr<Poco::JSON::Object>& a, const Poco::SharedPtr<Poco::JSON::Object>& b) const;
+  bool operator()(const Poco::JSON::Object& a, const Poco::JSON::Object& b) const;
 
   /// Two present values; beyond depth 2 (arrays inside arrays) every pair is equal.
   static Result compareValues(const Poco::Dynamic::Var& first, const Poco::Dynamic::Var& second, int depth);
