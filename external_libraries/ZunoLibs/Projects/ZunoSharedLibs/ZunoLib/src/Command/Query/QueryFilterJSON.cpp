@@ -151,17 +151,17 @@ void QueryFilterJSON::filterCollectionByQuery(CollectionSource& source, const Re
     {
       names.push_back(field.getName());
     }
-    std::vector<std::pair<std::size_t, const Poco::JSON::Object*>> keyed;
+    const JsonObjectCompare compare(*sorting);
+    std::vector<std::pair<std::size_t, JsonObjectCompare::Key>> keyed;
     keyed.reserve(list.size());
     for (const std::size_t index : list)
     {
-      keyed.emplace_back(index, &source.members(index, names));
+      keyed.emplace_back(index, compare.keyOf(source.members(index, names)));
     }
-    const JsonObjectCompare compare(*sorting);
     std::stable_sort(keyed.begin(), keyed.end(),
-                     [&compare](const std::pair<std::size_t, const Poco::JSON::Object*>& a,
-                                const std::pair<std::size_t, const Poco::JSON::Object*>& b) {
-                       return compare(*a.second, *b.second);
+                     [&compare](const std::pair<std::size_t, JsonObjectCompare::Key>& a,
+                                const std::pair<std::size_t, JsonObjectCompare::Key>& b) {
+                       return compare(a.second, b.second);
                      });
     for (std::size_t i = 0; i < keyed.size(); ++i)
     {
