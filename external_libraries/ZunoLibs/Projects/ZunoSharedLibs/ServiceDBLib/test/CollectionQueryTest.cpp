@@ -2,7 +2,9 @@
 // table, the status, the body as it goes on the wire and the log lines of a first and a second
 // query are compared with the transcript recorded in CollectionQueryAnswers.txt (in which the
 // UUIDs of the test's lamps and rooms are shortened to "L<n>" and "R<n>"); a subscription fetch
-// of the same URL must carry the same data and paging as the HTTP answer.
+// of the same URL must carry the same data and paging as the HTTP answer. A case without a
+// recorded block fails and prints the block to record: an answer changed on purpose is recorded
+// anew by deleting its block.
 //
 // The database holds 27 lamps (more than one default page) with values of every type, ties in
 // their levels, members left unset, and arrays of references; for the cases marked so, one of
