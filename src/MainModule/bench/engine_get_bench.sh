@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # GET throughput of the engine's "notifications" (the web-interface service "Veldran" on
-# [::1]:29700, holding one notification that qev-sim switched on) beside a minimal Poco HTTP
-# server that answers the same body bytes, measured with wrk in one run, in a network namespace
-# of the script's own (port 29700 and the registry's port are its alone).
+# [::1]:29700, holding one notification that qev-sim switched on) beside two minimal Poco HTTP
+# servers that answer the same body bytes, one on its server threads and one through a single
+# worker thread (the least a server whose data belongs to one thread costs), measured with wrk
+# in one run, in a network namespace of the script's own (port 29700 and the registry's port
+# are its alone).
 #
 #   engine_get_bench.sh [BUILD_DIR]      (a Release build; default build-release)
 #   WRK_ARGS="-t2 -c16 -d10s" engine_get_bench.sh ...

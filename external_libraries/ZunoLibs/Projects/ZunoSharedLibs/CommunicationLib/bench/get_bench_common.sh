@@ -24,17 +24,26 @@ start() {
 
 rate() { wrk "${wrk_args[@]}" "$1" | awk '/Requests\/sec/ {print $2}'; }
 
-# compare LABEL URL: the URL's body is fetched once, a minimal Poco server answers the same
-# bytes, and both are measured with the same wrk settings.
+# compare LABEL URL: the URL's body is fetched once; two minimal Poco servers answer the same
+# bytes, one on its server threads, one through a single worker thread that makes each answer
+# while the server thread waits (the least a server with a data thread can cost); all three are
+# measured with the same wrk settings.
 compare() {
   local label="$1" url="$2"
   curl -s -g "$url" > "$workdir/body"
-  local baseline_port; baseline_port="$(free_port)"
+  local path="${url#http://\[::1\]:*/}"
+  local baseline_port handoff_port
+  baseline_port="$(free_port)"
   start baseline "listening on" "$(tool_path zuno-baseline-http-server)" --port "$baseline_port" --body "$workdir/body"
-  local measured baseline
+  handoff_port="$(free_port)"
+  start handoff "listening on" "$(tool_path zuno-baseline-http-server)" --port "$handoff_port" --body "$workdir/body" --handoff
+  local measured baseline handoff
   measured="$(rate "$url")"
-  baseline="$(rate "http://[::1]:$baseline_port/${url#http://\[::1\]:*/}")"
+  baseline="$(rate "http://[::1]:$baseline_port/$path")"
+  handoff="$(rate "http://[::1]:$handoff_port/$path")"
   echo "body: $(wc -c < "$workdir/body") bytes; wrk ${wrk_args[*]}"
-  printf '%-28s %s requests/s\n' "$label GET:" "$measured" "minimal Poco HTTPServer GET:" "$baseline"
+  printf '%-36s %s requests/s\n' "$label GET:" "$measured" "minimal Poco HTTPServer GET:" "$baseline" \
+    "minimal Poco HTTPServer, handoff GET:" "$handoff"
   python3 -c "print('ratio ($label / baseline): %.2f' % ($measured / $baseline))"
+  python3 -c "print('ratio ($label / handoff baseline): %.2f' % ($measured / $handoff))"
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# GET throughput of the web interface's HTTP transport (zuno-test-server) beside a minimal Poco
-# HTTP server that answers the same body bytes, measured with wrk in one run on [::1].
+# GET throughput of the web interface's HTTP transport (zuno-test-server) beside minimal Poco
+# HTTP servers that answer the same body bytes (on their server threads, and through one worker
+# thread), measured with wrk in one run on [::1].
 #
 #   http_get_bench.sh [BUILD_DIR]      (a Release build; default build-release)
 #   WRK_ARGS="-t2 -c16 -d10s" http_get_bench.sh ...
 #
-# Builds the two servers, runs each with the same wrk settings (keep-alive connections) and
-# prints both request rates and their ratio.
+# Builds the servers, runs each with the same wrk settings (keep-alive connections) and prints
+# the request rates and the ratios.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../../../../.." && pwd)"
 build="${1:-$root/build-release}"

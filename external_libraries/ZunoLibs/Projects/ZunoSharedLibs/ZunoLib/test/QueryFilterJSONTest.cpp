@@ -14,9 +14,11 @@
 #include "Command/Query/JsonObjectCompare.h"
 #include "Command/Query/LevelExpansion.h"
 #include "Command/Query/PropertyExpansion.h"
+#include "Command/Query/QueryText.h"
 #include "Command/Query/SortingFilter.h"
 #include "Command/Query/SortingParameter.h"
 #include "Command/RequestBase.h"
+#include "Util/JSONTools.h"
 #include "Util/testing/JsonTestText.h"
 
 namespace Zuno {
@@ -329,6 +331,84 @@ TEST(QueryFilterJSONTest, ASingleElementIsOnlyCutToItsFieldsAndExpanded)
   QueryFilterJSON::filterJSONObjectByQuery(*jsonObject(R"({"id":"a","x":1})"), RequestBase("/s/r/x?$limit=0"), whole);
   EXPECT_EQ(R"({"id":"a","x":1})", jsonText(Poco::JSON::Object::Ptr(new Poco::JSON::Object(whole))));
 }
+
+// The elements of an array, counting what the pipeline asks of them.
+class CountingSource : public CollectionSource
+{
+public:
+  explicit CountingSource(const Poco::JSON::Array& array) : m_array(array) {}
+
+  std::size_t size() const override { return m_array.size(); }
+  const Poco::JSON::Object& element(std::size_t index) override
+  {
+    ++read;
+    return object(index);
+  }
+  const Poco::JSON::Object& members(std::size_t index, const std::vector<std::string>& names) override
+  {
+    ++sortKeys;
+    sortedBy = names;
+    return object(index);
+  }
+  std::string idText(std::size_t index) override { return idTextOf(object(index)); }
+  Poco::SharedPtr<Poco::JSON::Object> take(std::size_t index) override
+  {
+    ++taken;
+    return copyObject(object(index));
+  }
+
+  int read = 0;
+  int sortKeys = 0;
+  int taken = 0;
+  std::vector<std::string> sortedBy;
+
+private:
+  const Poco::JSON::Object& object(std::size_t index) const
+  {
+    return *Util::JSONTools::extractJsonObject(m_array.get(static_cast<unsigned int>(index)));
+  }
+
+  const Poco::JSON::Array& m_array;
+};
+
+struct ReadingCase
+{
+  std::string url;
+  int read;      ///< elements read whole
+  int sortKeys;  ///< elements read for their sorted members
+  int taken;     ///< elements answered
+};
+
+class SourceReadingTest : public ::testing::TestWithParam<ReadingCase>
+{
+};
+
+TEST_P(SourceReadingTest, ASourceIsAskedOnlyForWhatTheQueryReadsAndGivesTheArraysAnswer)
+{
+  Poco::JSON::Array::Ptr in = elements(40);
+  const RequestBase request(GetParam().url);
+  CountingSource source(*in);
+  Poco::JSON::Array out;
+  Poco::SharedPtr<Poco::JSON::Object> paging;
+  QueryFilterJSON::filterCollectionByQuery(source, request, out, paging);
+  EXPECT_EQ(GetParam().read, source.read) << GetParam().url;
+  EXPECT_EQ(GetParam().sortKeys, source.sortKeys) << GetParam().url;
+  EXPECT_EQ(GetParam().taken, source.taken) << GetParam().url;
+  if (source.sortKeys != 0)
+  {
+    EXPECT_EQ((std::vector<std::string>{"n", "id"}), source.sortedBy) << GetParam().url;
+  }
+  const Answer fromArray = query(*in, GetParam().url);
+  EXPECT_EQ(fromArray.ids, ids(out)) << GetParam().url;
+  EXPECT_EQ(fromArray.paging, paging.isNull() ? std::string() : jsonText(paging)) << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Queries, SourceReadingTest,
+  ::testing::Values(ReadingCase{"/s/r", 0, 0, 25}, ReadingCase{"/s/r?$offset=-3&$limit=-2", 0, 0, 2},
+                    ReadingCase{"/s/r?$limit=0", 0, 0, 0}, ReadingCase{"/s/r?$sortby=-n,id&$limit=4", 0, 40, 4},
+                    ReadingCase{"/s/r?$q=1%25", 40, 0, 11}, ReadingCase{"/s/r?n=3,30&$sortby=n,-id", 40, 2, 2},
+                    ReadingCase{"/s/r?$offset=4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11&$limit=3&$fields=n", 0, 0, 3}));
 
 struct ExpansionCase
 {

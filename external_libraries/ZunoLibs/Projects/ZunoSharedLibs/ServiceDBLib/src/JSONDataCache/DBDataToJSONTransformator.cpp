@@ -1,5 +1,6 @@
 #include "JSONDataCache/DBDataToJSONTransformator.h"
 
+#include <algorithm>
 #include <set>
 
 #include <Poco/Bugcheck.h>
@@ -55,6 +56,113 @@ Poco::JSON::Object::Ptr serviceObject(const DBData::Service& service, const std:
   }
   object->set("versions", texts(service.getVersions()));
   return object;
+}
+
+// A selected copy holds the objects its references name, expanded by the selection.
+const DBData::XObject* selectedReference(const Var& reference)
+{
+  return reference.extract<Poco::SharedPtr<DBData::XObject>>().get();
+}
+
+template <typename Resolve>
+bool writeObject(const DBData::XObject& object, Poco::JSON::Object& target, int level, const Resolve& resolve,
+                 const std::vector<std::string>* names);
+
+// Whether the value is written under its name, and as what; resolve gives the object a
+// reference names (null: the reference is left out).
+template <typename Resolve>
+bool writeValue(DBData::AttributeType type, const std::string& name, bool isArray, const Var& value, int level,
+                Var& result, const Resolve& resolve)
+{
+  result.clear();
+  if (value.isEmpty())
+  {
+    return false;
+  }
+  if (level < 0 && !isXObjAttribute(name))
+  {
+    return false;
+  }
+  if (isArray)
+  {
+    const auto& elements = value.extract<DBData::ValueVectorPtr>();
+    if (elements.isNull())
+    {
+      return false;
+    }
+    Poco::JSON::Array::Ptr array(new Poco::JSON::Array());
+    for (const auto& element : *elements)
+    {
+      Var written;
+      if (writeValue(type, name, false, element, level, written, resolve))
+      {
+        array->add(written);
+      }
+    }
+    // An array of which nothing is written stays present, as null.
+    if (array->size() > 0)
+    {
+      result = array;
+    }
+    return true;
+  }
+  if (type != DBData::ObjectRef)
+  {
+    result = value;
+    return true;
+  }
+  const DBData::XObject* referenced = resolve(value);
+  if (referenced == nullptr)
+  {
+    return false;
+  }
+  Poco::JSON::Object::Ptr object(new Poco::JSON::Object());
+  if (!writeObject(*referenced, *object, level - 1, resolve, nullptr))
+  {
+    return false;
+  }
+  result = object;
+  return true;
+}
+
+// With names, only the values of those names are written ("id" is always there).
+template <typename Resolve>
+bool writeObject(const DBData::XObject& object, Poco::JSON::Object& target, int level, const Resolve& resolve,
+                 const std::vector<std::string>* names)
+{
+  if (object.getAttributeValues().empty())
+  {
+    return false;
+  }
+  target.clear();
+  for (const auto& value : object.getAttributeValues())
+  {
+    if (value.isNull() || value->getAttribute().isNull())
+    {
+      continue;
+    }
+    const DBData::Attribute& attribute = *value->getAttribute();
+    if (names != nullptr && std::find(names->begin(), names->end(), attribute.getName()) == names->end())
+    {
+      continue;
+    }
+    Var result;
+    if (writeValue(attribute.getType(), attribute.getName(), attribute.isArray(), value->getValue(), level, result,
+                   resolve))
+    {
+      target.set(attribute.getName(), result);
+    }
+  }
+  if (!target.has("id"))
+  {
+    target.set("id", object.getUUID());
+    return true;
+  }
+  if (target.get("id").convert<std::string>() != object.getUUID())
+  {
+    poco_bugcheck_msg("Corrupt XObject in Database. UUID mismatch!");
+  }
+  return true;
 }
 
 }  // namespace
@@ -137,89 +245,23 @@ bool DBDataToJSONTransformator::transformXObjectsToJSONArray(const XObjects& obj
 bool DBDataToJSONTransformator::transformXObjectToJSONObject(const DBData::XObject& object, Poco::JSON::Object& target,
                                                              int level)
 {
-  if (object.getAttributeValues().empty())
-  {
-    return false;
-  }
-  target.clear();
-  for (const auto& value : object.getAttributeValues())
-  {
-    if (value.isNull() || value->getAttribute().isNull())
-    {
-      continue;
-    }
-    const DBData::Attribute& attribute = *value->getAttribute();
-    Var result;
-    if (handleAttributeValue(attribute.getType(), attribute.getName(), attribute.isArray(), value->getValue(), level,
-                             result))
-    {
-      target.set(attribute.getName(), result);
-    }
-  }
-  if (!target.has("id"))
-  {
-    target.set("id", object.getUUID());
-    return true;
-  }
-  if (target.get("id").convert<std::string>() != object.getUUID())
-  {
-    poco_bugcheck_msg("Corrupt XObject in Database. UUID mismatch!");
-  }
-  return true;
+  return writeObject(object, target, level, &selectedReference, nullptr);
+}
+
+bool DBDataToJSONTransformator::transformStoredXObjectToJSONObject(const DBData::XObject& object,
+                                                                   Poco::JSON::Object& target, int level,
+                                                                   const StoredObjectLookup& lookup,
+                                                                   const std::vector<std::string>* names)
+{
+  return writeObject(
+    object, target, level,
+    [&lookup](const Var& reference) { return lookup(reference.extract<std::string>()); }, names);
 }
 
 bool DBDataToJSONTransformator::handleAttributeValue(DBData::AttributeType type, const std::string& name, bool isArray,
                                                      const Var& value, int level, Var& result)
 {
-  result.clear();
-  if (value.isEmpty())
-  {
-    return false;
-  }
-  if (level < 0 && !isXObjAttribute(name))
-  {
-    return false;
-  }
-  if (isArray)
-  {
-    const auto& elements = value.extract<DBData::ValueVectorPtr>();
-    if (elements.isNull())
-    {
-      return false;
-    }
-    Poco::JSON::Array::Ptr array(new Poco::JSON::Array());
-    for (const auto& element : *elements)
-    {
-      Var written;
-      if (handleAttributeValue(type, name, false, element, level, written))
-      {
-        array->add(written);
-      }
-    }
-    // An array of which nothing is written stays present, as null.
-    if (array->size() > 0)
-    {
-      result = array;
-    }
-    return true;
-  }
-  if (type != DBData::ObjectRef)
-  {
-    result = value;
-    return true;
-  }
-  const auto& referenced = value.extract<Poco::SharedPtr<DBData::XObject>>();
-  if (referenced.isNull())
-  {
-    return false;
-  }
-  Poco::JSON::Object::Ptr object(new Poco::JSON::Object());
-  if (!transformXObjectToJSONObject(*referenced, *object, level - 1))
-  {
-    return false;
-  }
-  result = object;
-  return true;
+  return writeValue(type, name, isArray, value, level, result, &selectedReference);
 }
 
 }  // namespace JSONDataCache

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,19 @@ public:
   /// False, with the target emptied, as soon as one object cannot be written.
   static bool transformXObjectsToJSONArray(const XObjects& objects, Poco::JSON::Array& target, int level);
   /// False for an object without values; an "id" that is not the object's UUID raises
-  /// Poco::BugcheckException.
+  /// Poco::BugcheckException. References hold the objects they name, as a selection leaves them.
   static bool transformXObjectToJSONObject(const DBData::XObject& object, Poco::JSON::Object& target, int level);
+
+  /// The stored object a reference's UUID text names; null when there is none.
+  using StoredObjectLookup = std::function<const DBData::XObject*(const std::string& uuid)>;
+  /// The same, written straight from a stored object, whose references hold UUID texts that
+  /// lookup resolves: what transformXObjectToJSONObject writes of the object's selected copy
+  /// at that level, where every reference resolves (one that does not is left out here, which
+  /// a selection would also prune from the store). With names, only the values of those names
+  /// are written, and "id".
+  static bool transformStoredXObjectToJSONObject(const DBData::XObject& object, Poco::JSON::Object& target, int level,
+                                                 const StoredObjectLookup& lookup,
+                                                 const std::vector<std::string>* names = nullptr);
   /// Whether the value is written under its name, and as what.
   static bool handleAttributeValue(DBData::AttributeType type, const std::string& name, bool isArray,
                                    const Poco::Dynamic::Var& value, int level, Poco::Dynamic::Var& result);

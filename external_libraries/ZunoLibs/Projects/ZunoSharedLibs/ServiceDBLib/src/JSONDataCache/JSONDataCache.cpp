@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include <Poco/Bugcheck.h>
 #include <Poco/Exception.h>
@@ -101,6 +102,81 @@ std::string quotedPath(const Command::UrlPath& url, bool withElement)
 {
   return "\"/" + url.getService() + "/" + url.getResource() + "/" + (withElement ? url.getElement() + "/" : "") + "\"";
 }
+
+// The DB ids of the element type's objects, ascending.
+std::vector<std::int64_t> ascendingIds(const Element& element)
+{
+  std::vector<std::int64_t> ids;
+  ids.reserve(element.getXObjectIds().size());
+  for (const auto& entry : element.getXObjectIds())
+  {
+    ids.push_back(entry.first);
+  }
+  return ids;
+}
+
+// The stored objects a collection query reads in place, written into JSON only as far as the
+// query reads them: whole where it searches or answers, by their sorted members where it only
+// sorts. A written object is kept until the page takes it. Lives for one query on the data
+// thread.
+class StoredObjects : public Command::CollectionSource
+{
+public:
+  StoredObjects(const JSONDataCache::XObjects& objects, int level, DBDataToJSONTransformator::StoredObjectLookup lookup)
+    : m_objects(objects), m_level(level), m_lookup(std::move(lookup)), m_whole(objects.size()),
+      m_members(objects.size())
+  {
+  }
+
+  std::size_t size() const override { return m_objects.size(); }
+
+  const Poco::JSON::Object& element(std::size_t index) override
+  {
+    if (m_whole[index].isNull())
+    {
+      m_whole[index] = write(index, nullptr);
+    }
+    return *m_whole[index];
+  }
+
+  const Poco::JSON::Object& members(std::size_t index, const std::vector<std::string>& names) override
+  {
+    if (!m_whole[index].isNull())
+    {
+      return *m_whole[index];
+    }
+    if (m_members[index].isNull())
+    {
+      m_members[index] = write(index, &names);
+    }
+    return *m_members[index];
+  }
+
+  // Only objects whose "id" is their UUID are read in place.
+  std::string idText(std::size_t index) override { return m_objects[index]->getUUID(); }
+
+  Poco::SharedPtr<Poco::JSON::Object> take(std::size_t index) override
+  {
+    element(index);
+    Poco::SharedPtr<Poco::JSON::Object> taken;
+    taken.swap(m_whole[index]);
+    return taken;
+  }
+
+private:
+  Poco::JSON::Object::Ptr write(std::size_t index, const std::vector<std::string>* names) const
+  {
+    Poco::JSON::Object::Ptr object(new Poco::JSON::Object());
+    DBDataToJSONTransformator::transformStoredXObjectToJSONObject(*m_objects[index], *object, m_level, m_lookup, names);
+    return object;
+  }
+
+  const JSONDataCache::XObjects& m_objects;
+  const int m_level;
+  const DBDataToJSONTransformator::StoredObjectLookup m_lookup;
+  std::vector<Poco::JSON::Object::Ptr> m_whole;
+  std::vector<Poco::JSON::Object::Ptr> m_members;
+};
 
 }  // namespace
 
@@ -290,22 +366,126 @@ bool JSONDataCache::selectXObjectByUUID(const std::string& service, const std::s
 
 bool JSONDataCache::selectXObjectsFromElement(const Element& element, XObjects& out, int level)
 {
-  out.clear();
-  const auto& ids = element.getXObjectIds();
-  out.reserve(ids.size());
-  for (const auto& entry : ids)
+  out = selectXObjectsByIds(ascendingIds(element), level);
+  return !out.empty();
+}
+
+JSONDataCache::XObjects JSONDataCache::selectXObjectsByIds(const std::vector<std::int64_t>& ids, int level)
+{
+  XObjects selected;
+  selected.reserve(ids.size());
+  for (const std::int64_t id : ids)
   {
-    Poco::SharedPtr<XObject> object(new XObject());
-    if (selectXObjectByID(entry.first, *object, level, false))
+    Poco::SharedPtr<XObject> object = selectXObject(id, level);
+    if (object.isNull())
     {
-      out.push_back(object);
+      ZUNO_LOG_WARNING << "Could not find XObject with DB ID " << id << '\n';
+      continue;
     }
-    else
+    selected.push_back(object);
+  }
+  return selected;
+}
+
+bool JSONDataCache::selectStoredInPlace(const std::vector<std::int64_t>& ids, int level, XObjects& out) const
+{
+  out.reserve(ids.size());
+  for (const std::int64_t id : ids)
+  {
+    Poco::SharedPtr<XObject> stored = m_cache.get(id);
+    // An object without values cannot be written: the answer fails, as the copies tell.
+    if (stored.isNull() || stored->getAttributeValues().empty() || !isPlainSelection(*stored, level))
     {
-      ZUNO_LOG_WARNING << "Could not find XObject with DB ID " << entry.first << '\n';
+      return false;
+    }
+    out.push_back(stored);
+  }
+  return true;
+}
+
+bool JSONDataCache::isPlainSelection(const XObject& object, int level) const
+{
+  const AttributeValue* identity = nullptr;
+  for (const auto& value : object.getAttributeValues())
+  {
+    if (value.isNull())
+    {
+      continue;  // a copy leaves it out
+    }
+    if (value->getDBID() == -1 || value->getAttribute().isNull())
+    {
+      return false;
+    }
+    if ((level < 0 && !DBData::Attribute::isDefaultAttribute(value->getName())) || value->getValue().isEmpty())
+    {
+      continue;
+    }
+    if (value->getName() == "id")
+    {
+      identity = value.get();
+    }
+    if (value->getType() != DBData::ObjectRef)
+    {
+      continue;
+    }
+    // Nothing else follows references beyond the level (no default attribute is one).
+    if (level < 0)
+    {
+      return false;
+    }
+    const Var& held = value->getValue();
+    if (!value->isArray())
+    {
+      if (!isPlainReference(held, level - 1))
+      {
+        return false;
+      }
+      continue;
+    }
+    if (held.type() != typeid(DBData::ValueVectorPtr))
+    {
+      return false;
+    }
+    const DBData::ValueVectorPtr& items = held.extract<DBData::ValueVectorPtr>();
+    if (items.isNull() || items->empty())
+    {
+      return false;
+    }
+    for (const Var& item : *items)
+    {
+      if (!isPlainReference(item, level - 1))
+      {
+        return false;
+      }
     }
   }
-  return !out.empty();
+  return identity == nullptr || isIntactIdentity(*identity, object);
+}
+
+bool JSONDataCache::isPlainReference(const Var& reference, int level) const
+{
+  if (reference.type() != typeid(std::string))
+  {
+    return false;
+  }
+  const Poco::SharedPtr<XObject> target = m_cache.get(reference.extract<std::string>());
+  return !target.isNull() && isPlainSelection(*target, level);
+}
+
+bool JSONDataCache::isIntactIdentity(const AttributeValue& identity, const XObject& object)
+{
+  if (identity.isArray() || identity.getType() == DBData::ObjectRef)
+  {
+    return false;
+  }
+  try
+  {
+    return identity.getValue().convert<std::string>() == object.getUUID();
+  }
+  catch (const Poco::Exception&)
+  {
+    return false;
+  }
 }
 
 void JSONDataCache::selectValues(XObject& object, int level)
@@ -617,23 +797,45 @@ HTTPStatus JSONDataCache::queryCacheService(const RequestBase& request, const DB
 template <typename Answer>
 HTTPStatus JSONDataCache::queryCacheResource(const RequestBase& request, Answer& answer)
 {
-  XObjects objects;
-  if (!selectXObjectsByRequest(request, objects))
+  const int level = getExpansionLevel(request);
+  std::vector<std::int64_t> ids;
+  bool searched = false;
+  const bool found = selectXObjectIdsByRequest(request, ids, searched);
+  // Where selecting copies would change nothing in the store and log nothing, the stored
+  // objects are read in place and only what the query reads of them is written into JSON;
+  // otherwise (a dangling reference, data a copy cannot be made of) the copies are made, with
+  // their pruning and their lines.
+  XObjects stored;
+  const bool inPlace = found && selectStoredInPlace(ids, level, stored);
+  XObjects objects = found && !inPlace ? selectXObjectsByIds(ids, level) : XObjects();
+  const std::size_t count = inPlace ? stored.size() : objects.size();
+  if (!found || (!searched && count == 0))
   {
     ZUNO_LOG_INFO << "Selection of Elements for Resource " << quotedPath(request.getUrlPath(), false) << " returned "
-                  << objects.size() << " results." << '\n';
+                  << count << " results." << '\n';
   }
   try
   {
     Poco::JSON::Array::Ptr data(new Poco::JSON::Array());
-    if (!DBDataToJSONTransformator::transformXObjectsToJSONArray(objects, *data, getExpansionLevel(request)))
-    {
-      throw Poco::Exception("invalid format of elements-data.");
-    }
     Poco::JSON::Object::Ptr paging;
-    if (data->size() != 0)
+    if (inPlace)
     {
-      QueryFilterJSON::filterJSONArrayByQuery(*data, request, *data, paging);
+      StoredObjects source(stored, level, [this](const std::string& uuid) { return m_cache.get(uuid).get(); });
+      if (source.size() != 0)
+      {
+        QueryFilterJSON::filterCollectionByQuery(source, request, *data, paging);
+      }
+    }
+    else
+    {
+      if (!DBDataToJSONTransformator::transformXObjectsToJSONArray(objects, *data, level))
+      {
+        throw Poco::Exception("invalid format of elements-data.");
+      }
+      if (data->size() != 0)
+      {
+        QueryFilterJSON::filterJSONArrayByQuery(*data, request, *data, paging);
+      }
     }
     constructArrayResponse(Poco::JSON::Object::Ptr(), data, paging, answer);
     return Poco::Net::HTTPResponse::HTTP_OK;
@@ -728,6 +930,19 @@ int JSONDataCache::getExpansionLevel(const RequestBase& request) const
 
 bool JSONDataCache::selectXObjectsByRequest(const RequestBase& request, XObjects& out)
 {
+  std::vector<std::int64_t> ids;
+  bool searched = false;
+  if (!selectXObjectIdsByRequest(request, ids, searched))
+  {
+    return false;
+  }
+  out = selectXObjectsByIds(ids, getExpansionLevel(request));
+  return searched || !out.empty();
+}
+
+bool JSONDataCache::selectXObjectIdsByRequest(const RequestBase& request, std::vector<std::int64_t>& ids,
+                                              bool& searched) const
+{
   const UrlPath& url = request.getUrlPath();
   if (url.getCharacteristic() != UrlPath::RESOURCE)
   {
@@ -757,10 +972,11 @@ bool JSONDataCache::selectXObjectsByRequest(const RequestBase& request, XObjects
                                    Command::AbstractValueSearch::createRegEx(search->getSearchValues()));
     }
   }
-  const int level = getExpansionLevel(request);
-  if (freeTexts.empty() && attributeExpressions.empty())
+  searched = !freeTexts.empty() || !attributeExpressions.empty();
+  if (!searched)
   {
-    return selectXObjectsFromElement(*element, out, level);
+    ids = ascendingIds(*element);
+    return true;
   }
 
   std::vector<std::set<std::int64_t>> freeTextHits(freeTexts.size());
@@ -817,19 +1033,7 @@ bool JSONDataCache::selectXObjectsByRequest(const RequestBase& request, XObjects
     }
   }
 
-  XObjects selected;
-  selected.reserve(result.size());
-  for (const std::int64_t id : result)
-  {
-    Poco::SharedPtr<XObject> object = selectXObject(id, level);
-    if (object.isNull())
-    {
-      ZUNO_LOG_WARNING << "Could not find XObject with DB ID " << id << '\n';
-      continue;
-    }
-    selected.push_back(object);
-  }
-  out.swap(selected);
+  ids.assign(result.begin(), result.end());
   return true;
 }
 

@@ -43,6 +43,11 @@ namespace JSONDataCache {
 /// of their URL, searched, sorted, paged and shaped by their criteria. Every selected object is
 /// a deep copy; only the writes change the store.
 ///
+/// A collection query copies nothing where selecting copies would change nothing and log
+/// nothing (every reference resolves, every object can be written): it reads the stored objects
+/// in place and writes into JSON only what it reads, the objects it searches, the members it
+/// sorts by and its page. Its answer is the one the copies would give.
+///
 /// A query reads a resource or an element only when the access rules of the resource, or of
 /// the element type, have a global rule that allows reading (403 otherwise), over HTTP and
 /// for subscriptions alike. A query that names a service on another port than the service's
@@ -179,6 +184,22 @@ private:
   /// A copy of the stored object of that id or UUID text, expanded to the level.
   template <typename Key>
   Poco::SharedPtr<DBData::XObject> selectStored(const Key& key, const char* keyWord, int level);
+  /// The ids of the objects the request selects (see selectXObjectsByRequest), ascending;
+  /// searched tells whether it had searches. False for a URL that names no resource with
+  /// element type.
+  bool selectXObjectIdsByRequest(const Command::RequestBase& request, std::vector<std::int64_t>& ids,
+                                 bool& searched) const;
+  /// Copies of the objects of those ids at the level; an id without object is logged and left
+  /// out.
+  XObjects selectXObjectsByIds(const std::vector<std::int64_t>& ids, int level);
+  /// The stored objects of those ids themselves, when selecting their copies at the level would
+  /// find each of them with values, resolve every reference and change nothing, and writing
+  /// them would meet no corrupt "id"; false otherwise (out then holds a part).
+  bool selectStoredInPlace(const std::vector<std::int64_t>& ids, int level, XObjects& out) const;
+  bool isPlainSelection(const DBData::XObject& object, int level) const;
+  bool isPlainReference(const Poco::Dynamic::Var& reference, int level) const;
+  /// Whether the written "id" value is the object's UUID.
+  static bool isIntactIdentity(const DBData::AttributeValue& identity, const DBData::XObject& object);
 
   DBData::XObjectCache m_cache;
   Services& m_services;

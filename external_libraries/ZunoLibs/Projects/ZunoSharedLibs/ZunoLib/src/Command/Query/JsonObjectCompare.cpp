@@ -121,19 +121,25 @@ JsonObjectCompare::JsonObjectCompare(const SortingParameter& sorting) : m_sortin
 bool JsonObjectCompare::operator()(const Poco::SharedPtr<Poco::JSON::Object>& a,
                                    const Poco::SharedPtr<Poco::JSON::Object>& b) const
 {
-  if (a.get() == b.get())
+  return (*this)(*a, *b);
+}
+
+bool JsonObjectCompare::operator()(const Poco::JSON::Object& a, const Poco::JSON::Object& b) const
+{
+  return &a != &b && (*this)(keyOf(a), keyOf(b));
+}
+
+bool JsonObjectCompare::operator()(const Key& a, const Key& b) const
+{
+  const std::vector<OrderedField>& fields = m_sorting.getFields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
   {
-    return false;
-  }
-  for (const OrderedField& field : m_sorting.getFields())
-  {
-    const std::string& name = field.getName();
-    const bool inA = a->has(name);
-    const bool inB = b->has(name);
+    const bool inA = a[i].first;
+    const bool inB = b[i].first;
     Result result = EQUAL;
     if (inA && inB)
     {
-      result = compareValues(a->get(name), b->get(name), 0);
+      result = compareValues(a[i].second, b[i].second, 0);
     }
     else if (inA != inB)
     {
@@ -141,10 +147,22 @@ bool JsonObjectCompare::operator()(const Poco::SharedPtr<Poco::JSON::Object>& a,
     }
     if (result != EQUAL)
     {
-      return field.isOrderDescending() ? result == GREATER : result == LESS;
+      return fields[i].isOrderDescending() ? result == GREATER : result == LESS;
     }
   }
   return false;
+}
+
+JsonObjectCompare::Key JsonObjectCompare::keyOf(const Poco::JSON::Object& object) const
+{
+  Key key;
+  key.reserve(m_sorting.getFields().size());
+  for (const OrderedField& field : m_sorting.getFields())
+  {
+    const bool present = object.has(field.getName());
+    key.emplace_back(present, present ? object.get(field.getName()) : Poco::Dynamic::Var());
+  }
+  return key;
 }
 
 JsonObjectCompare::Result JsonObjectCompare::compareValues(const Poco::Dynamic::Var& first,

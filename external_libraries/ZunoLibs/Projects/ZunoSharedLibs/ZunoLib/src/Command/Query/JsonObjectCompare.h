@@ -1,15 +1,13 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
+#include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/SharedPtr.h>
 
 #include "Command/Query/SortingParameter.h"
-
-namespace Poco {
-namespace Dynamic {
-class Var;
-}
-}  // namespace Poco
 
 namespace Zuno {
 namespace Command {
@@ -34,8 +32,16 @@ public:
 
   explicit JsonObjectCompare(const SortingParameter& sorting);
 
+  /// The members of an object that the fields read, in field order, each with whether it is
+  /// there: made once per object, keys spare a sort the lookups and copies of every comparison.
+  using Key = std::vector<std::pair<bool, Poco::Dynamic::Var>>;
+
   /// Whether a comes before b; objects that no field tells apart are equal.
   bool operator()(const Poco::SharedPtr<Poco::JSON::Object>& a, const Poco::SharedPtr<Poco::JSON::Object>& b) const;
+  bool operator()(const Poco::JSON::Object& a, const Poco::JSON::Object& b) const;
+  /// The same for the keys of two objects.
+  bool operator()(const Key& a, const Key& b) const;
+  Key keyOf(const Poco::JSON::Object& object) const;
 
   /// Two present values; beyond depth 2 (arrays inside arrays) every pair is equal.
   static Result compareValues(const Poco::Dynamic::Var& first, const Poco::Dynamic::Var& second, int depth);

@@ -1,6 +1,8 @@
 #include "Command/Query/QueryFilterJSON.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Command/Query/AnyValueSearch.h"
 #include "Command/Query/AttributeValueSearch.h"
@@ -8,6 +10,7 @@
 #include "Command/Query/FilterParameter.h"
 #include "Command/Query/JsonObjectCompare.h"
 #include "Command/Query/LevelExpansion.h"
+#include "Command/Query/OrderedField.h"
 #include "Command/Query/Paging.h"
 #include "Command/Query/PropertyExpansion.h"
 #include "Command/Query/QueryText.h"
@@ -43,11 +46,82 @@ Poco::SharedPtr<FilterParameter> fieldsOf(const RequestBase& request)
   return fields.empty() ? Poco::SharedPtr<FilterParameter>() : fields.front();
 }
 
+// Cuts the list, whose elements idOf tells apart by their "id" text, to the paging's window and
+// makes the paging block; an invalid paging is logged and changes nothing.
+template <typename List, typename IdOf>
+void cutToWindow(const RequestBase& request, const Paging& paging, List& list, const IdOf& idOf,
+                 Poco::SharedPtr<Poco::JSON::Object>& pagingBlock)
+{
+  if (!paging.isValid())
+  {
+    ZUNO_LOG_ERROR << "Cannot apply invalid paging query" << '\n';
+    return;
+  }
+  const std::size_t total = list.size();
+  Paging::Window window{0, 0};
+  if (total != 0)
+  {
+    window = paging.window(total, [&list, &idOf](std::size_t i) { return idOf(list[i]); });
+    if (window.count < total)
+    {
+      list = List(list.begin() + window.start, list.begin() + window.start + window.count);
+    }
+  }
+  const std::string firstId = list.empty() ? std::string() : idOf(list.front());
+  pagingBlock = new Poco::JSON::Object();
+  paging.createPagingInfo(request, firstId, window, static_cast<std::uint32_t>(total), *pagingBlock);
+}
+
+// The objects of a JSON array, read in place; other elements are left out. Lives for one run
+// of the pipeline, which takes its page before it writes the output (that may be the array).
+class ArraySource : public CollectionSource
+{
+public:
+  explicit ArraySource(const Poco::JSON::Array& array)
+  {
+    m_objects.reserve(array.size());
+    for (const auto& element : array)
+    {
+      if (const Poco::JSON::Object* object = Util::JSONTools::extractJsonObject(element))
+      {
+        m_objects.push_back(object);
+      }
+    }
+  }
+
+  std::size_t size() const override { return m_objects.size(); }
+  const Poco::JSON::Object& element(std::size_t index) override { return *m_objects[index]; }
+  Poco::SharedPtr<Poco::JSON::Object> take(std::size_t index) override { return copyObject(*m_objects[index]); }
+
+private:
+  std::vector<const Poco::JSON::Object*> m_objects;
+};
+
 }  // namespace
+
+CollectionSource::~CollectionSource() = default;
+
+const Poco::JSON::Object& CollectionSource::members(std::size_t index, const std::vector<std::string>&)
+{
+  return element(index);
+}
+
+std::string CollectionSource::idText(std::size_t index)
+{
+  return idTextOf(element(index));
+}
 
 void QueryFilterJSON::filterJSONArrayByQuery(const Poco::JSON::Array& in, const RequestBase& request,
                                              Poco::JSON::Array& out, Poco::SharedPtr<Poco::JSON::Object>& paging,
                                              DefaultPaging defaultPaging)
+{
+  ArraySource source(in);
+  filterCollectionByQuery(source, request, out, paging, defaultPaging);
+}
+
+void QueryFilterJSON::filterCollectionByQuery(CollectionSource& source, const RequestBase& request,
+                                              Poco::JSON::Array& out, Poco::SharedPtr<Poco::JSON::Object>& paging,
+                                              DefaultPaging defaultPaging)
 {
   AttributeSearches attributeSearches;
   FreeTextSearches freeTextSearches;
@@ -55,14 +129,14 @@ void QueryFilterJSON::filterJSONArrayByQuery(const Poco::JSON::Array& in, const 
   RequestBase::extractCriteria(freeTextSearches, request.getSearchCriteria());
   const bool searching = !attributeSearches.empty() || !freeTextSearches.empty();
 
-  Objects list;
-  list.reserve(in.size());
-  for (const auto& element : in)
+  // Positions in the source; an element is read whole only to be searched or answered.
+  std::vector<std::size_t> list;
+  list.reserve(source.size());
+  for (std::size_t index = 0; index < source.size(); ++index)
   {
-    const Poco::JSON::Object* object = Util::JSONTools::extractJsonObject(element);
-    if (object != nullptr && (!searching || applyResourceSearch(*object, attributeSearches, freeTextSearches)))
+    if (!searching || applyResourceSearch(source.element(index), attributeSearches, freeTextSearches))
     {
-      list.push_back(copyObject(*object));
+      list.push_back(index);
     }
   }
 
@@ -71,7 +145,27 @@ void QueryFilterJSON::filterJSONArrayByQuery(const Poco::JSON::Array& in, const 
   const Poco::SharedPtr<SortingParameter> sorting = request.getFirstCriterion<SortingParameter>();
   if (!sorting.isNull() && sorting->isValid())
   {
-    applySorting(*sorting, list);
+    std::vector<std::string> names;
+    for (const OrderedField& field : sorting->getFields())
+    {
+      names.push_back(field.getName());
+    }
+    const JsonObjectCompare compare(*sorting);
+    std::vector<std::pair<std::size_t, JsonObjectCompare::Key>> keyed;
+    keyed.reserve(list.size());
+    for (const std::size_t index : list)
+    {
+      keyed.emplace_back(index, compare.keyOf(source.members(index, names)));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&compare](const std::pair<std::size_t, JsonObjectCompare::Key>& a,
+                                const std::pair<std::size_t, JsonObjectCompare::Key>& b) {
+                       return compare(a.second, b.second);
+                     });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+    {
+      list[i] = keyed[i].first;
+    }
   }
 
   Poco::SharedPtr<Paging> window = request.getFirstCriterion<Paging>();
@@ -81,13 +175,20 @@ void QueryFilterJSON::filterJSONArrayByQuery(const Poco::JSON::Array& in, const 
   }
   if (!window.isNull() && window->isValid())
   {
-    applyPaging(request, *window, list, paging);
+    cutToWindow(request, *window, list, [&source](std::size_t index) { return source.idText(index); }, paging);
+  }
+
+  Objects page;
+  page.reserve(list.size());
+  for (const std::size_t index : list)
+  {
+    page.push_back(source.take(index));
   }
 
   const Poco::SharedPtr<FilterParameter> fields = fieldsOf(request);
   if (!fields.isNull() && fields->isValid())
   {
-    for (auto& object : list)
+    for (auto& object : page)
     {
       fields->applyFilter(*object);
     }
@@ -95,7 +196,7 @@ void QueryFilterJSON::filterJSONArrayByQuery(const Poco::JSON::Array& in, const 
 
   const Poco::SharedPtr<ExpandParameter> expansion = expansionOf(request);
   out.clear();
-  for (auto& object : list)
+  for (auto& object : page)
   {
     if (!expansion.isNull())
     {
@@ -140,24 +241,8 @@ bool QueryFilterJSON::applyResourceSearch(const Poco::JSON::Object& element, con
 void QueryFilterJSON::applyPaging(const RequestBase& request, const Paging& paging, Objects& list,
                                   Poco::SharedPtr<Poco::JSON::Object>& pagingBlock)
 {
-  if (!paging.isValid())
-  {
-    ZUNO_LOG_ERROR << "Cannot apply invalid paging query" << '\n';
-    return;
-  }
-  const std::size_t total = list.size();
-  Paging::Window window{0, 0};
-  if (total != 0)
-  {
-    window = paging.window(total, [&list](std::size_t i) { return idTextOf(*list[i]); });
-    if (window.count < total)
-    {
-      list = Objects(list.begin() + window.start, list.begin() + window.start + window.count);
-    }
-  }
-  const std::string firstId = list.empty() ? std::string() : idTextOf(*list.front());
-  pagingBlock = new Poco::JSON::Object();
-  paging.createPagingInfo(request, firstId, window, static_cast<std::uint32_t>(total), *pagingBlock);
+  cutToWindow(request, paging, list, [](const Poco::SharedPtr<Poco::JSON::Object>& object) { return idTextOf(*object); },
+              pagingBlock);
 }
 
 void QueryFilterJSON::applySorting(const SortingParameter& sorting, Objects& list)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include <Poco/JSON/Array.h>
@@ -16,6 +18,29 @@ class RenderCriterion;
 class RequestBase;
 class SortingParameter;
 
+/// The elements of a collection answer, by position, as the collection pipeline reads them. A
+/// source that makes an element's JSON only when asked lets a query make no more than it reads:
+/// the elements it searches, the members it sorts by, and its page. Used by one pipeline run on
+/// one thread.
+class CollectionSource
+{
+public:
+  virtual ~CollectionSource();
+
+  virtual std::size_t size() const = 0;
+  /// The element with all its members; read only, valid while the source lives.
+  virtual const Poco::JSON::Object& element(std::size_t index) = 0;
+  /// The element with at least the named members, each as element() has it; read only, valid
+  /// while the source lives. By default element().
+  virtual const Poco::JSON::Object& members(std::size_t index, const std::vector<std::string>& names);
+  /// The text of the element's "id" member (idTextOf), empty without one. By default read from
+  /// element().
+  virtual std::string idText(std::size_t index);
+  /// The element as an object of the answer's own, which the pipeline changes; nested values
+  /// may still be shared with the source. Called at most once per element.
+  virtual Poco::SharedPtr<Poco::JSON::Object> take(std::size_t index) = 0;
+};
+
 /// Applies a request's criteria to the JSON answers of a service database. A collection answer
 /// (an array of element objects) is searched, sorted, paged, cut to its fields and expanded, in
 /// this order, and yields one page plus a paging block; a single element is only cut to its
@@ -26,9 +51,9 @@ class SortingParameter;
 /// Without $sortby the elements keep the order of the input; without paging, more than 25
 /// elements get the default page of 25.
 ///
-/// Stateless; runs on the thread that answers the request. The collection pipeline works on
-/// shallow copies of the elements, so the expansion also changes nested values the input
-/// shares with them. Exceptions of the steps are not caught; the output is only written at the
+/// Stateless; runs on the thread that answers the request. The collection pipeline reads the
+/// elements in place and works on shallow copies of the page only, so the expansion also
+/// changes nested values the input shares with them. Exceptions of the steps are not caught; the output is only written at the
 /// end, so it stays unchanged when one is raised.
 class QueryFilterJSON
 {
@@ -47,10 +72,16 @@ public:
   };
 
   /// The collection pipeline; paging receives a new block when a paging was applied and is
-  /// untouched otherwise. in and out may be the same array.
+  /// untouched otherwise. in and out may be the same array; only the elements of the page are
+  /// copied.
   static void filterJSONArrayByQuery(const Poco::JSON::Array& in, const RequestBase& request, Poco::JSON::Array& out,
                                      Poco::SharedPtr<Poco::JSON::Object>& paging,
                                      DefaultPaging defaultPaging = WITH_DEFAULT_PAGING);
+  /// The same over a source: it is asked for every element only when the request searches, for
+  /// the sorted members of every element that passed, and for the elements of the page.
+  static void filterCollectionByQuery(CollectionSource& source, const RequestBase& request, Poco::JSON::Array& out,
+                                      Poco::SharedPtr<Poco::JSON::Object>& paging,
+                                      DefaultPaging defaultPaging = WITH_DEFAULT_PAGING);
   /// The same, dropping the paging block.
   static void filterJSONArrayByQuery(const Poco::JSON::Array& in, const RequestBase& request, Poco::JSON::Array& out);
   /// The single-element pipeline: out := the fields of in that the first $fields names (all
