@@ -33,6 +33,9 @@ ScriptedServer::ScriptedServer(std::uint16_t port, Poco::SharedPtr<Poco::Net::HT
   HTTPServerFactory::Parameter parameter;
   parameter.name = "ScriptedServer";
   parameter.port = port;
+  parameter.headerTimeout = settings.headerTimeout;
+  parameter.bodyTimeout = settings.bodyTimeout;
+  parameter.lingerTimeout = settings.lingerTimeout;
   m_factory.reset(new HTTPServerFactory(parameter, handlers));
 }
 
