@@ -224,6 +224,37 @@ TEST_F(HTTPServerConnectionTest, HundredContinueIsSentOnlyWhenTheBodyIsRead)
   EXPECT_TRUE(refused.closedByServer());
 }
 
+TEST_F(HTTPServerConnectionTest, ChunkedBodiesAreReadByTheirFramingAndNothingBeyond)
+{
+  const std::string head = "POST " + RESOURCE + " HTTP/1.1\r\nHost: [::1]\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::vector<std::pair<std::string, int>> cases{
+    {"7\r\n{\"a\":1}\r\n0\r\n\r\n", 200},
+    {"3\r\n{\"a\r\n4;name=value\r\n\":1}\r\n0\r\nX-Trailer: t\r\n\r\n", 200},
+    {"7 \n{\"a\":1}\n0\n\n", 200},
+    {"zz\r\n{\"a\":1}\r\n0\r\n\r\n", 400},
+    {"3\r\n{\"a\":1}\r\n0\r\n\r\n", 400},
+    {"-7\r\n{\"a\":1}\r\n0\r\n\r\n", 400},
+    {"1000000000000000\r\n{\"a\":1}\r\n0\r\n\r\n", 400},
+  };
+  for (const auto& c : cases)
+  {
+    // A request that follows on the connection is served too when the body was whole.
+    Client client(server.port());
+    client.send(head + c.first + get());
+    const Received answer = client.receive();
+    EXPECT_EQ(c.second, answer.status) << c.first;
+    if (c.second == 200)
+    {
+      EXPECT_NE(std::string::npos, answer.body.find("\"a\":1")) << c.first;
+      EXPECT_EQ(200, client.receive().status) << c.first;
+    }
+    else
+    {
+      EXPECT_TRUE(client.closedByServer()) << c.first;
+    }
+  }
+}
+
 TEST_F(HTTPServerConnectionTest, WhatTheHandlerLeftOfABodyIsDroppedBeforeTheNextRequest)
 {
   // A preflight is answered without its body being read.

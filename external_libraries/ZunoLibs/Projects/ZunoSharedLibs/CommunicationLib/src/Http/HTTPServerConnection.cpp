@@ -15,6 +15,7 @@
 #include <Poco/String.h>
 #include <Poco/Timestamp.h>
 
+#include "Http/ConnectionSession.h"
 #include "ServerSocketImpl.h"
 
 namespace Zuno {
@@ -119,7 +120,7 @@ Poco::Net::HTTPResponse::HTTPStatus HTTPServerConnection::checkHead(const Poco::
 
 void HTTPServerConnection::run()
 {
-  Poco::Net::HTTPServerSession session(socket(), m_params);
+  ConnectionSession session(socket(), m_params);
   // An answer to a client that reads nothing holds the thread this long at the most.
   socket().setSendTimeout(m_params->getTimeout());
   auto* connection = dynamic_cast<ServerSocketImpl*>(socket().impl());
@@ -158,7 +159,7 @@ void HTTPServerConnection::run()
   }
 }
 
-HTTPServerConnection::Next HTTPServerConnection::serveRequest(Poco::Net::HTTPServerSession& session)
+HTTPServerConnection::Next HTTPServerConnection::serveRequest(ConnectionSession& session)
 {
   Poco::Net::HTTPServerResponseImpl response(session);
   std::unique_ptr<Poco::Net::HTTPServerRequestImpl> request;
@@ -196,6 +197,7 @@ HTTPServerConnection::Next HTTPServerConnection::serveRequest(Poco::Net::HTTPSer
     sendError(session, refused);
     return Next::Close;
   }
+  session.beginRequest(request->getChunkedTransferEncoding());
 
   response.setDate(Poco::Timestamp());
   response.setVersion(request->getVersion());
@@ -254,10 +256,10 @@ HTTPServerConnection::Next HTTPServerConnection::serveRequest(Poco::Net::HTTPSer
   {
     return Next::Close;
   }
-  return dropRestOfBody(*request) ? Next::Request : Next::Close;
+  return dropRestOfBody(*request, session) ? Next::Request : Next::Close;
 }
 
-bool HTTPServerConnection::dropRestOfBody(Poco::Net::HTTPServerRequestImpl& request)
+bool HTTPServerConnection::dropRestOfBody(Poco::Net::HTTPServerRequestImpl& request, ConnectionSession& session)
 {
   // Without a length and without chunks a request has no body (RFC 9112, 6.3).
   if (!request.hasContentLength() && !request.getChunkedTransferEncoding())
@@ -265,7 +267,7 @@ bool HTTPServerConnection::dropRestOfBody(Poco::Net::HTTPServerRequestImpl& requ
     return true;
   }
   const ReceiveDeadline deadline(socket().impl(), m_params->getBodyTimeout());
-  std::istream& body = request.stream();
+  std::istream& body = session.chunkedBody() != nullptr ? *session.chunkedBody() : request.stream();
   char buffer[8192];
   std::size_t dropped = 0;
   while (dropped <= DROPPED_BODY_LIMIT && (body.read(buffer, sizeof(buffer)) || body.gcount() > 0))

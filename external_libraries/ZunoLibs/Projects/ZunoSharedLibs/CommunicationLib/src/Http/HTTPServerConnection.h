@@ -20,12 +20,15 @@ class HTTPServerSession;
 namespace Zuno {
 namespace Net {
 
+class ConnectionSession;
+
 /// One client connection of a web-interface HTTP server, served from its start to its close on
 /// one worker thread of the server's pool: its requests are read and handed to the request
 /// handlers as by Poco's own server connection, with every wait on the client bounded, so that
 /// a slow or malformed client costs its own connection only, and only for a while:
 /// - The head of a request (request line and header fields) must come whole within the header
 ///   time-out (ServerParams), else the connection is closed without an answer.
+/// - A chunked body is read strictly (ConnectionSession): broken framing is a malformed body.
 /// - A head that cannot be read is answered 400; one whose HTTP version is not 1.0 or 1.1 505
 ///   (400 when it is no version at all); a Content-Length that is not one decimal number 400;
 ///   a transfer coding other than chunked 501, and chunked beside a Content-Length 400. Each of
@@ -73,9 +76,9 @@ private:
     Drop      ///< closed without more ado: the client left, was late, or the socket went on
   };
 
-  Next serveRequest(Poco::Net::HTTPServerSession& session) QEV_EXCLUDES(m_mutex);
+  Next serveRequest(ConnectionSession& session) QEV_EXCLUDES(m_mutex);
   /// What the handler left of a kept-alive request's body; false when it could not all go.
-  bool dropRestOfBody(Poco::Net::HTTPServerRequestImpl& request);
+  bool dropRestOfBody(Poco::Net::HTTPServerRequestImpl& request, ConnectionSession& session);
   void linger();
   static void sendError(Poco::Net::HTTPServerSession& session, Poco::Net::HTTPResponse::HTTPStatus status);
   void onServerStopped(const bool& abortCurrent) QEV_EXCLUDES(m_mutex);

@@ -3,6 +3,8 @@
 #include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerSession.h>
 
+#include "Http/ConnectionSession.h"
+
 namespace Zuno {
 namespace Net {
 
@@ -20,6 +22,14 @@ const Poco::Exception* RequestConnection::failureOf(Poco::Net::HTTPServerRequest
 {
   auto* served = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request);
   return served != nullptr ? served->session().networkException() : nullptr;
+}
+
+std::istream& RequestConnection::bodyOf(Poco::Net::HTTPServerRequest& request)
+{
+  auto* served = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request);
+  auto* session = served != nullptr ? dynamic_cast<ConnectionSession*>(&served->session()) : nullptr;
+  std::istream* chunked = session != nullptr ? session->chunkedBody() : nullptr;
+  return chunked != nullptr ? *chunked : request.stream();
 }
 
 }  // namespace Net

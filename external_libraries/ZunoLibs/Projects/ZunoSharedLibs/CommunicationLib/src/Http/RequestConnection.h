@@ -1,5 +1,7 @@
 #pragma once
 
+#include <istream>
+
 namespace Poco {
 class Exception;
 namespace Net {
@@ -23,6 +25,9 @@ public:
   /// What went wrong on the connection while the request was read (a time-out, a reset), null
   /// when nothing did: a body stream that failed without it was malformed, not cut off.
   static const Poco::Exception* failureOf(Poco::Net::HTTPServerRequest& request);
+  /// The stream to read the request's body from: for a chunked body on a connection of the web
+  /// interface's servers its strict reader (ConnectionSession), else the request's own stream.
+  static std::istream& bodyOf(Poco::Net::HTTPServerRequest& request);
 };
 
 }  // namespace Net

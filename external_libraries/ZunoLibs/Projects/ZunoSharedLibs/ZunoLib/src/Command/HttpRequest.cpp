@@ -135,7 +135,7 @@ void HttpRequest::readHttpServerRequestContent(Zuno::Net::HTTPEncoderDecoder* de
   {
     return;
   }
-  std::istream& raw = m_request.stream();
+  std::istream& raw = Net::RequestConnection::bodyOf(m_request);
   if (length > static_cast<Poco::Int64>(MAX_BODY_SIZE))
   {
     refuseBody(raw);
