@@ -144,13 +144,7 @@ def namespace_available():
 
 
 def set_up_other_address():
-    """In the test's own namespace: loopback up and OTHER_ADDRESS on a veth device."""
-    for command in (["ip", "link", "set", "lo", "up"],
-                    ["ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"],
-                    ["ip", "link", "set", "v0", "up"],
-                    ["ip", "link", "set", "v1", "up"],
-                    ["ip", "addr", "add", OTHER_ADDRESS + "/64", "dev", "v0", "nodad"]):
-        subprocess.run(command, check=True)
+    zuno_test_server.set_up_other_address(OTHER_ADDRESS)
 
 
 class OtherAddressTest(unittest.TestCase):
