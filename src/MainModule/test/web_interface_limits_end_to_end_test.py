@@ -289,20 +289,35 @@ class WebInterfaceLimitsTest(unittest.TestCase):
         self.assertEqual(200, self.get()[0].status)
         resting = self.engine.threads()
         flood = []
-        try:
-            for _ in range(200):
+
+        def flood_with(count):
+            """Opens count connections from the flooding address, each sending a byte of a head;
+            how many of them stay open (the others are closed at once)."""
+            opened = []
+            for _ in range(count):
                 client = connect(OTHER_ADDRESS)
                 send(client, b"G")
-                flood.append(client)
-            # Beyond its share, each connection of the address is closed at once.
-            pending = list(flood)
+                opened.append(client)
+            flood.extend(opened)
+            pending = list(opened)
             deadline = time.monotonic() + 2.0
             while pending and time.monotonic() < deadline:
                 readable, _, _ = select.select(pending, [], [], max(0.0, deadline - time.monotonic()))
                 for client in readable:
                     self.assertTrue(closed_by_server(client, 0))
                     pending.remove(client)
-            self.assertEqual(64, len(pending), "connections of one address still open")
+            return len(pending)
+        try:
+            start = time.monotonic()
+            held = flood_with(200)
+            if time.monotonic() - start < 5.0:
+                self.assertEqual(64, held, "connections of one address held open")
+            # Its heads are due 10 s after their start: while the flood lasts, the address is
+            # kept at its limit, so that its next connection is refused.
+            self.assertLessEqual(held, 64)
+            while held < 64:
+                held += flood_with(1)
+            self.assertEqual(0, flood_with(1))
             busy = self.engine.threads()
 
             answer, seconds = self.get()
