@@ -99,9 +99,7 @@ private:
 };
 
 /// The request handlers as one server sees them: its requests go to the factory's handlers until
-/// its link is cut, and its stop event reaches only its own connections (Poco raises a server's
-/// stop on the handler factory it was given, and every connection of every server on that factory
-/// hears it).
+/// its link is cut. (Each server tells its stop to its own connections, HTTPServer.)
 ///
 /// Poco 1.11 keeps a stopped server's connection dispatcher, and with it this view, for ever
 /// when the worker pool goes before a thread it was handed starts; with the link cut, the view
