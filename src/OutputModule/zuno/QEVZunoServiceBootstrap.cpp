@@ -30,6 +30,7 @@ using Zuno::TQService::TQServiceJSONDataCache;
 
 QEVZunoServiceBootstrap::QEVZunoServiceBootstrap(IServiceDataHandler* handler) {
     ApplicationServices::publish(Poco::SharedPtr<IServiceDataHandler>(new QEVIServiceDataHandlerDelegate(*handler)));
+    dataThread_.setQueueLimits(DATA_QUEUE_CRITICAL, DATA_QUEUE_LOWER);
     dataThread_.start();
     ApplicationServices::publish(
         Poco::SharedPtr<TQServiceJSONDataCache>(new QEVServiceJSONDataCache(dataThread_, handler)));

@@ -6,6 +6,7 @@
 
 #include <Poco/SharedPtr.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +48,13 @@ namespace qevservicezuno {
 /// entry-gone handler uses the registration alone. No lock of its own.
 class QEVZunoServiceBootstrap : public Zuno::Service::GenericServiceBootstrap {
 public:
+    /// The data queue's fill-level marks: from DATA_QUEUE_CRITICAL waiting messages on, HTTP
+    /// requests are answered 503 at once instead of waiting behind an overloaded data thread,
+    /// until the queue has drained to DATA_QUEUE_LOWER. Above one client's share of the
+    /// connections, so that one client alone does not turn the others away.
+    static constexpr std::size_t DATA_QUEUE_CRITICAL = 100;
+    static constexpr std::size_t DATA_QUEUE_LOWER = 50;
+
     /// handler decides client writes and outlives the bootstrap.
     explicit QEVZunoServiceBootstrap(Zuno::Mapping::IServiceDataHandler* handler);
     ~QEVZunoServiceBootstrap() override;

@@ -48,7 +48,7 @@ Zuno_Ifc_PortTuple_t portTuple(std::uint16_t clientPort, const std::string& clie
 
 }  // namespace
 
-ClientConnectionManager::ConnectionLimits::ConnectionLimits() : maxConnectionCountTotal(200)
+ClientConnectionManager::ConnectionLimits::ConnectionLimits() : maxConnectionCountTotal(200), maxConnectionCountPerPeer(64)
 {
 }
 
@@ -57,7 +57,7 @@ ClientConnectionManager::ClientConnectionManager() : ClientConnectionManager(Con
 }
 
 ClientConnectionManager::ClientConnectionManager(const ConnectionLimits& limits)
-  : m_maxConnectionCountTotal(limits.maxConnectionCountTotal)
+  : m_maxConnectionCountTotal(limits.maxConnectionCountTotal), m_maxConnectionCountPerPeer(limits.maxConnectionCountPerPeer)
 {
 }
 
@@ -86,24 +86,47 @@ bool ClientConnectionManager::addConnection(const ClientConnectionInformation& i
 {
   ZUNO_LOG_TRACE << "ClientConnectionManager::addConnection" << '\n';
   const std::string key = information.address.toString();
-  bool refused = false;
+  const std::string host = information.address.host().toString();
+  enum class Outcome { Admitted, TotalLimit, PeerLimit } outcome = Outcome::Admitted;
   {
     qev::MutexLock lock(m_mutex);
     const auto inserted = m_connections.emplace(key, information);
     if (inserted.second)
     {
+      std::uint32_t& ofHost = m_connectionsPerHost[host];
       if (m_connections.size() > m_maxConnectionCountTotal)
       {
+        outcome = Outcome::TotalLimit;
+      }
+      else if (ofHost >= m_maxConnectionCountPerPeer)
+      {
+        outcome = Outcome::PeerLimit;
+      }
+      if (outcome == Outcome::Admitted)
+      {
+        ++ofHost;
+      }
+      else
+      {
         m_connections.erase(inserted.first);
-        refused = true;
+        if (ofHost == 0)
+        {
+          m_connectionsPerHost.erase(host);
+        }
       }
       m_connectionCount.store(m_connections.size());
     }
   }
-  if (refused)
+  switch (outcome)
   {
+  case Outcome::TotalLimit:
     ZUNO_LOG_WARNING << "ClientConnectionManager.addClient: reached maximum number of total connections" << '\n';
     return false;
+  case Outcome::PeerLimit:
+    ZUNO_LOG_WARNING << "ClientConnectionManager.addClient: reached maximum number of connections of " << host << '\n';
+    return false;
+  case Outcome::Admitted:
+    break;
   }
   return true;
 }
@@ -116,6 +139,14 @@ void ClientConnectionManager::removeConnection(const Poco::Net::SocketAddress& a
   {
     qev::MutexLock lock(m_mutex);
     removed = m_connections.erase(key) != 0;
+    if (removed)
+    {
+      const auto ofHost = m_connectionsPerHost.find(address.host().toString());
+      if (ofHost != m_connectionsPerHost.end() && --ofHost->second == 0)
+      {
+        m_connectionsPerHost.erase(ofHost);
+      }
+    }
     m_connectionCount.store(m_connections.size());
   }
   if (!removed)

@@ -15,8 +15,9 @@ namespace Net {
 /// are not on this machine write: it judges the "Authorization" value a client sent. Nothing
 /// installs one in this program.
 ///
-/// Threads: called on the service's data thread (HTTP writes) and on the WebSocket worker
-/// (subscriptions), possibly at once; it must not wait for either.
+/// Threads: called on the HTTP servers' connection threads (writes, before their bodies are
+/// read) and on the WebSocket worker (subscriptions), possibly at once; it must not wait for
+/// the service's data thread or the WebSocket worker.
 class IRequestAuthoriser
 {
 public:

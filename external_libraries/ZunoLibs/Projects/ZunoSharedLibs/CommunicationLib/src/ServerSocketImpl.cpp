@@ -151,6 +151,63 @@ void ServerSocketImpl::close()
   Poco::Net::StreamSocketImpl::close();
 }
 
+Poco::Timespan ServerSocketImpl::untilDeadline() const
+{
+  const Poco::Timestamp::TimeDiff left = m_deadline - Poco::Timestamp();
+  return Poco::Timespan(left > 0 ? left : 0);
+}
+
+int ServerSocketImpl::receiveBytes(void* buffer, int length, int flags)
+{
+  if (m_hasDeadline)
+  {
+    const Poco::Timespan left = untilDeadline();
+    if (left.totalMicroseconds() == 0 || !Poco::Net::StreamSocketImpl::poll(left, SELECT_READ | SELECT_ERROR))
+    {
+      throw Poco::TimeoutException("No input before the receive deadline");
+    }
+  }
+  return Poco::Net::StreamSocketImpl::receiveBytes(buffer, length, flags);
+}
+
+bool ServerSocketImpl::poll(const Poco::Timespan& timeout, int mode)
+{
+  if (m_hasDeadline && (mode & SELECT_READ) != 0)
+  {
+    const Poco::Timespan left = untilDeadline();
+    return Poco::Net::StreamSocketImpl::poll(left < timeout ? left : timeout, mode);
+  }
+  return Poco::Net::StreamSocketImpl::poll(timeout, mode);
+}
+
+void ServerSocketImpl::setReceiveDeadline(const Poco::Timestamp& deadline)
+{
+  m_deadline = deadline;
+  m_hasDeadline = true;
+}
+
+void ServerSocketImpl::clearReceiveDeadline()
+{
+  m_hasDeadline = false;
+}
+
+ReceiveDeadline::ReceiveDeadline(Poco::Net::SocketImpl* socket, const Poco::Timespan& timeout)
+  : m_socket(dynamic_cast<ServerSocketImpl*>(socket))
+{
+  if (m_socket != nullptr)
+  {
+    m_socket->setReceiveDeadline(Poco::Timestamp() + timeout);
+  }
+}
+
+ReceiveDeadline::~ReceiveDeadline()
+{
+  if (m_socket != nullptr)
+  {
+    m_socket->clearReceiveDeadline();
+  }
+}
+
 Poco::Net::SocketAddress ServerSocketImpl::peerAddress()
 {
   return m_peerSocketAddress;

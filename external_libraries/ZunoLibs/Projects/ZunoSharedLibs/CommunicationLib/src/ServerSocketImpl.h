@@ -5,6 +5,8 @@
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocketImpl.h>
 #include <Poco/SharedPtr.h>
+#include <Poco/Timespan.h>
+#include <Poco/Timestamp.h>
 
 #include "ClientConnectionInformation.h"
 
@@ -21,9 +23,16 @@ class ClientConnectionManager;
 /// once the manager admitted it. The peer address of a connection socket is read once, when it
 /// is created, and handed out without a system call afterwards.
 ///
+/// A connection socket may carry a receive deadline: while one is set, no read of it and no
+/// wait for its input lasts past that moment, whatever the waits of the code reading it. The HTTP
+/// server sets one for the head of each request and the body reader for the body, so that a
+/// client sending a byte now and then cannot hold its connection's thread longer than the phase
+/// allows.
+///
 /// Threads: acceptConnection runs on the accept thread of its server; a connection socket is
-/// used and closed by one thread at a time (the server's worker, later the WebSocket threads).
-/// No lock of its own: the manager locks itself.
+/// used and closed by one thread at a time (the server's worker, later the WebSocket threads),
+/// which alone sets and reads its deadline; the server's stop may shut it down from another
+/// thread. No lock of its own: the manager locks itself.
 class ServerSocketImpl : public Poco::Net::StreamSocketImpl
 {
 public:
@@ -48,6 +57,16 @@ public:
 
   bool secure() const override;
 
+  /// Waits at most until the receive deadline, if one is set, then reads; Poco::TimeoutException
+  /// once the deadline has passed without input.
+  int receiveBytes(void* buffer, int length, int flags = 0) override;
+  /// A wait for input (SELECT_READ) ends at the receive deadline, if one is set, at the latest.
+  bool poll(const Poco::Timespan& timeout, int mode) override;
+
+  /// No read of this socket waits past the deadline until clearReceiveDeadline.
+  void setReceiveDeadline(const Poco::Timestamp& deadline);
+  void clearReceiveDeadline();
+
   /// Sets information's connectionMark to 0 and returns a new connection socket over the
   /// descriptor (owned by the caller).
   virtual ServerSocketImpl* createConnectionSocket(int descriptor, ClientConnectionInformation& information) const;
@@ -59,8 +78,27 @@ protected:
   ~ServerSocketImpl() override;
 
 private:
+  /// What is left until the receive deadline (never negative).
+  Poco::Timespan untilDeadline() const;
+
   Poco::SharedPtr<ClientConnectionManager> m_clientConnectionManager;
   Poco::Net::SocketAddress m_peerSocketAddress;
+  bool m_hasDeadline = false;
+  Poco::Timestamp m_deadline;
+};
+
+/// Sets the receive deadline of a connection socket for the life of the object and clears it
+/// when the object goes; does nothing on a socket that is no ServerSocketImpl.
+class ReceiveDeadline
+{
+public:
+  ReceiveDeadline(Poco::Net::SocketImpl* socket, const Poco::Timespan& timeout);
+  ~ReceiveDeadline();
+  ReceiveDeadline(const ReceiveDeadline&) = delete;
+  ReceiveDeadline& operator=(const ReceiveDeadline&) = delete;
+
+private:
+  ServerSocketImpl* m_socket;
 };
 
 }  // namespace Net

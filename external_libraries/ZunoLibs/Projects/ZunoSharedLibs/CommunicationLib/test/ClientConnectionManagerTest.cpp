@@ -47,25 +47,62 @@ protected:
   ClientConnectionManager manager;
 };
 
+// A client on one of four hosts, so that the total limit is reached before any host's own.
+ClientConnectionInformation spreadClient(int port)
+{
+  return client("[fd00::" + std::to_string(port % 4 + 1) + "]:" + std::to_string(port));
+}
+
 TEST_F(ClientConnectionManagerTest, AdmitsUpToTheTotalLimitAndRefusesTheNextOne)
 {
   EXPECT_EQ(200u, manager.getMaxConnectionCountTotal());
   for (int port = 1; port <= 200; ++port)
   {
     EXPECT_FALSE(manager.isMaxConnectionCountReached());
-    ASSERT_TRUE(manager.addConnection(client("[::1]:" + std::to_string(port))));
+    ASSERT_TRUE(manager.addConnection(spreadClient(port)));
   }
   EXPECT_TRUE(manager.isMaxConnectionCountReached());
   log.clear();
 
-  EXPECT_FALSE(manager.addConnection(client("[::1]:201")));
+  EXPECT_FALSE(manager.addConnection(spreadClient(201)));
   EXPECT_TRUE(log.contains("Warning: ClientConnectionManager.addClient: reached maximum number of total connections"));
   // An address that is registered already is admitted without a new record.
-  EXPECT_TRUE(manager.addConnection(client("[::1]:200")));
+  EXPECT_TRUE(manager.addConnection(spreadClient(200)));
 
-  manager.removeConnection(Poco::Net::SocketAddress("[::1]:1"));
+  manager.removeConnection(spreadClient(1).address);
   EXPECT_FALSE(manager.isMaxConnectionCountReached());
-  EXPECT_TRUE(manager.addConnection(client("[::1]:201")));
+  EXPECT_TRUE(manager.addConnection(spreadClient(201)));
+}
+
+TEST_F(ClientConnectionManagerTest, OneHostAddressGetsAtMostThePerPeerLimitLoopbackIncluded)
+{
+  EXPECT_EQ(64u, manager.getMaxConnectionCountPerPeer());
+  for (int port = 1; port <= 64; ++port)
+  {
+    ASSERT_TRUE(manager.addConnection(client("[::1]:" + std::to_string(port))));
+  }
+  log.clear();
+  EXPECT_FALSE(manager.addConnection(client("[::1]:65")));
+  EXPECT_TRUE(log.contains("Warning: ClientConnectionManager.addClient: reached maximum number of connections of ::1"));
+  EXPECT_FALSE(manager.isMaxConnectionCountReached());
+
+  // Other hosts, and an address that is registered already, are still admitted.
+  EXPECT_TRUE(manager.addConnection(client("[fd00::1]:65")));
+  EXPECT_TRUE(manager.addConnection(client("[::1]:64")));
+  // A refused connection leaves no record behind: closing one admits the next.
+  manager.removeConnection(Poco::Net::SocketAddress("[::1]:65"));
+  EXPECT_FALSE(manager.addConnection(client("[::1]:66")));
+  manager.removeConnection(Poco::Net::SocketAddress("[::1]:1"));
+  EXPECT_TRUE(manager.addConnection(client("[::1]:66")));
+  EXPECT_FALSE(manager.addConnection(client("[::1]:67")));
+
+  ClientConnectionManager::ConnectionLimits wider;
+  wider.maxConnectionCountPerPeer = 200;
+  ClientConnectionManager widened(wider);
+  for (int port = 1; port <= 200; ++port)
+  {
+    ASSERT_TRUE(widened.addConnection(client("[::1]:" + std::to_string(port))));
+  }
 }
 
 TEST_F(ClientConnectionManagerTest, IsReadyOnlyOnceAServerStarted)

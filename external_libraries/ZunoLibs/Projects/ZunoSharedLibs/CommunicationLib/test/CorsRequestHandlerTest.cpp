@@ -167,6 +167,12 @@ TEST(HeaderTest, ConfidentialMembersOfJsonTextsAreRedactedForLogs)
     {R"({"authorization" : {"token":["a","b}"]},"b":1})", R"({"authorization" : "<redacted>","b":1})"},
     {"{\"Cookie\":42}\n{\"x\":\"Authorization\"}", "{\"Cookie\":\"<redacted>\"}\n{\"x\":\"Authorization\"}"},
     {"{\"Authorization\":\"never closed", "{\"Authorization\":\"<redacted>\""},
+    // Names spelt with escapes are the names a parser reads.
+    {R"({"\u0041uthorization":"Bearer x","event":"/a"})", R"({"\u0041uthorization":"<redacted>","event":"/a"})"},
+    {R"({"Auth\u006Fri\u007aation":["x"],"\"Cookie\"":"kept"})",
+     R"({"Auth\u006Fri\u007aation":"<redacted>","\"Cookie\"":"kept"})"},
+    {R"({"C\ookie":"x","Cooki\u00e9":"kept","\u0043ookie\u":"kept"})",
+     R"({"C\ookie":"<redacted>","Cooki\u00e9":"kept","\u0043ookie\u":"kept"})"},
     {R"({"plain":"text"})", R"({"plain":"text"})"},
     {"not json", "not json"}};
   for (const auto& c : cases)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <Poco/Exception.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/StreamSocket.h>
 #include <gtest/gtest.h>
@@ -153,6 +154,27 @@ TEST_F(ServerSocketTest, AtTheLimitNewConnectionsAreRefusedUntilOneCloses)
   Poco::Net::StreamSocket third = connectClient();
   EXPECT_NO_THROW(listening->acceptConnection(address));
   EXPECT_EQ(third.address(), address);
+}
+
+TEST_F(ServerSocketTest, NoReadOrWaitForInputLastsPastTheReceiveDeadline)
+{
+  manager->notifyServerHasBeenStarted();
+  Poco::Net::StreamSocket client = connectClient();
+  Poco::Net::SocketAddress address;
+  Poco::Net::StreamSocket connection = listening->acceptConnection(address);
+  char buffer[4] = {};
+  client.sendBytes("a", 1);
+  {
+    const ReceiveDeadline deadline(connection.impl(), Poco::Timespan(0, 200000));
+    EXPECT_EQ(1, connection.receiveBytes(buffer, sizeof(buffer))) << "input already there is read";
+    // Ends at the deadline, not after the minute it was asked to wait.
+    EXPECT_FALSE(connection.poll(Poco::Timespan(60, 0), Poco::Net::Socket::SELECT_READ));
+    EXPECT_THROW(connection.receiveBytes(buffer, sizeof(buffer)), Poco::TimeoutException);
+  }
+  // Without a deadline a read waits for the input.
+  client.sendBytes("b", 1);
+  EXPECT_EQ(1, connection.receiveBytes(buffer, sizeof(buffer)));
+  EXPECT_EQ('b', buffer[0]);
 }
 
 TEST_F(ServerSocketTest, ASecondServerCannotListenOnTheSamePort)

@@ -144,7 +144,8 @@ class HttpEndToEndTest(unittest.TestCase):
 
 class ConnectionLimitTest(unittest.TestCase):
     def setUp(self):
-        self.server = Server(log_level="trace")
+        # All from [::1]: one client address may hold them all here.
+        self.server = Server(log_level="trace", options=["--per-peer-limit", "200"])
         self.clients = []
 
     def tearDown(self):

@@ -15,6 +15,17 @@ BINARY = None
 DEADLINE = 20.0  # seconds for a server event to show
 
 
+def set_up_other_address(address):
+    """Only in a network namespace of the test's own: the loopback interface up and address on a
+    veth device, a client address that is not a loopback address."""
+    for command in (["ip", "link", "set", "lo", "up"],
+                    ["ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"],
+                    ["ip", "link", "set", "v0", "up"],
+                    ["ip", "link", "set", "v1", "up"],
+                    ["ip", "addr", "add", address + "/64", "dev", "v0", "nodad"]):
+        subprocess.run(command, check=True)
+
+
 def free_port():
     with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as probe:
         probe.bind(("::1", 0))

@@ -7,7 +7,6 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/SynchronizedObject.h>
 #include <Poco/URI.h>
 
 #include "AccessDecision.h"
@@ -46,6 +45,8 @@ void sendError(Poco::Net::HTTPServerResponse& response, Net::HTTPEncoderDecoder&
 
 }  // namespace
 
+constexpr std::chrono::milliseconds HttpRequestHandlerBase::DEFAULT_DATA_WAIT_LIMIT;
+
 HttpRequestHandlerBase::HttpRequestHandlerBase(Util::MessageSync& sync) : m_sync(sync)
 {
   m_cors.setAllowedMethods(allowedMethods());
@@ -64,40 +65,58 @@ void HttpRequestHandlerBase::handleRequest(Poco::Net::HTTPServerRequest& request
                                            Poco::Net::HTTPServerResponse& response)
 {
   response.setStatus(Status::HTTP_INTERNAL_SERVER_ERROR);
+  Poco::AutoPtr<XODDataMessage> message = admit(request, response);
+  if (message.isNull())
+  {
+    return;
+  }
   // A full queue is answered here, so that it does not grow further.
   if (m_sync.isQueueCritical())
   {
     answerUnavailable(request, response, "message data queue overflow");
     return;
   }
-  Poco::SharedPtr<Poco::SynchronizedObject> answered(new Poco::SynchronizedObject());
-  auto* message = new XODDataMessage(this, request, response, answered);
-  if (!m_sync.enqueueDataMessage(message, Util::MESSAGE_PRIO_DATA))
+  // The queue's own reference; the data thread lets it go.
+  message->duplicate();
+  if (!m_sync.enqueueDataMessage(message.get(), Util::MESSAGE_PRIO_DATA))
   {
-    ZUNO_LOG_WARNING << "handleRequest Could not enqueue message!" << '\n';
     message->release();
+    ZUNO_LOG_WARNING << "handleRequest Could not enqueue message!" << '\n';
     answerUnavailable(request, response, "");
     return;
   }
-  answered->wait();
-  // The data thread has let go of request and response; it left them unanswered only when the
-  // processing failed before the answer went out.
-  if (!response.sent())
+  if (!message->awaitData(m_dataWaitLimit))
   {
-    Net::HTTPEncoderDecoder encoder(request, response);
-    sendError(response, encoder, Status::HTTP_INTERNAL_SERVER_ERROR, "");
+    ZUNO_LOG_WARNING << "handleRequest No answer of the data thread within " << m_dataWaitLimit.count() << " ms!"
+                     << '\n';
+    answerUnavailable(request, response, "");
+    return;
   }
+  message->deliver();
 }
 
 void HttpRequestHandlerBase::processRequestSync(Poco::Net::HTTPServerRequest& request,
                                                 Poco::Net::HTTPServerResponse& response)
 {
-  if (!m_cors.handleRequest(request, response))
+  Poco::AutoPtr<XODDataMessage> message = admit(request, response);
+  if (message.isNull())
   {
     return;
   }
+  message->processData();
+  message->destroyData();
+  message->deliver();
+}
+
+Poco::AutoPtr<XODDataMessage> HttpRequestHandlerBase::admit(Poco::Net::HTTPServerRequest& request,
+                                                            Poco::Net::HTTPServerResponse& response)
+{
+  if (!m_cors.handleRequest(request, response))
+  {
+    return nullptr;
+  }
   ZUNO_LOG_INFO << "Request from " << request.clientAddress().toString() << '\n';
-  Net::HTTPEncoderDecoder encoder(request, response);
+  Poco::AutoPtr<XODDataMessage> message(new XODDataMessage(*this, request, response));
 
   if (Net::HTTPCacheHandler::checkRequestHeader(request))
   {
@@ -106,38 +125,86 @@ void HttpRequestHandlerBase::processRequestSync(Poco::Net::HTTPServerRequest& re
     response.setContentLength(0);
     response.send();
     HttpResponse::logResponseHeader(response);
-    return;
+    return nullptr;
   }
 
   std::unique_ptr<HttpRequest> parsed;
   try
   {
-    parsed.reset(new HttpRequest(request, encoder));
+    parsed.reset(new HttpRequest(request, HttpRequest::HeadOnly()));
   }
   catch (const Poco::URISyntaxException&)
   {
-    sendError(response, encoder, Status::HTTP_BAD_REQUEST, "wrong URI syntax");
+    sendError(response, message->encoder(), Status::HTTP_BAD_REQUEST, "wrong URI syntax");
     ZUNO_LOG_WARNING << "Failed to parse URI (" << request.getURI() << ")" << '\n';
-    return;
-  }
-  catch (const Command::RequestEntityTooLargeException& exception)
-  {
-    sendError(response, encoder, Status::HTTP_REQUEST_ENTITY_TOO_LARGE, "");
-    ZUNO_LOG_WARNING << exception.displayText() << '\n';
-    return;
+    return nullptr;
   }
   catch (...)
   {
-    sendError(response, encoder, Status::HTTP_INTERNAL_SERVER_ERROR, "");
+    sendError(response, message->encoder(), Status::HTTP_INTERNAL_SERVER_ERROR, "");
     ZUNO_LOG_WARNING << "Unknown exception while parsing URI (" << request.getURI() << ")" << '\n';
-    return;
+    return nullptr;
   }
 
-  const Poco::URI uri(request.getURI());
+  const std::string& method = request.getMethod();
+  const bool write = method == HTTPRequest::HTTP_DELETE || method == HTTPRequest::HTTP_POST;
+  if (write &&
+      !Net::AccessDecision::allows(request.clientAddress(), request.get(Net::AccessDecision::AUTHORIZATION, "")))
+  {
+    // Its body is not read: the connection closes after the answer.
+    if (request.getChunkedTransferEncoding() || (request.hasContentLength() && request.getContentLength64() > 0))
+    {
+      response.setKeepAlive(false);
+    }
+    sendError(response, message->encoder(), Status::HTTP_FORBIDDEN, "");
+    return nullptr;
+  }
+  if (!readBody(*parsed, *message))
+  {
+    return nullptr;
+  }
   std::vector<std::string> segments;
-  uri.getPathSegments(segments);
+  parsed->getUri().getPathSegments(segments);
+  message->setRequest(std::move(parsed), std::move(segments));
+  return message;
+}
+
+bool HttpRequestHandlerBase::readBody(HttpRequest& parsed, XODDataMessage& message)
+{
+  Poco::Net::HTTPServerResponse& response = message.response();
+  try
+  {
+    // Only POST hands its body on; the others read theirs to its end all the same.
+    parsed.readHttpServerRequestContent(&message.encoder(), message.request().getMethod() == HTTPRequest::HTTP_POST);
+    return true;
+  }
+  catch (const Command::RequestEntityTooLargeException& exception)
+  {
+    sendError(response, message.encoder(), Status::HTTP_REQUEST_ENTITY_TOO_LARGE, "");
+    ZUNO_LOG_WARNING << exception.displayText() << '\n';
+  }
+  catch (const Poco::TimeoutException& exception)
+  {
+    sendError(response, message.encoder(), Status::HTTP_REQUEST_TIMEOUT, "");
+    ZUNO_LOG_WARNING << exception.displayText() << '\n';
+  }
+  catch (const Poco::DataFormatException& exception)
+  {
+    sendError(response, message.encoder(), Status::HTTP_BAD_REQUEST, "");
+    ZUNO_LOG_WARNING << exception.displayText() << '\n';
+  }
+  catch (const Poco::IOException& exception)
+  {
+    // Nobody is left to answer.
+    ZUNO_LOG_INFO << exception.displayText() << '\n';
+  }
+  return false;
+}
+
+void HttpRequestHandlerBase::answer(XODDataMessage& message) const
+{
   HttpResponse answer;
-  const HTTPStatus status = dispatch(request, *parsed, answer, uri, segments);
+  const HTTPStatus status = dispatch(message.parsed(), answer, message.segments());
   answer.setStatus(status);
 
   if (!HttpResponse::isSuccess(status))
@@ -146,20 +213,19 @@ void HttpRequestHandlerBase::processRequestSync(Poco::Net::HTTPServerRequest& re
     {
       answer = HttpResponse::createError(status, "");
     }
-    answer.send(response, encoder, false);
+    message.prepare(answer, false);
     return;
   }
-  const std::string& method = request.getMethod();
+  const std::string& method = message.request().getMethod();
   const bool head = method == HTTPRequest::HTTP_HEAD;
   if (head || method == HTTPRequest::HTTP_GET)
   {
-    if (Net::ZunoHttpCacheHandler::handleRequest(request, response, answer))
+    if (Net::ZunoHttpCacheHandler::handleRequest(message.request(), message.response(), answer))
     {
-      response.send();
-      HttpResponse::logResponseHeader(response);
+      message.prepareHeaderOnly();
       return;
     }
-    answer.send(response, encoder, head);
+    message.prepare(answer, head);
     return;
   }
   if (!answer.hasContent())
@@ -169,34 +235,27 @@ void HttpRequestHandlerBase::processRequestSync(Poco::Net::HTTPServerRequest& re
     answer = HttpResponse::createStatusOk(status);
     answer.location = location;
   }
-  answer.send(response, encoder, false);
+  message.prepare(answer, false);
 }
 
-HttpRequestHandlerBase::HTTPStatus HttpRequestHandlerBase::dispatch(Poco::Net::HTTPServerRequest& request,
-                                                                    const HttpRequest& parsed, HttpResponse& answer,
-                                                                    const Poco::URI& uri,
+HttpRequestHandlerBase::HTTPStatus HttpRequestHandlerBase::dispatch(const HttpRequest& parsed, HttpResponse& answer,
                                                                     const std::vector<std::string>& segments) const
 {
   try
   {
-    const std::string& method = request.getMethod();
+    const Poco::URI& uri = parsed.getUri();
+    const std::string& method = parsed.getHttpRequest().getMethod();
     if (method == HTTPRequest::HTTP_HEAD)
     {
-      return processHeadRequest(HttpRequest(request), answer, uri, segments);
+      return processHeadRequest(parsed, answer, uri, segments);
     }
     if (method == HTTPRequest::HTTP_GET)
     {
-      return processGetRequest(HttpRequest(request), answer, uri, segments);
-    }
-    const bool write = method == HTTPRequest::HTTP_DELETE || method == HTTPRequest::HTTP_POST;
-    if (write &&
-        !Net::AccessDecision::allows(request.clientAddress(), request.get(Net::AccessDecision::AUTHORIZATION, "")))
-    {
-      return Status::HTTP_FORBIDDEN;
+      return processGetRequest(parsed, answer, uri, segments);
     }
     if (method == HTTPRequest::HTTP_DELETE)
     {
-      return processDeleteRequest(HttpRequest(request), answer, uri, segments);
+      return processDeleteRequest(parsed, answer, uri, segments);
     }
     if (method == HTTPRequest::HTTP_POST)
     {

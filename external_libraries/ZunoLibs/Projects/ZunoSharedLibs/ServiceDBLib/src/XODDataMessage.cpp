@@ -1,50 +1,109 @@
 #include "XODDataMessage.h"
 
-#include <Poco/Exception.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
 
+#include "Command/HttpRequest.h"
+#include "Command/HttpResponse.h"
 #include "HttpRequestHandlerBase.h"
-#include "Logging/Log.h"
 
 namespace Zuno {
 
-XODDataMessage::XODDataMessage(HttpRequestHandlerBase* handler, Poco::Net::HTTPServerRequest& request,
-                               Poco::Net::HTTPServerResponse& response,
-                               Poco::SharedPtr<Poco::SynchronizedObject> waitObject)
-  : Util::DataWaitMessageBase(std::move(waitObject)), m_handler(handler), m_request(request), m_response(response)
-{}
-
-XODDataMessage::XODDataMessage(HttpRequestHandlerBase* handler, Poco::Net::HTTPServerRequest& request,
+XODDataMessage::XODDataMessage(const HttpRequestHandlerBase& handler, Poco::Net::HTTPServerRequest& request,
                                Poco::Net::HTTPServerResponse& response)
-  : XODDataMessage(handler, request, response, Poco::SharedPtr<Poco::SynchronizedObject>())
-{}
+  : m_handler(handler), m_request(request), m_response(response), m_encoder(request, response)
+{
+}
 
 XODDataMessage::~XODDataMessage() = default;
 
+void XODDataMessage::setRequest(std::unique_ptr<Command::HttpRequest> parsed, std::vector<std::string> segments)
+{
+  m_parsed = std::move(parsed);
+  m_segments = std::move(segments);
+}
+
 void XODDataMessage::processData()
 {
+  {
+    qev::MutexLock lock(m_mutex);
+    if (m_state == State::Withdrawn)
+    {
+      return;
+    }
+    m_state = State::Running;
+  }
   m_processed = true;
-  m_handler->processRequestSync(m_request, m_response);
+  m_handler.answer(*this);
 }
 
 void XODDataMessage::destroyData()
 {
-  if (!m_processed)
   {
-    // The sender must be released whatever the answer does.
-    try
+    qev::MutexLock lock(m_mutex);
+    if (m_state == State::Withdrawn)
     {
-      HttpRequestHandlerBase::answerUnavailable(m_request, m_response, "");
+      return;
     }
-    catch (const Poco::Exception& exception)
-    {
-      ZUNO_LOG_ERROR << "destroyData: " << exception.displayText() << '\n';
-    }
-    catch (...)
-    {
-      ZUNO_LOG_ERROR << "destroyData: unknown exception!" << '\n';
-    }
+    m_state = State::Done;
   }
-  Util::DataWaitMessageBase::destroyData();
+  m_changed.notify_all();
+}
+
+bool XODDataMessage::awaitData(std::chrono::milliseconds limit)
+{
+  qev::MutexLock lock(m_mutex);
+  const auto done = [this]() QEV_REQUIRES(m_mutex) { return m_state == State::Done; };
+  if (lock.waitFor(m_changed, limit, done))
+  {
+    return true;
+  }
+  if (m_state == State::Queued)
+  {
+    m_state = State::Withdrawn;
+    return false;
+  }
+  // Taken already: its answer comes, however long the operation takes.
+  lock.wait(m_changed, done);
+  return true;
+}
+
+void XODDataMessage::prepare(const Command::HttpResponse& answer, bool headerOnly)
+{
+  answer.prepare(m_response, m_encoder, m_body);
+  m_delivery = headerOnly ? Delivery::HeaderWithBodyLength : Delivery::HeaderAndBody;
+}
+
+void XODDataMessage::prepareHeaderOnly()
+{
+  m_delivery = Delivery::Header;
+}
+
+void XODDataMessage::deliver()
+{
+  switch (m_delivery)
+  {
+  case Delivery::Nothing:
+    if (m_processed)
+    {
+      Command::HttpResponse::createError(Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, "")
+        .send(m_response, m_encoder, false);
+    }
+    else
+    {
+      Command::HttpResponse::createError(Poco::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE, "")
+        .send(m_response, m_encoder, false);
+    }
+    return;
+  case Delivery::Header:
+    m_response.send();
+    Command::HttpResponse::logResponseHeader(m_response);
+    return;
+  case Delivery::HeaderWithBodyLength:
+  case Delivery::HeaderAndBody:
+    Command::HttpResponse::sendPrepared(m_response, m_body, m_delivery == Delivery::HeaderWithBodyLength);
+    return;
+  }
 }
 
 }  // namespace Zuno

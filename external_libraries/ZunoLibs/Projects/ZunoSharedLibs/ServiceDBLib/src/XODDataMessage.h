@@ -1,9 +1,15 @@
 #pragma once
 
-#include <Poco/SharedPtr.h>
-#include <Poco/SynchronizedObject.h>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "Message/DataWaitMessageBase.h"
+#include "Http/HTTPEncoderDecoder.h"
+#include "Message/DataMessageBase.h"
+#include "ThreadSafety/Mutex.h"
+#include "Util/AccessibleStringStream.h"
 
 namespace Poco {
 namespace Net {
@@ -14,34 +20,90 @@ class HTTPServerResponse;
 
 namespace Zuno {
 
+namespace Command {
+class HttpRequest;
+class HttpResponse;
+}  // namespace Command
+
 class HttpRequestHandlerBase;
 
-/// One HTTP request on its way from a server thread to the service's data thread. The
-/// handler, request and response belong to the server thread, which stays blocked on the wait
-/// object until destroyData has signalled it, so they outlive every use here.
+/// One HTTP request on its way from the server thread that read it whole to the service's data
+/// thread, and its answer on the way back. The data thread runs the service's operation and
+/// prepares the answer (status and header fields on the server response, the body coded into
+/// a buffer) but never touches the connection: the server thread sends what was prepared.
 ///
-/// Threads: built on the server thread; processData and destroyData run on the data thread.
-class XODDataMessage : public Util::DataWaitMessageBase
+/// A server thread that has waited its limit before the data thread took the request withdraws
+/// it: the data thread then drops it unprocessed, and never touches the handler, request and
+/// response, which go with the server thread.
+///
+/// Threads: built, awaited and delivered on the server thread; processData and destroyData on
+/// the data thread. m_mutex guards m_state; the server thread waits on m_changed with it
+/// released. Everything else is touched by one thread at a time: by the data thread from
+/// taking the request (Running) until it lets go of it (Done), by the server thread otherwise.
+class XODDataMessage : public Util::DataMessageBase
 {
 public:
-  XODDataMessage(HttpRequestHandlerBase* handler, Poco::Net::HTTPServerRequest& request,
-                 Poco::Net::HTTPServerResponse& response, Poco::SharedPtr<Poco::SynchronizedObject> waitObject);
-  XODDataMessage(HttpRequestHandlerBase* handler, Poco::Net::HTTPServerRequest& request,
+  /// Makes the request's encoder (which marks the answer's coding on the response).
+  XODDataMessage(const HttpRequestHandlerBase& handler, Poco::Net::HTTPServerRequest& request,
                  Poco::Net::HTTPServerResponse& response);
 
+  /// Server thread, before queueing: the request object, read whole, and its path segments.
+  void setRequest(std::unique_ptr<Command::HttpRequest> parsed, std::vector<std::string> segments);
+
+  /// The handler's answer, unless the request was withdrawn.
   void processData() override;
-  /// A request the data thread took but did not process (the queue closed first) is answered
-  /// 503 before the waiting server thread is released.
-  void destroyData() override;
+  /// Lets the server thread go on (after processData, or instead of it once the queue closed).
+  void destroyData() override QEV_EXCLUDES(m_mutex);
+
+  /// Server thread: true once the data thread is done with the request; false when the limit
+  /// passed before the data thread took it, which is then withdrawn.
+  bool awaitData(std::chrono::milliseconds limit) QEV_EXCLUDES(m_mutex);
+  /// Server thread, after awaitData: sends the prepared answer; 500 when the processing failed
+  /// before the answer was prepared, 503 when the request was not processed.
+  void deliver();
+
+  // For the handler's answer on the data thread.
+  Poco::Net::HTTPServerRequest& request() { return m_request; }
+  Poco::Net::HTTPServerResponse& response() { return m_response; }
+  const Command::HttpRequest& parsed() const { return *m_parsed; }
+  const std::vector<std::string>& segments() const { return m_segments; }
+  Net::HTTPEncoderDecoder& encoder() { return m_encoder; }
+  /// The answer to send: header and body, or with headerOnly the header with the body's length.
+  void prepare(const Command::HttpResponse& answer, bool headerOnly);
+  /// The header as the server response holds it, without a body (304).
+  void prepareHeaderOnly();
 
 protected:
   ~XODDataMessage() override;
 
 private:
-  HttpRequestHandlerBase* m_handler;
+  enum class State
+  {
+    Queued,
+    Running,
+    Done,
+    Withdrawn
+  };
+  enum class Delivery
+  {
+    Nothing,
+    Header,
+    HeaderWithBodyLength,
+    HeaderAndBody
+  };
+
+  const HttpRequestHandlerBase& m_handler;
   Poco::Net::HTTPServerRequest& m_request;
   Poco::Net::HTTPServerResponse& m_response;
+  Net::HTTPEncoderDecoder m_encoder;
+  std::unique_ptr<Command::HttpRequest> m_parsed;
+  std::vector<std::string> m_segments;
   bool m_processed = false;
+  Delivery m_delivery = Delivery::Nothing;
+  Util::AccessibleStringStream m_body;
+  qev::Mutex m_mutex;
+  std::condition_variable m_changed;
+  State m_state QEV_GUARDED_BY(m_mutex) = State::Queued;
 };
 
 }  // namespace Zuno

@@ -204,6 +204,43 @@ TEST_F(ClientPostTest, AFailedQueryUpdateIsRevertedWithTheStoredValues)
   EXPECT_FALSE(log.contains("Failed to apply backup to revert previous change for XObject " + uuids[0]));
 }
 
+TEST_F(ClientPostTest, TextsLongerThanTheLimitAreRefusedBeforeAnythingIsStored)
+{
+  const std::string uuid = insert();
+  const std::string limit(MappingServiceJSONDataCache::DEFAULT_MAX_CLIENT_TEXT_BYTES, 'x');
+  const std::string longer = limit + "x";
+  const std::string refusal =
+    R"x({"code":400,"message":"POST is invalid (text longer than 256 bytes)","status":"error"})x";
+  struct Case
+  {
+    std::string uri;
+    std::string body;
+    std::string member;
+  };
+  const std::vector<Case> cases{{"/svc/things", R"({"label":")" + longer + R"("})", "label"},
+                                {"/svc/things", R"({"tags":["a",")" + longer + R"("]})", "tags"},
+                                {"/svc/things", R"({"label":"a",")" + longer + R"(":1})", limit.substr(0, 64) + "..."},
+                                {"/svc/things/" + uuid, R"({"label":")" + longer + R"("})", "label"},
+                                {"/svc/things?speed=1", R"({"label":")" + longer + R"("})", "label"}};
+  for (const auto& c : cases)
+  {
+    log.clear();
+    EXPECT_EQ(400, post(c.uri, c.body)) << c.uri << " " << c.member;
+    EXPECT_EQ(refusal, body()) << c.uri;
+    EXPECT_TRUE(log.contains("Error: POST refused: a text of \"" + c.member + "\" is longer than 256 bytes")) << c.uri;
+    for (const auto& line : log.lines())
+    {
+      EXPECT_EQ(std::string::npos, line.find(longer)) << c.uri << ": " << line.substr(0, 80);
+    }
+  }
+  EXPECT_EQ(1u, count());
+  EXPECT_TRUE(handler.trace().empty());
+
+  EXPECT_EQ(201, post("/svc/things", R"({"label":")" + limit + R"(","tags":[")" + limit + R"("]})"));
+  cache.setMaxClientTextBytes(1024);
+  EXPECT_EQ(201, post("/svc/things", R"({"label":")" + longer + R"("})"));
+}
+
 TEST_F(ClientPostTest, AnotherApiVersionIsAnswered404AndChangesNothing)
 {
   const std::string uuid = insert();

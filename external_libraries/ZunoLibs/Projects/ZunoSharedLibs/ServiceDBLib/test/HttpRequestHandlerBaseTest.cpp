@@ -1,6 +1,8 @@
 #include "HttpRequestHandlerBase.h"
 
+#include <chrono>
 #include <functional>
+#include <istream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -20,7 +22,6 @@
 #include "Message/DataWaitMessageBase.h"
 #include "Message/MessageSync.h"
 #include "OEMInterface/testing/HostLog.h"
-#include "XODDataMessage.h"
 
 namespace Zuno {
 namespace {
@@ -155,6 +156,25 @@ TEST_F(HttpRequestHandlerBaseTest, EachMethodReachesItsOperationOnTheDataThreadA
     EXPECT_EQ(sync.getWorkerTID(), tid);
   }
   EXPECT_TRUE(log.contains("Info: Request from [::1]:50000"));
+}
+
+TEST_F(HttpRequestHandlerBaseTest, TheDataThreadPreparesTheAnswerAndTheServerThreadSendsIt)
+{
+  for (const char* method : {"GET", "POST"})
+  {
+    FakeServerRequest request(method, "/api/v1/svc/res", "{}");
+    request.setContentLength(2);
+    Poco::Thread::TID server{};
+    ScriptedHandler handler(sync, script);
+    std::thread serving([&] {
+      server = Poco::Thread::currentTid();
+      handler.handleRequest(request, request.fakeResponse());
+    });
+    serving.join();
+    EXPECT_EQ(200, request.fakeResponse().getStatus()) << method;
+    EXPECT_EQ(1, request.fakeResponse().sendCount()) << method;
+    EXPECT_EQ(server, request.fakeResponse().senderTid()) << method;
+  }
 }
 
 TEST_F(HttpRequestHandlerBaseTest, MethodsWithoutAnOperationGet405WithTheDefaultBody)
@@ -302,10 +322,16 @@ TEST_F(HttpRequestHandlerBaseTest, WritesFromPeersOffThisMachineAre403AndReadsAr
   for (const char* method : {"POST", "DELETE", "GET"})
   {
     FakeServerRequest request(method, "/api/v1/svc/res", "{}");
+    request.setContentLength(2);
+    request.fakeResponse().setKeepAlive(true);
     request.setClientAddress(Poco::Net::SocketAddress("[fd00::1]:50000"));
     request.set("Authorization", "Bearer anything");
     handle(request);
-    EXPECT_EQ(std::string(method) == "GET" ? 200 : 403, request.fakeResponse().getStatus()) << method;
+    const bool read = std::string(method) == "GET";
+    EXPECT_EQ(read ? 200 : 403, request.fakeResponse().getStatus()) << method;
+    // A refused write's body is not read: the connection closes after the answer.
+    EXPECT_EQ(read, request.stream().peek() == std::istream::traits_type::eof()) << method;
+    EXPECT_EQ(read, request.fakeResponse().getKeepAlive()) << method;
   }
   EXPECT_EQ((std::vector<std::string>{"GET body="}), calls());
   EXPECT_EQ(2u, log.count("Warning: Access refused for [fd00::1]:50000"));
@@ -321,16 +347,21 @@ TEST_F(HttpRequestHandlerBaseTest, RequestsTheDataThreadDoesNotProcessAre503)
   EXPECT_EQ(503, overflow.fakeResponse().getStatus());
   EXPECT_EQ("message data queue overflow", json(overflow.fakeResponse().body())->getValue<std::string>("message"));
 
-  // Queued before the stop, released unprocessed by it: answered before its sender wakes.
-  sync.setQueueLimits(0, 0);
+  // Queued before the stop, released unprocessed by it: answered when its sender wakes.
+  // The marks off again: the flag falls with the queue at its one message.
+  sync.setQueueLimits(0, 1);
+  for (int i = 0; i < 7; ++i)
+  {
+    ASSERT_TRUE(sync.enqueueDataMessage(new Util::DataWaitMessageBase(nullptr), Util::MESSAGE_PRIO_DATA));
+  }
   FakeServerRequest waiting("GET", "/api/v1/svc/res");
   ScriptedHandler handler(sync, script);
-  Poco::SharedPtr<Poco::SynchronizedObject> answered(new Poco::SynchronizedObject());
-  ASSERT_TRUE(sync.enqueueDataMessage(new XODDataMessage(&handler, waiting, waiting.fakeResponse(), answered),
-                                      Util::MESSAGE_PRIO_DATA));
+  std::thread server([&] { handler.handleRequest(waiting, waiting.fakeResponse()); });
+  // The request is the ninth queued message.
+  ASSERT_TRUE(log.waitFor("Message queue size increased to: 9"));
   sync.stop();
   gate.open();
-  ASSERT_TRUE(answered->tryWait(20000));
+  server.join();
   EXPECT_EQ(503, waiting.fakeResponse().getStatus());
   EXPECT_EQ("service unavailable", json(waiting.fakeResponse().body())->getValue<std::string>("message"));
 
@@ -338,6 +369,46 @@ TEST_F(HttpRequestHandlerBaseTest, RequestsTheDataThreadDoesNotProcessAre503)
   handle(refused);
   EXPECT_EQ(503, refused.fakeResponse().getStatus());
   EXPECT_TRUE(log.contains("Warning: handleRequest Could not enqueue message!"));
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(HttpRequestHandlerBaseTest, ARequestTheDataThreadDoesNotTakeWithinTheLimitIs503AndNeverProcessed)
+{
+  holdDataThread();
+  {
+    // Handler, request and response go with the server thread, before the data thread is free.
+    FakeServerRequest late("POST", "/api/v1/svc/res", "{}");
+    late.setContentLength(2);
+    ScriptedHandler handler(sync, script);
+    handler.setDataWaitLimit(std::chrono::milliseconds(50));
+    std::thread server([&] { handler.handleRequest(late, late.fakeResponse()); });
+    server.join();
+    EXPECT_EQ(503, late.fakeResponse().getStatus());
+    EXPECT_EQ("service unavailable", json(late.fakeResponse().body())->getValue<std::string>("message"));
+    EXPECT_TRUE(log.contains("Warning: handleRequest No answer of the data thread within 50 ms!"));
+  }
+  gate.open();
+  FakeServerRequest next("GET", "/api/v1/svc/res");
+  handle(next);
+  EXPECT_EQ(200, next.fakeResponse().getStatus());
+  EXPECT_EQ((std::vector<std::string>{"GET body="}), calls());
+}
+
+TEST_F(HttpRequestHandlerBaseTest, BodiesThatCannotBeReadAreRefusedWithoutCallingAnOperation)
+{
+  FakeServerRequest undecodable("POST", "/api/v1/svc/res", "not deflated at all");
+  undecodable.setContentLength(19);
+  undecodable.set("Content-Encoding", "deflate");
+  handle(undecodable);
+  EXPECT_EQ(400, undecodable.fakeResponse().getStatus());
+  EXPECT_EQ("invalid request", json(undecodable.fakeResponse().body())->getValue<std::string>("message"));
+  EXPECT_FALSE(undecodable.fakeResponse().getKeepAlive());
+
+  // Ended before its declared length: its client is gone, nobody is answered.
+  FakeServerRequest cut("POST", "/api/v1/svc/res", "{}");
+  cut.setContentLength(20);
+  handle(cut);
+  EXPECT_FALSE(cut.fakeResponse().sent());
   EXPECT_TRUE(calls().empty());
 }
 

@@ -40,6 +40,27 @@ TEST(WebSocketGenericRequestProcessorTest, ASubscriptionWhoseInitialUpdateFailsI
   }
 }
 
+TEST(WebSocketGenericRequestProcessorTest, TheCredentialIsRedactedInTheLogHoweverItsNameIsSpelt)
+{
+  for (const std::string name : {"Authorization", "authorization", "\\u0041uthorization", "Auth\\u006frization"})
+  {
+    Zuno::testing::LogRecorder log;
+    SubscriptionTestKit kit;
+    SubscriptionManager manager;
+    FakeSubscriptionTrigger trigger;
+    WebSocketGenericRequestProcessor processor(&manager, new DefaultSubscriptionDelegateFactory(&trigger));
+    processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{
+      kit.proxy(), "", R"({"type":"subscribe","event":")" + ELEMENT + R"(",")" + name + R"(":"Bearer hidden"})", 1});
+    bool logged = false;
+    for (const std::string& line : log.lines())
+    {
+      EXPECT_EQ(std::string::npos, line.find("hidden")) << name << ": " << line;
+      logged = logged || line.find("\"" + name + "\":\"<redacted>\"") != std::string::npos;
+    }
+    EXPECT_TRUE(logged) << name;
+  }
+}
+
 }  // namespace
 }  // namespace Service
 }  // namespace Zuno

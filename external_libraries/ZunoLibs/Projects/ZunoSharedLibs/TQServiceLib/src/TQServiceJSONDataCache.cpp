@@ -47,11 +47,6 @@ template <typename Message, typename... Args>
 typename Message::Result TQServiceJSONDataCache::call(const char* operation, const char* refusal, const Args&... args)
 {
   typename Message::Result result = Message::INITIAL;
-  if (m_messageSync.isQueueCritical())
-  {
-    ZUNO_LOG_WARNING << operation << " Critical queue size reached!" << '\n';
-    return result;
-  }
   Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
   // The caller's reference; the queue gets one of its own.
   Poco::AutoPtr<Message> message(new Message(*this, args..., done));

@@ -34,7 +34,9 @@ namespace TQService {
 /// (false, -1). The wait is bounded (getWaitLimit): a call whose wait runs out logs an error
 /// and gets the initial result, although the data thread may still do its work later. A call
 /// made on the data thread itself does the work at once. Every change
-/// made through the object API is told to the service's subscriptions.
+/// made through the object API is told to the service's subscriptions. The queue's critical
+/// fill level refuses HTTP requests, not the application's own writes: those are few (one per
+/// waiting caller) and would otherwise be lost while clients flood the service.
 ///
 /// Threads: the object API from any thread; createXObject, updateXObject and
 /// updateXObjectWithPOSTRequestProcessingData, like every database operation, only on the

@@ -313,9 +313,6 @@ TEST_F(TQServiceJSONDataCacheTest, CallsTheDataThreadDoesNotTakeGetTheInitialRes
   std::thread caller([&] { created = cache().createXObjectByIPC(SVC, THINGS, json(R"({"speed":1})")); });
   // The caller's message is the ninth queued one.
   ASSERT_TRUE(log.waitFor("Message queue size increased to: 9"));
-  service.messageSync().setQueueLimits(1, 0);
-  EXPECT_FALSE(cache().updateXObjectByIPC(SVC, THINGS, json(R"({"speed":1})")));
-  EXPECT_TRUE(log.contains("Warning: updateXObjectByIPC Critical queue size reached!"));
   service.messageSync().stop();
   gate.open();
   caller.join();
@@ -327,6 +324,32 @@ TEST_F(TQServiceJSONDataCacheTest, CallsTheDataThreadDoesNotTakeGetTheInitialRes
   EXPECT_TRUE(log.contains("Warning: createXObjectByIPC Could not enqueue mesasge!"));
   EXPECT_TRUE(log.contains("Warning: getDBIdByUuid Could not enqueue message!"));
   EXPECT_TRUE(trigger->lines().empty());
+}
+
+TEST_F(TQServiceJSONDataCacheTest, TheApplicationsWritesWaitTheirTurnWhileTheQueueIsCritical)
+{
+  // The queue's critical level turns HTTP requests away; the application's own writes, lost
+  // otherwise while clients flood the service, are served in their turn.
+  OEMInterface::testing::Gate gate;
+  ASSERT_TRUE(
+    service.messageSync().enqueueDataMessage(new WorkMessage([&] { gate.pass(); }, nullptr), Util::MESSAGE_PRIO_DATA));
+  ASSERT_TRUE(gate.waitUntilHeld());
+  service.messageSync().setQueueLimits(1, 0);
+  for (int i = 0; i < 8; ++i)
+  {
+    ASSERT_TRUE(service.messageSync().enqueueDataMessage(new WorkMessage([] {}, nullptr), Util::MESSAGE_PRIO_DATA));
+  }
+  ASSERT_TRUE(service.messageSync().isQueueCritical());
+  const std::string uuid = newUuid();
+  bool created = false;
+  std::thread caller([&] { created = cache().createXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"("})")); });
+  // The caller's message is the ninth queued one.
+  ASSERT_TRUE(log.waitFor("Message queue size increased to: 9"));
+  gate.open();
+  caller.join();
+  EXPECT_TRUE(created);
+  EXPECT_TRUE(exists(THINGS, uuid));
+  EXPECT_TRUE(complaints().empty());
 }
 
 TEST_F(TQServiceJSONDataCacheTest, AWaitThatRunsOutCountsAsFailedAndTheWorkIsStillDoneLater)

@@ -171,13 +171,8 @@ def set_up_other_address(test_class):
     in the namespace that run_namespace_checks made (elsewhere the class is skipped)."""
     if not in_own_namespace:
         raise unittest.SkipTest("only in the network namespace that OtherAddressTest makes")
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-    subprocess.run(["ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"], check=True)
-    test_class.addClassCleanup(subprocess.run, ["ip", "link", "del", "v0"], check=True)  # takes v1 with it
-    for command in (["ip", "link", "set", "v0", "up"],
-                    ["ip", "link", "set", "v1", "up"],
-                    ["ip", "addr", "add", OTHER_ADDRESS + "/64", "dev", "v0", "nodad"]):
-        subprocess.run(command, check=True)
+    test_class.addClassCleanup(subprocess.run, ["ip", "link", "del", "v0"])  # takes v1 with it
+    zuno_test_server.set_up_other_address(OTHER_ADDRESS)
 
 
 def main(argv):

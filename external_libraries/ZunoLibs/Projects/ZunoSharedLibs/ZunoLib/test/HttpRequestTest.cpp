@@ -96,7 +96,22 @@ TEST(HttpRequestTest, BodiesAreReadWholeAndInflated)
   Exchange zlib("POST", "/svc/res", deflated(text, Poco::DeflatingStreamBuf::STREAM_ZLIB), "deflate");
   EXPECT_EQ(text, zlib.read().getMessage());
   Exchange corrupt("POST", "/svc/res", "not deflated at all", "deflate");
+  corrupt.request.fakeResponse().setKeepAlive(true);
   EXPECT_THROW(corrupt.read(), Poco::DataFormatException);
+  EXPECT_FALSE(corrupt.request.fakeResponse().getKeepAlive());
+
+  // A body that ends before its declared length: the client is gone.
+  FakeServerRequest cut("POST", "/svc/res", "{\"a\"");
+  cut.setContentLength(7);
+  EXPECT_THROW(HttpRequest{cut}, Poco::IOException);
+
+  // Read to its end all the same, but not kept.
+  Exchange dropped("DELETE", "/svc/res", "{\"a\":1}");
+  HttpRequest unread(dropped.request, HttpRequest::HeadOnly());
+  EXPECT_FALSE(dropped.request.stream().eof());
+  unread.readHttpServerRequestContent(dropped.decoder.get(), false);
+  EXPECT_FALSE(unread.hasMessage());
+  EXPECT_EQ(std::istream::traits_type::eof(), dropped.request.stream().peek());
 }
 
 TEST(HttpRequestTest, BodiesBeyondOneMebibyteAreRefusedAsReceivedAndAsInflated)
@@ -105,11 +120,12 @@ TEST(HttpRequestTest, BodiesBeyondOneMebibyteAreRefusedAsReceivedAndAsInflated)
   Exchange fits("POST", "/svc/res", limit);
   EXPECT_EQ(limit.size(), fits.read().getMessage().size());
 
+  // Refused on what it declares: nothing is read, and the connection closes after the answer.
   Exchange declared("POST", "/svc/res", limit + "x");
   declared.request.fakeResponse().setKeepAlive(true);
   EXPECT_THROW(declared.read(), RequestEntityTooLargeException);
-  EXPECT_TRUE(declared.request.stream().eof());  // the rest was read and dropped
-  EXPECT_TRUE(declared.request.fakeResponse().getKeepAlive());
+  EXPECT_EQ('x', declared.request.stream().peek());
+  EXPECT_FALSE(declared.request.fakeResponse().getKeepAlive());
 
   FakeServerRequest chunked("POST", "/svc/res", limit + "x");
   chunked.setChunkedTransferEncoding(true);

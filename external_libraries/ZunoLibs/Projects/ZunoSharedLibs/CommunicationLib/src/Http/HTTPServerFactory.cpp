@@ -7,13 +7,13 @@
 #include <Poco/Bugcheck.h>
 #include <Poco/Delegate.h>
 #include <Poco/Exception.h>
-#include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/IPAddress.h>
 #include <Poco/ThreadPool.h>
 #include <Poco/Timespan.h>
 
 #include "ApplicationServices/ApplicationServices.h"
 #include "ClientConnectionManager.h"
+#include "Http/HTTPServer.h"
 #include "Logging/Log.h"
 #include "OEMInterface/BindContext.h"
 #include "OEMInterface/OEMDispatcher.h"
@@ -27,7 +27,9 @@ namespace Net {
 namespace {
 
 const int BACKLOG = 64;
-const int POOL_IDLE_SECONDS = 60;
+// Worker threads a burst of connections started end this long after the burst (and a timer
+// period more at the most).
+const int THREAD_IDLE_SECONDS = 5;
 
 // One address written two ways ("::1", "0:0::1") is one server.
 std::string normalisedAddress(const std::string& text)
@@ -52,13 +54,17 @@ bool readAdapterAddress(void* adapterRecord, std::string& address)
 
 }  // namespace
 
-Poco::Net::HTTPServerParams::Ptr HTTPServerFactory::Parameter::createServerParameter() const
+ServerParams::Ptr HTTPServerFactory::Parameter::createServerParameter() const
 {
-  Poco::Net::HTTPServerParams::Ptr params(new Poco::Net::HTTPServerParams());
+  ServerParams::Ptr params(new ServerParams());
   params->setServerName(name + ":" + std::to_string(port));
   params->setKeepAliveTimeout(Poco::Timespan(static_cast<long>(keepAliveTimeout), 0));
   params->setMaxKeepAliveRequests(0);
   params->setMaxThreads(maxThreads);
+  params->setThreadIdleTime(Poco::Timespan(THREAD_IDLE_SECONDS, 0));
+  params->setHeaderTimeout(headerTimeout);
+  params->setBodyTimeout(bodyTimeout);
+  params->setLingerTimeout(lingerTimeout);
   return params;
 }
 
@@ -93,9 +99,7 @@ private:
 };
 
 /// The request handlers as one server sees them: its requests go to the factory's handlers until
-/// its link is cut, and its stop event reaches only its own connections (Poco raises a server's
-/// stop on the handler factory it was given, and every connection of every server on that factory
-/// hears it).
+/// its link is cut. (Each server tells its stop to its own connections, HTTPServer.)
 ///
 /// Poco 1.11 keeps a stopped server's connection dispatcher, and with it this view, for ever
 /// when the worker pool goes before a thread it was handed starts; with the link cut, the view
@@ -117,7 +121,7 @@ private:
   const std::shared_ptr<const HandlerLink> m_link;
 };
 
-HTTPServerFactory::ServerWrapper::ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server,
+HTTPServerFactory::ServerWrapper::ServerWrapper(const Poco::SharedPtr<HTTPServer>& server,
                                                 std::shared_ptr<HandlerLink> link)
   : m_server(server), m_link(std::move(link))
 {
@@ -133,13 +137,17 @@ HTTPServerFactory::ServerWrapper::~ServerWrapper()
   m_link->cut();
 }
 
-HTTPServerFactory::HTTPServerFactory() = default;
+HTTPServerFactory::HTTPServerFactory() : m_collector(THREAD_IDLE_SECONDS * 1000L, THREAD_IDLE_SECONDS * 1000L)
+{
+  startCollecting();
+}
 
 HTTPServerFactory::HTTPServerFactory(const Parameter& parameter,
                                      Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> requestHandlerFactory)
   : m_parameter(parameter)
   , m_serverName(parameter.name + ":" + std::to_string(parameter.port))
   , m_requestHandlerFactory(std::move(requestHandlerFactory))
+  , m_collector(THREAD_IDLE_SECONDS * 1000L, THREAD_IDLE_SECONDS * 1000L)
 {
   m_clientConnectionManager = ApplicationServices::getService<ClientConnectionManager>();
   if (m_clientConnectionManager.isNull())
@@ -148,8 +156,27 @@ HTTPServerFactory::HTTPServerFactory(const Parameter& parameter,
     ApplicationServices::getLocator()->insert(&typeid(ClientConnectionManager), Poco::Any(m_clientConnectionManager));
   }
   checkDefaultParameter();
+  {
+    qev::MutexLock lock(m_mutex);
+    m_threadPool.reset(
+      new Poco::ThreadPool(m_serverName, m_parameter.minThreads, m_parameter.maxThreads, THREAD_IDLE_SECONDS));
+  }
+  startCollecting();
+}
+
+void HTTPServerFactory::startCollecting()
+{
+  m_collector.start(Poco::TimerCallback<HTTPServerFactory>(*this, &HTTPServerFactory::collectIdleThreads));
+}
+
+void HTTPServerFactory::collectIdleThreads(Poco::Timer& /*timer*/)
+{
+  // The pool is the factory's own and calls nobody back.
   qev::MutexLock lock(m_mutex);
-  m_threadPool.reset(new Poco::ThreadPool(m_serverName, m_parameter.minThreads, m_parameter.maxThreads, POOL_IDLE_SECONDS));
+  if (m_threadPool)
+  {
+    m_threadPool->collect();
+  }
 }
 
 HTTPServerFactory::HTTPServerFactory(HTTPServerFactory&& other) : HTTPServerFactory()
@@ -212,6 +239,7 @@ HTTPServerFactory::~HTTPServerFactory()
   }
   releaseAdapterBindings();
   takeServers();
+  m_collector.stop();
   {
     qev::MutexLock lock(m_mutex);
     m_threadPool.reset();
@@ -273,8 +301,8 @@ bool HTTPServerFactory::startNewServerLocked(const std::string& address)
   }
   ZUNO_LOG_TRACE << "Listening on port " << m_parameter.port << '\n';
   const auto link = std::make_shared<HandlerLink>(m_requestHandlerFactory);
-  Poco::SharedPtr<Poco::Net::HTTPServer> server(new Poco::Net::HTTPServer(
-    new ServerHandlers(link), *m_threadPool, *socket, m_parameter.createServerParameter()));
+  Poco::SharedPtr<HTTPServer> server(
+    new HTTPServer(new ServerHandlers(link), *m_threadPool, *socket, m_parameter.createServerParameter()));
   server->start();
   return m_servers.emplace(key, Poco::SharedPtr<ServerWrapper>(new ServerWrapper(server, link))).second;
 }

@@ -7,17 +7,15 @@
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServerParams.h>
 #include <Poco/SharedPtr.h>
+#include <Poco/Timer.h>
 
+#include "Http/ServerParams.h"
 #include "ThreadSafety/Mutex.h"
 
 namespace Poco {
 class ThreadPool;
-namespace Net {
-class HTTPServer;
 }
-}  // namespace Poco
 
 namespace OEMInterface {
 class BindContext;
@@ -29,6 +27,7 @@ namespace Zuno {
 namespace Net {
 
 class ClientConnectionManager;
+class HTTPServer;
 class ServerSocket;
 
 /// Starts and owns the HTTP servers of one web-interface service: one server per listening
@@ -39,6 +38,10 @@ class ServerSocket;
 /// Servers are keyed by the normalised text of their address, so one address written two ways
 /// is one server.
 ///
+/// Every connection is an HTTPServerConnection: each phase of a request is bounded by the
+/// time-outs of the Parameter. Worker threads that a burst of connections started go back to
+/// the pool's minimum a few seconds after the burst: a timer collects the idle ones.
+///
 /// Each server reaches the request-handler factory through a view of its own, cut off when the
 /// server stops: stopping one server aborts only its own connections, and once a server is
 /// stopped nothing of it holds the handler factory (and what that holds, such as a WebSocket
@@ -48,7 +51,8 @@ class ServerSocket;
 /// adapter handlers run on the thread that raises the host event. m_mutex guards m_servers and
 /// m_threadPool; servers are stopped and the adapter bindings released with it not held (a
 /// binding's release waits for a running handler, which takes m_mutex). The bindings are only
-/// touched by the owner thread.
+/// touched by the owner thread. The collecting timer runs on Poco's default pool and takes
+/// m_mutex to reach the pool; it is stopped, with m_mutex not held, before the pool goes.
 class HTTPServerFactory
 {
 public:
@@ -68,10 +72,17 @@ public:
     /// Largest worker pool and most connection threads per server; 0 becomes the manager's
     /// total connection limit.
     int maxThreads = 0;
+    /// The request line and header fields of a request must come within this time.
+    Poco::Timespan headerTimeout = ServerParams::DEFAULT_HEADER_TIMEOUT;
+    /// A request body must come within this time once it is read.
+    Poco::Timespan bodyTimeout = ServerParams::DEFAULT_BODY_TIMEOUT;
+    /// How long a connection that closes after an answer reads and drops what still comes.
+    Poco::Timespan lingerTimeout = ServerParams::DEFAULT_LINGER_TIMEOUT;
 
     /// Poco's server settings: name "name:port", keep-alive timeout, unlimited keep-alive
-    /// requests, maxThreads; the rest Poco's defaults.
-    Poco::Net::HTTPServerParams::Ptr createServerParameter() const;
+    /// requests, maxThreads, the three time-outs, worker threads idle after a few seconds; the
+    /// rest Poco's defaults.
+    ServerParams::Ptr createServerParameter() const;
   };
 
   /// Takes the manager from the service locator or registers a new one there, completes the
@@ -117,12 +128,12 @@ private:
   class ServerWrapper
   {
   public:
-    ServerWrapper(const Poco::SharedPtr<Poco::Net::HTTPServer>& server, std::shared_ptr<HandlerLink> link);
+    ServerWrapper(const Poco::SharedPtr<HTTPServer>& server, std::shared_ptr<HandlerLink> link);
     ~ServerWrapper();
-    Poco::Net::HTTPServer& server() { return *m_server; }
+    HTTPServer& server() { return *m_server; }
 
   private:
-    Poco::SharedPtr<Poco::Net::HTTPServer> m_server;
+    Poco::SharedPtr<HTTPServer> m_server;
     std::shared_ptr<HandlerLink> m_link;
   };
   using ServerTable = std::map<std::string, Poco::SharedPtr<ServerWrapper>>;
@@ -136,6 +147,9 @@ private:
   void releaseAdapterBindings();
   /// Takes every server out of the table; they stop when the returned table goes.
   ServerTable takeServers() QEV_EXCLUDES(m_mutex);
+  /// The timer's call: lets the pool end the worker threads idle for long.
+  void collectIdleThreads(Poco::Timer& timer) QEV_EXCLUDES(m_mutex);
+  void startCollecting();
 
   Poco::SharedPtr<ClientConnectionManager> m_clientConnectionManager;
   Parameter m_parameter;
@@ -146,6 +160,7 @@ private:
   qev::Mutex m_mutex;
   Poco::AutoPtr<OEMInterface::BindContext> m_addAdapterBinding;
   Poco::AutoPtr<OEMInterface::BindContext> m_removeAdapterBinding;
+  Poco::Timer m_collector;
 };
 
 }  // namespace Net

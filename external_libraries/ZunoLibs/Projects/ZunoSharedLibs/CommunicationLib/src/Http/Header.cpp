@@ -1,5 +1,6 @@
 #include "Http/Header.h"
 
+#include <Poco/NumberParser.h>
 #include <Poco/String.h>
 
 namespace Zuno {
@@ -52,6 +53,36 @@ std::string::size_type stringEnd(const std::string& text, std::string::size_type
   return text.size();
 }
 
+/// The text of the JSON string between the quotes at begin and end - 1, its escapes decoded as
+/// a JSON parser decodes them, so that a name spelt with escapes ("\u0041uthorization") is the
+/// name it stands for. A character beyond ASCII stays a mark that no confidential name holds; an
+/// escape no parser knows stands for the character after the backslash, so that a text a parser
+/// refuses is still judged by the name it spells.
+std::string decodedString(const std::string& text, std::string::size_type begin, std::string::size_type end)
+{
+  std::string decoded;
+  for (std::string::size_type i = begin + 1; i + 1 < end; ++i)
+  {
+    if (text[i] != '\\' || i + 2 >= end)
+    {
+      decoded += text[i];
+      continue;
+    }
+    const char escaped = text[++i];
+    unsigned code = 0;
+    if (escaped == 'u' && i + 5 < end && Poco::NumberParser::tryParseHex(text.substr(i + 1, 4), code))
+    {
+      decoded += code < 0x80 ? static_cast<char>(code) : '\x7f';
+      i += 4;
+    }
+    else
+    {
+      decoded += escaped;
+    }
+  }
+  return decoded;
+}
+
 /// One past the JSON value that starts at begin: a string, an object or array with all it
 /// holds, or a scalar.
 std::string::size_type valueEnd(const std::string& text, std::string::size_type begin)
@@ -102,7 +133,7 @@ std::string Header::loggableJsonText(const std::string& text)
     const std::string::size_type end = stringEnd(text, position);
     const std::string::size_type colon = text.find_first_not_of(JSON_BLANKS, end);
     if (colon != std::string::npos && text[colon] == ':' && end - position >= 2 &&
-        isConfidential(text.substr(position + 1, end - position - 2)))
+        isConfidential(decodedString(text, position, end)))
     {
       const std::string::size_type value = text.find_first_not_of(JSON_BLANKS, colon + 1);
       if (value == std::string::npos)

@@ -27,7 +27,8 @@ public:
 
   /// A JSON text as it may be logged: the value of every member named like one of those
   /// headers (an object or array with all it holds) is replaced by the mark as a JSON string;
-  /// the rest is kept as it is, also when the text is no valid JSON.
+  /// the rest is kept as it is, also when the text is no valid JSON. Names are compared as a
+  /// JSON parser reads them, their escapes decoded ("\u0041uthorization" is "Authorization").
   static std::string loggableJsonText(const std::string& text);
 
   /// What stands in the log for a confidential value.

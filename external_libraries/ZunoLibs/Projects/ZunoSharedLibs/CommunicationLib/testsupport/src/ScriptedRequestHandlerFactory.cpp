@@ -126,6 +126,10 @@ private:
     {
       return HttpResponse::createError(Status::HTTP_REQUEST_ENTITY_TOO_LARGE, "");
     }
+    catch (const Poco::TimeoutException&)
+    {
+      return HttpResponse::createError(Status::HTTP_REQUEST_TIMEOUT, "");
+    }
     catch (const Poco::SyntaxException&)
     {
       return HttpResponse::createError(Status::HTTP_BAD_REQUEST, "");

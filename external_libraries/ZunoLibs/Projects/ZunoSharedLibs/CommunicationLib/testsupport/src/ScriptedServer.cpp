@@ -1,6 +1,7 @@
 #include "CommunicationLib/testing/ScriptedServer.h"
 
 #include <typeinfo>
+#include <utility>
 
 #include <Poco/ErrorHandler.h>
 
@@ -14,11 +15,27 @@ namespace Net {
 namespace testing {
 
 ScriptedServer::ScriptedServer(std::uint16_t port, Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers)
+  : ScriptedServer(port, std::move(handlers), Settings())
+{
+}
+
+ScriptedServer::ScriptedServer(std::uint16_t port, Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers,
+                               const Settings& settings)
   : m_port(port)
 {
+  if (ApplicationServices::getService<ClientConnectionManager>().isNull())
+  {
+    // The factory takes it from there, and takes it out again when it goes.
+    ApplicationServices::getLocator()->insert(
+      &typeid(ClientConnectionManager),
+      Poco::Any(Poco::SharedPtr<ClientConnectionManager>(new ClientConnectionManager(settings.limits))));
+  }
   HTTPServerFactory::Parameter parameter;
   parameter.name = "ScriptedServer";
   parameter.port = port;
+  parameter.headerTimeout = settings.headerTimeout;
+  parameter.bodyTimeout = settings.bodyTimeout;
+  parameter.lingerTimeout = settings.lingerTimeout;
   m_factory.reset(new HTTPServerFactory(parameter, handlers));
 }
 

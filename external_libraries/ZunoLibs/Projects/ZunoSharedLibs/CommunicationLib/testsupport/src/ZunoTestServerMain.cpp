@@ -2,12 +2,13 @@
 // for tests that talk to it with real clients.
 //
 //   zuno-test-server --port N [--script FILE] [--log-level fatal|...|trace] [--websocket-ping-timeout MS]
+//                    [--per-peer-limit N]
 //
 // FILE holds a JSON object mapping paths without the API prefix to their data; without one a
 // small built-in script is served. WebSocket upgrades are served as ScriptedWebsocketService
 // says; with MS, connections are pinged after MS milliseconds without incoming frames (instead
-// of 60 s). Log lines go to standard output; "listening on [::1]:N" tells
-// that the server admits connections. SIGTERM or SIGINT end it (exit code 0).
+// of 60 s); with N, one client address may hold N connections (instead of 64). Log lines go to
+// standard output; "listening on [::1]:N" tells that the server admits connections. SIGTERM or SIGINT end it (exit code 0).
 
 #include <fstream>
 #include <iostream>
@@ -36,6 +37,7 @@ const char* const BUILT_IN_SCRIPT = R"({
 int usage()
 {
   std::cerr << "usage: zuno-test-server --port N [--script FILE] [--log-level LEVEL] [--websocket-ping-timeout MS]"
+               " [--per-peer-limit N]"
             << std::endl;
   return 2;
 }
@@ -46,9 +48,12 @@ int main(int argc, char** argv)
 {
   Zuno::Net::testing::ToolOptions options;
   unsigned pingTimeoutMs = 0;
-  if (!options.parse(argc, argv, {"--script", "--websocket-ping-timeout"}) ||
+  Zuno::Net::testing::ScriptedServer::Settings settings;
+  if (!options.parse(argc, argv, {"--script", "--websocket-ping-timeout", "--per-peer-limit"}) ||
       (options.own.count("--websocket-ping-timeout") != 0 &&
-       !Poco::NumberParser::tryParseUnsigned(options.own["--websocket-ping-timeout"], pingTimeoutMs)))
+       !Poco::NumberParser::tryParseUnsigned(options.own["--websocket-ping-timeout"], pingTimeoutMs)) ||
+      (options.own.count("--per-peer-limit") != 0 &&
+       !Poco::NumberParser::tryParseUnsigned(options.own["--per-peer-limit"], settings.limits.maxConnectionCountPerPeer)))
   {
     return usage();
   }
@@ -77,7 +82,7 @@ int main(int argc, char** argv)
     Zuno::Net::testing::ScriptedWebsocketService websockets;
     Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> handlers(new Zuno::Net::testing::ScriptedRequestHandlerFactory(
       Zuno::Net::testing::Script::fromJson(scriptText), static_cast<long>(pingTimeoutMs)));
-    Zuno::Net::testing::ScriptedServer server(static_cast<std::uint16_t>(port), handlers);
+    Zuno::Net::testing::ScriptedServer server(static_cast<std::uint16_t>(port), handlers, settings);
     if (!server.start())
     {
       std::cout << "cannot listen on [::1]:" << port << std::endl;

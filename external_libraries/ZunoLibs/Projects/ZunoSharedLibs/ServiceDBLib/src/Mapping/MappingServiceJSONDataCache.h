@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,7 +37,10 @@ class IServiceDataHandler;
 /// rules), applied to a working copy and shown to the data handler, whose result decides the
 /// answer. Values the handler accepts it writes itself through the application's object API;
 /// the database stores only a client-created object's values and posted object references.
-/// Client writes here do not notify subscriptions.
+/// Client writes here do not notify subscriptions. A client's text (any string in its body,
+/// and any member name) is at most getMaxClientTextBytes long; a longer one refuses the whole
+/// write with 400 before anything is stored, so that one client cannot fill the database, its
+/// answers and the log with texts of a mebibyte.
 ///
 /// The processing contexts route the values a JSON run collected: InputUserToMapper to the
 /// handler as an update, InputUserToDB into the store and then to the handler as a creation,
@@ -51,9 +55,16 @@ public:
   using JSONProcessingContext = DataLayer::JSONProcessingContext;
   using JSONProcessingData = DataLayer::JSONProcessingData;
 
+  /// The longest text a client may write unless told otherwise.
+  static constexpr std::size_t DEFAULT_MAX_CLIENT_TEXT_BYTES = 256;
+
   /// A null data handler is logged as fatal; client writes are then refused.
   MappingServiceJSONDataCache(Services& services, IServiceDataHandler* dataHandler);
   ~MappingServiceJSONDataCache() override;
+
+  /// The longest text, in bytes, that a client's POST may carry.
+  void setMaxClientTextBytes(std::size_t limit) { m_maxClientTextBytes = limit; }
+  std::size_t getMaxClientTextBytes() const { return m_maxClientTextBytes; }
 
   using JSONDataCache::queryCache;
   using JSONDataCache::selectXObject;
@@ -162,6 +173,7 @@ private:
   void clearMapperCache(const std::string& service);
 
   IServiceDataHandler* m_dataHandler;
+  std::size_t m_maxClientTextBytes = DEFAULT_MAX_CLIENT_TEXT_BYTES;
 };
 
 }  // namespace Mapping

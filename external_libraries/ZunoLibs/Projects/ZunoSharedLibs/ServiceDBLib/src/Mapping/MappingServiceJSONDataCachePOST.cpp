@@ -3,7 +3,10 @@
 
 #include "Mapping/MappingServiceJSONDataCache.h"
 
+#include <typeinfo>
+
 #include <Poco/Bugcheck.h>
+#include <Poco/Dynamic/Var.h>
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
@@ -15,6 +18,7 @@
 #include "Command/Query/QueryFilterJSON.h"
 #include "Command/StatusObject.h"
 #include "Data/XObjectBase.h"
+#include "Http/Header.h"
 #include "JSONDataCache/DBData/Endpoint.h"
 #include "JSONDataCache/DBData/Resource.h"
 #include "JSONDataCache/DBData/Service.h"
@@ -69,6 +73,48 @@ Poco::SharedPtr<Poco::JSON::Object> parseBody(const Command::HttpRequest& reques
     body.reset();
   }
   return body;
+}
+
+// The member that holds a text (or is a name) longer than limit bytes, at any depth, in name;
+// false when there is none.
+bool holdsLongerText(const Poco::Dynamic::Var& value, const std::string& member, std::size_t limit, std::string& name)
+{
+  if (value.isString())
+  {
+    if (value.extract<std::string>().size() <= limit)
+    {
+      return false;
+    }
+    name = member;
+    return true;
+  }
+  if (value.type() == typeid(Poco::JSON::Object::Ptr))
+  {
+    for (const auto& inner : *value.extract<Poco::JSON::Object::Ptr>())
+    {
+      if (inner.first.size() > limit)
+      {
+        name = inner.first;
+        return true;
+      }
+      if (holdsLongerText(inner.second, inner.first, limit, name))
+      {
+        return true;
+      }
+    }
+    return false;
+  }
+  if (value.type() == typeid(Poco::JSON::Array::Ptr))
+  {
+    for (const auto& element : *value.extract<Poco::JSON::Array::Ptr>())
+    {
+      if (holdsLongerText(element, member, limit, name))
+      {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 std::string idOf(const Poco::JSON::Object& element)
@@ -150,10 +196,23 @@ int MappingServiceJSONDataCache::updatePOSTCache(const Command::HttpRequest& req
   if (body.isNull())
   {
     ZUNO_LOG_ERROR << "POST body invalid" << '\n';
-    ZUNO_LOG_DEBUG << "POST body:\t" << request.getMessage() << '\n';
+    ZUNO_LOG_DEBUG << "POST body:\t" << Net::Header::loggableJsonText(request.getMessage()) << '\n';
     return Poco::Net::HTTPResponse::HTTP_BAD_REQUEST;
   }
-  ZUNO_LOG_TRACE << "POST body:\t" << request.getMessage() << '\n';
+  std::string longText;
+  if (holdsLongerText(Poco::Dynamic::Var(body), "", m_maxClientTextBytes, longText))
+  {
+    // The name may be that long text itself.
+    const std::size_t shown = 64;
+    ZUNO_LOG_ERROR << "POST refused: a text of \"" << longText.substr(0, shown) << (longText.size() > shown ? "..." : "")
+                   << "\" is longer than " << m_maxClientTextBytes << " bytes" << '\n';
+    response.setDataFromObject(
+      Command::StatusObject(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST,
+                            "POST is invalid (text longer than " + std::to_string(m_maxClientTextBytes) + " bytes)")
+        .getObject());
+    return Poco::Net::HTTPResponse::HTTP_BAD_REQUEST;
+  }
+  ZUNO_LOG_TRACE << "POST body:\t" << Net::Header::loggableJsonText(request.getMessage()) << '\n';
 
   if (url.getCharacteristic() == UrlPath::ELEMENT)
   {

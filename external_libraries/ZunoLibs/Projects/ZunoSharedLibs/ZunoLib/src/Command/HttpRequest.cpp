@@ -12,7 +12,11 @@
 
 #include "Command/RequestEntityTooLargeException.h"
 #include "Http/HTTPEncoderDecoder.h"
+#include "Http/Header.h"
+#include "Http/RequestConnection.h"
+#include "Http/ServerParams.h"
 #include "Logging/Log.h"
+#include "ServerSocketImpl.h"
 #include "Util/JSONTools.h"
 
 namespace Zuno {
@@ -23,13 +27,14 @@ namespace {
 const std::size_t CHUNK = 8192;
 
 // Hands out at most limit bytes of the source and then reports the end; exceeded() tells
-// whether the source had more.
+// whether the source had more, passed() how much it handed out.
 class BoundedStreamBuf : public std::streambuf
 {
 public:
-  BoundedStreamBuf(std::istream& source, std::size_t limit) : m_source(source), m_remaining(limit) {}
+  BoundedStreamBuf(std::istream& source, std::size_t limit) : m_source(source), m_limit(limit), m_remaining(limit) {}
 
   bool exceeded() const { return m_exceeded; }
+  std::size_t passed() const { return m_limit - m_remaining; }
 
 protected:
   int_type underflow() override
@@ -56,6 +61,7 @@ protected:
 
 private:
   std::istream& m_source;
+  const std::size_t m_limit;
   std::size_t m_remaining;
   bool m_exceeded = false;
   char m_buffer[CHUNK];
@@ -63,18 +69,21 @@ private:
 
 }  // namespace
 
-HttpRequest::HttpRequest(Poco::Net::HTTPServerRequest& request)
-  : RequestBase(Poco::URI(request.getURI())), m_request(request)
+HttpRequest::HttpRequest(Poco::Net::HTTPServerRequest& request) : HttpRequest(request, HeadOnly())
 {
-  initRequestType();
   readHttpServerRequestContent(nullptr);
 }
 
 HttpRequest::HttpRequest(Poco::Net::HTTPServerRequest& request, Zuno::Net::HTTPEncoderDecoder& decoder)
+  : HttpRequest(request, HeadOnly())
+{
+  readHttpServerRequestContent(&decoder);
+}
+
+HttpRequest::HttpRequest(Poco::Net::HTTPServerRequest& request, HeadOnly)
   : RequestBase(Poco::URI(request.getURI())), m_request(request)
 {
   initRequestType();
-  readHttpServerRequestContent(&decoder);
 }
 
 HttpRequest::~HttpRequest() = default;
@@ -116,21 +125,29 @@ std::streamsize HttpRequest::getContentLength() const
   return m_request.getContentLength();
 }
 
-void HttpRequest::readHttpServerRequestContent(Zuno::Net::HTTPEncoderDecoder* decoder)
+void HttpRequest::readHttpServerRequestContent(Zuno::Net::HTTPEncoderDecoder* decoder, bool keep)
 {
   const bool declared = m_request.hasContentLength();
   const Poco::Int64 length = declared ? m_request.getContentLength64() : -1;
-  // A request with neither a length nor chunks has no body (RFC 7230, 3.3.3); reading one
+  // A request with neither a length nor chunks has no body (RFC 9112, 6.3); reading one
   // would wait for the client to close the connection.
   if ((declared && length < 1) || (!declared && !m_request.getChunkedTransferEncoding()))
   {
     return;
   }
-  std::istream& raw = m_request.stream();
+  std::istream& raw = Net::RequestConnection::bodyOf(m_request);
   if (length > static_cast<Poco::Int64>(MAX_BODY_SIZE))
   {
-    refuseBody(raw, length);
+    refuseBody(raw);
   }
+  // Asked for only now that the body is wanted (an HTTP/1.0 client may not ask, RFC 9110, 10.1.1).
+  Poco::Net::HTTPServerResponse& response = m_request.response();
+  if (m_request.getExpectContinue() && m_request.getVersion() == Poco::Net::HTTPMessage::HTTP_1_1 && !response.sent())
+  {
+    response.sendContinue();
+  }
+  const Net::ReceiveDeadline deadline(Net::RequestConnection::socketOf(m_request),
+                                      Net::ServerParams::bodyTimeoutOf(m_request));
 
   BoundedStreamBuf boundedBuffer(raw, MAX_BODY_SIZE);
   std::istream bounded(&boundedBuffer);
@@ -142,37 +159,56 @@ void HttpRequest::readHttpServerRequestContent(Zuno::Net::HTTPEncoderDecoder* de
     message.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (message.size() > MAX_BODY_SIZE)
     {
-      refuseBody(raw, length);
+      refuseBody(raw);
     }
   }
   // A coded body cut at the limit does not inflate either; that is the size's fault.
   if (boundedBuffer.exceeded())
   {
-    refuseBody(raw, length);
+    refuseBody(raw);
   }
   // The streams keep what went wrong below them as their bad state.
   if (raw.bad())
   {
-    throw Poco::IOException("Request body could not be read");
+    failBody("Request body could not be read");
   }
   if (in.bad())
   {
-    throw Poco::DataFormatException("Request body could not be decoded");
+    failBody("Request body could not be decoded");
   }
-  m_message.swap(message);
+  if (&in == &bounded && declared && boundedBuffer.passed() < static_cast<std::size_t>(length))
+  {
+    response.setKeepAlive(false);
+    throw Poco::IOException("Request body ended before its declared length");
+  }
+  if (keep)
+  {
+    m_message.swap(message);
+  }
 }
 
-void HttpRequest::refuseBody(std::istream& raw, Poco::Int64 declaredLength)
+void HttpRequest::refuseBody(std::istream& raw)
 {
-  if (declaredLength <= static_cast<Poco::Int64>(DISCARD_LIMIT))
-  {
-    raw.ignore(static_cast<std::streamsize>(DISCARD_LIMIT));
-  }
   if (!raw.eof())
   {
     m_request.response().setKeepAlive(false);
   }
   throw RequestEntityTooLargeException("Request body exceeds " + std::to_string(MAX_BODY_SIZE) + " bytes");
+}
+
+void HttpRequest::failBody(const char* what)
+{
+  m_request.response().setKeepAlive(false);
+  const Poco::Exception* failure = Net::RequestConnection::failureOf(m_request);
+  if (failure == nullptr)
+  {
+    throw Poco::DataFormatException(what);
+  }
+  if (dynamic_cast<const Poco::TimeoutException*>(failure) != nullptr)
+  {
+    throw Poco::TimeoutException("Request body did not come in time");
+  }
+  throw Poco::IOException(what, failure->displayText());
 }
 
 Poco::SharedPtr<Poco::JSON::Object> HttpRequest::asJson() const
@@ -193,7 +229,7 @@ Poco::SharedPtr<Poco::JSON::Object> HttpRequest::asJson() const
   }
   if (!parsed)
   {
-    ZUNO_LOG_ERROR << "Parsing JSON obj failed: " << m_message << '\n';
+    ZUNO_LOG_ERROR << "Parsing JSON obj failed: " << Net::Header::loggableJsonText(m_message) << '\n';
     return Poco::SharedPtr<Poco::JSON::Object>();
   }
   return object;

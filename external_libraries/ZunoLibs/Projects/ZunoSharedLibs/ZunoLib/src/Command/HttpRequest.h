@@ -25,15 +25,22 @@ class HTTPEncoderDecoder;
 namespace Command {
 
 /// One HTTP request of the web interface: its parsed URL and criteria, its type by method, and
-/// its body as text, read (and inflated) completely by the constructor.
+/// its body as text, read (and inflated) completely by the constructor, or, for a request made
+/// HeadOnly, by readHttpServerRequestContent once what the head says has been judged.
 ///
-/// A body is capped at MAX_BODY_SIZE bytes as received and as inflated; beyond that the
-/// constructor throws RequestEntityTooLargeException. Before it throws, it reads and drops a
-/// received body of up to DISCARD_LIMIT bytes, so that the client, still sending, is not
-/// reset before it reads the answer; a longer one is not read and the connection is marked to
-/// close after the answer.
+/// Reading a body is bounded: it must come whole within the body time-out of the server
+/// (ServerParams), and it is capped at MAX_BODY_SIZE bytes as declared, as received and as
+/// inflated. A client that asked for "100 Continue" is sent it when its body is read. The read
+/// throws, and marks the connection to close after the answer (what is left of the body is not
+/// read):
+/// - RequestEntityTooLargeException for a body beyond the cap (a declared one before anything
+///   is read),
+/// - Poco::TimeoutException for a body that did not come in time,
+/// - Poco::DataFormatException for malformed chunks or a coding that does not decode,
+/// - Poco::IOException for a connection that failed or ended before the body did.
 ///
-/// Threads: used by one thread; the server request must outlive the object.
+/// Threads: used by one thread; the server request must outlive the object. The body is read on
+/// the server thread that received the request.
 class HttpRequest : public RequestBase
 {
 public:
@@ -48,12 +55,18 @@ public:
   };
 
   static constexpr std::size_t MAX_BODY_SIZE = 1024 * 1024;
-  static constexpr std::size_t DISCARD_LIMIT = 4 * MAX_BODY_SIZE;
+
+  /// Marks the constructor that leaves the body unread.
+  struct HeadOnly
+  {
+  };
 
   /// Reads the body raw. Exceptions of the URI, the URL path and of reading pass out.
   explicit HttpRequest(Poco::Net::HTTPServerRequest& request);
   /// Reads the body through the decoder (inflated when it is coded).
   HttpRequest(Poco::Net::HTTPServerRequest& request, Zuno::Net::HTTPEncoderDecoder& decoder);
+  /// The URL and the type; the body is left for readHttpServerRequestContent.
+  HttpRequest(Poco::Net::HTTPServerRequest& request, HeadOnly);
   ~HttpRequest() override;
 
   HttpRequest(const HttpRequest&) = delete;
@@ -75,13 +88,15 @@ public:
   /// The body as a JSON object; null (with an error line) when it is empty or no object.
   Poco::SharedPtr<Poco::JSON::Object> asJson() const;
 
-protected:
-  void readHttpServerRequestContent(Zuno::Net::HTTPEncoderDecoder* decoder);
+  /// Reads the body (see the class comment), through the decoder when there is one; keep false
+  /// reads it to its end all the same, with the same checks, but leaves the message empty.
+  void readHttpServerRequestContent(Zuno::Net::HTTPEncoderDecoder* decoder, bool keep = true);
 
 private:
-  /// Drops what is left of a too large body (see the class comment) and throws; a declared
-  /// length of -1 means none was declared.
-  [[noreturn]] void refuseBody(std::istream& raw, Poco::Int64 declaredLength);
+  /// Marks the connection to close unless the body was read to its end, and throws.
+  [[noreturn]] void refuseBody(std::istream& raw);
+  /// After a read that went bad: throws the exception of the class comment for what failed.
+  [[noreturn]] void failBody(const char* what);
 
   std::string m_message;
   RequestType m_type = TYPE_UNSUPPORTED;

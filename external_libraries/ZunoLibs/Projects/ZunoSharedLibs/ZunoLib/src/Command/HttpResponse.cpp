@@ -31,6 +31,8 @@ void HttpResponse::logResponseHeader(const Poco::Net::HTTPServerResponse& respon
 
 namespace {
 
+const char* const ALREADY_SENT = "HTTP response was already send!";
+
 // Closes the encoder's compressing stream, if it made one.
 class CompressionCloser
 {
@@ -149,9 +151,17 @@ void HttpResponse::send(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTP
 {
   if (response.sent())
   {
-    ZUNO_LOG_WARNING << "HTTP response was already send!" << '\n';
+    ZUNO_LOG_WARNING << ALREADY_SENT << '\n';
     return;
   }
+  Util::AccessibleStringStream buffer;
+  prepare(response, encoder, buffer);
+  sendPrepared(response, buffer, headerOnly);
+}
+
+void HttpResponse::prepare(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTPEncoderDecoder& encoder,
+                           Util::AccessibleStringStream& buffer) const
+{
   response.setStatusAndReason(m_status);
   if (contentType.empty())
   {
@@ -167,7 +177,6 @@ void HttpResponse::send(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTP
     response.set("Location", location);
   }
 
-  Util::AccessibleStringStream buffer;
   // The compressing stream writes into buffer until it is closed: closed here, and on the way
   // out of an exception before buffer goes, so the encoder never writes into a dead buffer.
   const CompressionCloser closer(encoder);
@@ -181,7 +190,16 @@ void HttpResponse::send(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTP
     body << m_text;
   }
   closer.close();
+}
 
+void HttpResponse::sendPrepared(Poco::Net::HTTPServerResponse& response, const Util::AccessibleStringStream& buffer,
+                                bool headerOnly)
+{
+  if (response.sent())
+  {
+    ZUNO_LOG_WARNING << ALREADY_SENT << '\n';
+    return;
+  }
   if (headerOnly)
   {
     response.setContentLength(static_cast<std::streamsize>(buffer.size()));
@@ -192,7 +210,8 @@ void HttpResponse::send(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTP
   {
     response.sendBuffer(buffer.data(), buffer.size());
     logResponseHeader(response);
-    ZUNO_LOG_TRACE << "HTTP Response-Body:\t" << std::string(buffer.data(), buffer.size()) << '\n';
+    ZUNO_LOG_TRACE << "HTTP Response-Body:\t"
+                   << Zuno::Net::Header::loggableJsonText(std::string(buffer.data(), buffer.size())) << '\n';
   }
 }
 

@@ -17,6 +17,9 @@ namespace Zuno {
 namespace Net {
 class HTTPEncoderDecoder;
 }
+namespace Util {
+class AccessibleStringStream;
+}
 
 namespace Command {
 
@@ -68,7 +71,18 @@ public:
   /// Writes the answer through the encoder's coding: the body is produced once into a buffer
   /// that the server response sends in place. headerOnly (HEAD) sends the header with the
   /// length the body would have. A server response that was sent already only gets a warning.
+  /// The same as prepare and then sendPrepared.
   void send(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTPEncoderDecoder& encoder, bool headerOnly) const;
+
+  /// What send does short of the connection: sets status, content type and location on the
+  /// server response and writes the body, coded as the encoder says and complete, into body.
+  /// The answer and its JSON body are done with afterwards.
+  void prepare(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTPEncoderDecoder& encoder,
+               Util::AccessibleStringStream& body) const;
+  /// Sends a prepared answer on the connection: header and body, or with headerOnly the header
+  /// with the length of the body. A server response that was sent already only gets a warning.
+  static void sendPrepared(Poco::Net::HTTPServerResponse& response, const Util::AccessibleStringStream& body,
+                           bool headerOnly);
 
   /// An answer whose body is the one shared {"status":"ok"}.
   static HttpResponse createStatusOk(HTTPStatus status);

@@ -10,6 +10,7 @@
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/SocketAddress.h>
+#include <Poco/Thread.h>
 
 namespace Zuno {
 namespace Net {
@@ -43,12 +44,19 @@ public:
 
   /// How often the header went out (more than once is a fault of the code under test).
   int sendCount() const { return m_sendCount; }
+  /// The thread that sent the header last.
+  Poco::Thread::TID senderTid() const { return m_sender; }
   std::string body() const { return m_body.str(); }
 
 private:
-  void markSent() { ++m_sendCount; }
+  void markSent()
+  {
+    ++m_sendCount;
+    m_sender = Poco::Thread::currentTid();
+  }
 
   int m_sendCount = 0;
+  Poco::Thread::TID m_sender{};
   std::ostringstream m_body;
 };
 

@@ -28,7 +28,8 @@ struct Script
 
 /// Handles each request the way a web-interface service does, in its order: CORS, content
 /// coding, refusal of revalidating methods other than GET and HEAD (412), the request object
-/// (400 for a URL or query it refuses, 413 for a body too large), the method (GET and HEAD
+/// (400 for a URL or query it refuses or a body that does not decode, 413 for a body too large,
+/// 408 for one too late), the method (GET and HEAD
 /// answer the script's data or 404, POST answers its JSON body as data, DELETE answers ok, any
 /// other method 405), the entity tag (304), and the answer sent once. A WebSocket upgrade goes to
 /// the WebSocket connection manager of the service locator: through the libraries' upgrade

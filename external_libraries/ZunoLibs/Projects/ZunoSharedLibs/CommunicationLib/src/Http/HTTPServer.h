@@ -1,0 +1,45 @@
+#pragma once
+
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/TCPServer.h>
+#include <Poco/SharedPtr.h>
+
+#include "Http/ServerParams.h"
+
+namespace Poco {
+class ThreadPool;
+namespace Net {
+class ServerSocket;
+}
+}  // namespace Poco
+
+namespace Zuno {
+namespace Net {
+
+/// An HTTP server of the web interface: Poco's TCP server whose connections are
+/// HTTPServerConnections, each on a worker of the given pool, bounded by the given settings.
+///
+/// Threads: Poco's accept thread accepts; the pool's workers serve the connections; start and
+/// stopAll on the owner's thread.
+class HTTPServerConnectionFactory;
+
+class HTTPServer : public Poco::Net::TCPServer
+{
+public:
+  HTTPServer(Poco::Net::HTTPRequestHandlerFactory::Ptr handlers, Poco::ThreadPool& pool,
+             const Poco::Net::ServerSocket& socket, ServerParams::Ptr params);
+  ~HTTPServer() override;
+
+  /// Stops accepting and tells the connections: with abortCurrent each closes at once, else
+  /// after the request it is handling.
+  void stopAll(bool abortCurrent);
+
+private:
+  HTTPServer(Poco::SharedPtr<HTTPServerConnectionFactory> connections, Poco::ThreadPool& pool,
+             const Poco::Net::ServerSocket& socket, ServerParams::Ptr params);
+
+  Poco::SharedPtr<HTTPServerConnectionFactory> m_connections;
+};
+
+}  // namespace Net
+}  // namespace Zuno

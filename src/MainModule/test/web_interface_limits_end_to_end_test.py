@@ -1,0 +1,389 @@
+#!/usr/bin/env python3
+"""The engine's web interface under slow, large and malformed HTTP requests, sent as a hostile
+client sends them: raw sockets against the service "Veldran" on [::1]:29700, a display client's
+WebSocket subscriber (websocket_subscriber.py, on Debian's python3-websockets) beside them.
+
+    web_interface_limits_end_to_end_test.py QEV QEV_SIM SUBSCRIBER [unittest arguments]
+
+The script first moves into a network namespace of its own (unshare -n as root, unshare -rn
+otherwise), brings its loopback interface up and puts OTHER_ADDRESS on a veth device there: a
+client address that is not loopback. Nothing is sent outside that namespace. Each test starts
+the engine there and stops it by its pid; the interpreter running the script runs the subscriber.
+"""
+
+import gzip
+import json
+import os
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "external_libraries",
+                                "ZunoLibs", "Projects", "ZunoSharedLibs", "CommunicationLib", "test"))
+import zuno_test_server  # noqa: E402
+
+NAMESPACE_MARK = "QEV_WEB_LIMITS_TEST_NAMESPACE"
+OTHER_ADDRESS = "fd00::1"
+PORT = 29700
+SERVICE = "/api/v1/Veldran/"
+DEADLINE = 30.0  # seconds for an engine event to show
+QEV = QEV_SIM = SUBSCRIBER = None
+
+
+def enter_own_network_namespace():
+    if os.environ.get(NAMESPACE_MARK) != "1":
+        flags = "-n" if os.geteuid() == 0 else "-rn"
+        environment = dict(os.environ, **{NAMESPACE_MARK: "1"})
+        os.execvpe("unshare", ["unshare", flags, "--", sys.executable, "-B"] + sys.argv, environment)
+    interfaces = [name for _, name in socket.if_nameindex()]
+    if interfaces != ["lo"]:
+        sys.exit("not in a network namespace of our own: %s" % interfaces)
+    zuno_test_server.set_up_other_address(OTHER_ADDRESS)
+
+
+class Process:
+    """A child process whose output lines are collected as they come."""
+
+    def __init__(self, command, environment=None):
+        self.lines = []
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen(command, env=environment, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, errors="replace")
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.changed:
+                self.lines.append(line.rstrip("\n"))
+                self.changed.notify_all()
+
+    def wait_for(self, text, deadline=DEADLINE, since=0):
+        """The first line from index since on that contains text; an AssertionError at the deadline."""
+        with self.changed:
+            found = []
+
+            def seen():
+                found[:] = [line for line in self.lines[since:] if text in line][:1]
+                return found
+            if not self.changed.wait_for(seen, deadline):
+                raise AssertionError("no line with %r; last lines:\n%s" % (text, "\n".join(self.lines[-20:])))
+            return found[0]
+
+    def count(self):
+        with self.changed:
+            return len(self.lines)
+
+    def stop(self):
+        """SIGTERM by pid; the exit code."""
+        self.process.send_signal(signal.SIGTERM)
+        code = self.process.wait(timeout=DEADLINE)
+        self.reader.join(timeout=DEADLINE)
+        self.process.stdout.close()
+        return code
+
+
+class Engine(Process):
+    """The engine with a simulation channel of its own."""
+
+    def __init__(self):
+        self.directory = tempfile.mkdtemp(prefix="qev-e2e-")
+        self.socket = os.path.join(self.directory, "sim.sock")
+        super().__init__([QEV], dict(os.environ, ARA_SIM_SOCKET=self.socket))
+        self.wait_for("Time needed to start: ")
+
+    def sim(self, *arguments):
+        return subprocess.run([QEV_SIM, "--socket", self.socket] + list(arguments), capture_output=True,
+                              timeout=DEADLINE).returncode
+
+    def threads(self):
+        return len(os.listdir("/proc/%d/task" % self.process.pid))
+
+    def stop(self):
+        try:
+            return super().stop()
+        finally:
+            shutil.rmtree(self.directory, ignore_errors=True)
+
+
+def connect(source=None):
+    client = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+    if source:
+        client.bind((source, 0))
+    client.settimeout(10)
+    client.connect(("::1", PORT))
+    return client
+
+
+def request(method, path, fields=(), body=b"", version="HTTP/1.1"):
+    head = "%s %s %s\r\nHost: [::1]:%d\r\n" % (method, path, version, PORT)
+    head += "".join("%s: %s\r\n" % field for field in fields)
+    return (head + "\r\n").encode("latin-1") + body
+
+
+class Answer:
+    def __init__(self, status, head, body):
+        self.status, self.head, self.body = status, head, body
+
+
+def receive(client):
+    """The next answer on the connection, None when it closes (or is reset) before one came."""
+    data = b""
+    try:
+        while b"\r\n\r\n" not in data:
+            chunk = client.recv(65536)
+            if not chunk:
+                return None
+            data += chunk
+        head, _, body = data.partition(b"\r\n\r\n")
+        lines = head.decode("latin-1").split("\r\n")
+        length = 0
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            if name.strip().lower() == "content-length":
+                length = int(value)
+        while len(body) < length:
+            chunk = client.recv(65536)
+            if not chunk:
+                return None
+            body += chunk
+        return Answer(int(lines[0].split()[1]), head.decode("latin-1"), body)
+    except (ConnectionResetError, socket.timeout):
+        return None
+
+
+def closed_by_server(client, deadline=5.0):
+    """True when the server ends the connection (end of stream or reset) within the deadline."""
+    client.settimeout(deadline)
+    try:
+        return client.recv(65536) == b""
+    except ConnectionResetError:
+        return True
+    except socket.timeout:
+        return False
+
+
+def send(client, data):
+    """False when the server has closed the connection already."""
+    try:
+        client.sendall(data)
+        return True
+    except OSError:
+        return False
+
+
+def exchange(data, source=None):
+    """One request on a connection of its own: the answer (None for none) and the seconds it took."""
+    start = time.monotonic()
+    with connect(source) as client:
+        answer = receive(client) if send(client, data) else None
+    return answer, time.monotonic() - start
+
+
+class Trickler(threading.Thread):
+    """Sends a POST body of 100 declared bytes a byte at a time, on one connection after the
+    other, until stopped; keeps the status each connection was answered with."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.stopped = threading.Event()
+        self.started = threading.Event()
+        self.statuses = []
+        self.changed = threading.Condition()
+
+    def run(self):
+        while not self.stopped.is_set():
+            with connect() as client:
+                client.sendall(request("POST", SERVICE + "channels", [("Content-Type", "application/json"),
+                                                                       ("Content-Length", "100")]))
+                self.started.set()
+                client.setblocking(False)
+                while not self.stopped.wait(0.3):
+                    readable, _, _ = select.select([client], [], [], 0)
+                    if readable:
+                        break
+                    try:
+                        client.send(b" ")
+                    except OSError:
+                        break
+                client.setblocking(True)
+                client.settimeout(5)
+                answer = receive(client)
+                with self.changed:
+                    self.statuses.append(answer.status if answer else None)
+                    self.changed.notify_all()
+
+    def wait_for_answer(self, deadline):
+        with self.changed:
+            self.changed.wait_for(lambda: self.statuses, deadline)
+            return list(self.statuses)
+
+
+class WebInterfaceLimitsTest(unittest.TestCase):
+    def setUp(self):
+        self.engine = Engine()
+
+    def tearDown(self):
+        code = self.engine.stop()
+        self.assertEqual(0, code, "the engine ended with %s; last lines:\n%s" % (code, "\n".join(self.engine.lines[-30:])))
+
+    def get(self, resource="channeltypes", source=None):
+        return exchange(request("GET", SERVICE + resource), source)
+
+    def test_a_trickled_body_holds_up_no_other_request_nor_a_subscriber(self):
+        self.assertEqual(0, self.engine.sim("offer", "--all"))
+        trickler = Trickler()
+        trickler.start()
+        subscriber = None
+        try:
+            self.assertTrue(trickler.started.wait(DEADLINE))
+            durations = []
+            for _ in range(100):
+                answer, seconds = self.get()
+                self.assertEqual(200, answer.status if answer else None)
+                durations.append(seconds)
+            self.assertLess(max(durations), 1.0, "slowest of 100 GETs beside the trickled body")
+
+            subscriber = Process([sys.executable, "-B", SUBSCRIBER, SERVICE + "notifications"])
+            subscriber.wait_for('"event":"/api/v1/Veldran/notifications","status":"ok","type":"subscribe"')
+            subscriber.wait_for('{"data":[')
+            since = subscriber.count()
+            start = time.monotonic()
+            self.assertEqual(0, self.engine.sim("push", "EmergencyAssist", "notifications", '[{"type":1,"value":12}]'))
+            subscriber.wait_for('"notificationId":41050', since=since)
+            self.assertLess(time.monotonic() - start, 1.0, "switch-on to the subscriber beside the trickled body")
+
+            # The trickled body itself was not waited for past its time-out.
+            self.assertEqual([408], trickler.wait_for_answer(DEADLINE)[:1])
+        finally:
+            trickler.stopped.set()
+            trickler.join(DEADLINE)
+            if subscriber:
+                subscriber.stop()
+
+    def test_a_write_from_another_address_is_403_without_its_body_being_waited_for(self):
+        with connect(OTHER_ADDRESS) as client:
+            start = time.monotonic()
+            client.sendall(request("POST", SERVICE + "channels", [("Content-Type", "application/json"),
+                                                                   ("Content-Length", "100")], b"{"))
+            answer = receive(client)
+            self.assertLess(time.monotonic() - start, 1.0)
+            self.assertEqual(403, answer.status if answer else None)
+            self.assertTrue(closed_by_server(client))
+
+    def test_a_declared_body_over_a_mebibyte_is_413_at_once(self):
+        answer, seconds = exchange(request("POST", SERVICE + "channels", [("Content-Type", "application/json"),
+                                                                           ("Content-Length", str(2 * 1024 * 1024))],
+                                           b"{" * 10))
+        self.assertEqual(413, answer.status if answer else None)
+        self.assertLess(seconds, 1.0)
+
+    def test_connections_trickling_heads_from_one_address_leave_the_others_served(self):
+        self.assertEqual(200, self.get()[0].status)
+        resting = self.engine.threads()
+        flood = []
+
+        def flood_with(count):
+            """Opens count connections from the flooding address, each sending a byte of a head;
+            how many of them stay open (the others are closed at once)."""
+            opened = []
+            for _ in range(count):
+                client = connect(OTHER_ADDRESS)
+                send(client, b"G")
+                opened.append(client)
+            flood.extend(opened)
+            pending = list(opened)
+            deadline = time.monotonic() + 2.0
+            while pending and time.monotonic() < deadline:
+                readable, _, _ = select.select(pending, [], [], max(0.0, deadline - time.monotonic()))
+                for client in readable:
+                    self.assertTrue(closed_by_server(client, 0))
+                    pending.remove(client)
+            return len(pending)
+        try:
+            start = time.monotonic()
+            held = flood_with(200)
+            if time.monotonic() - start < 5.0:
+                self.assertEqual(64, held, "connections of one address held open")
+            # Its heads are due 10 s after their start: while the flood lasts, the address is
+            # kept at its limit, so that its next connection is refused.
+            self.assertLessEqual(held, 64)
+            while held < 64:
+                held += flood_with(1)
+            self.assertEqual(0, flood_with(1))
+            busy = self.engine.threads()
+
+            answer, seconds = self.get()
+            self.assertEqual(200, answer.status if answer else None)
+            self.assertLess(seconds, 1.0, "a GET from another address beside the flood")
+            answer, seconds = self.get(source=OTHER_ADDRESS)
+            self.assertIsNone(answer, "a GET from the flooding address is refused")
+            self.assertLess(seconds, 1.0)
+        finally:
+            for client in flood:
+                client.close()
+        deadline = time.monotonic() + DEADLINE
+        while self.engine.threads() > resting and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertLessEqual(self.engine.threads(), resting,
+                             "threads: %d at rest, %d during the flood" % (resting, busy))
+
+    def test_malformed_requests_are_answered_with_their_status_before_any_work(self):
+        def post(fields, body=b""):
+            return request("POST", SERVICE + "channels", [("Content-Type", "application/json")] + fields, body)
+        cases = [
+            (request("GET", SERVICE + "channeltypes", version="HTTP/1.0"), 200),
+            (request("GET", SERVICE + "channeltypes", version="HTTP/9.9"), 505),
+            (b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 505),
+            (request("GET", SERVICE + "channeltypes", version="HTTP/1."), 400),
+            (post([("Content-Length", "abc")]), 400),
+            (post([("Content-Length", "18446744073709551616")]), 400),
+            (post([("Content-Length", "2, 2")], b"{}"), 400),
+            (post([("Content-Length", "-1")]), 400),
+            (post([("Content-Length", "2"), ("Content-Length", "2")], b"{}"), 400),
+            (post([("Transfer-Encoding", "chunked"), ("Content-Length", "5")], b"0\r\n\r\n"), 400),
+            (post([("Transfer-Encoding", "gzip")], b"{}"), 501),
+            (post([("Transfer-Encoding", "chunked")], b"zz\r\n{}\r\n0\r\n\r\n"), 400),
+            (post([("Content-Encoding", "gzip"), ("Content-Length", "10")], b"not gzip!!"), 400),
+            (post([("Content-Encoding", "deflate"), ("Content-Length", "10")], b"not zlib!!"), 400),
+        ]
+        for data, status in cases:
+            with connect() as client:
+                client.sendall(data)
+                answer = receive(client)
+                self.assertEqual(status, answer.status if answer else None, data[:60])
+                if status != 200:
+                    self.assertTrue(closed_by_server(client), data[-40:])
+        self.assertEqual([], json.loads(self.get("channels")[0].body)["data"])
+
+    def test_a_channel_name_of_a_megabyte_is_refused_with_400(self):
+        channel_type = json.loads(self.get()[0].body)["data"][0]["uri"]
+
+        def create(name, coding=None):
+            body = ('{"channeltype":"%s","name":"%s","active":true}' % (channel_type, name)).encode()
+            fields = [("Content-Type", "application/json")]
+            if coding:
+                body = gzip.compress(body)
+                fields.append(("Content-Encoding", coding))
+            fields.append(("Content-Length", str(len(body))))
+            return exchange(request("POST", SERVICE + "channels", fields, body))[0]
+        for coding in (None, "gzip"):
+            answer = create("n" * 1000000, coding)
+            self.assertEqual(400, answer.status if answer else None, coding)
+        self.engine.wait_for('POST refused: a text of "name" is longer than 256 bytes')
+        self.assertEqual(201, create("n" * 256).status)
+        self.assertEqual(["n" * 256], [channel["name"] for channel in json.loads(self.get("channels")[0].body)["data"]])
+
+
+if __name__ == "__main__":
+    enter_own_network_namespace()
+    QEV, QEV_SIM, SUBSCRIBER = sys.argv[1:4]
+    del sys.argv[1:4]
+    unittest.main()
