@@ -211,13 +211,13 @@ TEST_F(WebsocketConnectionManagerTest, MessagesWaitingForTheConsumersPauseTheRea
   limits.maxMessageBytes = 1000;
   WebsocketTestServer server(0, limits);
   std::mutex gate;
-  std::unique_lock<std::mutex> closedGate(gate);
   struct Blocker
   {
     std::mutex& gate;
     void onData(const void*, const WebsocketDataEventPayload&) { std::lock_guard<std::mutex> pass(gate); }
   } blocker{gate};
   server.manager().dataAvailableEvent += Poco::delegate(&blocker, &Blocker::onData);
+  std::unique_lock<std::mutex> closedGate(gate);  // the consumers wait until it opens
   WebSocket client = connectClient(server.port());
 
   std::string sent;
