@@ -33,10 +33,11 @@ namespace {
 const std::int64_t DEFAULT_PING_TIMEOUT_US = 60000000;
 const long MINIMUM_PING_TIMEOUT_MS = 50;
 const std::int64_t SURVEILLANCE_PERIOD_US = 10000000;
-/// Bytes read from a socket per system call, and at most per turn of the reactor, so that one
-/// busy peer cannot keep the others waiting.
+/// Bytes read from a socket per system call, and read or written at most per turn of the
+/// reactor, so that one busy peer cannot keep the others waiting.
 const std::size_t READ_CHUNK = 64 * 1024;
 const std::size_t READ_PER_TURN = 256 * 1024;
+const std::size_t WRITE_PER_TURN = 256 * 1024;
 
 const int FLAGS_TEXT = 0x81;
 const int FLAGS_PING = 0x89;
@@ -1081,7 +1082,7 @@ void WebsocketConnectionManager::handleReceived(Channel& channel, std::vector<We
 
 void WebsocketConnectionManager::writeChannel(Channel& channel)
 {
-  for (;;)
+  for (std::size_t written = 0;;)
   {
     if (channel.outOffset == channel.out.size())
     {
@@ -1105,10 +1106,16 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
         return;
       }
     }
-    const ssize_t n = ::send(channel.fd, channel.out.data() + channel.outOffset, channel.out.size() - channel.outOffset,
+    if (written >= WRITE_PER_TURN)
+    {
+      return;  // out holds the next bytes: the socket's writability brings the reactor back
+    }
+    const ssize_t n = ::send(channel.fd, channel.out.data() + channel.outOffset,
+                             std::min(channel.out.size() - channel.outOffset, WRITE_PER_TURN - written),
                              MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0)
     {
+      written += static_cast<std::size_t>(n);
       channel.outOffset += static_cast<std::size_t>(n);
       channel.writeWaitingSince = 0;
       if (channel.outOffset == channel.out.size() && !channel.closing)
