@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     MalformedUpgrade{"OtherVersion",
                      {{"Connection", "Upgrade"}, {"Sec-WebSocket-Version", "8"}, {"Sec-WebSocket-Key", "x"}},
                      Poco::Net::HTTPResponse::HTTP_UPGRADE_REQUIRED}),
-  [](const ::testing::TestParamInfo<MalformedUpgrade>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<MalformedUpgrade>& tested) { return std::string(tested.param.name); });
 
 TEST(WebSocketGenericRequestHandlerTest, RefusesToBeBuiltWithoutManager)
 {

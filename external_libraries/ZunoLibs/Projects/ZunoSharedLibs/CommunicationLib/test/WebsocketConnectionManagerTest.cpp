@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
               testing::clientFrame(WebSocket::FRAME_OP_TEXT, std::string(600, 'x')) +
                 testing::clientFrame(FIN_TEXT & 0x80, std::string(401, 'x')),
               "\x03\xF1", "message too big"}),
-  [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<CloseCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(WebsocketConnectionManagerTest, PeerThatClosesItsSocketIsRemovedWithCycleTimeout)
 {

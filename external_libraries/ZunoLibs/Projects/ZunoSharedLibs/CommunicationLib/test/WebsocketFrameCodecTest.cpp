@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
              {{Codec::TOO_BIG, 0, ""}}, false},
     ReadCase{"NothingAfterAnError", clientFrame(TEXT, "x", false) + clientFrame(TEXT, "y"),
              {{Codec::PROTOCOL_ERROR, 0, ""}}, false}),
-  [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<ReadCase>& tested) { return std::string(tested.param.name); });
 
 TEST(FrameWriting, TheLengthTakesTheShortestOfItsThreeForms)
 {

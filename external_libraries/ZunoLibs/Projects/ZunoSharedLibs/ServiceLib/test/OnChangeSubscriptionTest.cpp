@@ -214,7 +214,7 @@ TEST_P(ChangeWhileALoadIsInFlight, TheNextNotificationCarriesTheNewerData)
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangeWhileALoadIsInFlight,
                          ::testing::Values(InFlightCase{"WithoutData", false}, InFlightCase{"WithTheGroupsData", true}),
-                         [](const ::testing::TestParamInfo<InFlightCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InFlightCase>& tested) { return std::string(tested.param.name); });
 
 // Huge timings are what a client may ask for: the arithmetic saturates instead of overflowing
 // (the sanitizer build would stop), and the updater is not made to wait less than it should.

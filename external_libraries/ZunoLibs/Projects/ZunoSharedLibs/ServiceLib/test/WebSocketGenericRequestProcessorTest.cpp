@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SubscribeTiming,
                                            TimingCase{"Longest", "9223372036854775", true},
                                            TimingCase{"OneBeyond", "9223372036854776", false},
                                            TimingCase{"Int64Max", "9223372036854775807", false}),
-                         [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TimingCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace Service

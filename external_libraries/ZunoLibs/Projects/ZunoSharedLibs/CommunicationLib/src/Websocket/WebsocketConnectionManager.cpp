@@ -80,6 +80,12 @@ std::string peerAddressText(const Poco::Net::Socket& socket)
   return "<invalid socket>";
 }
 
+/// The peer text of a registered connection: its address as it was at the registration.
+std::string peerText(const WebsocketConnectionManager::WebsocketData& record)
+{
+  return record.proxy.peerAddress().toString();
+}
+
 using RemovalFlags = WebsocketConnectionManager::RemovalFlags;
 
 std::string closeReason(RemovalFlags flags)
@@ -179,8 +185,9 @@ public:
 }  // namespace
 
 WebsocketConnectionManager::WebsocketData::WebsocketData(const Poco::SharedPtr<Poco::Net::WebSocket>& socket,
-                                                         std::int64_t pingTimeoutMicroseconds)
-  : websocket(socket), lastAction(now()), pongPending(0), pingTimeout(pingTimeoutMicroseconds)
+                                                         std::int64_t pingTimeoutMicroseconds,
+                                                         WebsocketConnectionManager* manager)
+  : websocket(socket), proxy(socket, manager), lastAction(now()), pongPending(0), pingTimeout(pingTimeoutMicroseconds)
 {
 }
 
@@ -313,7 +320,7 @@ WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Po
     }
     // Only the reactor reads and writes the socket from now on, and it never waits on it.
     connection->setBlocking(false);
-    record = new WebsocketData(connection, pingTimeout);
+    record = new WebsocketData(connection, pingTimeout, this);
     m_connectionData[connection->impl()] = record;
   }
   updateConnectionSurveillanceTimer();
@@ -324,7 +331,7 @@ WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Po
     m_commands.push_back(Command{Command::BIND, *connection, record, received, 0});
   }
   reactorWakeUp();
-  return WebSocketProxy(connection, this);
+  return record->proxy;
 }
 
 bool WebsocketConnectionManager::addLimitedConnection(const ClientConnectionInformation& client,
@@ -475,8 +482,8 @@ void WebsocketConnectionManager::invokeCloseWebsocketConnection(const Poco::Shar
   }
   try
   {
-    ZUNO_LOG_TRACE << "Send notification about closing of websocket to " << peerAddressText(*record->websocket) << '\n';
-    const WebSocketProxy proxy(record->websocket, this);
+    ZUNO_LOG_TRACE << "Send notification about closing of websocket to " << peerText(*record) << '\n';
+    const WebSocketProxy proxy(record->proxy);
     const WebsocketEventPayload payload{proxy, closeReason(flags)};
     socketClosedEvent.notify(this, payload);
   }
@@ -492,7 +499,7 @@ void WebsocketConnectionManager::invokeCloseWebsocketConnection(const Poco::Shar
   catch (...)
   {
     ZUNO_LOG_ERROR << "Some exception has been thrown while or notifying about socket close. WS address: "
-                   << peerAddressText(*record->websocket) << '\n';
+                   << peerText(*record) << '\n';
   }
 }
 
@@ -505,7 +512,7 @@ void WebsocketConnectionManager::finishRemoval(const Poco::SharedPtr<WebsocketDa
     return;
   }
   const Poco::Net::WebSocket& socket = *record->websocket;
-  ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): remove connection to " << peerAddressText(socket) << '\n';
+  ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): remove connection to " << peerText(*record) << '\n';
   invokeCloseWebsocketConnection(record, flags);
   // The reactor stops watching the socket, after the rest of a frame it is writing and the
   // CLOSE frame the flags ask for.
@@ -631,7 +638,7 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
       }
       if (record->pongPending >= 2)
       {
-        ZUNO_LOG_ERROR << "Close Websocket " << peerAddressText(*record->websocket) << " because of timeout." << '\n';
+        ZUNO_LOG_ERROR << "Close Websocket " << peerText(*record) << " because of timeout." << '\n';
         removals.emplace_back(record, REMOVE_SHUTDOWN | REMOVE_UNBIND | REMOVE_PONG_TIMEOUT);
         it = m_connectionData.erase(it);
         continue;
@@ -639,7 +646,7 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
       ++record->pongPending;
       record->lastAction = time;
       pings.push_back(record);
-      ZUNO_LOG_TRACE << "Websocket PING sent to " << peerAddressText(*record->websocket) << '\n';
+      ZUNO_LOG_TRACE << "Websocket PING sent to " << peerText(*record) << '\n';
       ++it;
     }
   }
@@ -904,7 +911,7 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
           channel.ended = true;
           continue;
         }
-        ZUNO_LOG_WARNING << "Websocket " << peerAddressText(*channel.record->websocket) << " took no byte for "
+        ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record) << " took no byte for "
                          << m_limits.writeTimeoutMs << " ms. Removing connection." << '\n';
         removeOnReactor(channel, REMOVE_UNBIND | REMOVE_SEND_TIMEOUT);
         if (channel.ended)
@@ -1053,12 +1060,12 @@ void WebsocketConnectionManager::handleReceived(Channel& channel, std::vector<We
         invokeSocketDataAvailable(channel.record, item.payload, item.flags);
         break;
       case WebsocketFrameCodec::PING:
-        ZUNO_LOG_TRACE << "WebSocket PING was received from " << peerAddressText(socket)
+        ZUNO_LOG_TRACE << "WebSocket PING was received from " << peerText(*channel.record)
                        << " with data: " << item.payload << '\n';
         sendFrame(socket, MessageFrame{item.payload, FLAGS_PONG});
         break;
       case WebsocketFrameCodec::PONG:
-        ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerAddressText(socket) << " with data : " << item.payload
+        ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerText(*channel.record) << " with data : " << item.payload
                        << '\n';
         channel.record->pongPending = 0;
         break;
@@ -1067,12 +1074,12 @@ void WebsocketConnectionManager::handleReceived(Channel& channel, std::vector<We
         removeOnReactor(channel, REMOVE_SHUTDOWN | REMOVE_UNBIND);
         break;
       case WebsocketFrameCodec::TOO_BIG:
-        ZUNO_LOG_WARNING << "Websocket " << peerAddressText(socket) << " sent a message of more than "
+        ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record) << " sent a message of more than "
                          << m_limits.maxMessageBytes << " bytes. Removing connection." << '\n';
         removeOnReactor(channel, REMOVE_UNBIND | REMOVE_MESSAGE_TOO_BIG);
         break;
       case WebsocketFrameCodec::PROTOCOL_ERROR:
-        ZUNO_LOG_WARNING << "Websocket " << peerAddressText(socket)
+        ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record)
                          << " sent a frame the protocol does not allow. Removing connection." << '\n';
         removeOnReactor(channel, REMOVE_UNBIND | REMOVE_PROTOCOL_ERROR);
         break;
@@ -1143,7 +1150,7 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
     }
     ZUNO_LOG_ERROR << "Exception has been thrown while writing to websocket. '" << std::strerror(errno) << "'" << '\n';
     ZUNO_LOG_WARNING << "Error occured for a websocket connection. Removing connection '"
-                     << peerAddressText(*channel.record->websocket) << "'." << '\n';
+                     << peerText(*channel.record) << "'." << '\n';
     removeOnReactor(channel, REMOVE_UNBIND);
     return;
   }
@@ -1173,12 +1180,12 @@ bool WebsocketConnectionManager::takeFrame(Channel& channel)
   }
   if (frame.flags == FLAGS_TEXT)
   {
-    ZUNO_LOG_TRACE << "Websocket sending to " << peerAddressText(socket) << ": " << Header::loggableJsonText(frame.payload)
+    ZUNO_LOG_TRACE << "Websocket sending to " << peerText(*channel.record) << ": " << Header::loggableJsonText(frame.payload)
                    << '\n';
   }
   else if (frame.flags == FLAGS_PING || frame.flags == FLAGS_PONG)
   {
-    ZUNO_LOG_TRACE << "Websocket sending Ping/Pong frame to " << peerAddressText(socket) << '\n';
+    ZUNO_LOG_TRACE << "Websocket sending Ping/Pong frame to " << peerText(*channel.record) << '\n';
   }
   channel.out = WebsocketFrameCodec::encode(frame.flags, frame.payload.data(), frame.payload.size());
   return true;
@@ -1188,7 +1195,7 @@ void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags 
 {
   const Poco::SharedPtr<WebsocketData> record = channel.record;
   const Poco::Net::WebSocket& socket = *record->websocket;
-  ZUNO_LOG_DEBUG << "Websocket closed by peer. Removing connection '" << peerAddressText(socket) << "'." << '\n';
+  ZUNO_LOG_DEBUG << "Websocket closed by peer. Removing connection '" << peerText(*channel.record) << "'." << '\n';
   bool registered = false;
   {
     qev::MutexLock lock(m_connectionDataMutex);
@@ -1276,7 +1283,7 @@ void WebsocketConnectionManager::WorkerThread::run()
               // A message of a connection removed meanwhile reaches nobody.
               if (m_manager.isRegistered(record))
               {
-                const WebSocketProxy proxy(record.websocket, &m_manager);
+                const WebSocketProxy proxy(record.proxy);
                 const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
                 ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
                 m_dataAvailableEvent.notify(this, payload);

@@ -121,9 +121,13 @@ public:
   /// The record of one registered connection, shared by the table, queued work and the reactor.
   struct WebsocketData
   {
-    WebsocketData(const Poco::SharedPtr<Poco::Net::WebSocket>& socket, std::int64_t pingTimeoutMicroseconds);
+    WebsocketData(const Poco::SharedPtr<Poco::Net::WebSocket>& socket, std::int64_t pingTimeoutMicroseconds,
+                  WebsocketConnectionManager* manager);
 
     const Poco::SharedPtr<Poco::Net::WebSocket> websocket;
+    /// The connection's handle with its addresses as they were at the registration: they stay
+    /// readable after the peer went (the close event's proxy is a copy of it).
+    const WebSocketProxy proxy;
     /// Monotonic time of the last activity in microseconds (reactor and timer threads).
     mutable std::atomic<std::int64_t> lastAction;
     /// PINGs sent since the peer last answered with a PONG (reactor and timer threads).
