@@ -9,6 +9,7 @@
 
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
+#include <Poco/JSON/Stringifier.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,193 @@ TEST_F(WebInterfaceEndToEnd, DisplayChannelShowsTheSwitchedOnNotificationUntilIt
     ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":0}])"}).exitCode);
     ASSERT_TRUE(heard(from, {R"({"data":[],"event":"/api/v1/Veldran/notifications")"}));
     EXPECT_EQ(0u, dataOf(get("Veldran/notifications")).extract<Poco::JSON::Array::Ptr>()->size());
+    subscriber.sendSignal(SIGTERM);
+    EXPECT_EQ(0, subscriber.waitForExit());
+    endInOrder();
+}
+
+/// A JSON value read by Poco's parser as text: its objects keep their members in name order, so
+/// two values compare equal exactly when they are equal.
+std::string canonical(const Poco::Dynamic::Var& value) {
+    std::ostringstream text;
+    Poco::JSON::Stringifier::condense(value, text);
+    return text.str();
+}
+
+/// Event (subscribed URL path) -> "data" as canonical text; for a collection its element ids in
+/// order, since a collection's subscription tells of elements that come, go or move, and their
+/// members follow through the element subscriptions that "autosubscribe" adds.
+using Snapshot = std::map<std::string, std::string>;
+
+std::string idsOf(const Poco::Dynamic::Var& list) {
+    std::string ids;
+    const auto elements = list.extract<Poco::JSON::Array::Ptr>();
+    for (std::size_t i = 0; i < elements->size(); ++i) {
+        ids += text(elements->getObject(i), "id") + " ";
+    }
+    return ids;
+}
+
+bool isCollection(const std::string& event) { return event.rfind("/api/v1/", 0) == 0; }
+
+/// What a GET answers for the two collections and each of their elements, under the events a
+/// display client subscribed with "autosubscribe" gets them.
+Snapshot whatGetAnswers() {
+    Snapshot snapshot;
+    for (const std::string resource : {"notifications", "channels"}) {
+        const auto list = dataOf(get("Veldran/" + resource));
+        if (list.isEmpty()) {
+            return {};
+        }
+        snapshot["/api/v1/Veldran/" + resource] = idsOf(list);
+        const auto elements = list.extract<Poco::JSON::Array::Ptr>();
+        for (std::size_t i = 0; i < elements->size(); ++i) {
+            const auto uri = text(elements->getObject(i), "uri");  // "/Veldran/<resource>/<id>"
+            snapshot[uri] = canonical(dataOf(get(uri.substr(1))));
+        }
+    }
+    return snapshot;
+}
+
+/// The last "data" a subscriber process got for each event, read from its printed messages as
+/// they come.
+class SubscriberRecord {
+public:
+    explicit SubscriberRecord(const EngineProcess& subscriber) : subscriber_(subscriber) {}
+
+    const Snapshot& last() {
+        const auto lines = subscriber_.lines();
+        for (; read_ < lines.size(); ++read_) {
+            if (lines[read_].rfind("received ", 0) != 0) {
+                continue;
+            }
+            const auto message =
+                Poco::JSON::Parser().parse(lines[read_].substr(9)).extract<Poco::JSON::Object::Ptr>();
+            if (message->optValue<std::string>("type", "") == "data") {
+                const auto event = message->getValue<std::string>("event");
+                last_[event] = isCollection(event) ? idsOf(message->get("data")) : canonical(message->get("data"));
+            }
+        }
+        return last_;
+    }
+
+private:
+    const EngineProcess& subscriber_;
+    std::size_t read_ = 0;
+    Snapshot last_;
+};
+
+/// The pace of a test that polls what GET answers: the subscriber's next message, or a tenth of
+/// a second.
+void awaitTheNextMessageOrATenthOfASecond(EngineProcess& subscriber) {
+    subscriber.waitForLines([](const std::string&) { return true; }, subscriber.lineCount() + 1,
+                            std::chrono::milliseconds(100));
+}
+
+/// Waits until what the subscriber got last equals what two GETs in a row answered; fails when
+/// the GETs have answered the same for `stale` while the subscriber differs (the state it
+/// missed does not come any more), or after 30 s.
+void expectSubscriberEndsOnWhatGetAnswers(EngineProcess& subscriber, SubscriberRecord& record, const std::string& run,
+                                          std::chrono::milliseconds stale = std::chrono::seconds(2)) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Snapshot previous;
+    auto stableSince = std::chrono::steady_clock::now();
+    for (;;) {
+        const Snapshot& got = record.last();
+        const Snapshot expected = whatGetAnswers();
+        const auto now = std::chrono::steady_clock::now();
+        if (expected != previous) {
+            previous = expected;
+            stableSince = now;
+        } else if (!expected.empty() && std::all_of(expected.begin(), expected.end(), [&got](const auto& entry) {
+                       const auto found = got.find(entry.first);
+                       return found != got.end() && found->second == entry.second;
+                   })) {
+            return;  // the subscriber has what two GETs in a row answered
+        }
+        if (now - stableSince > stale || now > deadline) {
+            for (const auto& entry : expected) {
+                const auto found = got.find(entry.first);
+                EXPECT_EQ(entry.second, found == got.end() ? "(nothing)" : found->second)
+                    << run << ": the subscriber's last " << entry.first << " is not what GET answers";
+            }
+            EXPECT_FALSE(expected.empty()) << run << ": GET answered nothing";
+            return;
+        }
+        awaitTheNextMessageOrATenthOfASecond(subscriber);
+    }
+}
+
+// A display client follows the notifications and the channels (with "autosubscribe") while a
+// notification goes through quick changes: it is shown, displaced by a notification of higher
+// priority, confirmed, the displacing one goes, and it is switched off. After each burst the
+// client's last message for every notification and channel is what a GET answers.
+TEST_F(WebInterfaceEndToEnd, SubscribersEndOnWhatAGetAnswersAfterQuickChangesOfANotification) {
+    const int RUNS = 20;
+    ASSERT_EQ(0, qevSim(socket, {"offer", "--all"}).exitCode);
+    const auto created = createChannel(channelTypeUri("PrimaryDisplay"), "cluster");
+    ASSERT_EQ("201", created.status.substr(0, 3)) << created.body;
+    EngineProcess subscriber("/usr/bin/python3", {},
+                             {WEBSOCKET_SUBSCRIBER, "/api/v1/Veldran/notifications", "/api/v1/Veldran/channels"});
+    ASSERT_TRUE(subscriber.waitForLine(R"({"event":"/api/v1/Veldran/channels","status":"ok","type":"subscribe"})"));
+    SubscriberRecord record(subscriber);
+    const auto push = [this](const std::string& service, int value) {
+        ASSERT_EQ(0, qevSim(socket, {"push", service, "notifications",
+                                     R"([{"type":1,"value":)" + std::to_string(value) + "}]"})
+                         .exitCode);
+    };
+
+    for (int run = 0; run < RUNS; ++run) {
+        const std::string name = "run " + std::to_string(run);
+        auto from = subscriber.lineCount();
+        push("EmergencyAssist", 12);  // 0xA05A on
+        ASSERT_TRUE(subscriber.waitForLines(
+            [](const std::string& line) {
+                return contains(line, R"("notificationId":41050)") && contains(line, "presentation_started");
+            },
+            1, std::chrono::seconds(30), from))
+            << name;
+        if (run % 4 == 0) {
+            // Now and then the minimal show time passes first, so that the confirmation is taken.
+            ASSERT_TRUE(subscriber.waitForLines(
+                [](const std::string& line) { return contains(line, "reached_minimal_presentation_duration"); }, 1,
+                std::chrono::seconds(30), from))
+                << name;
+        }
+        const auto listed = dataOf(get("Veldran/notifications")).extract<Poco::JSON::Array::Ptr>();
+        std::string notification;
+        for (std::size_t i = 0; i < listed->size(); ++i) {
+            if (text(listed->getObject(i), "notificationId") == "41050") {
+                notification = "Veldran/notifications/" + text(listed->getObject(i), "id");
+            }
+        }
+        ASSERT_FALSE(notification.empty()) << name;
+        {
+            // At the same moment: 0xA071, of higher priority, comes and displaces it, and the
+            // user confirms it; then 0xA071 goes.
+            EngineProcess displacing(QEV_SIM_BINARY, {},
+                                     {"--socket", socket, "push", "TravelAssist", "notifications",
+                                      R"([{"type":1,"value":5}])"});
+            EngineProcess confirming("/usr/bin/curl", {},
+                                     {"-s", "-g", "-o", "/dev/null", "-X", "POST", "-H", "Content-Type: application/json",
+                                      "-d", R"({"confirmedByUser":true})", "http://[::1]:29700/api/v1/" + notification});
+            ASSERT_EQ(0, displacing.waitForExit()) << name;
+            ASSERT_EQ(0, confirming.waitForExit()) << name;
+        }
+        push("TravelAssist", 0);
+        expectSubscriberEndsOnWhatGetAnswers(subscriber, record, name);
+        push("EmergencyAssist", 0);
+        // Switched off, it goes once its minimal show time has passed.
+        const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (dataOf(get("Veldran/notifications")).extract<Poco::JSON::Array::Ptr>()->size() != 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), gone) << name << ": the switched-off notification stays";
+            awaitTheNextMessageOrATenthOfASecond(subscriber);
+        }
+        expectSubscriberEndsOnWhatGetAnswers(subscriber, record, name + " after the switch-off");
+        if (HasFailure()) {
+            break;
+        }
+    }
     subscriber.sendSignal(SIGTERM);
     EXPECT_EQ(0, subscriber.waitForExit());
     endInOrder();

@@ -1,7 +1,10 @@
 // One text frame fanned out to 100 WebSocket connections on loopback: the time until the last
 // client has read it, through the WebSocket connection manager (queue, reactor thread) beside
-// the same frame written by the calling thread straight into each socket (the baseline), in one
-// run. Build in Release and run zuno_websocket_fanout_bench; compare the two real times.
+// the same frame written by the calling thread straight into each socket (the baseline), and
+// through the manager while one further peer never reads (its socket buffers full, its frames
+// waiting in the manager), in one run. Build in Release and run zuno_websocket_fanout_bench;
+// compare the real times: a peer that does not read must cost the others nothing measurable
+// (with it / without it at most 1.3).
 
 #include <memory>
 #include <stdexcept>
@@ -35,7 +38,9 @@ const std::string FRAME =
 class Fanout
 {
 public:
-  Fanout() : m_server(testing::freeLoopbackPort(), new testing::ScriptedRequestHandlerFactory(testing::Script()))
+  Fanout()
+    : m_service(limits()),
+      m_server(testing::freeLoopbackPort(), new testing::ScriptedRequestHandlerFactory(testing::Script()))
   {
     Logging::Log::SetLogLevel(Poco::Message::PRIO_ERROR, "");
     m_service.manager().dataAvailableEvent += Poco::delegate(this, &Fanout::onData);
@@ -43,16 +48,9 @@ public:
     {
       throw std::runtime_error("the test server does not start");
     }
-    std::vector<char> buffer(FRAME.size() + 64);
     for (std::size_t i = 0; i < CONNECTIONS; ++i)
     {
-      Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("::1", m_server.port()));
-      Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/ws", Poco::Net::HTTPRequest::HTTP_1_1);
-      Poco::Net::HTTPResponse response;
-      m_clients.emplace_back(session, request, response);
-      m_clients.back().sendFrame("{}", 2);
-      int flags = 0;
-      m_clients.back().receiveFrame(buffer.data(), static_cast<int>(buffer.size()), flags);  // the echo
+      m_clients.push_back(connect());
     }
     m_proxies.waitForCount(CONNECTIONS);
   }
@@ -64,6 +62,28 @@ public:
   }
 
   std::vector<WebSocketProxy> proxies() const { return m_proxies.items(); }
+
+  /// A further connection that reads nothing: its socket buffers are filled and more frames
+  /// wait in the manager for it. Its proxy; the client stays until the next call.
+  WebSocketProxy addNonReadingPeer()
+  {
+    const std::size_t known = m_proxies.count();
+    m_nonReading.reset(new Poco::Net::WebSocket(connect()));
+    m_nonReading->setReceiveBufferSize(4096);
+    m_proxies.waitForCount(known + 1);
+    const WebSocketProxy proxy = m_proxies.items()[known];
+    Poco::Net::WebSocket(*proxy.websocket()).setSendBufferSize(4096);
+    const std::string block(64 * 1024, 'x');
+    for (int i = 0; i < 16; ++i)
+    {
+      proxy.write(block);
+    }
+    // A PING answered on another connection: the reactor has tried the peer's frames by then.
+    m_clients.front().sendFrame("", 0, Poco::Net::WebSocket::FRAME_FLAG_FIN | Poco::Net::WebSocket::FRAME_OP_PING);
+    int flags = 0;
+    m_clients.front().receiveFrame(m_buffer.data(), static_cast<int>(m_buffer.size()), flags);
+    return proxy;
+  }
 
   /// Every client reads the next frame; the calls return once the last one has it.
   void readAll()
@@ -79,13 +99,35 @@ public:
   }
 
 private:
+  /// A peer that does not read stays for the whole run: it is not removed by its write time-out.
+  static WebsocketConnectionManager::Limits limits()
+  {
+    WebsocketConnectionManager::Limits limits;
+    limits.writeTimeoutMs = 3600 * 1000;
+    return limits;
+  }
+
+  /// A client that sent a frame (so that its proxy is recorded) and read the echo.
+  Poco::Net::WebSocket connect()
+  {
+    Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("::1", m_server.port()));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/ws", Poco::Net::HTTPRequest::HTTP_1_1);
+    Poco::Net::HTTPResponse response;
+    Poco::Net::WebSocket client(session, request, response);
+    client.sendFrame("{}", 2);
+    int flags = 0;
+    client.receiveFrame(m_buffer.data(), static_cast<int>(m_buffer.size()), flags);
+    return client;
+  }
+
   void onData(const void*, const WebsocketDataEventPayload& payload) { m_proxies.add(payload.websocket); }
 
+  std::vector<char> m_buffer = std::vector<char>(FRAME.size() + 64);
   testing::ScriptedWebsocketService m_service;
   Zuno::testing::Recorder<WebSocketProxy> m_proxies;
   testing::ScriptedServer m_server;
   std::vector<Poco::Net::WebSocket> m_clients;
-  std::vector<char> m_buffer = std::vector<char>(FRAME.size() + 64);
+  std::unique_ptr<Poco::Net::WebSocket> m_nonReading;
 };
 
 Fanout& fanout()
@@ -125,6 +167,21 @@ void BM_FanoutWrittenStraightIntoTheSockets(benchmark::State& state)
   }
 }
 BENCHMARK(BM_FanoutWrittenStraightIntoTheSockets)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_FanoutThroughTheConnectionManagerBesideANonReadingPeer(benchmark::State& state)
+{
+  std::vector<WebSocketProxy> proxies = fanout().proxies();
+  proxies.push_back(fanout().addNonReadingPeer());
+  for (auto _ : state)
+  {
+    for (const WebSocketProxy& proxy : proxies)
+    {
+      proxy.write(FRAME);
+    }
+    fanout().readAll();
+  }
+}
+BENCHMARK(BM_FanoutThroughTheConnectionManagerBesideANonReadingPeer)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -123,7 +125,19 @@ TEST_F(WebSocketUpgradeTest, UpgradeWithoutClientInformationOrManagerIsAnsweredW
   EXPECT_TRUE(log.contains("Error: WebsocketConnectionManager not available"));
 }
 
-TEST_F(WebSocketUpgradeTest, RequestWithoutHandshakeKeyIsLoggedAndNotAnswered)
+struct MalformedUpgrade
+{
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> headers;
+  Poco::Net::HTTPResponse::HTTPStatus status;
+};
+
+class MalformedUpgradeTest : public WebSocketUpgradeTest, public ::testing::WithParamInterface<MalformedUpgrade>
+{
+};
+
+// Poco refuses the handshake; the connection must not wait for its keep-alive to end.
+TEST_P(MalformedUpgradeTest, IsAnsweredAtOnceAndTheConnectionClosed)
 {
   registerDispatcher(nullptr);
   Poco::SharedPtr<ClientConnectionManager> connections(new ClientConnectionManager());
@@ -133,13 +147,34 @@ TEST_F(WebSocketUpgradeTest, RequestWithoutHandshakeKeyIsLoggedAndNotAnswered)
   client.address = request.clientAddress();
   connections->addConnection(client);
   request.set("Upgrade", "websocket");
+  for (const auto& header : GetParam().headers)
+  {
+    request.set(header.first, header.second);
+  }
   WebsocketConnectionManager manager;
 
   WebSocketGenericRequestHandler::registerNewConnection(request, request.fakeResponse(), &manager);
 
-  EXPECT_EQ(0, request.fakeResponse().sendCount());
+  EXPECT_EQ(1, request.fakeResponse().sendCount());
+  EXPECT_EQ(GetParam().status, request.fakeResponse().getStatus());
+  EXPECT_FALSE(request.fakeResponse().getKeepAlive());
+  EXPECT_EQ(GetParam().status == Poco::Net::HTTPResponse::HTTP_UPGRADE_REQUIRED ? "13" : "",
+            request.fakeResponse().get("Sec-WebSocket-Version", ""));
   EXPECT_TRUE(log.waitFor("Warning: WebSocketGenericRequestHandler: exception "));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+  Requests, MalformedUpgradeTest,
+  ::testing::Values(
+    MalformedUpgrade{"NoConnectionUpgrade", {}, Poco::Net::HTTPResponse::HTTP_BAD_REQUEST},
+    MalformedUpgrade{"NoVersion", {{"Connection", "Upgrade"}, {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}},
+                     Poco::Net::HTTPResponse::HTTP_BAD_REQUEST},
+    MalformedUpgrade{"NoKey", {{"Connection", "Upgrade"}, {"Sec-WebSocket-Version", "13"}},
+                     Poco::Net::HTTPResponse::HTTP_BAD_REQUEST},
+    MalformedUpgrade{"OtherVersion",
+                     {{"Connection", "Upgrade"}, {"Sec-WebSocket-Version", "8"}, {"Sec-WebSocket-Key", "x"}},
+                     Poco::Net::HTTPResponse::HTTP_UPGRADE_REQUIRED}),
+  [](const ::testing::TestParamInfo<MalformedUpgrade>& tested) { return std::string(tested.param.name); });
 
 TEST(WebSocketGenericRequestHandlerTest, RefusesToBeBuiltWithoutManager)
 {

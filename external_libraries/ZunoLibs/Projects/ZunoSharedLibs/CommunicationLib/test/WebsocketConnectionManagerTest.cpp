@@ -1,6 +1,8 @@
 #include "Websocket/WebsocketConnectionManager.h"
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -42,34 +44,110 @@ class WebsocketConnectionManagerTest : public ::testing::Test
 protected:
   ~WebsocketConnectionManagerTest() override { ApplicationServices::clear(); }
 
+  /// While a peer is stuck, another client is served (its PING answered) and nobody is removed;
+  /// then the stuck peer goes with the reason.
+  static void expectOthersServedUntilTheStuckPeerIsRemoved(WebsocketTestServer& server, WebSocket& other,
+                                                           std::uint16_t stuckPort, const std::string& reason)
+  {
+    other.sendFrame("abc", 3, FIN_PING);
+    EXPECT_EQ((Frame{"abc", FIN_PONG}), receiveFrame(other));
+    EXPECT_TRUE(server.closed.items().empty());
+
+    ASSERT_TRUE(server.closed.waitForCount(1));
+    EXPECT_EQ((ClosedConnection{stuckPort, reason}), server.closed.items()[0]);
+  }
+
+  static WebsocketConnectionManager::Limits timeouts(long readTimeoutMs, long writeTimeoutMs)
+  {
+    WebsocketConnectionManager::Limits limits;
+    limits.readTimeoutMs = readTimeoutMs;
+    limits.writeTimeoutMs = writeTimeoutMs;
+    return limits;
+  }
+
   Logging::testing::LogRecorder log;
 };
 
-TEST_F(WebsocketConnectionManagerTest, EveryDataFrameReachesTheConsumersWithItsOwnFlags)
+TEST_F(WebsocketConnectionManagerTest, FragmentsReachTheConsumersAsOneMessageAndAPingBetweenThemIsAnswered)
 {
   WebsocketTestServer server;
   WebSocket client = connectClient(server.port());
   const std::uint16_t port = localPort(client);
 
   client.sendFrame("one", 3, WebSocket::FRAME_OP_TEXT);
+  client.sendFrame("p", 1, FIN_PING);
   client.sendFrame("two", 3, WebSocket::FRAME_OP_CONT);
   client.sendFrame("three", 5, WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_CONT);
+  client.sendFrame("", 0, FIN_TEXT);
 
-  ASSERT_TRUE(server.received.waitForCount(3));
-  EXPECT_EQ((std::vector<ReceivedData>{{port, "one", 0x01}, {port, "two", 0x00}, {port, "three", 0x80}}),
-            server.received.items());
+  EXPECT_EQ((Frame{"p", FIN_PONG}), receiveFrame(client));
+  ASSERT_TRUE(server.received.waitForCount(2));
+  EXPECT_EQ((std::vector<ReceivedData>{{port, "onetwothree", FIN_TEXT}, {port, "", FIN_TEXT}}), server.received.items());
+  EXPECT_TRUE(server.closed.items().empty());
 }
 
-TEST_F(WebsocketConnectionManagerTest, EmptyCloseFrameRemovesTheConnectionWithoutReason)
+TEST_F(WebsocketConnectionManagerTest, BytesSentRightAfterTheUpgradeRequestAreReadAsFrames)
 {
   WebsocketTestServer server;
-  WebSocket client = connectClient(server.port());
+  testing::RawClient client(server.port(), "dGhlIHNhbXBsZSBub25jZQ==",
+                            testing::clientFrame(FIN_TEXT, "early") + testing::clientFrame(FIN_PING, "x"));
 
-  client.sendFrame(nullptr, 0, FIN_CLOSE);
-
-  ASSERT_TRUE(server.closed.waitForCount(1));
-  EXPECT_EQ((ClosedConnection{localPort(client), ""}), server.closed.items()[0]);
+  ASSERT_EQ(0u, client.response().find("HTTP/1.1 101"));
+  // The PONG (from the reactor) and the echo (from the worker) come in either order.
+  std::vector<Frame> answers{client.receiveFrame(), client.receiveFrame()};
+  std::sort(answers.begin(), answers.end(), [](const Frame& a, const Frame& b) { return a.flags < b.flags; });
+  EXPECT_EQ((std::vector<Frame>{{"early", FIN_TEXT}, {"x", FIN_PONG}}), answers);
+  ASSERT_TRUE(server.received.waitForCount(1));
+  EXPECT_EQ("early", server.received.items()[0].data);
 }
+
+struct CloseCase
+{
+  const char* name;
+  std::string frame;
+  std::string answer;  ///< the payload of the CLOSE frame the server answers with
+  const char* reason;
+};
+
+class PeerFrameEndingTheConnection : public WebsocketConnectionManagerTest,
+                                     public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+// What ends a connection from the peer's side: its CLOSE (with or without a status) is answered,
+// a frame the protocol does not allow and a message beyond the cap are refused with their codes.
+TEST_P(PeerFrameEndingTheConnection, IsAnsweredWithACloseFrameAndTheReason)
+{
+  WebsocketConnectionManager::Limits limits;
+  limits.maxMessageBytes = 1000;
+  WebsocketTestServer server(0, limits);
+  testing::RawClient client(server.port());
+
+  client.send(testing::clientFrame(FIN_TEXT, std::string(1000, 'x')));
+  EXPECT_EQ((Frame{std::string(1000, 'x'), FIN_TEXT}), client.receiveFrame());  // the echo: the cap holds
+  client.send(GetParam().frame);
+
+  EXPECT_EQ((Frame{GetParam().answer, FIN_CLOSE}), client.receiveFrame());
+  EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
+  ASSERT_TRUE(server.closed.waitForCount(1));
+  EXPECT_EQ((ClosedConnection{localPort(client.socket()), GetParam().reason}), server.closed.items()[0]);
+  EXPECT_EQ(1u, server.received.count());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Frames, PeerFrameEndingTheConnection,
+  ::testing::Values(
+    CloseCase{"EmptyClose", testing::clientFrame(FIN_CLOSE, ""), "\x03\xE8", "normal shutdown"},
+    CloseCase{"CloseWithStatus", testing::clientFrame(FIN_CLOSE, "\x03\xE9"), "\x03\xE8", "normal shutdown"},
+    CloseCase{"Unmasked", testing::clientFrame(FIN_TEXT, "x", false), "\x03\xEA", "protocol error"},
+    CloseCase{"ContinuationWithoutMessage", testing::clientFrame(FIN_TEXT & 0x80, "x"), "\x03\xEA", "protocol error"},
+    CloseCase{"MessageBeyondTheCap", testing::clientFrame(FIN_TEXT, std::string(1001, 'x')), "\x03\xF1",
+              "message too big"},
+    CloseCase{"FragmentsBeyondTheCap",
+              testing::clientFrame(WebSocket::FRAME_OP_TEXT, std::string(600, 'x')) +
+                testing::clientFrame(FIN_TEXT & 0x80, std::string(401, 'x')),
+              "\x03\xF1", "message too big"}),
+  [](const ::testing::TestParamInfo<CloseCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(WebsocketConnectionManagerTest, PeerThatClosesItsSocketIsRemovedWithCycleTimeout)
 {
@@ -97,18 +175,63 @@ TEST_F(WebsocketConnectionManagerTest, PeerThatAnswersEveryPingIsKept)
   EXPECT_TRUE(server.closed.items().empty());
 }
 
-TEST_F(WebsocketConnectionManagerTest, PeerThatSendsHalfAFrameIsRemovedAndTheOthersAreServed)
+TEST_F(WebsocketConnectionManagerTest, PeerThatSendsHalfAFrameCostsTheOthersNothingAndIsRemovedAtItsReadTimeout)
 {
-  WebsocketTestServer server;
+  WebsocketTestServer server(0, timeouts(1500, 10000));
   WebSocket other = connectClient(server.port());
   testing::RawClient client(server.port());
 
-  client.send("\x81\x8A");  // the header of a masked text frame of 10 bytes, and nothing more
+  client.send(testing::clientFrame(FIN_TEXT, "0123456789").substr(0, 9));  // header, mask and 3 of 10 bytes
 
-  ASSERT_TRUE(server.closed.waitForCount(1));
-  EXPECT_EQ((ClosedConnection{localPort(client.socket()), "cycle timeout"}), server.closed.items()[0]);
-  other.sendFrame("abc", 3, FIN_PING);
-  EXPECT_EQ((Frame{"abc", FIN_PONG}), receiveFrame(other));
+  expectOthersServedUntilTheStuckPeerIsRemoved(server, other, localPort(client.socket()), "cycle timeout");
+  EXPECT_TRUE(server.received.items().empty());
+}
+
+TEST_F(WebsocketConnectionManagerTest, PeerThatTakesNoByteCostsTheOthersNothingAndIsRemovedAtItsWriteTimeout)
+{
+  WebsocketTestServer server(0, timeouts(10000, 1500));
+  WebSocket other = connectClient(server.port());
+  WebSocket stalled = connectClient(server.port());
+  stalled.setReceiveBufferSize(4096);
+  WebSocketProxy proxy = proxyOf(server, stalled);
+  WebSocket(*proxy.websocket()).setSendBufferSize(4096);
+
+  const std::string block(64 * 1024, 'x');
+  for (int i = 0; i < 48; ++i)  // 3 MiB, within the queue bound, far beyond the socket buffers
+  {
+    proxy.write(block);
+  }
+
+  expectOthersServedUntilTheStuckPeerIsRemoved(server, other, localPort(stalled), "send timeout");
+}
+
+TEST_F(WebsocketConnectionManagerTest, MessagesWaitingForTheConsumersPauseTheReadingUntilTheyAreHandled)
+{
+  WebsocketConnectionManager::Limits limits;
+  limits.maxMessageBytes = 1000;
+  WebsocketTestServer server(0, limits);
+  std::mutex gate;
+  struct Blocker
+  {
+    std::mutex& gate;
+    void onData(const void*, const WebsocketDataEventPayload&) { std::lock_guard<std::mutex> pass(gate); }
+  } blocker{gate};
+  server.manager().dataAvailableEvent += Poco::delegate(&blocker, &Blocker::onData);
+  std::unique_lock<std::mutex> closedGate(gate);  // the consumers wait until it opens
+  WebSocket client = connectClient(server.port());
+
+  std::string sent;
+  for (int i = 0; i < 20; ++i)
+  {
+    sent = std::to_string(i) + std::string(900, 'x');
+    client.sendFrame(sent.data(), static_cast<int>(sent.size()));
+  }
+  ASSERT_TRUE(server.received.waitForCount(1));
+  closedGate.unlock();
+
+  ASSERT_TRUE(server.received.waitForCount(20));
+  EXPECT_EQ(sent, server.received.items()[19].data);
+  server.manager().dataAvailableEvent -= Poco::delegate(&blocker, &Blocker::onData);
 }
 
 TEST_F(WebsocketConnectionManagerTest, FrameBeyondTheQueueBoundClosesTheConnectionWithItsReason)

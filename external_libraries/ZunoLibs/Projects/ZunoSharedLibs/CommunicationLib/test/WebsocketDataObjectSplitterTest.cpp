@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     SplitCase{"LineBreaksAtTheEndsStay", "\n{\"a\":1}\n{\"b\":2}\n", {"\n{\"a\":1}", "{\"b\":2}\n"}},
     SplitCase{"LineBreakInsideAnObject", "{\"a\":\n1}", {"{\"a\":\n1}"}},
     SplitCase{"EtxCuts", "{\"a\":1}\x03{\"b\":2}", {"{\"a\":1}", "{\"b\":2}"}},
-    SplitCase{"EtxOnly", "\x03\x03", {}}, SplitCase{"Empty", "", {}}),
+    // A text without a message is handed on as it is, to be answered like any unreadable one.
+    SplitCase{"EtxOnly", "\x03\x03", {"\x03\x03"}}, SplitCase{"Empty", "", {""}}),
   [](const ::testing::TestParamInfo<SplitCase>& tested) { return std::string(tested.param.name); });
 
 TEST(ETXSplitStrategyTest, CutsAtEveryEtxAndDropsEmptyPieces)

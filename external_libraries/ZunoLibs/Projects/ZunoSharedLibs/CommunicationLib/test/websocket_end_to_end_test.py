@@ -13,6 +13,7 @@ import os
 import socket
 import struct
 import sys
+import time
 import unittest
 
 import websockets
@@ -20,17 +21,19 @@ import websockets
 import zuno_test_server
 from zuno_test_server import DEADLINE, Server
 
-TEXT, CLOSE, PING, PONG = 0x1, 0x8, 0x9, 0xA
+CONTINUATION, TEXT, CLOSE, PING, PONG = 0x0, 0x1, 0x8, 0x9, 0xA
+FIN = 0x80
+MESSAGE_CAP = 4 * 1024 * 1024  # bytes of one received message
 
 
 class RawClient:
     """Speaks the upgrade and the frames by hand, for a peer no client library imitates."""
 
-    def __init__(self, port, key="dGhlIHNhbXBsZSBub25jZQ=="):
+    def __init__(self, port, key="dGhlIHNhbXBsZSBub25jZQ==", path="/api/v1/svc"):
         self.socket = socket.create_connection(("::1", port), timeout=DEADLINE)
-        self.socket.sendall(("GET /api/v1/svc HTTP/1.1\r\nHost: [::1]:%d\r\nUpgrade: websocket\r\n"
-                             "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n"
-                             % (port, key)).encode())
+        key_line = "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n" % key if key else ""
+        self.socket.sendall(("GET %s HTTP/1.1\r\nHost: [::1]:%d\r\nUpgrade: websocket\r\n"
+                             "Connection: Upgrade\r\n%s\r\n" % (path, port, key_line)).encode())
         head = b""
         while not head.endswith(b"\r\n\r\n"):
             byte = self.socket.recv(1)
@@ -40,17 +43,25 @@ class RawClient:
         self.response = head.decode("latin-1")
         self.port = self.socket.getsockname()[1]
 
-    def send(self, opcode, payload=b""):
-        """One final frame, masked as a client must."""
+    @staticmethod
+    def frame(opcode, payload=b"", final=True):
+        """The bytes of one frame, masked as a client must."""
         mask = os.urandom(4)
+        first = (FIN if final else 0) | opcode
         length = len(payload)
         if length < 126:
-            header = struct.pack("!BB", 0x80 | opcode, 0x80 | length)
+            header = struct.pack("!BB", first, 0x80 | length)
         elif length < 65536:
-            header = struct.pack("!BBH", 0x80 | opcode, 0x80 | 126, length)
+            header = struct.pack("!BBH", first, 0x80 | 126, length)
         else:
-            header = struct.pack("!BBQ", 0x80 | opcode, 0x80 | 127, length)
-        self.socket.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+            header = struct.pack("!BBQ", first, 0x80 | 127, length)
+        whole = (mask * (length // 4 + 1))[:length]
+        masked = (int.from_bytes(payload, "big") ^ int.from_bytes(whole, "big")).to_bytes(length, "big")
+        return header + mask + masked
+
+    def send(self, opcode, payload=b"", final=True):
+        """One frame (final unless told otherwise)."""
+        self.socket.sendall(self.frame(opcode, payload, final))
 
     def receive(self):
         """The next frame as (opcode, payload); the server's frames are not masked."""
@@ -70,6 +81,12 @@ class RawClient:
                 raise ConnectionError("connection closed")
             data += chunk
         return data
+
+    def receive_json(self):
+        """The next text frame as a JSON object."""
+        opcode, payload = self.receive()
+        assert opcode == TEXT, (opcode, payload[:100])
+        return json.loads(payload)
 
     def close(self):
         self.socket.close()
@@ -127,6 +144,58 @@ class UpgradeTest(ServerTestCase):
             return port
         port = asyncio.run(asyncio.wait_for(client(), DEADLINE))
         self.server.wait_for(closed_line(port, "normal shutdown"))
+
+
+class FrameTest(ServerTestCase):
+    """What the server takes as a client may send it: messages up to the cap whatever their size
+    and however slowly their bytes come, empty ones, and upgrades without a handshake."""
+
+    def test_messages_up_to_the_cap_are_answered_and_one_beyond_it_closes_with_1009(self):
+        sizes = [("200 KiB", 200 * 1024, True), ("1 MiB", 1024 * 1024, True),
+                 ("4 MiB - 100", MESSAGE_CAP - 100, True), ("4 MiB + 1", MESSAGE_CAP + 1, False)]
+
+        async def client(size, answered):
+            async with websockets.connect(self.url, max_size=None) as ws:
+                message = "x" * size
+                await ws.send(message)
+                if answered:
+                    self.assertEqual(message, await ws.recv())
+                else:
+                    with self.assertRaises(websockets.ConnectionClosed):
+                        await ws.recv()
+                    self.assertEqual(1009, ws.close_code)
+        for name, size, answered in sizes:
+            with self.subTest(name):
+                self.run_client(lambda: client(size, answered))
+
+    def test_a_frame_of_300_kb_sent_in_slow_pieces_is_received(self):
+        client = RawClient(self.server.port)
+        message = b"y" * 300000
+        frame = RawClient.frame(TEXT, message)
+        pieces = 10
+        step = len(frame) // pieces + 1
+        for start in range(0, len(frame), step):
+            client.socket.sendall(frame[start:start + step])
+            time.sleep(0.05)  # the pace of a slow sender, not a wait for an event
+        self.assertEqual((TEXT, message), client.receive())
+        client.close()
+
+    def test_an_empty_text_frame_is_a_message_and_the_connection_stays(self):
+        client = RawClient(self.server.port)
+        client.send(TEXT, b"")
+        self.assertEqual((TEXT, b""), client.receive())
+        client.send(TEXT, b'{"after":1}')
+        self.assertEqual((TEXT, b'{"after":1}'), client.receive())
+        client.close()
+        self.assertEqual(0, self.server.count("WebSocket closed [::1]:%d" % client.port))
+
+    def test_an_upgrade_without_key_and_version_is_answered_400_at_once_and_closed(self):
+        started = time.monotonic()
+        client = RawClient(self.server.port, key=None)
+        self.assertTrue(client.response.startswith("HTTP/1.1 400"), client.response)
+        self.assertEqual(b"", client.socket.recv(1))  # the server closed the connection
+        self.assertLess(time.monotonic() - started, 5.0)  # a stall of the keep-alive would be 60 s
+        client.close()
 
 
 class PingSupervisionTest(ServerTestCase):

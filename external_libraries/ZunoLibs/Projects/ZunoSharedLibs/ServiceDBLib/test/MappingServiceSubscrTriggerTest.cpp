@@ -1,6 +1,8 @@
 #include "Mapping/MappingServiceSubscrTrigger.h"
 
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -166,8 +168,40 @@ TEST_F(MappingServiceSubscrTriggerTest, AQueueThatRefusesTheWorkGivesNoResult)
   Command::WebSocketResponseObject notification;
   EXPECT_FALSE(refused.fetchData(subscription("/svc/things"), notification));
   EXPECT_TRUE(log.contains("Warning: fetchData Could not enqueue message!"));
-  EXPECT_EQ(404, check(refused, "/svc/things"));
+  std::string message;
+  EXPECT_EQ(503, check(refused, "/svc/things", &message));
+  EXPECT_EQ("internal server error", message);
   EXPECT_TRUE(log.contains("Warning: verifySubscriptionDest Could not enqueue message!"));
+}
+
+// A data thread that does not answer holds no subscription thread for ever: the fetch fails and
+// the new subscription is refused as unavailable once the wait limit has passed; the work the
+// data thread does late touches nothing of the callers'.
+TEST_F(MappingServiceSubscrTriggerTest, AStalledDataThreadIsWaitedForAtMostTheWaitLimit)
+{
+  std::mutex stall;
+  std::unique_lock<std::mutex> stalled(stall);
+  Poco::SharedPtr<Poco::SynchronizedObject> held(new Poco::SynchronizedObject());
+  ASSERT_TRUE(dataThread.enqueueDataMessage(new WorkMessage([&stall] { std::lock_guard<std::mutex> pass(stall); }, held),
+                                            Util::MESSAGE_PRIO_DATA));
+  trigger.setWaitLimit(std::chrono::milliseconds(100));
+
+  {
+    Command::WebSocketResponseObject notification;
+    EXPECT_FALSE(trigger.fetchData(subscription("/svc/things"), notification));
+    std::string message;
+    EXPECT_EQ(503, check(trigger, "/svc/things/" + uuid, &message));
+    EXPECT_EQ("internal server error", message);
+  }
+  EXPECT_TRUE(log.contains("Error: fetchData No answer of the data thread within 100 ms!"));
+  EXPECT_TRUE(log.contains("Error: verifySubscriptionDest No answer of the data thread within 100 ms!"));
+
+  stalled.unlock();
+  onDataThread([] {});  // the late fetch and check have run by now
+  trigger.setWaitLimit(MappingServiceSubscrTrigger::DEFAULT_WAIT_LIMIT);
+  Command::WebSocketResponseObject notification;
+  EXPECT_TRUE(trigger.fetchData(subscription("/svc/things"), notification));
+  EXPECT_EQ(0, check(trigger, "/svc/things/" + uuid));
 }
 
 }  // namespace

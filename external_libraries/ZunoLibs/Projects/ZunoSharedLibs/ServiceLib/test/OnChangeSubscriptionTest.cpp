@@ -1,4 +1,6 @@
+#include <limits>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,70 @@ TEST_F(OnChangeSubscriptionTest, AChangeWhoseDataCannotBeLoadedIsRetriedAfterThe
   const auto received = kit.receiveAll();
   ASSERT_EQ(2u, received.size());
   EXPECT_EQ(R"({"v":2})", dataText(received[1]));
+}
+
+struct InFlightCase
+{
+  const char* name;
+  bool changeComesWithTheGroupsData;
+};
+
+class ChangeWhileALoadIsInFlight : public OnChangeSubscriptionTest, public ::testing::WithParamInterface<InFlightCase>
+{
+};
+
+// The updater loads for a pending change; a newer change comes before that load is back (with
+// the data its group loaded, which is parked while the update limit runs, or without data).
+// The older load must neither be sent nor replace what is parked: the next notification
+// carries the newer data, once.
+TEST_P(ChangeWhileALoadIsInFlight, TheNextNotificationCarriesTheNewerData)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 200);
+  subscription->initialUpdate();
+  EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
+  source.setData(ELEMENT, R"({"v":2})");
+  subscription->subscribedDataChanged(NotificationPtr());  // within the update limit: pending
+
+  source.holdNextFetch();
+  bool served = true;
+  std::thread updaterTurn([&] { served = subscription->tryToSendUpdate(); });
+  ASSERT_TRUE(source.waitForHeldFetch());  // the load has read {"v":2} and is held
+  source.setData(ELEMENT, R"({"v":3})");
+  NotificationPtr groupsData;
+  if (GetParam().changeComesWithTheGroupsData)
+  {
+    groupsData = subscribe(ELEMENT + "#first", 0)->loadNotificationData();
+  }
+  subscription->subscribedDataChanged(groupsData);
+  source.releaseHeldFetch();
+  updaterTurn.join();
+
+  EXPECT_FALSE(served);
+  updater.add(subscription);
+  subscription->schedule();
+  EXPECT_EQ(R"({"v":3})", dataText(kit.receive()));
+  EXPECT_TRUE(kit.receiveAll().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangeWhileALoadIsInFlight,
+                         ::testing::Values(InFlightCase{"WithoutData", false}, InFlightCase{"WithTheGroupsData", true}),
+                         [](const ::testing::TestParamInfo<InFlightCase>& tested) { return std::string(tested.param.name); });
+
+// Huge timings are what a client may ask for: the arithmetic saturates instead of overflowing
+// (the sanitizer build would stop), and the updater is not made to wait less than it should.
+TEST_F(OnChangeSubscriptionTest, TheLongestUpdateLimitSaturatesTheIdleTime)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, Command::WebSocketRequestObject::MAX_TIMING_MS);
+  subscription->initialUpdate();
+  source.setData(ELEMENT, R"({"v":2})");
+  subscription->subscribedDataChanged(NotificationPtr());
+
+  EXPECT_FALSE(subscription->canSendNow());
+  EXPECT_EQ(std::numeric_limits<Poco::UInt32>::max(), subscription->getIdleTime());
+  EXPECT_FALSE(subscription->tryToSendUpdate());
+  EXPECT_EQ(1u, kit.receiveAll().size());
 }
 
 TEST_F(OnChangeSubscriptionTest, TryingAnIdleSubscriptionWarnsThatNoChangeIsPending)

@@ -88,6 +88,22 @@ TEST_F(PeriodicSubscriptionTest, AChangeWithoutDataIsLoadedAtOnceOnTheReportingT
   EXPECT_TRUE(kit.receiveAll().size() == 1u);
 }
 
+TEST_F(PeriodicSubscriptionTest, AChangeWhoseDataCannotBeLoadedKeepsTheNewestDataForTheNextPeriod)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(200);
+  subscription->initialUpdate();
+  EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
+  source.setData(ELEMENT, R"({"v":2})");
+  subscription->subscribedDataChanged(NotificationPtr());
+  source.setRefusing(true);
+
+  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  updater.add(subscription);
+
+  EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
+}
+
 TEST_F(PeriodicSubscriptionTest, TheIdleTimeIsTheRestOfThePeriodOrABriefRetryWhileThereIsNoDataYet)
 {
   source.setData(ELEMENT, R"({"v":1})");

@@ -122,6 +122,23 @@ TEST_F(SubscriptionManagerTest, AStoredSubscriptionIsAnnouncedOnceEachWayAndARef
                           kit.proxy().peerAddress().toString()));
 }
 
+TEST_F(SubscriptionManagerTest, OneConnectionHoldsAtMostItsCapOfSubscriptionsAndOthersAreNotHeldBack)
+{
+  for (Poco::UInt32 i = 0; i < SubscriptionManager::N_EVENT_SUB_MAX; ++i)
+  {
+    ASSERT_EQ(SUBSCRIPTION_ACCEPTED,
+              manager.addSubscription(kit.proxy(), subscribeRequest(ELEMENT + "#" + std::to_string(i)), &source)
+                ->getCancelError());
+  }
+
+  const SubscriptionObjectPtr refused = manager.addSubscription(kit.proxy(), subscribeRequest(ELEMENT + "#more"), &source);
+  EXPECT_EQ(SUBSCRIPTION_UNAVAILABLE, refused->getCancelError());
+  EXPECT_EQ("N_EVENT_SUB_MAX limit reached", refused->getCancelMessage());
+  EXPECT_TRUE(log.contains("Warning: Subscription limit for websocket connection reached!"));
+  EXPECT_EQ(SUBSCRIPTION_ACCEPTED, manager.addSubscription(kit.proxy(1), subscribeRequest(ELEMENT), &source)->getCancelError());
+  EXPECT_EQ(1024u + 1u, manager.getSubscriptionCount());
+}
+
 TEST_F(SubscriptionManagerTest, ASubscriptionThatCannotBeFinishedIsRemovedAgain)
 {
   struct Failing

@@ -21,11 +21,13 @@ import websockets
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CommunicationLib", "test"))
 import service_end_to_end_test  # noqa: E402
 from service_end_to_end_test import OTHER_ADDRESS, run_namespace_checks, set_up_other_address  # noqa: E402
+from websocket_end_to_end_test import CONTINUATION, TEXT, RawClient  # noqa: E402
 from zuno_test_server import DEADLINE, Server  # noqa: E402
 
 RESOURCE = "/api/v1/svc/things"
 FIRST = "4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11"
 NOTIFICATION_DEADLINE = 2.0  # seconds from a change to its notification
+ACKNOWLEDGEMENT_BOUND = 0.1  # seconds from a subscribe to its acknowledgement beside stuck peers
 SHUTDOWN_DEADLINE = 5.0  # seconds for a stop with subscribers connected
 EXPAND_MESSAGE = ("Expand is only allowed on elements with the maximum expand level 3. "
                   "For service or resource the expand is restricted to level 0.")
@@ -193,6 +195,64 @@ class SubscriptionTest(unittest.TestCase):
             for client in clients:
                 await client.__aexit__()
         self.run_client(scenario)
+
+
+class RawPeerTest(unittest.TestCase):
+    """Clients no library imitates, speaking the frames by hand beside python3-websockets."""
+
+    def setUp(self):
+        self.service = Server()
+        self.assertEqual("create true", self.service.command(
+            "create things " + json.dumps({"id": FIRST, "speed": 5, "label": "first"}), "create "))
+
+    def tearDown(self):
+        self.service.check_stop(self)
+
+    def raw_client(self):
+        client = RawClient(self.service.port, path="/api/v1/svc")
+        self.assertTrue(client.response.startswith("HTTP/1.1 101"), client.response)
+        return client
+
+    def test_a_subscribe_sent_in_three_fragments_is_acknowledged_once(self):
+        client = self.raw_client()
+        request = subscribe(RESOURCE).encode()
+        client.send(TEXT, request[:10], final=False)
+        client.send(CONTINUATION, request[10:20], final=False)
+        client.send(CONTINUATION, request[20:])
+        self.assertEqual({"type": "subscribe", "event": RESOURCE, "status": "ok"}, client.receive_json())
+        self.assertEqual([FIRST], ids(client.receive_json()))
+        # The next reply answers the next request: no second acknowledgement, no error between.
+        client.send(TEXT, json.dumps({"type": "unsubscribe", "event": RESOURCE}).encode())
+        self.assertEqual({"type": "unsubscribe", "event": RESOURCE, "status": "ok"}, client.receive_json())
+        client.close()
+
+    def test_an_empty_text_frame_is_answered_as_a_bad_subscription_and_the_connection_stays(self):
+        client = self.raw_client()
+        client.send(TEXT, b"")
+        self.assertEqual({"type": "error", "code": 400, "event": "", "message": "Bad subscription."},
+                         client.receive_json())
+        client.send(TEXT, subscribe(RESOURCE).encode())
+        self.assertEqual("subscribe", client.receive_json()["type"])
+        client.close()
+
+    def test_thirty_connections_holding_half_a_frame_keep_no_subscriber_waiting(self):
+        stuck = [self.raw_client() for _ in range(30)]
+        for client in stuck:
+            frame = RawClient.frame(TEXT, subscribe(RESOURCE).encode())
+            client.socket.sendall(frame[:2 + 4 + 3])  # the header, the mask and 3 bytes
+        self.assertEqual("subscriptions 0", self.service.command("subscriptions", "subscriptions "))
+
+        async def scenario():
+            async with Client(self.service) as client:
+                started = time.monotonic()
+                await client.send(subscribe(RESOURCE))
+                acknowledgement = await client.receive()
+                elapsed = time.monotonic() - started
+                self.assertEqual("subscribe", acknowledgement["type"])
+                self.assertLess(elapsed, ACKNOWLEDGEMENT_BOUND)
+        asyncio.run(scenario())
+        for client in stuck:
+            client.close()
 
 
 class OtherAddressTest(unittest.TestCase):

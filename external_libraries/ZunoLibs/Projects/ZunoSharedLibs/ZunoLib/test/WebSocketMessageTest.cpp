@@ -1,3 +1,4 @@
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -63,6 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
     RequestCase{"IntervalAsRealNumber", SUBSCRIBE + R"(,"interval":2.5})", false, "subscribe", false, 0, false, 30},
     RequestCase{"NegativeInterval", SUBSCRIBE + R"(,"interval":-1})", false, "subscribe", false, 0, false, 30},
     RequestCase{"NegativeUpdateLimit", SUBSCRIBE + R"(,"updatelimit":-5})", false, "subscribe", false, 0, false, 30},
+    // The longest timing is what a time span holds in microseconds.
+    RequestCase{"LongestTimings", SUBSCRIBE + R"(,"interval":9223372036854775,"updatelimit":9223372036854775})", true,
+                "subscribe", true, 9223372036854775, true, 9223372036854775},
+    RequestCase{"IntervalBeyondTheLongest", SUBSCRIBE + R"(,"interval":9223372036854776})", false, "subscribe", false, 0,
+                false, 30},
+    RequestCase{"UpdateLimitOfInt64Max", SUBSCRIBE + R"(,"updatelimit":9223372036854775807})", false, "subscribe", false,
+                0, false, 30},
     RequestCase{"NoEvent", R"({"type":"subscribe"})", false, "subscribe", false, 0, false, 30},
     RequestCase{"EventNoUri", R"({"type":"subscribe","event":"http://[::1"})", false, "subscribe", false, 0, false, 30},
     RequestCase{"NullType", R"({"type":null,"event":"/api/v1/svc/res"})", false, "", false, 0, false, 30},
@@ -71,6 +79,23 @@ INSTANTIATE_TEST_SUITE_P(
     RequestCase{"NoJson", "subscribe", false, "", false, 0, false, 30},
     RequestCase{"Empty", "", false, "", false, 0, false, 30}),
   [](const ::testing::TestParamInfo<RequestCase>& tested) { return std::string(tested.param.name); });
+
+// Built in code, a timing beyond the longest makes the request not valid, and its time span is
+// cut to the longest instead of overflowing.
+TEST(WebSocketRequestObjectTest, ATimingBuiltInCodeBeyondTheLongestIsNotValidAndItsTimeSpanIsCut)
+{
+  const Poco::Int64 beyond = std::numeric_limits<Poco::Int64>::max();
+  const WebSocketRequestObject interval("subscribe", EVENT, beyond, Poco::Optional<Poco::Int64>(), nullptr, false);
+  const WebSocketRequestObject updateLimit("subscribe", EVENT, Poco::Optional<Poco::Int64>(), beyond, nullptr, false);
+
+  EXPECT_FALSE(interval.isValid());
+  EXPECT_FALSE(updateLimit.isValid());
+  EXPECT_EQ(WebSocketRequestObject::MAX_TIMING_MS * 1000, interval.getIntervalTimeSpan().totalMicroseconds());
+  EXPECT_EQ(WebSocketRequestObject::MAX_TIMING_MS * 1000, updateLimit.getUpdateLimitTimeSpan().totalMicroseconds());
+  EXPECT_TRUE(WebSocketRequestObject("subscribe", EVENT, WebSocketRequestObject::MAX_TIMING_MS,
+                                     WebSocketRequestObject::MAX_TIMING_MS, nullptr, false)
+                .isValid());
+}
 
 TEST(WebSocketRequestObjectTest, EventIsReadAsTheUrlOfARequestAlsoWhenTheTimingIsRefused)
 {

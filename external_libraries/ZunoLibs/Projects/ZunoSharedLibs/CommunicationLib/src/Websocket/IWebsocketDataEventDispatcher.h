@@ -8,7 +8,7 @@ namespace Zuno {
 namespace Net {
 
 /// Whatever raises data events of WebSocket connections: the connection manager (one event per
-/// received frame) and the data splitter (one event per JSON message).
+/// received message, its fragments joined) and the data splitter (one event per JSON message).
 class IWebsocketDataEventDispatcher
 {
 public:

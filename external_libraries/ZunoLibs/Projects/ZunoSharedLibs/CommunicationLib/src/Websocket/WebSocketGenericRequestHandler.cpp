@@ -3,6 +3,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/WebSocket.h>
 
 #include "ApplicationServices/ApplicationServices.h"
@@ -20,6 +21,30 @@ void answer(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse::HT
   response.setStatusAndReason(status);
   response.setContentLength(0);
   response.send();
+}
+
+/// Answers an upgrade that failed before its answer went out, and ends the connection: a
+/// request without a valid handshake is 400 (426 with the version spoken here for another
+/// version), anything else 500.
+void refuseUpgrade(Poco::Net::HTTPServerResponse& response, const Poco::Exception& failure)
+{
+  if (response.sent())
+  {
+    return;
+  }
+  Poco::Net::HTTPResponse::HTTPStatus status = Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
+  if (dynamic_cast<const Poco::Net::WebSocketException*>(&failure) != nullptr)
+  {
+    status = failure.code() == Poco::Net::WebSocket::WS_ERR_HANDSHAKE_UNSUPPORTED_VERSION
+               ? Poco::Net::HTTPResponse::HTTP_UPGRADE_REQUIRED
+               : Poco::Net::HTTPResponse::HTTP_BAD_REQUEST;
+  }
+  if (status == Poco::Net::HTTPResponse::HTTP_UPGRADE_REQUIRED)
+  {
+    response.set("Sec-WebSocket-Version", Poco::Net::WebSocket::WEBSOCKET_VERSION);
+  }
+  response.setKeepAlive(false);
+  answer(response, status);
 }
 
 }  // namespace
@@ -64,8 +89,7 @@ void WebSocketGenericRequestHandler::registerNewConnection(Poco::Net::HTTPServer
     }
     if (client.clientType == ProxyApp || client.clientType == ContainerApp || client.clientType == SystemExternal)
     {
-      Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
-      manager->addConnection(socket, 0);
+      manager->acceptConnection(request, response, 0);
       return;
     }
     if (!manager->addLimitedConnection(client, request, response))
@@ -81,6 +105,7 @@ void WebSocketGenericRequestHandler::registerNewConnection(Poco::Net::HTTPServer
   catch (const Poco::Exception& e)
   {
     ZUNO_LOG_WARNING << "WebSocketGenericRequestHandler: exception " << e.displayText() << '\n';
+    refuseUpgrade(response, e);
   }
   catch (const std::exception& e)
   {

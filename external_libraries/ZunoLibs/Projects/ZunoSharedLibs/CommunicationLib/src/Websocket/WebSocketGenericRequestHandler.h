@@ -12,7 +12,9 @@ class WebsocketConnectionManager;
 /// get at most one WebSocket per client identity and server port (409 otherwise), proxy,
 /// container and external clients any number; the handshake is Poco's, the connection goes to
 /// the WebSocket connection manager. The client kind is only used for that limit; nothing is
-/// granted by it.
+/// granted by it. An upgrade that fails before its answer went out (a request without a valid
+/// handshake: 400, or 426 for another protocol version) is answered at once and its connection
+/// closed, so that it holds no server thread.
 ///
 /// Threads: one handler per request, on the HTTP server's worker thread; upgrades run in
 /// parallel and meet in the manager.

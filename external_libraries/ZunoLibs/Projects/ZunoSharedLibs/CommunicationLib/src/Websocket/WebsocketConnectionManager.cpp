@@ -1,12 +1,19 @@
 #include "Websocket/WebsocketConnectionManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <Poco/Buffer.h>
 #include <Poco/Exception.h>
-#include <Poco/NObserver.h>
 #include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/HTTPServerSession.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Notification.h>
 #include <Poco/Util/TimerTaskAdapter.h>
@@ -21,23 +28,24 @@
 namespace Zuno {
 namespace Net {
 
-const long WebsocketConnectionManager::SOCKET_TIMEOUT_MS = 1000;
-const std::size_t WebsocketConnectionManager::MAX_QUEUED_BYTES = 4u * 1024u * 1024u;
-
 namespace {
 
 const std::int64_t DEFAULT_PING_TIMEOUT_US = 60000000;
 const long MINIMUM_PING_TIMEOUT_MS = 50;
 const std::int64_t SURVEILLANCE_PERIOD_US = 10000000;
-const std::size_t RECEIVE_BUFFER_SIZE = 204800;
-const std::size_t RECEIVE_BUFFER_LIMIT = 2048000;
+/// Bytes read from a socket per system call, and read or written at most per turn of the
+/// reactor, so that one busy peer cannot keep the others waiting.
+const std::size_t READ_CHUNK = 64 * 1024;
+const std::size_t READ_PER_TURN = 256 * 1024;
+const std::size_t WRITE_PER_TURN = 256 * 1024;
 
 const int FLAGS_TEXT = 0x81;
 const int FLAGS_PING = 0x89;
 const int FLAGS_PONG = 0x8A;
-const int OPCODE_CLOSE = 0x08;
-const int OPCODE_PING = 0x09;
-const int OPCODE_PONG = 0x0A;
+
+const std::uint16_t CLOSE_NORMAL = 1000;
+const std::uint16_t CLOSE_PROTOCOL_ERROR = 1002;
+const std::uint16_t CLOSE_TOO_BIG = 1009;
 
 std::int64_t now()
 {
@@ -72,26 +80,67 @@ std::string peerAddressText(const Poco::Net::Socket& socket)
   return "<invalid socket>";
 }
 
-std::string closeReason(unsigned char flags)
+/// The peer text of a registered connection: its address as it was at the registration.
+std::string peerText(const WebsocketConnectionManager::WebsocketData& record)
+{
+  return record.proxy.peerAddress().toString();
+}
+
+using RemovalFlags = WebsocketConnectionManager::RemovalFlags;
+
+std::string closeReason(RemovalFlags flags)
 {
   using Manager = WebsocketConnectionManager;
-  if (flags & Manager::REMOVE_QUEUE_OVERFLOW)
+  // The first cause named wins.
+  static const std::pair<RemovalFlags, const char*> REASONS[] = {
+    {Manager::REMOVE_QUEUE_OVERFLOW, "send queue overflow"}, {Manager::REMOVE_SEND_TIMEOUT, "send timeout"},
+    {Manager::REMOVE_MESSAGE_TOO_BIG, "message too big"},    {Manager::REMOVE_PROTOCOL_ERROR, "protocol error"},
+    {Manager::REMOVE_PONG_TIMEOUT, "PONG timeout"},          {Manager::REMOVE_CYCLE_TIMEOUT, "cycle timeout"},
+    {Manager::REMOVE_SHUTDOWN, "normal shutdown"}};
+  for (const auto& reason : REASONS)
   {
-    return "send queue overflow";
-  }
-  if (flags & Manager::REMOVE_PONG_TIMEOUT)
-  {
-    return "PONG timeout";
-  }
-  if (flags & Manager::REMOVE_CYCLE_TIMEOUT)
-  {
-    return "cycle timeout";
-  }
-  if (flags & Manager::REMOVE_SHUTDOWN)
-  {
-    return "normal shutdown";
+    if ((flags & reason.first) != 0)
+    {
+      return reason.second;
+    }
   }
   return "";
+}
+
+/// The status of the CLOSE frame a removal sends; 0 for none.
+std::uint16_t closeStatus(RemovalFlags flags)
+{
+  using Manager = WebsocketConnectionManager;
+  if ((flags & Manager::REMOVE_MESSAGE_TOO_BIG) != 0)
+  {
+    return CLOSE_TOO_BIG;
+  }
+  if ((flags & Manager::REMOVE_PROTOCOL_ERROR) != 0)
+  {
+    return CLOSE_PROTOCOL_ERROR;
+  }
+  return (flags & Manager::REMOVE_SHUTDOWN) != 0 ? CLOSE_NORMAL : 0;
+}
+
+/// Milliseconds from time until deadline, rounded up, at least 0.
+int millisecondsUntil(std::int64_t deadline, std::int64_t time)
+{
+  const std::int64_t remaining = deadline - time;
+  return remaining <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>((remaining + 999) / 1000, 1 << 30));
+}
+
+/// Bytes the HTTP session read beyond the upgrade request, taken out of it before the
+/// handshake, so that the reactor (not Poco's frame reader) reads them.
+std::string takeReceivedBytes(Poco::Net::HTTPServerRequest& request)
+{
+  auto* serverRequest = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request);
+  if (serverRequest == nullptr)
+  {
+    return std::string();
+  }
+  Poco::Buffer<char> buffer(0);
+  serverRequest->session().drainBuffer(buffer);
+  return std::string(buffer.begin(), buffer.size());
 }
 
 /// Work for the worker thread.
@@ -102,64 +151,63 @@ public:
   {
     SHUTDOWN = 0,
     DATA_RECEIVED = 1,
-    REMOVED = 2,  ///< deferred unbind of a removed connection
-    REMOVE = 3    ///< removal handed over by a thread that must not run it (send queue overflow)
+    REMOVE = 3,  ///< removal handed over by a thread that must not run it (send queue overflow)
+    CLOSED = 4   ///< close event of a connection the reactor removed
   };
 
-  WebsocketEventNotification(Kind kind, const Poco::SharedPtr<Poco::Net::WebSocket>& socket, unsigned char flags = 0)
-    : type(kind), websocket(socket), removalFlags(flags)
+  WebsocketEventNotification(Kind kind, const Poco::SharedPtr<Poco::Net::WebSocket>& socket, RemovalFlags flags = 0,
+                             const Poco::SharedPtr<WebsocketConnectionManager::WebsocketData>& record = nullptr)
+    : type(kind), websocket(socket), removalFlags(flags), websocketData(record)
   {
   }
 
   const std::uint32_t type;
   const Poco::SharedPtr<Poco::Net::WebSocket> websocket;
-  const unsigned char removalFlags;
+  const RemovalFlags removalFlags;
+  const Poco::SharedPtr<WebsocketConnectionManager::WebsocketData> websocketData;
 };
 
 class WebSocketDataReceivedNotification : public WebsocketEventNotification
 {
 public:
   WebSocketDataReceivedNotification(const Poco::SharedPtr<WebsocketConnectionManager::WebsocketData>& record,
-                                    const std::string& payload, int frameFlags)
-    : WebsocketEventNotification(DATA_RECEIVED, Poco::SharedPtr<Poco::Net::WebSocket>()),
-      websocketData(record),
-      text(payload),
+                                    std::string& payload, int frameFlags)
+    : WebsocketEventNotification(DATA_RECEIVED, Poco::SharedPtr<Poco::Net::WebSocket>(), 0, record),
+      text(std::move(payload)),
       flags(frameFlags)
   {
   }
 
-  const Poco::SharedPtr<WebsocketConnectionManager::WebsocketData> websocketData;
   const std::string text;
   const int flags;
 };
 
-/// The reactor observer of a handler; observers of the same handler compare equal, so one made
-/// for removal finds the one that was added.
-template <typename N>
-Poco::NObserver<WebsocketConnectionManager, N> observer(
-  WebsocketConnectionManager& manager, void (WebsocketConnectionManager::*handler)(const Poco::AutoPtr<N>&))
-{
-  return Poco::NObserver<WebsocketConnectionManager, N>(manager, handler);
-}
-
 }  // namespace
 
 WebsocketConnectionManager::WebsocketData::WebsocketData(const Poco::SharedPtr<Poco::Net::WebSocket>& socket,
-                                                         std::int64_t pingTimeoutMicroseconds)
-  : websocket(socket), lastAction(now()), pongPending(0), pingTimeout(pingTimeoutMicroseconds)
+                                                         std::int64_t pingTimeoutMicroseconds,
+                                                         WebsocketConnectionManager* manager)
+  : websocket(socket), proxy(socket, manager), lastAction(now()), pongPending(0), pingTimeout(pingTimeoutMicroseconds)
 {
 }
 
+WebsocketConnectionManager::Channel::Channel(const Poco::SharedPtr<WebsocketData>& connection,
+                                             std::size_t maxMessageBytes)
+  : record(connection), fd(connection->websocket->impl()->sockfd()), codec(maxMessageBytes)
+{
+}
 
-WebsocketConnectionManager::WebsocketConnectionManager()
-  : m_receiveBuffer(RECEIVE_BUFFER_SIZE, 0),
+WebsocketConnectionManager::WebsocketConnectionManager() : WebsocketConnectionManager(Limits()) {}
+
+WebsocketConnectionManager::WebsocketConnectionManager(const Limits& limits)
+  : m_limits(limits),
+    m_readBuffer(READ_CHUNK),
+    m_reactorRunnable(*this, &WebsocketConnectionManager::runReactor),
     m_surveillanceTimer(new Poco::Util::TimerFixed()),
     m_workerPool(2, 16, 60, 0)
 {
-  m_reactor.setTimeout(Poco::Timespan(0, 250000));
   ZUNO_LOG_TRACE << "WSCM: Starting SocketReactor" << '\n';
-  m_reactorThread.start(m_reactor);
-  m_reactor.addEventHandler(m_wakeUpSocket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
+  m_reactorThread.start(m_reactorRunnable);
 
   ZUNO_LOG_TRACE << "WSCM: Starting worker threads" << '\n';
   m_workerThreads.emplace_back(new WorkerThread(*this, m_workerQueue, dataAvailableEvent));
@@ -186,17 +234,25 @@ WebsocketConnectionManager::~WebsocketConnectionManager()
   }
   timer.reset();
 
-  // The reactor thread ends before its handlers go (its shutdown removes the connections it
-  // still watches), so that nothing it holds is released while the handlers are taken away.
-  m_reactor.stop();
+  m_stopping = true;
   reactorWakeUp();
   if (!m_reactorThread.tryJoin(5000))
   {
     ZUNO_LOG_ERROR << "WSCM: SocketReactor thread did not end within 5000 ms" << '\n';
     m_reactorThread.join();
   }
-  m_reactor.removeEventHandler(m_wakeUpSocket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
+  // The reactor has ended: this thread takes its state over. Every connection is removed; its
+  // CLOSE frame goes out as far as the socket takes it at once.
   clearConnections();
+  processCommands();
+  for (auto& entry : m_channels)
+  {
+    if (entry.second.closing)
+    {
+      writeChannel(entry.second);
+    }
+  }
+  m_channels.clear();
   m_workerQueue.enqueueUrgentNotification(
     new WebsocketEventNotification(WebsocketEventNotification::SHUTDOWN, Poco::SharedPtr<Poco::Net::WebSocket>()));
   m_workerPool.joinAll();
@@ -205,7 +261,6 @@ WebsocketConnectionManager::~WebsocketConnectionManager()
 
 void WebsocketConnectionManager::reactorWakeUp()
 {
-  m_reactor.wakeUp();
   if (!m_wakeUpPending.exchange(true))
   {
     const char byte = 0;
@@ -213,84 +268,29 @@ void WebsocketConnectionManager::reactorWakeUp()
   }
 }
 
-void WebsocketConnectionManager::onWakeUp()
-{
-  char byte = 0;
-  m_wakeUpSocket.receiveBytes(&byte, 1, 0);
-  // Cleared after the byte is gone: a wake-up asked for meanwhile finds the reactor awake.
-  m_wakeUpPending = false;
-  processHandlerCommands();
-}
-
-void WebsocketConnectionManager::requestHandlerCommand(const Poco::Net::WebSocket& socket, HandlerCommand::Kind kind)
-{
-  m_handlerCommands.push_back(HandlerCommand{socket, kind});
-}
-
-void WebsocketConnectionManager::processHandlerCommands()
-{
-  // Commands asked for while they are carried out wait for this loop, so that every socket's
-  // commands run in the order they were asked for.
-  if (m_processingHandlerCommands)
-  {
-    return;
-  }
-  m_processingHandlerCommands = true;
-  struct Processing
-  {
-    bool& flag;
-    ~Processing() { flag = false; }
-  } processing{m_processingHandlerCommands};
-  for (;;)
-  {
-    std::vector<HandlerCommand> commands;
-    {
-      qev::MutexLock lock(m_messageQueueMutex);
-      commands.swap(m_handlerCommands);
-    }
-    if (commands.empty())
-    {
-      return;
-    }
-    for (const HandlerCommand& command : commands)
-    {
-      switch (command.kind)
-      {
-        case HandlerCommand::BIND:
-          m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
-          m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketError));
-          m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onReactorShutdown));
-          ZUNO_LOG_TRACE << "Event handler registered." << '\n';
-          break;
-        case HandlerCommand::ARM:
-          m_reactor.addEventHandler(command.socket, observer(*this, &WebsocketConnectionManager::onSocketWriteable));
-          break;
-        case HandlerCommand::UNBIND:
-          unbindConnection(command.socket);
-          break;
-      }
-    }
-  }
-}
-
-bool WebsocketConnectionManager::onReactorThread() const
-{
-  return Poco::Thread::current() == &m_reactorThread;
-}
-
 WebSocketProxy WebsocketConnectionManager::addConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection,
-                                                         long pingTimeoutMs)
+                                                         long pingTimeoutMs, const std::string& received)
 {
-  return registerConnection(connection, pingTimeoutMs, nullptr);
+  return registerConnection(connection, pingTimeoutMs, nullptr, received);
+}
+
+WebSocketProxy WebsocketConnectionManager::acceptConnection(Poco::Net::HTTPServerRequest& request,
+                                                            Poco::Net::HTTPServerResponse& response, long pingTimeoutMs)
+{
+  const std::string received = takeReceivedBytes(request);
+  Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
+  return registerConnection(socket, pingTimeoutMs, nullptr, received);
 }
 
 WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection,
-                                                              long pingTimeoutMs, std::optional<Identity>* upgrade)
+                                                              long pingTimeoutMs, std::optional<Identity>* upgrade,
+                                                              const std::string& received)
 {
   if (!connection)
   {
     throw Poco::NullPointerException("Invalid Websocket Ptr");
   }
+  Poco::SharedPtr<WebsocketData> record;
   {
     qev::MutexLock lock(m_connectionDataMutex);
     if (upgrade != nullptr && upgrade->has_value())
@@ -318,16 +318,20 @@ WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Po
     {
       pingTimeout = static_cast<std::int64_t>(pingTimeoutMs) * 1000;
     }
-    // A peer that sends half a frame or stops reading holds the reactor thread at most this long.
-    const Poco::Timespan socketTimeout(SOCKET_TIMEOUT_MS * 1000);
-    connection->setSendTimeout(socketTimeout);
-    connection->setReceiveTimeout(socketTimeout);
-    m_connectionData[connection->impl()] = new WebsocketData(connection, pingTimeout);
+    // Only the reactor reads and writes the socket from now on, and it never waits on it.
+    connection->setBlocking(false);
+    record = new WebsocketData(connection, pingTimeout, this);
+    m_connectionData[connection->impl()] = record;
   }
   updateConnectionSurveillanceTimer();
-  bindConnection(*connection);
+  ZUNO_LOG_DEBUG << "Bind event handler for connection '" << peerAddressText(*connection) << "'." << '\n';
+  {
+    qev::MutexLock lock(m_messageQueueMutex);
+    m_bound.insert(connection->impl());
+    m_commands.push_back(Command{Command::BIND, *connection, record, received, 0});
+  }
   reactorWakeUp();
-  return WebSocketProxy(connection, this);
+  return record->proxy;
 }
 
 bool WebsocketConnectionManager::addLimitedConnection(const ClientConnectionInformation& client,
@@ -365,8 +369,9 @@ bool WebsocketConnectionManager::addLimitedConnection(const ClientConnectionInfo
       }
     }
   } pending{*this, identity};
+  const std::string received = takeReceivedBytes(request);
   Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
-  registerConnection(socket, 0, &pending.identity);
+  registerConnection(socket, 0, &pending.identity, received);
   return true;
 }
 
@@ -416,62 +421,27 @@ bool WebsocketConnectionManager::shutdownConnection(const WebSocketProxy& proxy)
   }
   const Poco::Net::WebSocket& socket = *proxy.websocket();
   ZUNO_LOG_DEBUG << "Shutdown Websocket Connection '" << peerAddressText(socket) << "'." << '\n';
-  // The unbind comes before the CLOSE frame within the removal, so no queued frame follows it.
+  // The queue is dropped within the removal, before the CLOSE frame: no queued frame follows it.
   return removeConnection(socket, REMOVE_SHUTDOWN | REMOVE_UNBIND);
 }
 
-void WebsocketConnectionManager::bindConnection(const Poco::Net::WebSocket& socket)
-{
-  ZUNO_LOG_DEBUG << "Bind event handler for connection '" << peerAddressText(socket) << "'." << '\n';
-  qev::MutexLock lock(m_messageQueueMutex);
-  m_bound.insert(socket.impl());
-  requestHandlerCommand(socket, HandlerCommand::BIND);
-}
-
-void WebsocketConnectionManager::unbindConnection(const Poco::Net::WebSocket& socket)
-{
-  ZUNO_LOG_DEBUG << "Unbind event handler for connection '" << peerAddressText(socket) << "'." << '\n';
-  m_reactor.removeEventHandler(socket, observer(*this, &WebsocketConnectionManager::onSocketReadable));
-  m_reactor.removeEventHandler(socket, observer(*this, &WebsocketConnectionManager::onSocketError));
-  m_reactor.removeEventHandler(socket, observer(*this, &WebsocketConnectionManager::onReactorShutdown));
-  m_reactor.removeEventHandler(socket, observer(*this, &WebsocketConnectionManager::onSocketWriteable));
-  ZUNO_LOG_TRACE << "Event handler unregistered." << '\n';
-}
-
-void WebsocketConnectionManager::removeWritableHandler(const Poco::Net::WebSocket& socket)
-{
-  m_reactor.removeEventHandler(socket, observer(*this, &WebsocketConnectionManager::onSocketWriteable));
-  // Poco 1.11.0 leaves the socket armed for writing in the reactor's poll set when other
-  // observers remain, and the reactor thread then spins on a socket that is always writable.
-  // Adding the readable observer again recomputes the poll set's interest from the observers.
-  const auto readable = observer(*this, &WebsocketConnectionManager::onSocketReadable);
-  if (m_reactor.hasEventHandler(socket, readable))
-  {
-    m_reactor.addEventHandler(socket, readable);
-  }
-}
-
-bool WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& socket)
+void WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& socket, std::uint16_t closeStatus)
 {
   try
   {
     ZUNO_LOG_DEBUG << "Remove Bindings for Websocket " << peerAddressText(socket) << '\n';
-    bool unbind = false;
+    bool bound = false;
     {
       qev::MutexLock lock(m_messageQueueMutex);
       m_messageQueues.erase(socket);
-      unbind = m_bound.erase(socket.impl()) != 0;
-      if (unbind)
+      bound = m_bound.erase(socket.impl()) != 0;
+      if (bound)
       {
-        requestHandlerCommand(socket, HandlerCommand::UNBIND);
+        m_commands.push_back(Command{Command::END, socket, nullptr, std::string(), closeStatus});
       }
     }
     ZUNO_LOG_TRACE << "Remove MessageQueue entries for Websocket " << peerAddressText(socket) << '\n';
-    if (unbind && onReactorThread())
-    {
-      processHandlerCommands();
-    }
-    else if (unbind)
+    if (bound)
     {
       reactorWakeUp();
     }
@@ -480,7 +450,6 @@ bool WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& s
   {
     ZUNO_LOG_ERROR << "Caught Exception while removing Websocket bindings: " << e.what() << '\n';
   }
-  return true;
 }
 
 bool WebsocketConnectionManager::findWebsocketData(const Poco::Net::WebSocket& socket,
@@ -496,8 +465,15 @@ bool WebsocketConnectionManager::findWebsocketData(const Poco::Net::WebSocket& s
   return !out.isNull();
 }
 
+bool WebsocketConnectionManager::isRegistered(const WebsocketData& record) const
+{
+  qev::MutexLock lock(m_connectionDataMutex);
+  const auto it = m_connectionData.find(record.websocket->impl());
+  return it != m_connectionData.end() && it->second.get() == &record;
+}
+
 void WebsocketConnectionManager::invokeCloseWebsocketConnection(const Poco::SharedPtr<WebsocketData>& record,
-                                                                unsigned char flags)
+                                                                RemovalFlags flags)
 {
   if (!record || !record->websocket)
   {
@@ -506,8 +482,8 @@ void WebsocketConnectionManager::invokeCloseWebsocketConnection(const Poco::Shar
   }
   try
   {
-    ZUNO_LOG_TRACE << "Send notification about closing of websocket to " << peerAddressText(*record->websocket) << '\n';
-    const WebSocketProxy proxy(record->websocket, this);
+    ZUNO_LOG_TRACE << "Send notification about closing of websocket to " << peerText(*record) << '\n';
+    const WebSocketProxy proxy(record->proxy);
     const WebsocketEventPayload payload{proxy, closeReason(flags)};
     socketClosedEvent.notify(this, payload);
   }
@@ -523,11 +499,11 @@ void WebsocketConnectionManager::invokeCloseWebsocketConnection(const Poco::Shar
   catch (...)
   {
     ZUNO_LOG_ERROR << "Some exception has been thrown while or notifying about socket close. WS address: "
-                   << peerAddressText(*record->websocket) << '\n';
+                   << peerText(*record) << '\n';
   }
 }
 
-void WebsocketConnectionManager::finishRemoval(const Poco::SharedPtr<WebsocketData>& record, unsigned char flags)
+void WebsocketConnectionManager::finishRemoval(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags)
 {
   ZUNO_LOG_TRACE << "WSCM: removeConnection(iter) - flags: " << static_cast<int>(flags) << '\n';
   if (!record || !record->websocket)
@@ -536,52 +512,14 @@ void WebsocketConnectionManager::finishRemoval(const Poco::SharedPtr<WebsocketDa
     return;
   }
   const Poco::Net::WebSocket& socket = *record->websocket;
-  ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): remove connection to " << peerAddressText(socket) << '\n';
+  ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): remove connection to " << peerText(*record) << '\n';
   invokeCloseWebsocketConnection(record, flags);
-  if (flags & REMOVE_UNBIND)
-  {
-    bool unbound = false;
-    if (!(flags & REMOVE_UNBIND_ON_WORKER))
-    {
-      ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): Execute synchronous unbind" << '\n';
-      unbound = removeAllBindings(socket);
-    }
-    if (!unbound)
-    {
-      ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): Enqueue asynchronous unbind" << '\n';
-      m_workerQueue.enqueueNotification(new WebsocketEventNotification(WebsocketEventNotification::REMOVED, record->websocket));
-    }
-  }
-  else
-  {
-    ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): Suppress unbind" << '\n';
-  }
-  if (flags & REMOVE_SHUTDOWN)
-  {
-    ZUNO_LOG_DEBUG << "WSCM: shutdown websocket" << '\n';
-    try
-    {
-      Poco::Net::WebSocket closing(socket);
-      qev::MutexLock lock(record->sendMutex);
-      closing.shutdown();
-    }
-    catch (const Poco::Net::ConnectionResetException& e)
-    {
-      ZUNO_LOG_WARNING << "Caught Exception while closing socket connection: " << e.displayText() << "'. Connection '"
-                       << peerAddressText(socket) << "' already closed." << '\n';
-    }
-    catch (...)
-    {
-      ZUNO_LOG_WARNING << "Unexpected Exception while closing socket connection." << '\n';
-    }
-  }
-  else
-  {
-    ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): Suppress shutdown" << '\n';
-  }
+  // The reactor stops watching the socket, after the rest of a frame it is writing and the
+  // CLOSE frame the flags ask for.
+  removeAllBindings(socket, closeStatus(flags));
 }
 
-bool WebsocketConnectionManager::removeConnection(const Poco::Net::WebSocket& socket, unsigned char flags)
+bool WebsocketConnectionManager::removeConnection(const Poco::Net::WebSocket& socket, RemovalFlags flags)
 {
   ZUNO_LOG_TRACE << "WSCM: removeConnection(socket)" << '\n';
   bool removed = false;
@@ -625,11 +563,11 @@ void WebsocketConnectionManager::clearConnections()
   }
   for (const auto& entry : records)
   {
-    finishRemoval(entry.second, REMOVE_SHUTDOWN | REMOVE_UNBIND | REMOVE_UNBIND_ON_WORKER);
+    finishRemoval(entry.second, REMOVE_SHUTDOWN | REMOVE_UNBIND);
   }
 }
 
-void WebsocketConnectionManager::enqueueRemoval(const Poco::Net::WebSocket& socket, unsigned char flags)
+void WebsocketConnectionManager::enqueueRemoval(const Poco::Net::WebSocket& socket, RemovalFlags flags)
 {
   m_workerQueue.enqueueNotification(
     new WebsocketEventNotification(WebsocketEventNotification::REMOVE, new Poco::Net::WebSocket(socket), flags));
@@ -689,7 +627,7 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
       if (!record || !record->websocket)
       {
         ZUNO_LOG_WARNING << "Found invalid websocket connection info" << '\n';
-        removals.emplace_back(record, REMOVE_SHUTDOWN | REMOVE_UNBIND | REMOVE_UNBIND_ON_WORKER);
+        removals.emplace_back(record, REMOVE_SHUTDOWN | REMOVE_UNBIND);
         it = m_connectionData.erase(it);
         continue;
       }
@@ -700,15 +638,15 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
       }
       if (record->pongPending >= 2)
       {
-        ZUNO_LOG_ERROR << "Close Websocket " << peerAddressText(*record->websocket) << " because of timeout." << '\n';
-        removals.emplace_back(record, REMOVE_SHUTDOWN | REMOVE_UNBIND | REMOVE_UNBIND_ON_WORKER | REMOVE_PONG_TIMEOUT);
+        ZUNO_LOG_ERROR << "Close Websocket " << peerText(*record) << " because of timeout." << '\n';
+        removals.emplace_back(record, REMOVE_SHUTDOWN | REMOVE_UNBIND | REMOVE_PONG_TIMEOUT);
         it = m_connectionData.erase(it);
         continue;
       }
       ++record->pongPending;
       record->lastAction = time;
       pings.push_back(record);
-      ZUNO_LOG_TRACE << "Websocket PING sent to " << peerAddressText(*record->websocket) << '\n';
+      ZUNO_LOG_TRACE << "Websocket PING sent to " << peerText(*record) << '\n';
       ++it;
     }
   }
@@ -730,51 +668,7 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
   }
 }
 
-void WebsocketConnectionManager::onReactorShutdown(const Poco::AutoPtr<Poco::Net::ShutdownNotification>& notification)
-{
-  ZUNO_LOG_TRACE << "WSCM: onReactorShutdown" << '\n';
-  try
-  {
-    if (!notification)
-    {
-      throw Poco::NullPointerException();
-    }
-    removeConnection(Poco::Net::WebSocket(notification->socket()), REMOVE_SHUTDOWN | REMOVE_UNBIND);
-  }
-  catch (const Poco::Exception& e)
-  {
-    ZUNO_LOG_ERROR << "Exception in onReactorShutdown: '" << e.displayText() << "'" << '\n';
-  }
-  catch (const std::exception& e)
-  {
-    ZUNO_LOG_ERROR << "Exception in onReactorShutdown: '" << e.what() << "'" << '\n';
-  }
-  catch (...)
-  {
-    ZUNO_LOG_ERROR << "Unknown Exception in onReactorShutdown" << '\n';
-  }
-}
-
-void WebsocketConnectionManager::onSocketError(const Poco::AutoPtr<Poco::Net::ErrorNotification>& notification)
-{
-  ZUNO_LOG_TRACE << "WSCM: onSocketError" << '\n';
-  try
-  {
-    const Poco::Net::WebSocket socket(notification->socket());
-    ZUNO_LOG_WARNING << "Some error occured on websocket with address: " << peerAddressText(socket) << '\n';
-    removeConnection(socket, REMOVE_UNBIND);
-  }
-  catch (const Poco::Exception& e)
-  {
-    ZUNO_LOG_ERROR << "Caught exception during error handling for websocket connection: " << e.displayText() << '\n';
-  }
-  catch (const std::exception& e)
-  {
-    ZUNO_LOG_ERROR << "Caught exception during error handling for websocket connection: " << e.what() << '\n';
-  }
-}
-
-// ---- Frame transfer ---------------------------------------------------------------------------
+// ---- Sending --------------------------------------------------------------------------------
 
 void WebsocketConnectionManager::sendMessage(const Poco::Net::WebSocket& socket, const std::string& text)
 {
@@ -787,6 +681,7 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
   {
     ZUNO_LOG_TRACE << "Websocket SendMessage '" << peerAddressText(socket) << "'." << '\n';
     std::size_t overflow = 0;
+    bool arm = false;
     {
       qev::MutexLock lock(m_messageQueueMutex);
       if (m_bound.count(socket.impl()) == 0)
@@ -801,7 +696,7 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
       {
         return;
       }
-      if (queue.bytes + frame.payload.size() > MAX_QUEUED_BYTES)
+      if (queue.bytes + frame.payload.size() > m_limits.maxQueuedBytes)
       {
         overflow = queue.bytes + frame.payload.size();
         queue.overflowed = true;
@@ -814,8 +709,9 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
         queue.bytes += frame.payload.size();
         if (!queue.armed)
         {
-          requestHandlerCommand(socket, HandlerCommand::ARM);
+          m_commands.push_back(Command{Command::ARM, socket, nullptr, std::string(), 0});
           queue.armed = true;
+          arm = true;
         }
       }
     }
@@ -827,7 +723,10 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
       enqueueRemoval(socket, REMOVE_UNBIND | REMOVE_QUEUE_OVERFLOW);
       return;
     }
-    reactorWakeUp();
+    if (arm)
+    {
+      reactorWakeUp();
+    }
   }
   catch (const Poco::Exception& e)
   {
@@ -839,246 +738,505 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
   }
 }
 
-void WebsocketConnectionManager::invokeSocketDataAvailable(const Poco::Net::WebSocket& socket, const std::string& text,
-                                                           int flags)
+void WebsocketConnectionManager::invokeSocketDataAvailable(const Poco::SharedPtr<WebsocketData>& record,
+                                                           std::string& text, int flags)
 {
-  Poco::SharedPtr<WebsocketData> record;
-  if (findWebsocketData(socket, record))
+  record->inboundBytes += text.size();
+  m_workerQueue.enqueueNotification(new WebSocketDataReceivedNotification(record, text, flags));
+}
+
+void WebsocketConnectionManager::messageHandled(const WebsocketData& record, std::size_t bytes)
+{
+  record.inboundBytes -= bytes;
+  if (record.readPaused.exchange(false))
   {
-    m_workerQueue.enqueueNotification(new WebSocketDataReceivedNotification(record, text, flags));
+    reactorWakeUp();
   }
 }
 
-void WebsocketConnectionManager::onSocketReadable(const Poco::AutoPtr<Poco::Net::ReadableNotification>& notification)
-{
-  ZUNO_LOG_TRACE << "Websocket onSocketReadable" << '\n';
-  static const bool named = DebugUtils::setThreadName("WSCMSockRct", "WebsocketConnectionManager SocketReactor");
-  (void)named;
-  if (notification->socket().impl() == m_wakeUpSocket.impl())
-  {
-    onWakeUp();
-    return;
-  }
-  Poco::Net::WebSocket socket(notification->socket());
-  Poco::SharedPtr<WebsocketData> record;
-  if (!findWebsocketData(socket, record))
-  {
-    // A connection removed while its bind was on the way: its handlers go now, or the reactor
-    // would watch it (and, at its end, spin on it) for ever.
-    ZUNO_LOG_DEBUG << "Websocket " << peerAddressText(socket) << " is not registered. Removing its event handlers."
-                   << '\n';
-    removeAllBindings(socket);
-    return;
-  }
-  readFrame(socket, record);
-}
+// ---- The reactor ----------------------------------------------------------------------------
 
-void WebsocketConnectionManager::readFrame(const Poco::Net::WebSocket& constSocket,
-                                           const Poco::SharedPtr<WebsocketData>& record)
+void WebsocketConnectionManager::runReactor()
 {
-  Poco::Net::WebSocket socket(constSocket);
-  unsigned char removal = 0;
-  try
+  DebugUtils::setThreadName("WSCMSockRct", "WebsocketConnectionManager SocketReactor");
+  const int wakeUpFd = static_cast<PipeSocketImpl*>(m_wakeUpSocket.impl())->readDescriptor();
+  std::vector<pollfd> polled;
+  std::vector<Channel*> watched;
+  while (!m_stopping)
   {
-    int flags = 0;
-    const int available = socket.available();
-    if (available == 0)
+    processCommands();
+    const int timeoutMs = superviseChannels(now());
+    polled.assign(1, pollfd{wakeUpFd, POLLIN, 0});
+    watched.assign(1, nullptr);
+    for (auto& entry : m_channels)
     {
-      ZUNO_LOG_DEBUG << "Websocket connection closed (available = 0)." << '\n';
-      removal = REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT;
+      Channel& channel = entry.second;
+      short events = 0;
+      if (channel.closing || readsNow(channel))
+      {
+        events |= POLLIN;
+      }
+      if (channel.outOffset < channel.out.size())
+      {
+        events |= POLLOUT;
+      }
+      if (events != 0)
+      {
+        polled.push_back(pollfd{channel.fd, events, 0});
+        watched.push_back(&channel);
+      }
     }
-    else
+    if (::poll(polled.data(), polled.size(), timeoutMs) < 0)
     {
-      const std::size_t wanted = 2 * static_cast<std::size_t>(available);
-      if (wanted < RECEIVE_BUFFER_LIMIT && wanted > m_receiveBuffer.size())
+      if (errno != EINTR)
       {
-        m_receiveBuffer.resize(wanted, 0);
-        ZUNO_LOG_WARNING << "WebSocket receive buffer increased (" << m_receiveBuffer.size()
-                         << ") due to available data size (" << available << ")" << '\n';
+        ZUNO_LOG_ERROR << "WSCM: poll failed: " << std::strerror(errno) << '\n';
       }
-      record->lastAction = now();
-      ZUNO_LOG_TRACE << "Updated lastAction value" << '\n';
-      const int n = socket.receiveFrame(m_receiveBuffer.data(), static_cast<int>(m_receiveBuffer.size()), flags);
-      const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-      if (n > 0 && opcode == OPCODE_CLOSE)
+      continue;
+    }
+    if (polled[0].revents != 0)
+    {
+      char byte = 0;
+      m_wakeUpSocket.receiveBytes(&byte, 1, 0);
+      // Cleared after the byte is gone: a wake-up asked for meanwhile finds the reactor awake.
+      m_wakeUpPending = false;
+    }
+    for (std::size_t i = 1; i < polled.size(); ++i)
+    {
+      Channel& channel = *watched[i];
+      const short events = polled[i].revents;
+      if (events == 0 || channel.ended)
       {
-        ZUNO_LOG_TRACE << "Websocket connection closed by peer gracefully." << '\n';
-        removal = REMOVE_SHUTDOWN | REMOVE_UNBIND;
+        continue;
       }
-      else if (n > 0)
+      if ((events & POLLOUT) != 0)
       {
-        const std::string payload(m_receiveBuffer.data(), static_cast<std::size_t>(n));
-        try
+        writeChannel(channel);
+      }
+      if ((events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0 && !channel.ended)
+      {
+        if (channel.closing)
         {
-          if (opcode == OPCODE_PING)
+          drainChannel(channel);
+        }
+        else
+        {
+          readChannel(channel);
+        }
+      }
+    }
+    for (auto it = m_channels.begin(); it != m_channels.end();)
+    {
+      it = it->second.ended ? m_channels.erase(it) : std::next(it);
+    }
+  }
+}
+
+void WebsocketConnectionManager::processCommands()
+{
+  for (;;)
+  {
+    std::vector<Command> commands;
+    {
+      qev::MutexLock lock(m_messageQueueMutex);
+      commands.swap(m_commands);
+    }
+    if (commands.empty())
+    {
+      return;
+    }
+    for (Command& command : commands)
+    {
+      const Poco::Net::SocketImpl* key = command.socket.impl();
+      const auto found = m_channels.find(key);
+      switch (command.kind)
+      {
+        case Command::BIND:
+        {
+          if (found != m_channels.end() || !command.record)
           {
-            ZUNO_LOG_TRACE << "WebSocket PING was received with data: " << payload << '\n';
-            sendFrame(socket, MessageFrame{payload, FLAGS_PONG});
+            break;
           }
-          else if (opcode == OPCODE_PONG)
+          Channel& channel = m_channels.emplace(key, Channel(command.record, m_limits.maxMessageBytes)).first->second;
+          ZUNO_LOG_TRACE << "Event handler registered." << '\n';
+          if (!command.received.empty())
           {
-            ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerAddressText(socket) << " with data : " << payload
-                           << '\n';
-            record->pongPending = 0;
+            std::vector<WebsocketFrameCodec::Item> items;
+            channel.codec.read(command.received.data(), command.received.size(), items);
+            handleReceived(channel, items);
+            channel.partialSince = channel.codec.inProgress() ? now() : 0;
           }
-          else
+          break;
+        }
+        case Command::ARM:
+          if (found != m_channels.end() && !found->second.closing && !found->second.ended)
           {
-            invokeSocketDataAvailable(socket, payload, flags);
+            writeChannel(found->second);
           }
-        }
-        catch (const Poco::Exception& e)
-        {
-          ZUNO_LOG_ERROR << "Some exception has been thrown while notifying about SocketDataAvailable. '"
-                         << e.displayText() << "'" << '\n';
-        }
-        catch (const std::exception& e)
-        {
-          ZUNO_LOG_ERROR << "Some exception has been thrown while notifying about SocketDataAvailable. '" << e.what()
-                         << "'" << '\n';
-        }
-        catch (...)
-        {
-          ZUNO_LOG_ERROR << "Some exception has been thrown while notifying about SocketDataAvailable. Exception type unknown."
-                         << '\n';
-        }
+          break;
+        case Command::END:
+          if (found != m_channels.end() && !found->second.ended)
+          {
+            ZUNO_LOG_TRACE << "Event handler unregistered." << '\n';
+            endChannel(found->second, command.closeStatus);
+          }
+          break;
       }
-      else if (opcode == OPCODE_PING)
+    }
+  }
+}
+
+int WebsocketConnectionManager::superviseChannels(std::int64_t time)
+{
+  int timeoutMs = -1;
+  const auto earliest = [&timeoutMs, time](std::int64_t deadline) {
+    const int remaining = millisecondsUntil(deadline, time);
+    timeoutMs = timeoutMs < 0 ? remaining : std::min(timeoutMs, remaining);
+  };
+  const std::int64_t readTimeout = static_cast<std::int64_t>(m_limits.readTimeoutMs) * 1000;
+  const std::int64_t writeTimeout = static_cast<std::int64_t>(m_limits.writeTimeoutMs) * 1000;
+  for (auto& entry : m_channels)
+  {
+    Channel& channel = entry.second;
+    if (channel.ended)
+    {
+      continue;
+    }
+    if (channel.writeWaitingSince != 0)
+    {
+      if (time - channel.writeWaitingSince >= writeTimeout)
       {
-        ZUNO_LOG_TRACE << "WebSocket PING was received from " << peerAddressText(socket) << ", not containing any data"
-                       << '\n';
-        sendFrame(socket, MessageFrame{std::string(), FLAGS_PONG});
-      }
-      else if (opcode == OPCODE_PONG)
-      {
-        ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerAddressText(socket) << ", not containing any data"
-                       << '\n';
-        ZUNO_LOG_TRACE << "WebSocket reset PONG pending" << '\n';
-        record->pongPending = 0;
+        if (channel.closing)
+        {
+          channel.ended = true;
+          continue;
+        }
+        ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record) << " took no byte for "
+                         << m_limits.writeTimeoutMs << " ms. Removing connection." << '\n';
+        removeOnReactor(channel, REMOVE_UNBIND | REMOVE_SEND_TIMEOUT);
+        if (channel.ended)
+        {
+          continue;
+        }
       }
       else
       {
-        ZUNO_LOG_DEBUG << "Websocket connection closed by peer without shutdown." << '\n';
-        removal = REMOVE_UNBIND;
+        earliest(channel.writeWaitingSince + writeTimeout);
+      }
+    }
+    if (channel.lingeringSince != 0)
+    {
+      if (time - channel.lingeringSince >= readTimeout)
+      {
+        channel.ended = true;
+      }
+      else
+      {
+        earliest(channel.lingeringSince + readTimeout);
+      }
+      continue;
+    }
+    if (channel.partialSince != 0 && !channel.closing)
+    {
+      if (time - channel.partialSince >= readTimeout)
+      {
+        ZUNO_LOG_ERROR << "Some exception has been thrown while reading from websocket. Exception: Timeout: no "
+                       << "complete message within " << m_limits.readTimeoutMs << " ms" << '\n';
+        removeOnReactor(channel, REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT);
+      }
+      else
+      {
+        earliest(channel.partialSince + readTimeout);
       }
     }
   }
-  catch (const Poco::TimeoutException& e)
-  {
-    ZUNO_LOG_ERROR << "Some exception has been thrown while reading from websocket. Exception: " << e.displayText()
-                   << '\n';
-    removal = REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT;
-  }
-  catch (const Poco::Exception& e)
-  {
-    ZUNO_LOG_ERROR << "Some exception has been thrown while reading from websocket. Exception: " << e.displayText()
-                   << '\n';
-    removal = REMOVE_UNBIND;
-  }
-  catch (const std::exception& e)
-  {
-    ZUNO_LOG_ERROR << "Caught Exception '" << e.what() << "' while reading from websocket." << '\n';
-    removal = REMOVE_UNBIND;
-  }
-  catch (...)
-  {
-    ZUNO_LOG_ERROR << "Unknown exception has been thrown while reading from websocket." << '\n';
-    removal = REMOVE_UNBIND;
-  }
-  if (removal != 0)
-  {
-    ZUNO_LOG_DEBUG << "Websocket closed by peer. Removing connection '" << peerAddressText(socket) << "'." << '\n';
-    removeConnection(socket, removal);
-  }
+  return timeoutMs;
 }
 
-void WebsocketConnectionManager::onSocketWriteable(const Poco::AutoPtr<Poco::Net::WritableNotification>& notification)
+bool WebsocketConnectionManager::readsNow(Channel& channel)
 {
-  ZUNO_LOG_TRACE << "Websocket onSocketWriteable" << '\n';
-  const Poco::Net::WebSocket socket(notification->socket());
-  Poco::SharedPtr<WebsocketData> record;
-  if (!findWebsocketData(socket, record))
+  const WebsocketData& record = *channel.record;
+  if (record.inboundBytes.load() <= m_limits.maxMessageBytes)
   {
-    ZUNO_LOG_WARNING << "Can not find ConnectionData for Websocket " << peerAddressText(socket)
-                     << ". Removing event handler and erase message queue." << '\n';
-    removeAllBindings(socket);
+    return true;
+  }
+  // Paused first, then looked again: a worker that has caught up in between either sees the
+  // pause (and wakes the reactor) or is seen here.
+  record.readPaused = true;
+  if (record.inboundBytes.load() <= m_limits.maxMessageBytes)
+  {
+    record.readPaused = false;
+    return true;
+  }
+  // The time a message waits for the worker is not the peer's.
+  if (channel.partialSince != 0)
+  {
+    channel.partialSince = now();
+  }
+  return false;
+}
+
+void WebsocketConnectionManager::readChannel(Channel& channel)
+{
+  std::vector<WebsocketFrameCodec::Item> items;
+  std::size_t taken = 0;
+  while (taken < READ_PER_TURN && !channel.closing && !channel.ended)
+  {
+    const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
+    if (n > 0)
+    {
+      taken += static_cast<std::size_t>(n);
+      channel.record->lastAction = now();
+      items.clear();
+      channel.codec.read(m_readBuffer.data(), static_cast<std::size_t>(n), items);
+      handleReceived(channel, items);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+    {
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    {
+      break;
+    }
+    if (n == 0)
+    {
+      ZUNO_LOG_DEBUG << "Websocket connection closed (available = 0)." << '\n';
+      removeOnReactor(channel, REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT);
+    }
+    else
+    {
+      ZUNO_LOG_ERROR << "Some exception has been thrown while reading from websocket. Exception: "
+                     << std::strerror(errno) << '\n';
+      removeOnReactor(channel, REMOVE_UNBIND);
+    }
     return;
   }
-  if (writeQueuedFrames(socket, record))
+  if (!channel.codec.inProgress())
   {
-    ZUNO_LOG_TRACE << "Remove Binding to WritableNotification for Websocket " << peerAddressText(socket) << '\n';
-    removeWritableHandler(socket);
+    channel.partialSince = 0;
+  }
+  else if (channel.partialSince == 0)
+  {
+    channel.partialSince = now();
   }
 }
 
-bool WebsocketConnectionManager::writeQueuedFrames(const Poco::Net::WebSocket& constSocket,
-                                                   const Poco::SharedPtr<WebsocketData>& record)
+void WebsocketConnectionManager::drainChannel(Channel& channel)
 {
-  Poco::Net::WebSocket socket(constSocket);
-  std::deque<MessageFrame> frames;
+  for (std::size_t taken = 0; taken < READ_PER_TURN;)
+  {
+    const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
+    if (n > 0)
+    {
+      taken += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+    {
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+    {
+      channel.ended = true;
+    }
+    return;
+  }
+}
+
+void WebsocketConnectionManager::handleReceived(Channel& channel, std::vector<WebsocketFrameCodec::Item>& items)
+{
+  const Poco::Net::WebSocket& socket = *channel.record->websocket;
+  for (WebsocketFrameCodec::Item& item : items)
+  {
+    if (channel.closing || channel.ended)
+    {
+      return;
+    }
+    switch (item.kind)
+    {
+      case WebsocketFrameCodec::MESSAGE:
+        invokeSocketDataAvailable(channel.record, item.payload, item.flags);
+        break;
+      case WebsocketFrameCodec::PING:
+        ZUNO_LOG_TRACE << "WebSocket PING was received from " << peerText(*channel.record)
+                       << " with data: " << item.payload << '\n';
+        sendFrame(socket, MessageFrame{item.payload, FLAGS_PONG});
+        break;
+      case WebsocketFrameCodec::PONG:
+        ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerText(*channel.record) << " with data : " << item.payload
+                       << '\n';
+        channel.record->pongPending = 0;
+        break;
+      case WebsocketFrameCodec::CLOSE:
+        ZUNO_LOG_TRACE << "Websocket connection closed by peer gracefully." << '\n';
+        removeOnReactor(channel, REMOVE_SHUTDOWN | REMOVE_UNBIND);
+        break;
+      case WebsocketFrameCodec::TOO_BIG:
+        ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record) << " sent a message of more than "
+                         << m_limits.maxMessageBytes << " bytes. Removing connection." << '\n';
+        removeOnReactor(channel, REMOVE_UNBIND | REMOVE_MESSAGE_TOO_BIG);
+        break;
+      case WebsocketFrameCodec::PROTOCOL_ERROR:
+        ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record)
+                         << " sent a frame the protocol does not allow. Removing connection." << '\n';
+        removeOnReactor(channel, REMOVE_UNBIND | REMOVE_PROTOCOL_ERROR);
+        break;
+    }
+  }
+}
+
+void WebsocketConnectionManager::writeChannel(Channel& channel)
+{
+  for (std::size_t written = 0;;)
+  {
+    if (channel.outOffset == channel.out.size())
+    {
+      channel.out.clear();
+      channel.outOffset = 0;
+      channel.writeWaitingSince = 0;
+      if (channel.closing)
+      {
+        // The server ends the TCP connection once its CLOSE frame is out; the peer then ends
+        // its side.
+        if (channel.lingeringSince == 0)
+        {
+          ::shutdown(channel.fd, SHUT_WR);
+          channel.lingeringSince = now();
+          channel.ended = m_stopping;
+        }
+        return;
+      }
+      if (!takeFrame(channel))
+      {
+        return;
+      }
+    }
+    if (written >= WRITE_PER_TURN)
+    {
+      return;  // out holds the next bytes: the socket's writability brings the reactor back
+    }
+    const ssize_t n = ::send(channel.fd, channel.out.data() + channel.outOffset,
+                             std::min(channel.out.size() - channel.outOffset, WRITE_PER_TURN - written),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0)
+    {
+      written += static_cast<std::size_t>(n);
+      channel.outOffset += static_cast<std::size_t>(n);
+      channel.writeWaitingSince = 0;
+      if (channel.outOffset == channel.out.size() && !channel.closing)
+      {
+        channel.record->lastAction = now();
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+    {
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    {
+      if (channel.writeWaitingSince == 0)
+      {
+        channel.writeWaitingSince = now();
+      }
+      return;
+    }
+    if (channel.closing)
+    {
+      channel.ended = true;
+      return;
+    }
+    ZUNO_LOG_ERROR << "Exception has been thrown while writing to websocket. '" << std::strerror(errno) << "'" << '\n';
+    ZUNO_LOG_WARNING << "Error occured for a websocket connection. Removing connection '"
+                     << peerText(*channel.record) << "'." << '\n';
+    removeOnReactor(channel, REMOVE_UNBIND);
+    return;
+  }
+}
+
+bool WebsocketConnectionManager::takeFrame(Channel& channel)
+{
+  const Poco::Net::WebSocket& socket = *channel.record->websocket;
+  MessageFrame frame;
   {
     qev::MutexLock lock(m_messageQueueMutex);
     const auto it = m_messageQueues.find(socket);
-    if (it != m_messageQueues.end())
+    if (it == m_messageQueues.end())
     {
-      // Written without the queue lock: senders go on queueing while this socket is written.
-      frames.swap(it->second.frames);
-      it->second.bytes = 0;
+      return false;
+    }
+    OutgoingQueue& queue = it->second;
+    if (queue.frames.empty())
+    {
+      // A frame queued from now on asks the reactor again.
+      queue.armed = false;
+      return false;
+    }
+    frame = std::move(queue.frames.front());
+    queue.frames.pop_front();
+    queue.bytes -= frame.payload.size();
+  }
+  if (frame.flags == FLAGS_TEXT)
+  {
+    ZUNO_LOG_TRACE << "Websocket sending to " << peerText(*channel.record) << ": " << Header::loggableJsonText(frame.payload)
+                   << '\n';
+  }
+  else if (frame.flags == FLAGS_PING || frame.flags == FLAGS_PONG)
+  {
+    ZUNO_LOG_TRACE << "Websocket sending Ping/Pong frame to " << peerText(*channel.record) << '\n';
+  }
+  channel.out = WebsocketFrameCodec::encode(frame.flags, frame.payload.data(), frame.payload.size());
+  return true;
+}
+
+void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags flags)
+{
+  const Poco::SharedPtr<WebsocketData> record = channel.record;
+  const Poco::Net::WebSocket& socket = *record->websocket;
+  ZUNO_LOG_DEBUG << "Websocket closed by peer. Removing connection '" << peerText(*channel.record) << "'." << '\n';
+  bool registered = false;
+  {
+    qev::MutexLock lock(m_connectionDataMutex);
+    const auto it = m_connectionData.find(socket.impl());
+    if (it != m_connectionData.end() && it->second.get() == record.get())
+    {
+      m_connectionData.erase(it);
+      registered = true;
     }
   }
-  if (frames.empty())
   {
-    ZUNO_LOG_TRACE << "nothing to do for socket " << peerAddressText(socket) << '\n';
+    qev::MutexLock lock(m_messageQueueMutex);
+    m_messageQueues.erase(socket);
+    m_bound.erase(socket.impl());
   }
-  bool failed = true;
-  std::string failure;
-  try
+  endChannel(channel, closeStatus(flags));
+  if (registered)
   {
-    qev::MutexLock sendLock(record->sendMutex);
-    for (const MessageFrame& frame : frames)
-    {
-      if (frame.flags == FLAGS_TEXT)
-      {
-        ZUNO_LOG_TRACE << "Websocket sending to " << peerAddressText(socket) << ": "
-                       << Header::loggableJsonText(frame.payload) << '\n';
-      }
-      else if (frame.flags == FLAGS_PING || frame.flags == FLAGS_PONG)
-      {
-        ZUNO_LOG_TRACE << "Websocket sending Ping/Pong frame to " << peerAddressText(socket) << '\n';
-      }
-      socket.sendFrame(frame.payload.data(), static_cast<int>(frame.payload.size()), frame.flags);
-    }
-    failed = false;
+    // After the messages of this connection that wait at the worker.
+    m_workerQueue.enqueueNotification(
+      new WebsocketEventNotification(WebsocketEventNotification::CLOSED, record->websocket, flags, record));
   }
-  catch (const Poco::Exception& e)
+}
+
+void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t closeStatus)
+{
+  if (closeStatus == 0)
   {
-    failure = e.displayText();
+    channel.ended = true;
+    return;
   }
-  catch (const std::exception& e)
+  if (channel.closing)
   {
-    failure = e.what();
+    return;
   }
-  if (failed)
-  {
-    ZUNO_LOG_ERROR << "Exception has been thrown while writing to websocket. '" << failure << "'" << '\n';
-    ZUNO_LOG_WARNING << "Error occured for a websocket connection. Removing connection '" << peerAddressText(socket)
-                     << "'." << '\n';
-    removeConnection(socket, REMOVE_UNBIND);
-    return true;
-  }
-  if (!frames.empty())
-  {
-    record->lastAction = now();
-  }
-  qev::MutexLock lock(m_messageQueueMutex);
-  const auto it = m_messageQueues.find(socket);
-  if (it == m_messageQueues.end())
-  {
-    return true;
-  }
-  // While frames wait the handler stays (or is added by the caller); a frame queued once the
-  // queue is found drained asks for it again.
-  it->second.armed = !it->second.frames.empty();
-  return !it->second.armed;
+  // The rest of the frame under way, then the CLOSE frame; nothing queued after it.
+  channel.closing = true;
+  channel.out.erase(0, channel.outOffset);
+  channel.outOffset = 0;
+  channel.out += WebsocketFrameCodec::encodeClose(closeStatus);
+  writeChannel(channel);
 }
 
 // ---- Worker -----------------------------------------------------------------------------------
@@ -1119,31 +1277,35 @@ void WebsocketConnectionManager::WorkerThread::run()
           if (const auto* data = dynamic_cast<const WebSocketDataReceivedNotification*>(event))
           {
             ZUNO_LOG_TRACE << "Handle Websocket DataAvailable Event" << '\n';
+            const WebsocketData& record = *data->websocketData;
             try
             {
-              const WebSocketProxy proxy(data->websocketData->websocket, &m_manager);
-              const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
-              ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
-              m_dataAvailableEvent.notify(this, payload);
+              // A message of a connection removed meanwhile reaches nobody.
+              if (m_manager.isRegistered(record))
+              {
+                const WebSocketProxy proxy(record.proxy);
+                const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
+                ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
+                m_dataAvailableEvent.notify(this, payload);
+              }
             }
             catch (const std::exception& e)
             {
               ZUNO_LOG_ERROR << "Caught Exception while sending DataAvailable notifications - " << e.what() << '\n';
             }
+            m_manager.messageHandled(record, data->text.size());
           }
           break;
-        case WebsocketEventNotification::REMOVED:
+        case WebsocketEventNotification::CLOSED:
           ZUNO_LOG_TRACE << "Handle Websocket Removed Event" << '\n';
-          if (event->websocket)
-          {
-            m_manager.removeAllBindings(*event->websocket);
-          }
+          m_manager.invokeCloseWebsocketConnection(event->websocketData, event->removalFlags);
+          m_manager.updateConnectionSurveillanceTimer();
           break;
         case WebsocketEventNotification::REMOVE:
           if (event->websocket && !m_manager.removeConnection(*event->websocket, event->removalFlags))
           {
-            // Not (or no longer) registered: its queue and handlers go all the same.
-            m_manager.removeAllBindings(*event->websocket);
+            // Not (or no longer) registered: its queue and watch go all the same.
+            m_manager.removeAllBindings(*event->websocket, 0);
           }
           break;
         case WebsocketEventNotification::SHUTDOWN:

@@ -14,11 +14,10 @@
 
 #include <Poco/AutoPtr.h>
 #include <Poco/BasicEvent.h>
-#include <Poco/Net/SocketNotification.h>
-#include <Poco/Net/SocketReactor.h>
 #include <Poco/Net/WebSocket.h>
 #include <Poco/NotificationQueue.h>
 #include <Poco/Runnable.h>
+#include <Poco/RunnableAdapter.h>
 #include <Poco/SharedPtr.h>
 #include <Poco/Thread.h>
 #include <Poco/ThreadPool.h>
@@ -28,6 +27,7 @@
 #include "ThreadSafety/Mutex.h"
 #include "Websocket/IWebsocketDataEventDispatcher.h"
 #include "Websocket/WebSocketProxy.h"
+#include "Websocket/WebsocketFrameCodec.h"
 
 namespace Poco {
 namespace Net {
@@ -47,50 +47,69 @@ class ClientConnectionManager;
 
 /// Owns every WebSocket connection of a web-interface service: registers upgraded connections
 /// (at most one per ordinary client identity and server port), reads and writes their frames on
-/// one socket-reactor thread, hands received frames to the consumers (dataAvailableEvent) on
-/// one worker thread, pings idle connections from a fixed-rate timer, and removes connections
+/// one reactor thread, hands received messages to the consumers (dataAvailableEvent) on one
+/// worker thread, pings idle connections from a fixed-rate timer, and removes connections
 /// that close, fail, stop answering or do not read what is sent to them, telling the consumers
 /// (socketClosedEvent) with the reason.
 ///
-/// A peer must not be able to stall the reactor or grow memory without end: every registered
-/// socket gets short send and receive time-outs (a time-out removes the connection), and the
-/// outgoing queue of a connection is bounded (a connection whose queue overflows is removed
-/// with the reason "send queue overflow").
+/// The reactor never waits on one peer: every socket is non-blocking. It reads whatever bytes
+/// have arrived into the connection's own frame codec, which joins fragments into messages of
+/// at most maxMessageBytes (a longer one is refused with CLOSE 1009) and holds a partial frame
+/// until the rest comes, for at most readTimeoutMs. It writes when the socket is writable, one
+/// frame at a time from the connection's bounded queue (an overflow removes the connection with
+/// the reason "send queue overflow"; a peer that takes no byte for writeTimeoutMs is removed
+/// with "send timeout"). After a CLOSE frame it shuts its sending side down and drops what the
+/// peer still sends, for at most readTimeoutMs, so that the peer reads the CLOSE frame rather
+/// than a reset. It stops reading a connection whose received messages wait unhandled
+/// beyond maxMessageBytes, until the worker has caught up. A received CLOSE is answered with
+/// CLOSE. With no deadline running the reactor waits without a time-out.
 ///
-/// Threads: HTTP server threads register connections; the reactor thread reads every frame,
-/// answers PINGs and writes queued frames; the worker thread raises dataAvailableEvent and runs
-/// deferred removals; the timer thread runs the surveillance; any thread may send through a
-/// proxy and shut a connection down. The close event is raised on the thread that removes the
-/// connection, and its delegates, like the data event's, run with no lock of this object held.
-/// Locks, in the order they may nest: m_surveillanceMutex (surveillance schedule), then
-/// m_connectionDataMutex (the connection table and the pending upgrades), then
-/// m_messageQueueMutex (outgoing queues, which sockets have handlers, handler changes asked for);
-/// a record's sendMutex orders the frames written to its socket and is taken with none of the
-/// others held. None of them is held across a socket write or read, nor while a delegate runs;
-/// the admission check of an ordinary client asks the client connection manager for the client
+/// Threads: HTTP server threads register connections; the reactor thread reads and writes
+/// every socket; the worker thread raises dataAvailableEvent, and socketClosedEvent for the
+/// connections the reactor removes (after the messages received before); the timer thread runs
+/// the surveillance; any thread may send through a proxy and shut a connection down (the close
+/// event is raised on the thread that removes it). No consumer code runs on the reactor thread,
+/// and delegates run with no lock of this object held. Locks, in the order they may nest:
+/// m_surveillanceMutex (surveillance schedule), then m_connectionDataMutex (the connection
+/// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, which sockets
+/// are bound, the reactor's commands). None is held across a socket read or write; the
+/// admission check of an ordinary client asks the client connection manager for the client
 /// information of the registered connections under m_connectionDataMutex (that manager never
-/// calls back). Reactor handlers run inside Poco's observer lock, removing an observer waits for
-/// its running handler, and Poco's adding and removing of one socket's handlers do not mix
-/// between threads: so only the reactor thread adds and removes a connection's handlers, with
-/// no lock held; other threads ask for it, in order, and wake the reactor.
+/// calls back). The reactor's own state (its channels, the read buffer) is touched only by the
+/// reactor thread, and by the destructor once that thread has ended.
 class WebsocketConnectionManager : public IWebsocketDataEventDispatcher
 {
 public:
+  using RemovalFlags = std::uint16_t;
+
   /// Removal flags: which steps a removal takes and which reason the close event carries.
-  enum RemovalFlag : unsigned char
+  enum RemovalFlag : RemovalFlags
   {
-    REMOVE_SHUTDOWN = 1,          ///< send a CLOSE frame; reason "normal shutdown"
-    REMOVE_UNBIND = 2,            ///< remove the reactor handlers and drop the outgoing queue
-    REMOVE_UNBIND_ON_WORKER = 4,  ///< do the unbind on the worker thread
-    REMOVE_CYCLE_TIMEOUT = 8,     ///< reason "cycle timeout"
-    REMOVE_PONG_TIMEOUT = 16,     ///< reason "PONG timeout"
-    REMOVE_QUEUE_OVERFLOW = 32    ///< reason "send queue overflow"
+    REMOVE_SHUTDOWN = 1,           ///< send a CLOSE frame (1000); reason "normal shutdown"
+    REMOVE_UNBIND = 2,             ///< stop watching the socket and drop the outgoing queue
+    REMOVE_CYCLE_TIMEOUT = 8,      ///< reason "cycle timeout"
+    REMOVE_PONG_TIMEOUT = 16,      ///< reason "PONG timeout"
+    REMOVE_QUEUE_OVERFLOW = 32,    ///< reason "send queue overflow"
+    REMOVE_SEND_TIMEOUT = 64,      ///< reason "send timeout"
+    REMOVE_MESSAGE_TOO_BIG = 128,  ///< send a CLOSE frame (1009); reason "message too big"
+    REMOVE_PROTOCOL_ERROR = 256    ///< send a CLOSE frame (1002); reason "protocol error"
   };
 
-  /// Send and receive time-out of every registered socket.
-  static const long SOCKET_TIMEOUT_MS;
+  /// Most payload bytes of one received message, all its fragments together.
+  static constexpr std::size_t MAX_MESSAGE_BYTES = 4u * 1024u * 1024u;
   /// Most payload bytes waiting in the outgoing queue of one connection.
-  static const std::size_t MAX_QUEUED_BYTES;
+  static constexpr std::size_t MAX_QUEUED_BYTES = 4u * 1024u * 1024u;
+
+  /// What one peer may cost.
+  struct Limits
+  {
+    std::size_t maxMessageBytes = MAX_MESSAGE_BYTES;
+    std::size_t maxQueuedBytes = MAX_QUEUED_BYTES;
+    /// An unfinished message (frame or fragments) completes within this, from its first byte.
+    long readTimeoutMs = 10000;
+    /// Bytes waiting for a peer: it takes at least one of them within this.
+    long writeTimeoutMs = 10000;
+  };
 
   /// One outgoing frame; flags is the frame's first header byte (FIN bit and opcode).
   struct MessageFrame
@@ -99,25 +118,32 @@ public:
     int flags;
   };
 
-  /// The record of one registered connection, shared by the table, queued work and handlers.
+  /// The record of one registered connection, shared by the table, queued work and the reactor.
   struct WebsocketData
   {
-    WebsocketData(const Poco::SharedPtr<Poco::Net::WebSocket>& socket, std::int64_t pingTimeoutMicroseconds);
+    WebsocketData(const Poco::SharedPtr<Poco::Net::WebSocket>& socket, std::int64_t pingTimeoutMicroseconds,
+                  WebsocketConnectionManager* manager);
 
     const Poco::SharedPtr<Poco::Net::WebSocket> websocket;
+    /// The connection's handle with its addresses as they were at the registration: they stay
+    /// readable after the peer went (the close event's proxy is a copy of it).
+    const WebSocketProxy proxy;
     /// Monotonic time of the last activity in microseconds (reactor and timer threads).
     mutable std::atomic<std::int64_t> lastAction;
     /// PINGs sent since the peer last answered with a PONG (reactor and timer threads).
     mutable std::atomic<std::uint32_t> pongPending;
     /// Idle time after which the connection is pinged, microseconds.
     const std::int64_t pingTimeout;
-    /// One writer of frames at a time: the reactor's queued frames and a removal's CLOSE frame.
-    mutable qev::Mutex sendMutex;
+    /// Payload bytes of received messages the worker has not handled yet (reactor and worker).
+    mutable std::atomic<std::size_t> inboundBytes{0};
+    /// The reactor stopped reading until the worker catches up (reactor and worker).
+    mutable std::atomic<bool> readPaused{false};
   };
 
   class WorkerThread;
 
   WebsocketConnectionManager();
+  explicit WebsocketConnectionManager(const Limits& limits);
   ~WebsocketConnectionManager() override;
 
   WebsocketConnectionManager(const WebsocketConnectionManager&) = delete;
@@ -127,10 +153,19 @@ public:
   Poco::BasicEvent<const WebsocketEventPayload> socketClosedEvent;
 
   /// Registers an upgraded connection, pinged after pingTimeoutMs without incoming frames
-  /// (0 or less: 60 s; below 50: 50). Poco::NullPointerException "Invalid Websocket Ptr" for an
-  /// empty pointer, Poco::Net::ConnectionRefusedException for a socket registered already.
-  WebSocketProxy addConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection, long pingTimeoutMs)
+  /// (0 or less: 60 s; below 50: 50). received: bytes the client sent after its upgrade request
+  /// that were read before the registration. Poco::NullPointerException "Invalid Websocket Ptr"
+  /// for an empty pointer, Poco::Net::ConnectionRefusedException for a socket registered
+  /// already.
+  WebSocketProxy addConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection, long pingTimeoutMs,
+                               const std::string& received = std::string())
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+
+  /// Performs the server handshake of the upgrade request (Poco's; its exceptions propagate,
+  /// nothing is answered then) and registers the connection like addConnection, with the bytes
+  /// the client sent after its request.
+  WebSocketProxy acceptConnection(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
+                                  long pingTimeoutMs) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
 
   /// Upgrades and registers the request's connection unless the same client identity holds (or
   /// is just opening) a WebSocket on the same server port; false then, or without a client
@@ -152,92 +187,131 @@ private:
     std::size_t bytes = 0;
     /// Set when the queue overflowed: later frames are dropped until the removal erases it.
     bool overflowed = false;
-    /// The writable handler is registered or asked for.
+    /// The reactor has been asked to write (and not yet found the queue drained).
     bool armed = false;
   };
 
   using WebsocketDataContainer = std::map<const Poco::Net::SocketImpl*, Poco::SharedPtr<WebsocketData>>;
   using Identity = std::pair<std::string, std::uint16_t>;
-  using Removal = std::pair<Poco::SharedPtr<WebsocketData>, unsigned char>;
+  using Removal = std::pair<Poco::SharedPtr<WebsocketData>, RemovalFlags>;
 
-  struct HandlerCommand
+  /// What other threads ask of the reactor, carried out in the order asked.
+  struct Command
   {
-    Poco::Net::WebSocket socket;
     enum Kind
     {
-      BIND,    ///< readable, error and shutdown handlers
-      ARM,     ///< writable handler
-      UNBIND   ///< every handler
+      BIND,  ///< watch a newly registered connection (record, received bytes)
+      ARM,   ///< frames wait in the connection's queue
+      END    ///< stop watching it, after a CLOSE frame with closeStatus unless that is 0
     } kind;
+    Poco::Net::WebSocket socket;
+    /// BIND only.
+    Poco::SharedPtr<WebsocketData> record;
+    std::string received;
+    std::uint16_t closeStatus;
+  };
+
+  /// The reactor's state of one socket. out holds at most one frame (the rest of the frame
+  /// being written, then a CLOSE frame once the connection is removed), so that a removal never
+  /// cuts a frame and the queue bound holds.
+  struct Channel
+  {
+    Channel(const Poco::SharedPtr<WebsocketData>& connection, std::size_t maxMessageBytes);
+
+    Poco::SharedPtr<WebsocketData> record;
+    int fd;
+    WebsocketFrameCodec codec;
+    /// When the unfinished message began (monotonic microseconds), 0 when none is.
+    std::int64_t partialSince = 0;
+    std::string out;
+    std::size_t outOffset = 0;
+    /// Since when out has waited for the socket without progress, 0 when it has not.
+    std::int64_t writeWaitingSince = 0;
+    /// Removed: only out still goes, then the socket's sending side is shut down; what the peer
+    /// still sends is read and dropped, so that it gets the CLOSE frame rather than a reset.
+    bool closing = false;
+    /// Since when the sending side is shut down and the peer's end is awaited, 0 before.
+    std::int64_t lingeringSince = 0;
+    /// Done with: dropped at the end of the reactor's turn.
+    bool ended = false;
   };
 
   /// addConnection; an ordinary client's upgrade passes its pending identity, which leaves the
   /// pending upgrades (and is reset) in the step that enters the connection into the table.
   WebSocketProxy registerConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection, long pingTimeoutMs,
-                                    std::optional<Identity>* upgrade)
+                                    std::optional<Identity>* upgrade, const std::string& received)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  /// Queues a copy of the frame and arms the socket for writing. Never throws.
+  /// Queues a copy of the frame and asks the reactor to write. Never throws.
   void sendFrame(const Poco::Net::WebSocket& socket, const MessageFrame& frame) QEV_EXCLUDES(m_messageQueueMutex);
   /// Removes the socket's connection: close event, then the steps the flags name. False when
   /// it is not registered.
-  bool removeConnection(const Poco::Net::WebSocket& socket, unsigned char flags)
+  bool removeConnection(const Poco::Net::WebSocket& socket, RemovalFlags flags)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   bool findWebsocketData(const Poco::Net::WebSocket& socket, Poco::SharedPtr<WebsocketData>& out) const
     QEV_EXCLUDES(m_connectionDataMutex);
+  /// Whether the record is (still) the registered one of its socket.
+  bool isRegistered(const WebsocketData& record) const QEV_EXCLUDES(m_connectionDataMutex);
   /// Whether a registered connection has the client identity on the server port; the scan
   /// stops at the first connection whose client is unknown.
   bool isIdentityConnected(const ClientConnectionManager& connections, const Poco::Net::HTTPServerRequest& request,
                            const Identity& identity) const QEV_REQUIRES(m_connectionDataMutex);
-  void bindConnection(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
-  void unbindConnection(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
-  void removeWritableHandler(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
-  bool removeAllBindings(const Poco::Net::WebSocket& socket) QEV_EXCLUDES(m_messageQueueMutex);
+  /// Drops the socket's queue and asks the reactor to stop watching it (after a CLOSE frame
+  /// with the status, unless it is 0).
+  void removeAllBindings(const Poco::Net::WebSocket& socket, std::uint16_t closeStatus)
+    QEV_EXCLUDES(m_messageQueueMutex);
   void reactorWakeUp();
   void updateConnectionSurveillanceTimer() QEV_EXCLUDES(m_surveillanceMutex, m_connectionDataMutex);
   void clearConnections() QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// The steps of a removal after the record left the table: close event, unbind, CLOSE frame.
-  void finishRemoval(const Poco::SharedPtr<WebsocketData>& record, unsigned char flags)
+  void finishRemoval(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  void invokeCloseWebsocketConnection(const Poco::SharedPtr<WebsocketData>& record, unsigned char flags);
-  void invokeSocketDataAvailable(const Poco::Net::WebSocket& socket, const std::string& text, int flags);
-  void enqueueRemoval(const Poco::Net::WebSocket& socket, unsigned char flags);
-  /// Reactor thread: writes the frames queued so far; true when the queue was found drained
-  /// afterwards (or the connection is gone), so the writable handler is no longer needed.
-  bool writeQueuedFrames(const Poco::Net::WebSocket& socket, const Poco::SharedPtr<WebsocketData>& record)
-    QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  void invokeCloseWebsocketConnection(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags);
+  void invokeSocketDataAvailable(const Poco::SharedPtr<WebsocketData>& record, std::string& text, int flags);
+  /// Worker thread: the message of the record was handled; reading resumes when it was paused.
+  void messageHandled(const WebsocketData& record, std::size_t bytes);
+  void enqueueRemoval(const Poco::Net::WebSocket& socket, RemovalFlags flags);
 
   void onSurveillanceTimer(Poco::Util::TimerTask& task) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  void onSocketReadable(const Poco::AutoPtr<Poco::Net::ReadableNotification>& notification);
-  void onSocketWriteable(const Poco::AutoPtr<Poco::Net::WritableNotification>& notification);
-  void onSocketError(const Poco::AutoPtr<Poco::Net::ErrorNotification>& notification);
-  void onReactorShutdown(const Poco::AutoPtr<Poco::Net::ShutdownNotification>& notification);
-  void onWakeUp() QEV_EXCLUDES(m_messageQueueMutex);
-  void requestHandlerCommand(const Poco::Net::WebSocket& socket, HandlerCommand::Kind kind)
-    QEV_REQUIRES(m_messageQueueMutex);
-  /// Reactor thread: carries out the handler changes asked for so far, with no lock held.
-  void processHandlerCommands() QEV_EXCLUDES(m_messageQueueMutex);
-  bool onReactorThread() const;
-  void readFrame(const Poco::Net::WebSocket& socket, const Poco::SharedPtr<WebsocketData>& record);
 
+  // The reactor thread.
+  void runReactor();
+  void processCommands() QEV_EXCLUDES(m_messageQueueMutex);
+  /// Removes the channels whose time ran out; the milliseconds until the next deadline, or -1.
+  int superviseChannels(std::int64_t time) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  /// Whether the reactor reads the channel now (not while its messages wait at the worker).
+  bool readsNow(Channel& channel);
+  void readChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  /// A removed channel: reads and drops what the peer still sends; ends it at the peer's end.
+  void drainChannel(Channel& channel);
+  void handleReceived(Channel& channel, std::vector<WebsocketFrameCodec::Item>& items)
+    QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  void writeChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  /// Moves the next queued frame into out; false (and the queue disarmed) when none waits.
+  bool takeFrame(Channel& channel) QEV_EXCLUDES(m_messageQueueMutex);
+  /// A removal the reactor decides: the record leaves the table, the channel ends (after a
+  /// CLOSE frame when the flags ask for one), and the worker raises the close event.
+  void removeOnReactor(Channel& channel, RemovalFlags flags) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  void endChannel(Channel& channel, std::uint16_t closeStatus) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+
+  const Limits m_limits;
   mutable qev::Mutex m_connectionDataMutex;
   WebsocketDataContainer m_connectionData QEV_GUARDED_BY(m_connectionDataMutex);
   /// Identities of ordinary clients whose upgrade is being performed outside the lock.
   std::multiset<Identity> m_pendingUpgrades QEV_GUARDED_BY(m_connectionDataMutex);
   qev::Mutex m_messageQueueMutex;
   std::map<Poco::Net::WebSocket, OutgoingQueue> m_messageQueues QEV_GUARDED_BY(m_messageQueueMutex);
-  /// Sockets with reactor handlers; a frame for any other socket is dropped.
+  /// Sockets the reactor watches (or is asked to); a frame for any other socket is dropped.
   std::set<const Poco::Net::SocketImpl*> m_bound QEV_GUARDED_BY(m_messageQueueMutex);
-  /// Changes of reactor handlers for the reactor thread, in the order they were asked for.
-  std::vector<HandlerCommand> m_handlerCommands QEV_GUARDED_BY(m_messageQueueMutex);
-  Poco::Net::SocketReactor m_reactor;
+  std::vector<Command> m_commands QEV_GUARDED_BY(m_messageQueueMutex);
   PipeSocket m_wakeUpSocket;
   /// A wake-up byte is in the pipe (or on its way): at most one at a time.
   std::atomic<bool> m_wakeUpPending{false};
+  std::atomic<bool> m_stopping{false};
+  /// Reactor thread only (see the class comment).
+  std::map<const Poco::Net::SocketImpl*, Channel> m_channels;
+  std::vector<char> m_readBuffer;
+  Poco::RunnableAdapter<WebsocketConnectionManager> m_reactorRunnable;
   Poco::Thread m_reactorThread;
-  /// Reactor thread only.
-  std::vector<char> m_receiveBuffer;
-  /// Reactor thread only: processHandlerCommands is running.
-  bool m_processingHandlerCommands = false;
   Poco::NotificationQueue m_workerQueue;
   qev::Mutex m_surveillanceMutex;
   std::unique_ptr<Poco::Util::TimerFixed> m_surveillanceTimer QEV_GUARDED_BY(m_surveillanceMutex);
@@ -247,8 +321,9 @@ private:
   Poco::ThreadPool m_workerPool;
 };
 
-/// Hands received frames to the consumers, one at a time in the order the reactor read them,
-/// and runs the removals and unbinds handed to it.
+/// Hands received messages to the consumers, one at a time in the order the reactor read them,
+/// raises the close events of the connections the reactor removed, and runs the removals
+/// handed to it.
 class WebsocketConnectionManager::WorkerThread : public Poco::Runnable
 {
 public:

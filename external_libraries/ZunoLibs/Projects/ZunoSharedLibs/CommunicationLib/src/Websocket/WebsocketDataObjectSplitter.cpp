@@ -18,6 +18,9 @@ void WebsocketDataObjectSplitter::onDataBlockAvailable(const WebsocketDataEventP
   std::vector<std::string> pieces;
   if (!splitJsonDataObjectString(payload.data, pieces))
   {
+    // A text without a message (an empty one) is handed on as it is, to be answered like any
+    // message that cannot be read.
+    dataAvailableEvent.notify(this, payload);
     return;
   }
   for (std::string& piece : pieces)

@@ -13,7 +13,8 @@ namespace Net {
 /// Sits between the WebSocket connection manager and the request processing: a client may
 /// send several JSON messages in one text, one per line; each received text is cut into single
 /// message texts (newline strategy) and this object's dataAvailableEvent is raised once per
-/// piece, with the other payload fields unchanged. Nothing is kept between two texts.
+/// piece, with the other payload fields unchanged; a text with no piece (an empty text) is
+/// raised once as it is. Nothing is kept between two texts.
 ///
 /// Threads: onDataBlockAvailable runs on the connection manager's worker thread; the
 /// subscribers of dataAvailableEvent run on that same thread, with no lock of this object held

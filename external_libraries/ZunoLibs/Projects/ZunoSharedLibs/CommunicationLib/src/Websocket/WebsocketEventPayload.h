@@ -15,7 +15,8 @@ struct WebsocketEventPayload
   std::string reason;
 };
 
-/// What a data event carries: one received frame's payload and its flags (FIN bit and opcode).
+/// What a data event carries: one received message's payload (its fragments joined) and the
+/// flags of its first frame with the FIN bit (0x81 for text, 0x82 for binary).
 /// The proxy lives only while the event is raised.
 struct WebsocketDataEventPayload
 {

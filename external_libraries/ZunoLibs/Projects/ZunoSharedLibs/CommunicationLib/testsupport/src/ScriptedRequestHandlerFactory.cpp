@@ -164,8 +164,7 @@ public:
 
   void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
   {
-    Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
-    m_manager->addConnection(socket, m_pingTimeoutMs);
+    m_manager->acceptConnection(request, response, m_pingTimeoutMs);
   }
 
 private:

@@ -34,7 +34,8 @@ std::size_t floodSize(const std::string& message)
 
 }  // namespace
 
-ScriptedWebsocketService::ScriptedWebsocketService() : m_manager(new WebsocketConnectionManager())
+ScriptedWebsocketService::ScriptedWebsocketService(const WebsocketConnectionManager::Limits& limits)
+  : m_manager(new WebsocketConnectionManager(limits))
 {
   m_manager->dataAvailableEvent += Poco::delegate(&m_splitter, &WebsocketDataObjectSplitter::onDataBlockAvailable);
   m_manager->socketClosedEvent += Poco::delegate(this, &ScriptedWebsocketService::onClosed);

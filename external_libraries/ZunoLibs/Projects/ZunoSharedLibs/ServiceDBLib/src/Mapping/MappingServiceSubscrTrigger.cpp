@@ -1,5 +1,7 @@
 #include "Mapping/MappingServiceSubscrTrigger.h"
 
+#include <algorithm>
+
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/URI.h>
 
@@ -22,11 +24,13 @@ using Poco::Net::HTTPResponse;
 
 namespace {
 
-// Queues the message and waits until the data thread has run or discarded it. False, with the
-// warning, when the queue refuses it; the message is then released here.
+// Queues the message and waits until the data thread has run or discarded it, at most limitMs.
+// False, with the warning, when the queue refuses it (the message is then released here), and
+// with the error line when no answer came in time (the message keeps what it works on; its late
+// result goes nowhere).
 bool enqueueAndWait(Util::MessageSync& queue, Util::DataWaitMessageBase* message,
                     const Poco::SharedPtr<Poco::SynchronizedObject>& done, Util::MESSAGE_PRIO priority,
-                    const char* operation)
+                    const char* operation, long limitMs)
 {
   if (!queue.enqueueDataMessage(message, priority))
   {
@@ -34,7 +38,11 @@ bool enqueueAndWait(Util::MessageSync& queue, Util::DataWaitMessageBase* message
     ZUNO_LOG_WARNING << operation << " Could not enqueue message!" << '\n';
     return false;
   }
-  done->wait();
+  if (!done->tryWait(limitMs))
+  {
+    ZUNO_LOG_ERROR << operation << " No answer of the data thread within " << limitMs << " ms!" << '\n';
+    return false;
+  }
   return true;
 }
 
@@ -51,6 +59,16 @@ MappingServiceSubscrTrigger::~MappingServiceSubscrTrigger() = default;
 JSONDataCache::JSONDataCache* MappingServiceSubscrTrigger::getDataCache() const
 {
   return m_dataCache;
+}
+
+void MappingServiceSubscrTrigger::setWaitLimit(std::chrono::milliseconds limit)
+{
+  m_waitLimitMs = std::max<long>(1, static_cast<long>(limit.count()));
+}
+
+std::chrono::milliseconds MappingServiceSubscrTrigger::getWaitLimit() const
+{
+  return std::chrono::milliseconds(m_waitLimitMs.load());
 }
 
 bool MappingServiceSubscrTrigger::onDataThread() const
@@ -73,11 +91,16 @@ bool MappingServiceSubscrTrigger::fetchData(const Service::SubscriptionRequest& 
     return fetchDataSync(*cache, subscription, notification);
   }
   ZUNO_LOG_TRACE << "fetchData using EventQueue" << '\n';
-  XODSubscriptionUpdateMessage::Parameter parameter(*cache, subscription, notification);
+  const Poco::SharedPtr<XODSubscriptionUpdateMessage::Parameter> parameter(
+    new XODSubscriptionUpdateMessage::Parameter(*cache, subscription, notification));
   Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
-  return enqueueAndWait(m_messageSync, new XODSubscriptionUpdateMessage(&parameter, done), done,
-                        Util::MESSAGE_PRIO_DATA, "fetchData") &&
-         parameter.result;
+  if (!enqueueAndWait(m_messageSync, new XODSubscriptionUpdateMessage(parameter, done), done, Util::MESSAGE_PRIO_DATA,
+                      "fetchData", m_waitLimitMs.load()))
+  {
+    return false;
+  }
+  notification = parameter->notification;
+  return parameter->result;
 }
 
 void MappingServiceSubscrTrigger::checkNewSubscription(Service::SubscriptionSubscribingEventPayload& payload)
@@ -90,7 +113,13 @@ void MappingServiceSubscrTrigger::checkNewSubscription(Service::SubscriptionSubs
     return;
   }
   const UrlPath path(Poco::URI(payload.subscription.getUri()));
-  if (!verifySubscriptionDest(*cache, path))
+  bool exists = false;
+  if (!checkTarget(*cache, path, exists))
+  {
+    // Not known to be missing: the data thread could not be asked.
+    payload.subscription.cancel(Service::SUBSCRIPTION_UNAVAILABLE, "internal server error");
+  }
+  else if (!exists)
   {
     payload.subscription.cancel(Service::SUBSCRIPTION_NOT_FOUND, "No such target for this port.");
   }
@@ -99,17 +128,29 @@ void MappingServiceSubscrTrigger::checkNewSubscription(Service::SubscriptionSubs
 bool MappingServiceSubscrTrigger::verifySubscriptionDest(JSONDataCache::JSONDataCache& cache,
                                                          const UrlPath& url) const
 {
+  bool exists = false;
+  return checkTarget(cache, url, exists) && exists;
+}
+
+bool MappingServiceSubscrTrigger::checkTarget(JSONDataCache::JSONDataCache& cache, const UrlPath& url,
+                                              bool& exists) const
+{
   if (onDataThread())
   {
     ZUNO_LOG_TRACE << "verifyObjectExists with direct access" << '\n';
-    return verifySubscriptionDestSync(cache, url);
+    exists = verifySubscriptionDestSync(cache, url);
+    return true;
   }
   ZUNO_LOG_TRACE << "verifyObjectExists using EventQueue" << '\n';
-  bool result = false;
+  const Poco::SharedPtr<bool> result(new bool(false));
   Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
-  return enqueueAndWait(m_messageSync, new XODSubscriptionVerifyMessage(cache, url, done, &result), done,
-                        Util::MESSAGE_PRIO_SUBSCRIPTION_CHECK, "verifySubscriptionDest") &&
-         result;
+  if (!enqueueAndWait(m_messageSync, new XODSubscriptionVerifyMessage(cache, url, done, result), done,
+                      Util::MESSAGE_PRIO_SUBSCRIPTION_CHECK, "verifySubscriptionDest", m_waitLimitMs.load()))
+  {
+    return false;
+  }
+  exists = *result;
+  return true;
 }
 
 bool MappingServiceSubscrTrigger::fetchDataSync(JSONDataCache::JSONDataCache& cache,

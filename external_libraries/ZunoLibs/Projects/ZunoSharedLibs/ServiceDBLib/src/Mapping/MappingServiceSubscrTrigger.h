@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+
 #include "SubscriptionHandling/SubscriptionTrigger.h"
 
 namespace Zuno {
@@ -21,8 +24,12 @@ namespace Mapping {
 ///
 /// Threads: called from the subscription engine's threads. The database is only touched on
 /// the service's data thread: from any other thread the work is queued as a wait-message
-/// (priority 15 for a check, 20 for a fetch) and the caller waits for it without a time limit;
-/// on the data thread itself it runs directly. No lock of its own.
+/// (priority 15 for a check, 20 for a fetch) and the caller waits for it at most the wait
+/// limit (5000 ms unless set otherwise): a fetch without an answer in time fails, a new
+/// subscription that cannot be checked is refused as unavailable, each with an error line, and
+/// the late message works on copies of its own. On the data thread itself the work runs
+/// directly. No lock of its own; the wait limit is atomic. The cache must outlive the data
+/// thread.
 class MappingServiceSubscrTrigger : public Service::SubscriptionTrigger
 {
 public:
@@ -34,13 +41,20 @@ public:
   /// send it. An element that no longer exists is sent as the error 410 "element has gone".
   bool fetchData(const Service::SubscriptionRequest& subscription,
                  Command::WebSocketResponseObject& notification) const override;
-  /// Cancels a subscription that names nothing (404) or that has no database to read (503).
+  /// Cancels a subscription that names nothing (404) or that has no database to read or whose
+  /// target the data thread could not check (503).
   void checkNewSubscription(Service::SubscriptionSubscribingEventPayload& payload) override;
 
   /// The service's database; the trigger always reaches it through this.
   virtual JSONDataCache::JSONDataCache* getDataCache() const;
 
-  /// Whether the URL names an existing service, resource or element.
+  /// How long a caller waits for the data thread (at least 1 ms).
+  static constexpr std::chrono::milliseconds DEFAULT_WAIT_LIMIT{5000};
+  void setWaitLimit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds getWaitLimit() const;
+
+  /// Whether the URL names an existing service, resource or element (false also when that
+  /// could not be checked).
   bool verifySubscriptionDest(JSONDataCache::JSONDataCache& cache, const Command::UrlPath& url) const;
 
   /// The same work, on the data thread.
@@ -51,9 +65,12 @@ public:
 private:
   /// Whether the caller is the service's data thread.
   bool onDataThread() const;
+  /// Whether the URL names something into exists; false when the data thread could not be asked.
+  bool checkTarget(JSONDataCache::JSONDataCache& cache, const Command::UrlPath& url, bool& exists) const;
 
   Util::MessageSync& m_messageSync;
   JSONDataCache::JSONDataCache* m_dataCache;
+  std::atomic<long> m_waitLimitMs{DEFAULT_WAIT_LIMIT.count()};
 };
 
 }  // namespace Mapping

@@ -4,7 +4,7 @@
 
 namespace Zuno {
 
-XODSubscriptionUpdateMessage::XODSubscriptionUpdateMessage(Parameter* parameter,
+XODSubscriptionUpdateMessage::XODSubscriptionUpdateMessage(const Poco::SharedPtr<Parameter>& parameter,
                                                            Poco::SharedPtr<Poco::SynchronizedObject> sync)
   : DataWaitMessageBase(std::move(sync)), m_parameter(parameter)
 {

@@ -3,40 +3,38 @@
 #include <Poco/SharedPtr.h>
 #include <Poco/SynchronizedObject.h>
 
+#include "Command/WebSocketResponseObject.h"
 #include "Message/DataWaitMessageBase.h"
+#include "SubscriptionHandling/SubscriptionRequest.h"
 
 namespace Zuno {
-namespace Command {
-class WebSocketResponseObject;
-}
 namespace JSONDataCache {
 class JSONDataCache;
 }
-namespace Service {
-class SubscriptionRequest;
-}
 
-/// Fetches a subscription's notification data on the data thread, into the requester's
-/// Parameter, then wakes the requester, who keeps the Parameter and what it names alive until
-/// then.
+/// Fetches a subscription's notification data on the data thread into a Parameter shared with
+/// the requester, then wakes the requester. The Parameter holds its own copies of the request
+/// and the notification, since a requester whose wait ran out no longer holds its own; the
+/// requester reads it only after it was woken. The cache must outlive the data thread.
 class XODSubscriptionUpdateMessage : public Util::DataWaitMessageBase
 {
 public:
   struct Parameter
   {
     Parameter(JSONDataCache::JSONDataCache& cache, const Service::SubscriptionRequest& subscription,
-              Command::WebSocketResponseObject& notification)
+              const Command::WebSocketResponseObject& notification)
       : cache(cache), subscription(subscription), notification(notification)
     {
     }
 
     bool result = false;
     JSONDataCache::JSONDataCache& cache;
-    const Service::SubscriptionRequest& subscription;
-    Command::WebSocketResponseObject& notification;
+    const Service::SubscriptionRequest subscription;
+    Command::WebSocketResponseObject notification;
   };
 
-  XODSubscriptionUpdateMessage(Parameter* parameter, Poco::SharedPtr<Poco::SynchronizedObject> sync);
+  XODSubscriptionUpdateMessage(const Poco::SharedPtr<Parameter>& parameter,
+                               Poco::SharedPtr<Poco::SynchronizedObject> sync);
 
   void processData() override;
 
@@ -44,7 +42,7 @@ protected:
   ~XODSubscriptionUpdateMessage() override;
 
 private:
-  Parameter* m_parameter;
+  Poco::SharedPtr<Parameter> m_parameter;
 };
 
 }  // namespace Zuno

@@ -7,8 +7,8 @@ namespace Zuno {
 XODSubscriptionVerifyMessage::XODSubscriptionVerifyMessage(JSONDataCache::JSONDataCache& cache,
                                                            const Command::UrlPath& url,
                                                            Poco::SharedPtr<Poco::SynchronizedObject> sync,
-                                                           bool* result)
-  : DataWaitMessageBase(std::move(sync)), m_cache(cache), m_url(url), m_result(*result)
+                                                           const Poco::SharedPtr<bool>& result)
+  : DataWaitMessageBase(std::move(sync)), m_cache(cache), m_url(url), m_result(result)
 {
 }
 
@@ -16,7 +16,7 @@ XODSubscriptionVerifyMessage::~XODSubscriptionVerifyMessage() = default;
 
 void XODSubscriptionVerifyMessage::processData()
 {
-  m_result = Mapping::MappingServiceSubscrTrigger::verifySubscriptionDestSync(m_cache, m_url);
+  *m_result = Mapping::MappingServiceSubscrTrigger::verifySubscriptionDestSync(m_cache, m_url);
 }
 
 }  // namespace Zuno

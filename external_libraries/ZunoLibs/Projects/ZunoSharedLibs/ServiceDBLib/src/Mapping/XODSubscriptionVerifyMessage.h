@@ -3,24 +3,23 @@
 #include <Poco/SharedPtr.h>
 #include <Poco/SynchronizedObject.h>
 
+#include "Command/UrlPath.h"
 #include "Message/DataWaitMessageBase.h"
 
 namespace Zuno {
-namespace Command {
-class UrlPath;
-}
 namespace JSONDataCache {
 class JSONDataCache;
 }
 
-/// Checks on the data thread that a subscribed URL names something of the database, into the
-/// requester's bool, then wakes the requester. The requester keeps the cache, the URL and the
-/// bool alive until it is woken.
+/// Checks on the data thread that a subscribed URL names something of the database, into a
+/// result shared with the requester, then wakes the requester. The message keeps its own copy
+/// of the URL and its share of the result, since a requester whose wait ran out no longer
+/// holds them; the cache must outlive the data thread.
 class XODSubscriptionVerifyMessage : public Util::DataWaitMessageBase
 {
 public:
   XODSubscriptionVerifyMessage(JSONDataCache::JSONDataCache& cache, const Command::UrlPath& url,
-                               Poco::SharedPtr<Poco::SynchronizedObject> sync, bool* result);
+                               Poco::SharedPtr<Poco::SynchronizedObject> sync, const Poco::SharedPtr<bool>& result);
 
   void processData() override;
 
@@ -29,8 +28,8 @@ protected:
 
 private:
   JSONDataCache::JSONDataCache& m_cache;
-  const Command::UrlPath& m_url;
-  bool& m_result;
+  const Command::UrlPath m_url;
+  Poco::SharedPtr<bool> m_result;
 };
 
 }  // namespace Zuno

@@ -46,14 +46,27 @@ OnChangeSubscriptionObject::~OnChangeSubscriptionObject()
 NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const NotificationPtr& changed)
 {
   surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
+  std::uint64_t stamp = 0;
+  bool initialised = false;
+  bool mayLoad = false;
+  {
+    // Counted before anything is loaded: a load under way elsewhere is older from now on, and
+    // data parked for an earlier change is superseded.
+    qev::MutexLock lock(m_mutex);
+    stamp = ++m_changeCount;
+    m_updatePending = true;
+    m_pendingData.reset();
+    initialised = m_initialised;
+    mayLoad = canSendNowLocked();
+  }
   NotificationPtr result;
-  if (isInitialized())
+  if (initialised)
   {
     if (!changed.isNull())
     {
       result = copyChangedNotification(*changed);
     }
-    else if (canSendNow())
+    else if (mayLoad)
     {
       surveillance().update(this, SubscriptionSurveillance::LOADING_START);
       result = loadNotificationData();
@@ -67,9 +80,7 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
   }
 
   qev::MutexLock lock(m_mutex);
-  m_updatePending = true;
-  m_pendingData.reset();
-  if (result.isNull() || !sendUpdateLocked(result))
+  if (result.isNull() || stamp != m_changeCount || !sendUpdateLocked(result, stamp))
   {
     ZUNO_LOG_DEBUG << "subscribedDataChanged" << ": can't send update directly - forward it to scheduler" << '\n';
     scheduleLocked();
@@ -80,6 +91,7 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
 bool OnChangeSubscriptionObject::tryToSendUpdate()
 {
   NotificationPtr data;
+  std::uint64_t stamp = 0;
   {
     qev::MutexLock lock(m_mutex);
     if (!m_updatePending)
@@ -93,6 +105,7 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
       return false;
     }
     data.swap(m_pendingData);
+    stamp = data.isNull() ? m_changeCount : m_pendingStamp;
   }
   if (data.isNull())
   {
@@ -101,7 +114,13 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
     surveillance().update(this, SubscriptionSurveillance::LOADING_END);
   }
   qev::MutexLock lock(m_mutex);
-  return sendUpdateLocked(data);
+  if (stamp != m_changeCount)
+  {
+    // A change came meanwhile: its data, or the next load, is newer than this.
+    ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": a newer change came while loading - data dropped." << '\n';
+    return !m_updatePending;
+  }
+  return sendUpdateLocked(data, stamp);
 }
 
 bool OnChangeSubscriptionObject::isNewNotification(const NotificationPtr& data) const
@@ -113,7 +132,7 @@ bool OnChangeSubscriptionObject::isNewNotification(const NotificationPtr& data) 
 bool OnChangeSubscriptionObject::sendUpdate(NotificationPtr data)
 {
   qev::MutexLock lock(m_mutex);
-  return sendUpdateLocked(data);
+  return sendUpdateLocked(data, m_changeCount);
 }
 
 bool OnChangeSubscriptionObject::isNewNotificationLocked(const NotificationPtr& data) const
@@ -131,7 +150,7 @@ bool OnChangeSubscriptionObject::isNewNotificationLocked(const NotificationPtr& 
   }
 }
 
-bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data)
+bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data, std::uint64_t stamp)
 {
   if (!m_updatePending)
   {
@@ -145,6 +164,7 @@ bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data)
   if (!canSendNowLocked())
   {
     m_pendingData = data;
+    m_pendingStamp = stamp;
     ZUNO_LOG_DEBUG << "sendUpdate" << ": can't send now - keep scheduled." << '\n';
     return false;
   }

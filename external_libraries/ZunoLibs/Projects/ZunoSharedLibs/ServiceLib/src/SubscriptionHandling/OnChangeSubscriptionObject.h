@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "SubscriptionHandling/SubscriptionObject.h"
 
 namespace Zuno {
@@ -11,6 +13,13 @@ namespace Service {
 /// send yet it parks and leaves to the updater. A list (the service list, a service, a
 /// resource) counts as changed when items come, go or move; a single object when its members
 /// change. Registered with the process-wide load surveillance for its whole life.
+///
+/// Newest data wins: each reported change is counted before any data is loaded for it, and a
+/// load is stamped with the count it began at. Data whose stamp is older than the newest change
+/// (loaded by the updater while a change came) is never sent or parked; the change's own data,
+/// or a load the updater makes next, serves it. A change ends pending only with data of the
+/// newest change, so after the changes stop the client's last notification is the data a GET
+/// answers, sent once.
 ///
 /// Threads: subscribedDataChanged on the thread that reports a change, tryToSendUpdate on the
 /// updater's thread; both load data only without the lock (m_mutex of the base, which guards
@@ -33,7 +42,8 @@ public:
   /// Whether the notification differs from the last one sent (a missing last one always does).
   bool isNewNotification(const NotificationPtr& data) const QEV_EXCLUDES(m_mutex);
   /// Sends, skips (unchanged data) or parks (update limit still running, false) the
-  /// notification of a pending change; true when nothing is pending any more.
+  /// notification of a pending change, taken as data of the newest change; true when nothing
+  /// is pending any more.
   bool sendUpdate(NotificationPtr data) QEV_EXCLUDES(m_mutex);
 
 private:
@@ -44,12 +54,16 @@ private:
   void handleNewScheduler() const override QEV_REQUIRES(m_mutex) {}
 
   bool isNewNotificationLocked(const NotificationPtr& data) const QEV_REQUIRES(m_mutex);
-  bool sendUpdateLocked(const NotificationPtr& data) QEV_REQUIRES(m_mutex);
+  /// sendUpdate for data of the newest change (stamp: that change's count).
+  bool sendUpdateLocked(const NotificationPtr& data, std::uint64_t stamp) QEV_REQUIRES(m_mutex);
 
   const Poco::Clock::ClockDiff m_updateLimit;
   const Comparison m_comparison;
   bool m_updatePending QEV_GUARDED_BY(m_mutex) = false;
   NotificationPtr m_pendingData QEV_GUARDED_BY(m_mutex);
+  /// Changes reported so far, and the change whose data m_pendingData is.
+  std::uint64_t m_changeCount QEV_GUARDED_BY(m_mutex) = 0;
+  std::uint64_t m_pendingStamp QEV_GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace Service

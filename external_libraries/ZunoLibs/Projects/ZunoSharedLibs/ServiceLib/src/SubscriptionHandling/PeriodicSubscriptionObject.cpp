@@ -18,9 +18,20 @@ PeriodicSubscriptionObject::~PeriodicSubscriptionObject() = default;
 
 NotificationPtr PeriodicSubscriptionObject::subscribedDataChanged(const NotificationPtr& changed)
 {
+  std::uint64_t stamp = 0;
+  {
+    qev::MutexLock lock(m_mutex);
+    stamp = ++m_changeCount;
+  }
   const NotificationPtr result = changed.isNull() ? loadNotificationData() : copyChangedNotification(*changed);
   qev::MutexLock lock(m_mutex);
-  m_latestData = result;
+  // Data that could not be loaded leaves the newest data there is; data of an older change than
+  // the one kept never replaces it.
+  if (!result.isNull() && stamp > m_latestStamp)
+  {
+    m_latestData = result;
+    m_latestStamp = stamp;
+  }
   return result;
 }
 
@@ -61,8 +72,7 @@ Poco::UInt32 PeriodicSubscriptionObject::getIdleTimeLocked() const
   {
     // Nothing to send before the initial update or the first reported change: retry soon,
     // but never in a tight loop.
-    const Poco::UInt32 intervalMs = static_cast<Poco::UInt32>(m_interval / 1000);
-    return std::max<Poco::UInt32>(1, std::min(RETRY_WITHOUT_DATA_MS, intervalMs));
+    return std::max<Poco::UInt32>(1, std::min(RETRY_WITHOUT_DATA_MS, saturatedMs(m_interval)));
   }
   return remainingMsLocked(m_interval);
 }

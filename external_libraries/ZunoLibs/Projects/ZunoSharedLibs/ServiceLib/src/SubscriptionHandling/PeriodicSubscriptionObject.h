@@ -1,14 +1,18 @@
 #pragma once
 
+#include <cstdint>
+
 #include "SubscriptionHandling/SubscriptionObject.h"
 
 namespace Zuno {
 namespace Service {
 
 /// The subscription that notifies its client once per "interval", whether or not the data
-/// changed: each period it sends the newest notification it knows (the last reported change,
-/// else the last one sent) with a new "timestamp". It stays on its updater's schedule while it
-/// is attached; reported changes only replace what the next period sends.
+/// changed: each period it sends the newest notification it knows (the data of the newest
+/// reported change, else the last one sent) with a new "timestamp". It stays on its updater's
+/// schedule while it is attached; reported changes only replace what the next period sends,
+/// and only with data of a newer change (each change is counted before its data is loaded), so
+/// that data loaded for an older change, or a load that failed, never replaces newer data.
 ///
 /// Threads: subscribedDataChanged on the thread that reports a change (it loads before it
 /// takes the lock), tryToSendUpdate on the updater's thread (under m_mutex of the base, which
@@ -38,6 +42,9 @@ private:
 
   const Poco::Clock::ClockDiff m_interval;
   NotificationPtr m_latestData QEV_GUARDED_BY(m_mutex);
+  /// Changes reported so far, and the change whose data m_latestData is.
+  std::uint64_t m_changeCount QEV_GUARDED_BY(m_mutex) = 0;
+  std::uint64_t m_latestStamp QEV_GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace Service

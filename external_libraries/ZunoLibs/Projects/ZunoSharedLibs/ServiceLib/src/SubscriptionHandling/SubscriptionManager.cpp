@@ -25,7 +25,7 @@ using Command::WebSocketRequestObject;
 using Command::WebSocketResponseObject;
 
 const Poco::UInt32 SubscriptionManager::N_EVENT_TOTAL_MAX = 0x7FFFFFFF;
-const Poco::UInt32 SubscriptionManager::N_EVENT_SUB_MAX = 0x7FFFFFFF;
+const Poco::UInt32 SubscriptionManager::N_EVENT_SUB_MAX = 1024;
 
 namespace {
 

@@ -55,7 +55,8 @@ class ISubscriptionDataSource;
 class SubscriptionManager
 {
 public:
-  /// Most subscriptions of one manager, and of one connection.
+  /// Most subscriptions of one manager, and of one connection (so that one client cannot hold
+  /// memory without end); a subscription beyond either is refused with 503.
   static const Poco::UInt32 N_EVENT_TOTAL_MAX;
   static const Poco::UInt32 N_EVENT_SUB_MAX;
 

@@ -1,5 +1,8 @@
 #include "SubscriptionHandling/SubscriptionObject.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <Poco/Bugcheck.h>
 #include <Poco/Exception.h>
 #include <Poco/Net/NetException.h>
@@ -304,7 +307,13 @@ Poco::Clock::ClockDiff SubscriptionObject::elapsedSinceLastUpdateLocked() const
 Poco::UInt32 SubscriptionObject::remainingMsLocked(Poco::Clock::ClockDiff span) const
 {
   const Poco::Clock::ClockDiff remaining = span - elapsedSinceLastUpdateLocked();
-  return remaining <= 0 ? 0 : static_cast<Poco::UInt32>(remaining / 1000);
+  return remaining <= 0 ? 0 : saturatedMs(remaining);
+}
+
+Poco::UInt32 SubscriptionObject::saturatedMs(Poco::Clock::ClockDiff microseconds)
+{
+  return static_cast<Poco::UInt32>(
+    std::min<Poco::Clock::ClockDiff>(microseconds / 1000, std::numeric_limits<Poco::UInt32>::max()));
 }
 
 NotificationPtr SubscriptionObject::copyChangedNotification(const Command::WebSocketResponseObject& changed) const

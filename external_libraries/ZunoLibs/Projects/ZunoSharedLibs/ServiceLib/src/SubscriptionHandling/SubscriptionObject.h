@@ -149,6 +149,8 @@ protected:
   Poco::Clock::ClockDiff elapsedSinceLastUpdateLocked() const QEV_REQUIRES(m_mutex);
   /// Whole milliseconds (truncated) until span has passed since the last send; 0 when it has.
   Poco::UInt32 remainingMsLocked(Poco::Clock::ClockDiff span) const QEV_REQUIRES(m_mutex);
+  /// Whole milliseconds (truncated) of a span that is not negative, at most what 32 bits hold.
+  static Poco::UInt32 saturatedMs(Poco::Clock::ClockDiff microseconds);
 
   virtual Poco::UInt32 getIdleTimeLocked() const QEV_REQUIRES(m_mutex) = 0;
   virtual bool canSendNowLocked() const QEV_REQUIRES(m_mutex) = 0;

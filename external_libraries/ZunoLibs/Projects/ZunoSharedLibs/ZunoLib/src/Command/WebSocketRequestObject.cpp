@@ -1,5 +1,8 @@
 #include "Command/WebSocketRequestObject.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <Poco/Exception.h>
 
 #include "Util/JSONTools.h"
@@ -22,11 +25,18 @@ const std::string WebSocketRequestObject::FIELD_ERROR = "error";
 const std::string WebSocketRequestObject::TYPE_SUBSCRIBE = "subscribe";
 const std::string WebSocketRequestObject::TYPE_UNSUBSCRIBE = "unsubscribe";
 const std::string WebSocketRequestObject::TYPE_DATA = "data";
+const Poco::Int64 WebSocketRequestObject::MAX_TIMING_MS = std::numeric_limits<Poco::Timespan::TimeDiff>::max() / 1000;
 
 namespace {
 
-/// Reads a timing member into out: false when it is given but is no integer or is negative (a
-/// negative time would turn a subscription into a flood or a standstill).
+/// A timing in milliseconds the subscriptions can work with: not negative (that would turn a
+/// subscription into a flood or a standstill) and a time span in microseconds without overflow.
+bool isTiming(Poco::Int64 milliseconds)
+{
+  return milliseconds >= 0 && milliseconds <= WebSocketRequestObject::MAX_TIMING_MS;
+}
+
+/// Reads a timing member into out: false when it is given but is no integer or no timing.
 bool readTiming(const Poco::Dynamic::Var& value, Poco::Optional<Poco::Int64>& out)
 {
   if (value.isEmpty())
@@ -38,7 +48,7 @@ bool readTiming(const Poco::Dynamic::Var& value, Poco::Optional<Poco::Int64>& ou
     return false;
   }
   const Poco::Int64 milliseconds = value.convert<Poco::Int64>();
-  if (milliseconds < 0)
+  if (!isTiming(milliseconds))
   {
     return false;
   }
@@ -46,9 +56,16 @@ bool readTiming(const Poco::Dynamic::Var& value, Poco::Optional<Poco::Int64>& ou
   return true;
 }
 
-bool isNegative(const Poco::Optional<Poco::Int64>& timing)
+bool isRefusedTiming(const Poco::Optional<Poco::Int64>& timing)
 {
-  return timing.isSpecified() && timing.value() < 0;
+  return timing.isSpecified() && !isTiming(timing.value());
+}
+
+/// A timing as a time span; one that is no timing (only in a request built in code, which is
+/// then not valid) is cut to the nearest.
+Poco::Timespan timeSpanOf(Poco::Int64 milliseconds)
+{
+  return Poco::Timespan(std::max<Poco::Int64>(0, std::min(milliseconds, WebSocketRequestObject::MAX_TIMING_MS)) * 1000);
 }
 
 }  // namespace
@@ -84,7 +101,7 @@ WebSocketRequestObject::WebSocketRequestObject(const std::string& type, const st
                                                const Poco::Optional<Poco::Int64>& interval,
                                                const Poco::Optional<Poco::Int64>& updateLimit,
                                                const std::string* authorization, bool autoSubscribe)
-  : m_valid(!type.empty() && !event.empty() && !isNegative(interval) && !isNegative(updateLimit)),
+  : m_valid(!type.empty() && !event.empty() && !isRefusedTiming(interval) && !isRefusedTiming(updateLimit)),
     m_jsonObject(new Poco::JSON::Object()),
     m_type(type),
     m_event(event),
@@ -188,7 +205,7 @@ Poco::Int64 WebSocketRequestObject::getInterval() const
 
 Poco::Timespan WebSocketRequestObject::getIntervalTimeSpan() const
 {
-  return Poco::Timespan(getInterval() * 1000);
+  return timeSpanOf(getInterval());
 }
 
 bool WebSocketRequestObject::hasUpdateLimit() const
@@ -203,7 +220,7 @@ Poco::Int64 WebSocketRequestObject::getUpdateLimit() const
 
 Poco::Timespan WebSocketRequestObject::getUpdateLimitTimeSpan() const
 {
-  return Poco::Timespan(getUpdateLimit() * 1000);
+  return timeSpanOf(getUpdateLimit());
 }
 
 }  // namespace Command

@@ -24,7 +24,7 @@ namespace Command {
 /// ("event", read like the target of an HTTP request, so that the request base holds its URL
 /// path and query criteria) and the timing of a subscription. Reading never throws: a message
 /// that cannot be read is only marked not valid. A message is valid when it has a "type" and an
-/// "event" that is a URI, integer "interval" and "updatelimit" that are not negative, if any,
+/// "event" that is a URI, integer "interval" and "updatelimit" from 0 to MAX_TIMING_MS, if any,
 /// and a boolean "autosubscribe", if any; the URL itself is judged by whoever serves it. The
 /// "Authorization" text is kept for the subscription engine and never logged here.
 ///
@@ -45,6 +45,9 @@ public:
   static const std::string TYPE_SUBSCRIBE;
   static const std::string TYPE_UNSUBSCRIBE;
   static const std::string TYPE_DATA;
+  /// The longest "interval" or "updatelimit" in milliseconds: what a time span holds in
+  /// microseconds. A longer one is refused.
+  static const Poco::Int64 MAX_TIMING_MS;
 
   /// An empty request: not valid, no JSON object.
   WebSocketRequestObject();
@@ -53,8 +56,8 @@ public:
   /// Reads the JSON text when it is an object with at least one member; anything else leaves
   /// the request empty and not valid.
   explicit WebSocketRequestObject(const std::string& text);
-  /// A request built in code, valid when type and event are not empty (and the timings not
-  /// negative); Poco::SyntaxException when the event is no URI.
+  /// A request built in code, valid when type and event are not empty (and the timings from 0
+  /// to MAX_TIMING_MS); Poco::SyntaxException when the event is no URI.
   WebSocketRequestObject(const std::string& type, const std::string& event, const Poco::Optional<Poco::Int64>& interval,
                          const Poco::Optional<Poco::Int64>& updateLimit, const std::string* authorization,
                          bool autoSubscribe);
@@ -73,11 +76,13 @@ public:
   bool hasInterval() const;
   /// The interval in milliseconds, or DEFAULT_INTERVAL_MS.
   Poco::Int64 getInterval() const;
+  /// The interval as a time span, at most MAX_TIMING_MS.
   Poco::Timespan getIntervalTimeSpan() const;
   /// An update limit is given (0 included).
   bool hasUpdateLimit() const;
   /// The update limit in milliseconds, or DEFAULT_UPDATELIMT_MS.
   Poco::Int64 getUpdateLimit() const;
+  /// The update limit as a time span, at most MAX_TIMING_MS.
   Poco::Timespan getUpdateLimitTimeSpan() const;
 
   bool isValid() const { return m_valid; }

@@ -21,7 +21,8 @@ namespace testing {
 class ScriptedWebsocketService
 {
 public:
-  ScriptedWebsocketService();
+  explicit ScriptedWebsocketService(
+    const WebsocketConnectionManager::Limits& limits = WebsocketConnectionManager::Limits());
   /// Removes the manager from the service locator and destroys it (closing every connection);
   /// when someone else still holds it, it stops logging the manager's closes instead.
   ~ScriptedWebsocketService();

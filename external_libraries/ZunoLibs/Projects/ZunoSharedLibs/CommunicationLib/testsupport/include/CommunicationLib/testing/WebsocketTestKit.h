@@ -54,8 +54,9 @@ class WebsocketTestServer
 {
 public:
   /// With a ping time-out, connections are registered with it instead of the upgrade handler's.
-  explicit WebsocketTestServer(long pingTimeoutMs = 0)
-    : m_server(freeLoopbackPort(), new ScriptedRequestHandlerFactory(Script(), pingTimeoutMs))
+  explicit WebsocketTestServer(long pingTimeoutMs = 0,
+                               const WebsocketConnectionManager::Limits& limits = WebsocketConnectionManager::Limits())
+    : m_service(limits), m_server(freeLoopbackPort(), new ScriptedRequestHandlerFactory(Script(), pingTimeoutMs))
   {
     manager().socketClosedEvent += Poco::delegate(this, &WebsocketTestServer::onClosed);
     manager().dataAvailableEvent += Poco::delegate(this, &WebsocketTestServer::onData);
@@ -162,18 +163,52 @@ inline WebSocketProxy proxyOf(WebsocketTestServer& server, Poco::Net::WebSocket&
   return server.proxyOf(client);
 }
 
+/// One frame as a client sends it: the header byte flags (FIN and opcode), the length in its
+/// shortest form and the payload, masked unless told otherwise.
+inline std::string clientFrame(int flags, const std::string& payload, bool masked = true)
+{
+  std::string frame(1, static_cast<char>(flags));
+  const char maskBit = masked ? static_cast<char>(0x80) : 0;
+  const std::uint64_t size = payload.size();
+  if (size < 126)
+  {
+    frame += static_cast<char>(maskBit | static_cast<char>(size));
+  }
+  else
+  {
+    const int bytes = size <= 0xFFFF ? 2 : 8;
+    frame += static_cast<char>(maskBit | (bytes == 2 ? 126 : 127));
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+    {
+      frame += static_cast<char>((size >> shift) & 0xFF);
+    }
+  }
+  const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+  if (masked)
+  {
+    frame.append(mask, 4);
+  }
+  for (std::size_t i = 0; i < payload.size(); ++i)
+  {
+    frame += masked ? static_cast<char>(payload[i] ^ mask[i % 4]) : payload[i];
+  }
+  return frame;
+}
+
 /// A client that speaks the upgrade by hand on a plain TCP socket, for what a well-behaved
 /// client library never sends.
 class RawClient
 {
 public:
-  /// Connects and sends the upgrade request with the key; the answer head is in response().
-  explicit RawClient(std::uint16_t port, const std::string& key = "dGhlIHNhbXBsZSBub25jZQ==")
+  /// Connects and sends the upgrade request with the key, and the bytes given in the same
+  /// write; the answer head is in response().
+  explicit RawClient(std::uint16_t port, const std::string& key = "dGhlIHNhbXBsZSBub25jZQ==",
+                     const std::string& afterRequest = std::string())
     : m_socket(Poco::Net::SocketAddress("::1", port))
   {
     m_socket.setReceiveTimeout(Poco::Timespan(10, 0));
     send("GET /ws HTTP/1.1\r\nHost: [::1]\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
-         "\r\nSec-WebSocket-Version: 13\r\n\r\n");
+         "\r\nSec-WebSocket-Version: 13\r\n\r\n" + afterRequest);
     char c = 0;
     while (m_response.find("\r\n\r\n") == std::string::npos && m_socket.receiveBytes(&c, 1) == 1)
     {
@@ -185,6 +220,46 @@ public:
   const Poco::Net::StreamSocket& socket() const { return m_socket; }
 
   void send(const std::string& bytes) { m_socket.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
+
+  /// The next frame of the server (never masked); flags 0 and an empty payload at the end of
+  /// the stream.
+  Frame receiveFrame()
+  {
+    std::string header = receiveBytes(2);
+    if (header.size() < 2)
+    {
+      return Frame{"", 0};
+    }
+    std::uint64_t size = static_cast<unsigned char>(header[1]) & 0x7F;
+    if (size >= 126)
+    {
+      const std::string extended = receiveBytes(size == 126 ? 2 : 8);
+      size = 0;
+      for (const char byte : extended)
+      {
+        size = (size << 8) | static_cast<unsigned char>(byte);
+      }
+    }
+    return Frame{receiveBytes(static_cast<std::size_t>(size)), static_cast<unsigned char>(header[0])};
+  }
+
+  /// Up to count bytes: fewer only at the end of the stream.
+  std::string receiveBytes(std::size_t count)
+  {
+    std::string bytes(count, '\0');
+    std::size_t have = 0;
+    while (have < count)
+    {
+      const int n = m_socket.receiveBytes(&bytes[have], static_cast<int>(count - have));
+      if (n <= 0)
+      {
+        break;
+      }
+      have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    return bytes;
+  }
 
 private:
   Poco::Net::StreamSocket m_socket;

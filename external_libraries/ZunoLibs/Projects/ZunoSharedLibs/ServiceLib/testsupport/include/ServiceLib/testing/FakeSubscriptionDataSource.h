@@ -4,6 +4,8 @@
 // service database's trigger does.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -31,9 +33,13 @@ namespace testing {
 /// like answers of a database. A path without data, or a refusing source, gives false. Accepts
 /// every new subscription.
 ///
+/// A test may hold the next fetch once it has read its data, to have a change come while an
+/// older load is in flight.
+///
 /// Threads: any. With a data thread, a fetch from another thread is handed to it as a wait
 /// message (priority 20) and waited for without a time limit; on the data thread it runs
-/// directly. m_mutex guards the table only and is never held while waiting.
+/// directly. m_mutex guards the table and the hold, and is never held while waiting for
+/// anything but the hold.
 class FakeSubscriptionDataSource : public ISubscriptionDataSource
 {
 public:
@@ -52,6 +58,25 @@ public:
 
   void setRefusing(bool refusing) { m_refusing = refusing; }
   std::size_t fetchCount() const { return m_fetches; }
+
+  /// The next fetch, once it has read its data, waits until releaseHeldFetch.
+  void holdNextFetch()
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hold = HOLD_NEXT;
+  }
+  /// Waits until the held fetch has read its data; false after 20 s.
+  bool waitForHeldFetch()
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_hold == HOLDING; });
+  }
+  void releaseHeldFetch()
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hold = NO_HOLD;
+    m_holdChanged.notify_all();
+  }
 
   bool fetchData(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification) const override
   {
@@ -98,13 +123,19 @@ private:
     const std::size_t number = ++m_fetches;
     Entry entry;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      std::unique_lock<std::mutex> lock(m_mutex);
       const auto found = m_data.find(subscription.getUri().getPath());
       if (m_refusing || found == m_data.end())
       {
         return false;
       }
       entry = found->second;
+      if (m_hold == HOLD_NEXT)
+      {
+        m_hold = HOLDING;
+        m_holdChanged.notify_all();
+        m_holdChanged.wait(lock, [this] { return m_hold != HOLDING; });
+      }
     }
     for (std::size_t at = entry.data.find(FETCH_NUMBER); at != std::string::npos;
          at = entry.data.find(FETCH_NUMBER, at))
@@ -127,9 +158,18 @@ private:
     return true;
   }
 
+  enum Hold
+  {
+    NO_HOLD,
+    HOLD_NEXT,
+    HOLDING
+  };
+
   Util::MessageSync* const m_dataThread;
   mutable std::mutex m_mutex;
+  mutable std::condition_variable m_holdChanged;
   std::map<std::string, Entry> m_data;
+  mutable Hold m_hold = NO_HOLD;
   std::atomic<bool> m_refusing{false};
   mutable std::atomic<std::size_t> m_fetches{0};
 };
