@@ -5,11 +5,12 @@
 namespace Poco {
 namespace Util {
 
-void TimedQueue::enqueueNotification(Poco::Notification::Ptr notification, Poco::Clock due)
+std::uint64_t TimedQueue::enqueueNotification(Poco::Notification::Ptr notification, Poco::Clock due)
 {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_entries.emplace(due, std::move(notification));
   m_changed.notify_all();
+  return m_clears;
 }
 
 Poco::Notification::Ptr TimedQueue::waitDequeueNotification()
@@ -39,6 +40,14 @@ void TimedQueue::clear()
   std::multimap<Poco::Clock, Poco::Notification::Ptr> dropped;
   std::lock_guard<std::mutex> lock(m_mutex);
   dropped.swap(m_entries);
+  ++m_clears;
+  m_clearedEvent.notify_all();
+}
+
+void TimedQueue::waitForClearBeyond(std::uint64_t clears, long milliseconds)
+{
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_clearedEvent.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_clears > clears; });
 }
 
 bool TimedQueue::empty() const

@@ -1,10 +1,7 @@
 #include "Time/TimerFixed.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 
 #include <Poco/ErrorHandler.h>
 #include <Poco/Exception.h>
@@ -12,32 +9,6 @@
 
 namespace Poco {
 namespace Util {
-
-class TimerFixed::ClearSignal
-{
-public:
-  std::uint64_t count() const
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_count;
-  }
-  void cleared()
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_count;
-    m_changed.notify_all();
-  }
-  void waitBeyond(std::uint64_t count, long milliseconds)
-  {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_count > count; });
-  }
-
-private:
-  mutable std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::uint64_t m_count = 0;
-};
 
 namespace {
 
@@ -77,19 +48,14 @@ private:
 class ClearNotification : public TimerNotification
 {
 public:
-  ClearNotification(TimedQueue& queue, TimerFixed::ClearSignal& signal, bool stop)
-    : TimerNotification(queue), m_signal(signal), m_stop(stop)
-  {
-  }
+  ClearNotification(TimedQueue& queue, bool stop) : TimerNotification(queue), m_stop(stop) {}
   bool execute() override
   {
     queue().clear();
-    m_signal.cleared();
     return !m_stop;
   }
 
 private:
-  TimerFixed::ClearSignal& m_signal;
   bool m_stop;
 };
 
@@ -194,12 +160,12 @@ private:
 
 }  // namespace
 
-TimerFixed::TimerFixed() : m_cleared(new ClearSignal())
+TimerFixed::TimerFixed()
 {
   m_thread.start(*this);
 }
 
-TimerFixed::TimerFixed(Poco::Thread::Priority priority) : m_cleared(new ClearSignal())
+TimerFixed::TimerFixed(Poco::Thread::Priority priority)
 {
   m_thread.setPriority(priority);
   m_thread.start(*this);
@@ -210,7 +176,7 @@ TimerFixed::~TimerFixed()
   try
   {
     m_stopped.set();
-    m_queue.enqueueNotification(new ClearNotification(m_queue, *m_cleared, true), DUE_FIRST);
+    m_queue.enqueueNotification(new ClearNotification(m_queue, true), DUE_FIRST);
     m_thread.join();
   }
   catch (...)
@@ -221,12 +187,14 @@ TimerFixed::~TimerFixed()
 
 void TimerFixed::cancel(long wait)
 {
-  const std::uint64_t before = m_cleared->count();
-  m_queue.enqueueNotification(new ClearNotification(m_queue, *m_cleared, false), DUE_FIRST);
+  // Counted in the step that queues the notification: any emptying after it dropped every run
+  // pending at the call, and this cancel's own notification with them (or was that one), so
+  // nothing this cancel queued can drop a run scheduled after it returned. An emptying counted
+  // apart from the queueing could come between the two and leave the notification behind.
+  const std::uint64_t before = m_queue.enqueueNotification(new ClearNotification(m_queue, false), DUE_FIRST);
   if (wait > 0)
   {
-    // Any emptying after this point drops every run that was pending when cancel was called.
-    m_cleared->waitBeyond(before, wait);
+    m_queue.waitForClearBeyond(before, wait);
   }
 }
 

@@ -57,12 +57,7 @@ public:
 
   void run() override;
 
-  /// Counts the times the queue was emptied by a cancel or stop, so that a cancel whose own
-  /// notification was removed by another one's emptying still learns that it took effect.
-  class ClearSignal;
-
 private:
-  std::unique_ptr<ClearSignal> m_cleared;
   TimedQueue m_queue;
   Poco::Thread m_thread;
   Poco::Event m_stopped{Poco::Event::EVENT_MANUALRESET};
