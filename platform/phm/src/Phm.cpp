@@ -5,15 +5,20 @@
 #include <ThreadSafety/Mutex.h>
 
 #include <condition_variable>
+#include <deque>
 #include <stdexcept>
 
 namespace ara::phm {
 namespace {
 
+// The newest checkpoints kept: an engine reports one about every 700 ms for as long as it runs.
+constexpr std::size_t KEPT_CHECKPOINTS = 4096;
+
 struct Recorder {
     qev::Mutex mutex;
     std::condition_variable changed;
-    std::vector<testing::Checkpoint> checkpoints QEV_GUARDED_BY(mutex);
+    std::deque<testing::Checkpoint> checkpoints QEV_GUARDED_BY(mutex);
+    std::size_t reported QEV_GUARDED_BY(mutex) = 0;
     bool failing QEV_GUARDED_BY(mutex) = false;
     ApplicationStatus application QEV_GUARDED_BY(mutex) = ApplicationStatus::kOk;
     SupervisionStatus supervision QEV_GUARDED_BY(mutex) = SupervisionStatus::kOk;
@@ -44,6 +49,10 @@ void SupervisionEntity::CheckpointReached(std::uint16_t supervisedEntityId, std:
         r.checkpoints.push_back(testing::Checkpoint{client_ ? client_->instanceId() : std::string(),
                                                     supervisedEntityId, checkpointId,
                                                     std::chrono::steady_clock::now()});
+        if (r.checkpoints.size() > KEPT_CHECKPOINTS) {
+            r.checkpoints.pop_front();
+        }
+        ++r.reported;
     }
     r.changed.notify_all();
     static ara::log::Logger& log = ara::log::CreateLogger("PHM", "health management stand-in");
@@ -73,13 +82,13 @@ namespace testing {
 
 std::vector<Checkpoint> checkpoints() {
     qev::MutexLock lock(recorder().mutex);
-    return recorder().checkpoints;
+    return std::vector<Checkpoint>(recorder().checkpoints.begin(), recorder().checkpoints.end());
 }
 
 bool waitForCheckpoints(std::size_t count, std::chrono::milliseconds deadline) {
     Recorder& r = recorder();
     qev::MutexLock lock(r.mutex);
-    return lock.waitFor(r.changed, deadline, [&]() QEV_REQUIRES(r.mutex) { return r.checkpoints.size() >= count; });
+    return lock.waitFor(r.changed, deadline, [&]() QEV_REQUIRES(r.mutex) { return r.reported >= count; });
 }
 
 void setFailing(bool failing) {
@@ -96,6 +105,7 @@ void setStatus(ApplicationStatus application, SupervisionStatus supervision) {
 void reset() {
     qev::MutexLock lock(recorder().mutex);
     recorder().checkpoints.clear();
+    recorder().reported = 0;
     recorder().failing = false;
     recorder().application = ApplicationStatus::kOk;
     recorder().supervision = SupervisionStatus::kOk;

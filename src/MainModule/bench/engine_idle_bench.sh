@@ -5,6 +5,8 @@
 # notifications after 5 s and 30 s), and then its CPU time over the measured span is read from
 # /proc: utime + stime of the process (clock ticks) and the run time of each thread
 # (schedstat, nanoseconds), with the wake-ups of each thread (voluntary + involuntary switches).
+# A service registry answers on [::1]:80, as in the vehicle: without one the engine probes for
+# it ten times a second while it retries.
 #
 #   engine_idle_bench.sh [BUILD_DIR]     (a Release build; default build-release)
 #   IDLE_SETTLE=40 IDLE_SECONDS=20 engine_idle_bench.sh ...
@@ -20,8 +22,9 @@ seconds="${IDLE_SECONDS:-20}"
 wrk_args=()
 source "$root/external_libraries/ZunoLibs/Projects/ZunoSharedLibs/CommunicationLib/bench/get_bench_common.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target qev -j3 >/dev/null
+cmake --build "$build" --target qev zuno-fake-service-registry -j3 >/dev/null
 
+start registry "listening on" "$(tool_path zuno-fake-service-registry)"
 export ARA_SIM_SOCKET="$workdir/sim.sock" ARA_LOG_LEVEL=warn
 start engine "simulation channel listening" "$(tool_path qev)"
 engine="${pids[-1]}"

@@ -27,6 +27,18 @@ TEST_F(HealthManagerTest, ReportsTheAliveCheckpointAsEntityAndCheckpoint6003) {
     EXPECT_FALSE(manager.reportCheckpointReached(1));
 }
 
+// The engine reports for as long as it runs: the stand-in keeps the newest, counts them all.
+TEST_F(HealthManagerTest, TheStandInKeepsTheNewestCheckpointsAndCountsEveryOne) {
+    qev::HealthManager manager;
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(manager.reportCheckpointReached(1));
+    }
+    EXPECT_TRUE(ara::phm::testing::waitForCheckpoints(5000, std::chrono::milliseconds(0)));
+    const auto checkpoints = ara::phm::testing::checkpoints();
+    ASSERT_EQ(4096u, checkpoints.size());
+    EXPECT_LE(checkpoints.front().at, checkpoints.back().at);
+}
+
 TEST_F(HealthManagerTest, UnmappedCheckpointsThrowTheirTexts) {
     try {
         qev::HealthManager::mapCheckpointToAraSupervisionEntityId(2);

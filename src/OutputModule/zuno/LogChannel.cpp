@@ -10,33 +10,43 @@ LogChannel::LogChannel(std::shared_ptr<tq::log::LoggerBase> logger) : logger_(st
 
 LogChannel::~LogChannel() = default;
 
-void LogChannel::log(const Poco::Message& message) {
-    tq::log::LogLevel level = tq::log::LogLevel::OFF;
-    switch (message.getPriority()) {
+namespace {
+
+// The logger operation of a priority; OFF for a value that is no priority.
+tq::log::LogLevel levelOf(int priority) {
+    switch (priority) {
         case Poco::Message::PRIO_FATAL:
-            level = tq::log::LogLevel::FATAL;
-            break;
+            return tq::log::LogLevel::FATAL;
         case Poco::Message::PRIO_CRITICAL:
         case Poco::Message::PRIO_ERROR:
-            level = tq::log::LogLevel::ERROR;
-            break;
+            return tq::log::LogLevel::ERROR;
         case Poco::Message::PRIO_WARNING:
-            level = tq::log::LogLevel::WARNING;
-            break;
+            return tq::log::LogLevel::WARNING;
         case Poco::Message::PRIO_NOTICE:
         case Poco::Message::PRIO_INFORMATION:
-            level = tq::log::LogLevel::INFO;
-            break;
+            return tq::log::LogLevel::INFO;
         case Poco::Message::PRIO_DEBUG:
-            level = tq::log::LogLevel::DEBUG;
-            break;
+            return tq::log::LogLevel::DEBUG;
         case Poco::Message::PRIO_TRACE:
-            level = tq::log::LogLevel::VERBOSE;
-            break;
+            return tq::log::LogLevel::VERBOSE;
         default:
-            return;
+            return tq::log::LogLevel::OFF;
+    }
+}
+
+}  // namespace
+
+void LogChannel::log(const Poco::Message& message) {
+    const tq::log::LogLevel level = levelOf(message.getPriority());
+    if (level == tq::log::LogLevel::OFF) {
+        return;
     }
     TQ_LOG(logger_, level) << message.getText();
+}
+
+bool LogChannel::takes(Poco::Message::Priority priority) const {
+    const tq::log::LogLevel level = levelOf(priority);
+    return level != tq::log::LogLevel::OFF && logger_ && logger_->isLogEnabled(level);
 }
 
 }  // namespace qevservicezuno

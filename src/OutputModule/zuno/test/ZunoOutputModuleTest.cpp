@@ -424,6 +424,35 @@ TEST(ZunoLogChannel, PassesEachLibraryLineToTheLoggerOperationOfItsPriority) {
               seen);
 }
 
+// Writes nothing; enabled up to a threshold the test moves.
+class ThresholdLogger : public tq::log::LoggerBase {
+public:
+    tq::log::LogLevel threshold = tq::log::LogLevel::WARNING;
+    bool isLogEnabled(tq::log::LogLevel level) override {
+        return level != tq::log::LogLevel::OFF && level <= threshold;
+    }
+    tq::log::LogStream getLogStream(tq::log::LogLevel level) override { return tq::log::LogStream(this, level); }
+    void setLogLevel(tq::log::LogLevel level) override { threshold = level; }
+    void log(tq::log::LogLevel, const std::string&) override {}
+    void fatal(const std::string&) override {}
+    void error(const std::string&) override {}
+    void warning(const std::string&) override {}
+    void info(const std::string&) override {}
+    void debug(const std::string&) override {}
+    void verbose(const std::string&) override {}
+};
+
+TEST(ZunoLogChannel, TakesWhatTheLoggerWritesAtThatMoment) {
+    auto logger = std::make_shared<ThresholdLogger>();
+    Poco::AutoPtr<qevservicezuno::LogChannel> channel(new qevservicezuno::LogChannel(logger));
+    EXPECT_TRUE(channel->takes(Poco::Message::PRIO_ERROR));
+    EXPECT_TRUE(channel->takes(Poco::Message::PRIO_WARNING));
+    EXPECT_FALSE(channel->takes(Poco::Message::PRIO_INFORMATION));
+    logger->threshold = tq::log::LogLevel::VERBOSE;
+    EXPECT_TRUE(channel->takes(Poco::Message::PRIO_TRACE));
+    EXPECT_FALSE(channel->takes(static_cast<Poco::Message::Priority>(0)));
+}
+
 TEST_F(ZunoOutputModuleTest, ReportsAreQueuedUnderTheCoresTransactionIdAndReadOnTheModuleThread) {
     startConfigured();
     auto notification = std::make_shared<qev::Notification>();

@@ -1,10 +1,30 @@
 #include "OEMInterface/OEMDispatcher.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "OEMInterface/Scoped_logger.h"
 
 namespace OEMInterface {
+
+namespace {
+// The log-message callbacks of all dispatchers of the process.
+std::atomic<long> logListeners{0};
+}  // namespace
+
+bool OEMDispatcher::hostLogListens()
+{
+  return logListeners.load(std::memory_order_relaxed) > 0;
+}
+
+void OEMDispatcher::forgetLogListenersLocked()
+{
+  const auto found = m_callbacks.find(CALLBACK_ID_LOG_MESSAGE);
+  if (found != m_callbacks.end())
+  {
+    logListeners.fetch_sub(static_cast<long>(found->second.size()));
+  }
+}
 
 OEMDispatcher::OEMDispatcher() : OEMDispatcherAsyncCallDefinitions(this)
 {
@@ -26,6 +46,7 @@ OEMDispatcher::~OEMDispatcher()
   }
   stopLogThread();
   std::lock_guard<std::mutex> lock(m_tableMutex);
+  forgetLogListenersLocked();
   m_callbacks.clear();
 }
 
@@ -58,6 +79,10 @@ std::uint32_t OEMDispatcher::registerCallback(CallbackID_t id, const void* conte
     if (!alreadyRegistered)
     {
       list.emplace_back(id, context, &NullRequestCallContext_t::instance(), callback);
+      if (id == CALLBACK_ID_LOG_MESSAGE)
+      {
+        logListeners.fetch_add(1);
+      }
     }
   }
   if (alreadyRegistered)
@@ -90,12 +115,17 @@ std::uint32_t OEMDispatcher::unregisterCallback(CallbackID_t id, const void* con
     return CALLBACK_RESULT_INVALID;
   }
   list.erase(entry);
+  if (id == CALLBACK_ID_LOG_MESSAGE)
+  {
+    logListeners.fetch_sub(1);
+  }
   return CALLBACK_RESULT_OK;
 }
 
 void OEMDispatcher::clearCallbacks()
 {
   std::lock_guard<std::mutex> lock(m_tableMutex);
+  forgetLogListenersLocked();
   m_callbacks.clear();
 }
 

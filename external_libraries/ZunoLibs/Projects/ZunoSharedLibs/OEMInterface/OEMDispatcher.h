@@ -42,6 +42,10 @@ public:
   /// Removes every list of the table.
   void clearCallbacks();
 
+  /// Whether a log-message callback is registered with any dispatcher of the process (through
+  /// registerCallback): without one, a line for the host's log goes nowhere.
+  static bool hostLogListens();
+
   std::vector<UntypedCallbackEntry>& getCallbacks(CallbackID_t id) override;
   std::vector<UntypedCallbackEntry> copyCallbacks(CallbackID_t id) override;
 
@@ -60,6 +64,8 @@ public:
 private:
   // False, with the error line for the host, when the context or the callback is null.
   bool argumentsValid(const void* context, const void* callback, const char* operation);
+  // The table is dropped: its log-message callbacks no longer count. Under m_tableMutex.
+  void forgetLogListenersLocked();
 
   std::mutex m_tableMutex;
   std::map<CallbackID_t, std::vector<UntypedCallbackEntry>> m_callbacks;

@@ -1,6 +1,7 @@
 #include "OEMInterface/OEMDispatcherSyncCallDefinitions.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <Poco/Stopwatch.h>
@@ -52,8 +53,16 @@ void OEMDispatcherSyncCallDefinitions::stopLogThread()
 
 void OEMDispatcherSyncCallDefinitions::callLogMessage(_tag_zuno_log_levels level, const char* text)
 {
-  std::string line(text);
-  Poco::AutoPtr<OEMLogMsg> message(new OEMLogMsg(std::move(line), level, copyCallbacks(CALLBACK_ID_LOG_MESSAGE)));
+  if (text == nullptr)
+  {
+    throw std::invalid_argument("callLogMessage: the text is null");
+  }
+  std::vector<UntypedCallbackEntry> callbacks = copyCallbacks(CALLBACK_ID_LOG_MESSAGE);
+  if (callbacks.empty())
+  {
+    return;  // nobody to deliver it to: the log thread is not woken for nothing
+  }
+  Poco::AutoPtr<OEMLogMsg> message(new OEMLogMsg(std::string(text), level, std::move(callbacks)));
   m_logHandler->enqueueMessage(message);
 }
 

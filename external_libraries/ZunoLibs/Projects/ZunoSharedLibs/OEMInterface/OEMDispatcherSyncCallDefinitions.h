@@ -23,7 +23,8 @@ public:
   OEMDispatcherSyncCallDefinitions(const OEMDispatcherSyncCallDefinitions&) = delete;
   OEMDispatcherSyncCallDefinitions& operator=(const OEMDispatcherSyncCallDefinitions&) = delete;
 
-  /// Hands one line to the host log thread and returns at once. text must not be null.
+  /// Hands one line to the host log thread and returns at once; without a log-message callback
+  /// the line is dropped here. text must not be null.
   void callLogMessage(_tag_zuno_log_levels level, const char* text);
 
   // Generic calls, one per callback id. Each calls every callback of its id in registration

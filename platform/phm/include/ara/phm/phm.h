@@ -52,8 +52,10 @@ struct Checkpoint {
     std::chrono::steady_clock::time_point at;
 };
 
+/// The checkpoints reported since the last reset, the newest 4096 of them.
 std::vector<Checkpoint> checkpoints();
-/// Waits until at least `count` checkpoints were reported; false at the deadline.
+/// Waits until at least `count` checkpoints were reported since the last reset; false at the
+/// deadline.
 bool waitForCheckpoints(std::size_t count, std::chrono::milliseconds deadline);
 /// While failing, every call throws std::runtime_error.
 void setFailing(bool failing);

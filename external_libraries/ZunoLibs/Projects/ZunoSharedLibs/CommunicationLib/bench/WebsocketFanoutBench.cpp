@@ -40,7 +40,7 @@ class Fanout
 public:
   Fanout()
     : m_service(limits()),
-      m_server(testing::freeLoopbackPort(), new testing::ScriptedRequestHandlerFactory(testing::Script()))
+      m_server(testing::freeLoopbackPort(), new testing::ScriptedRequestHandlerFactory(testing::Script()), settings())
   {
     Logging::Log::SetLogLevel(Poco::Message::PRIO_ERROR, "");
     m_service.manager().dataAvailableEvent += Poco::delegate(this, &Fanout::onData);
@@ -99,6 +99,14 @@ public:
   }
 
 private:
+  /// Every client comes from loopback: the one address may hold them all.
+  static testing::ScriptedServer::Settings settings()
+  {
+    testing::ScriptedServer::Settings settings;
+    settings.limits.maxConnectionCountPerPeer = settings.limits.maxConnectionCountTotal;
+    return settings;
+  }
+
   /// A peer that does not read stays for the whole run: it is not removed by its write time-out.
   static WebsocketConnectionManager::Limits limits()
   {

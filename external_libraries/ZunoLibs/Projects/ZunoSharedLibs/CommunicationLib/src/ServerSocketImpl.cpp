@@ -1,9 +1,16 @@
 #include "ServerSocketImpl.h"
 
 #include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include <Poco/Exception.h>
@@ -17,7 +24,13 @@
 namespace Zuno {
 namespace Net {
 
-ServerSocketImpl::ServerSocketImpl() = default;
+ServerSocketImpl::ServerSocketImpl() : m_acceptWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+  if (m_acceptWake < 0)
+  {
+    error(errno);
+  }
+}
 
 ServerSocketImpl::ServerSocketImpl(int descriptor) : Poco::Net::StreamSocketImpl(descriptor)
 {
@@ -33,6 +46,10 @@ ServerSocketImpl::~ServerSocketImpl()
   catch (...)
   {
     // A destructor must not throw; close only fails on a descriptor that is gone already.
+  }
+  if (m_acceptWake >= 0)
+  {
+    ::close(m_acceptWake);
   }
 }
 
@@ -162,7 +179,7 @@ int ServerSocketImpl::receiveBytes(void* buffer, int length, int flags)
   if (m_hasDeadline)
   {
     const Poco::Timespan left = untilDeadline();
-    if (left.totalMicroseconds() == 0 || !Poco::Net::StreamSocketImpl::poll(left, SELECT_READ | SELECT_ERROR))
+    if (left.totalMicroseconds() == 0 || !waitFor(left, SELECT_READ | SELECT_ERROR))
     {
       throw Poco::TimeoutException("No input before the receive deadline");
     }
@@ -172,12 +189,89 @@ int ServerSocketImpl::receiveBytes(void* buffer, int length, int flags)
 
 bool ServerSocketImpl::poll(const Poco::Timespan& timeout, int mode)
 {
+  if (m_acceptWake >= 0 && mode == SELECT_READ)
+  {
+    return waitForConnection();
+  }
   if (m_hasDeadline && (mode & SELECT_READ) != 0)
   {
     const Poco::Timespan left = untilDeadline();
-    return Poco::Net::StreamSocketImpl::poll(left < timeout ? left : timeout, mode);
+    return waitFor(left < timeout ? left : timeout, mode);
   }
-  return Poco::Net::StreamSocketImpl::poll(timeout, mode);
+  return waitFor(timeout, mode);
+}
+
+bool ServerSocketImpl::waitFor(const Poco::Timespan& timeout, int mode)
+{
+  const int descriptor = sockfd();
+  if (descriptor == POCO_INVALID_SOCKET)
+  {
+    throw Poco::Net::InvalidSocketException();
+  }
+  pollfd wanted{};
+  wanted.fd = descriptor;
+  wanted.events = static_cast<short>(((mode & SELECT_READ) != 0 ? POLLIN : 0) |
+                                     ((mode & SELECT_WRITE) != 0 ? POLLOUT : 0) |
+                                     ((mode & SELECT_ERROR) != 0 ? POLLPRI : 0));
+  const Poco::Timestamp start;
+  Poco::Timespan left = timeout;
+  for (;;)
+  {
+    // Rounded up: a wait cut to 0 ms short of its end would spin.
+    const Poco::Timespan::TimeDiff milliseconds = std::max<Poco::Timespan::TimeDiff>(0, (left.totalMicroseconds() + 999) / 1000);
+    const int ready = ::poll(&wanted, 1, static_cast<int>(std::min<Poco::Timespan::TimeDiff>(milliseconds, INT_MAX)));
+    if (ready >= 0)
+    {
+      // Errors and hang-ups count as ready: the read that follows reports them.
+      return ready > 0;
+    }
+    if (errno != EINTR)
+    {
+      error(errno);
+    }
+    const Poco::Timespan::TimeDiff waited = start.elapsed();
+    left = waited < timeout.totalMicroseconds() ? Poco::Timespan(timeout.totalMicroseconds() - waited) : Poco::Timespan(0);
+  }
+}
+
+bool ServerSocketImpl::waitForConnection()
+{
+  const int descriptor = sockfd();
+  if (descriptor == POCO_INVALID_SOCKET)
+  {
+    throw Poco::Net::InvalidSocketException();
+  }
+  pollfd wanted[2]{};
+  wanted[0].fd = descriptor;
+  wanted[0].events = POLLIN;
+  wanted[1].fd = m_acceptWake;
+  wanted[1].events = POLLIN;
+  int ready = 0;
+  do
+  {
+    ready = ::poll(wanted, 2, -1);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0)
+  {
+    error(errno);
+  }
+  if ((wanted[1].revents & POLLIN) != 0)
+  {
+    // The wake stays readable: every later wait ends at once, until the server's loop sees its
+    // stop flag (set right after the wake).
+    ::sched_yield();
+    return false;
+  }
+  return (wanted[0].revents & POLLIN) != 0;
+}
+
+void ServerSocketImpl::stopAccepting()
+{
+  const std::uint64_t one = 1;
+  if (m_acceptWake >= 0 && ::write(m_acceptWake, &one, sizeof one) < 0)
+  {
+    // Only a counter at its maximum refuses, and then the wake is readable already.
+  }
 }
 
 void ServerSocketImpl::setReceiveDeadline(const Poco::Timestamp& deadline)

@@ -29,7 +29,8 @@ class ClientConnectionManager;
 /// client sending a byte now and then cannot hold its connection's thread longer than the phase
 /// allows.
 ///
-/// Threads: acceptConnection runs on the accept thread of its server; a connection socket is
+/// Threads: acceptConnection and the wait for a connection run on the accept thread of its
+/// server, stopAccepting on the thread that stops the server; a connection socket is
 /// used and closed by one thread at a time (the server's worker, later the WebSocket threads),
 /// which alone sets and reads its deadline; the server's stop may shut it down from another
 /// thread. No lock of its own: the manager locks itself.
@@ -61,7 +62,12 @@ public:
   /// once the deadline has passed without input.
   int receiveBytes(void* buffer, int length, int flags = 0) override;
   /// A wait for input (SELECT_READ) ends at the receive deadline, if one is set, at the latest.
+  /// On a listening socket a wait for a connection has no time-out: it ends with a connection
+  /// or with stopAccepting, so that an idle server's accept thread never wakes.
   bool poll(const Poco::Timespan& timeout, int mode) override;
+  /// Listening socket: ends the wait for a connection, and every later one at once (false);
+  /// called right before the server's accept loop is told to stop.
+  void stopAccepting();
 
   /// No read of this socket waits past the deadline until clearReceiveDeadline.
   void setReceiveDeadline(const Poco::Timestamp& deadline);
@@ -80,11 +86,17 @@ protected:
 private:
   /// What is left until the receive deadline (never negative).
   Poco::Timespan untilDeadline() const;
+  /// Poco's poll with one poll(2) on the descriptor, where Poco's makes and closes an epoll
+  /// set on every call (the HTTP server waits so before every request it reads).
+  bool waitFor(const Poco::Timespan& timeout, int mode);
+  bool waitForConnection();
 
   Poco::SharedPtr<ClientConnectionManager> m_clientConnectionManager;
   Poco::Net::SocketAddress m_peerSocketAddress;
   bool m_hasDeadline = false;
   Poco::Timestamp m_deadline;
+  /// Listening socket only: an event counter that ends the waits for a connection; -1 else.
+  int m_acceptWake = -1;
 };
 
 /// Sets the receive deadline of a connection socket for the life of the object and clears it

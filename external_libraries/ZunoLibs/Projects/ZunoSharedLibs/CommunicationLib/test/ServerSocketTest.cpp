@@ -1,5 +1,6 @@
 #include "ServerSocket.h"
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,28 @@ TEST_F(ServerSocketTest, ALoopbackConnectionIsRecordedAsLocalUntilItCloses)
   connection.close();
   EXPECT_FALSE(isRegistered(clientAddress));
   EXPECT_EQ(1u, log.count("Trace: ClientConnectionManager::removeConnection"));
+}
+
+TEST_F(ServerSocketTest, TheWaitForAConnectionEndsWithAConnectionOrWhenAcceptingStopsNeverByItsTimeout)
+{
+  // However short the time-out asked for, the wait ends only with a connection.
+  auto waiting = std::async(std::launch::async, [this] {
+    return listening->poll(Poco::Timespan(0, 1), Poco::Net::Socket::SELECT_READ);
+  });
+  Poco::Net::StreamSocket client = connectClient();
+  EXPECT_TRUE(waiting.get());
+
+  // After stopAccepting every wait ends at once, also one that began before it.
+  Poco::Net::SocketAddress clientAddress;
+  manager->notifyServerHasBeenStarted();
+  listening->acceptConnection(clientAddress);
+  waiting = std::async(std::launch::async, [this] {
+    return listening->poll(Poco::Timespan(3600, 0), Poco::Net::Socket::SELECT_READ);
+  });
+  implementation->stopAccepting();
+  EXPECT_FALSE(waiting.get());
+  Poco::Net::StreamSocket another = connectClient();
+  EXPECT_FALSE(listening->poll(Poco::Timespan(3600, 0), Poco::Net::Socket::SELECT_READ));
 }
 
 TEST_F(ServerSocketTest, BeforeAnyServerStartedConnectionsAreClosedAtOnceWithoutRecord)

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
@@ -260,6 +261,28 @@ TEST_F(WebsocketConnectionManagerTest, FramesWrittenInARowArriveInCallOrder)
   {
     EXPECT_EQ((Frame{text, FIN_TEXT}), receiveFrame(client));
   }
+}
+
+TEST_F(WebsocketConnectionManagerTest, AFrameTheSocketTookInPartIsCompletedBeforeTheCloseFrame)
+{
+  WebsocketTestServer server;
+  WebSocket client = connectClient(server.port());
+  WebSocketProxy proxy = proxyOf(server, client);
+  // Small buffers on both ends: the sender's write gets only the start of the frame out.
+  client.setReceiveBufferSize(4096);
+  WebSocket serverSide(*proxy.websocket());
+  serverSide.setSendBufferSize(4096);
+  const std::string large(1u << 20, 'x');
+  proxy.write(large);
+  proxy.write("dropped by the shutdown");
+  EXPECT_TRUE(proxy.shutdown());
+
+  std::vector<char> buffer(2u << 20);
+  int flags = 0;
+  const int size = client.receiveFrame(buffer.data(), static_cast<int>(buffer.size()), flags);
+  EXPECT_EQ(FIN_TEXT, flags);
+  EXPECT_EQ(large, std::string(buffer.data(), size > 0 ? static_cast<std::size_t>(size) : 0));
+  EXPECT_EQ(FIN_CLOSE, receiveFrame(client).flags);
 }
 
 TEST_F(WebsocketConnectionManagerTest, SecondRegistrationOfASocketIsRefusedAndKeepsTheFirst)

@@ -15,7 +15,6 @@
 #include "Command/RequestEntityTooLargeException.h"
 #include "Http/HTTPCacheHandler.h"
 #include "Http/HTTPEncoderDecoder.h"
-#include "Http/ZunoHttpCacheHandler.h"
 #include "Logging/Log.h"
 #include "Message/MessageSync.h"
 #include "XODDataMessage.h"
@@ -220,12 +219,7 @@ void HttpRequestHandlerBase::answer(XODDataMessage& message) const
   const bool head = method == HTTPRequest::HTTP_HEAD;
   if (head || method == HTTPRequest::HTTP_GET)
   {
-    if (Net::ZunoHttpCacheHandler::handleRequest(message.request(), message.response(), answer))
-    {
-      message.prepareHeaderOnly();
-      return;
-    }
-    message.prepare(answer, head);
+    message.prepareTagged(answer, head);
     return;
   }
   if (!answer.hasContent())

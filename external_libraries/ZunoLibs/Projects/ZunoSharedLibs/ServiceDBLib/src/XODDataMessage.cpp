@@ -5,6 +5,7 @@
 
 #include "Command/HttpRequest.h"
 #include "Command/HttpResponse.h"
+#include "Http/ZunoHttpCacheHandler.h"
 #include "HttpRequestHandlerBase.h"
 
 namespace Zuno {
@@ -47,7 +48,7 @@ void XODDataMessage::destroyData()
     }
     m_state = State::Done;
   }
-  m_changed.notify_all();
+  m_changed.notify_one();  // the one server thread
 }
 
 bool XODDataMessage::awaitData(std::chrono::milliseconds limit)
@@ -71,6 +72,37 @@ bool XODDataMessage::awaitData(std::chrono::milliseconds limit)
 void XODDataMessage::prepare(const Command::HttpResponse& answer, bool headerOnly)
 {
   answer.prepare(m_response, m_encoder, m_body);
+  m_delivery = headerOnly ? Delivery::HeaderWithBodyLength : Delivery::HeaderAndBody;
+}
+
+void XODDataMessage::prepareTagged(const Command::HttpResponse& answer, bool headerOnly)
+{
+  if (!Net::ZunoHttpCacheHandler::tagsRenderedBody(answer))
+  {
+    if (Net::ZunoHttpCacheHandler::handleRequest(m_request, m_response, answer))
+    {
+      prepareHeaderOnly();
+      return;
+    }
+    prepare(answer, headerOnly);
+    return;
+  }
+  // One rendering serves tag and body; an uncoded body is rendered where it is sent from.
+  const bool coded = m_encoder.isResponseDeflate() || m_encoder.isResponseGzip();
+  std::unique_ptr<Util::AccessibleStringStream> uncoded(coded ? new Util::AccessibleStringStream() : nullptr);
+  Util::AccessibleStringStream& rendered = coded ? *uncoded : m_body;
+  answer.writeBody(rendered);
+  if (Net::ZunoHttpCacheHandler::handleRequest(m_request, m_response, rendered.data(),
+                                               static_cast<unsigned int>(rendered.size())))
+  {
+    prepareHeaderOnly();
+    return;
+  }
+  answer.prepareHeader(m_response);
+  if (coded)
+  {
+    Command::HttpResponse::writeCoded(m_encoder, m_body, rendered.data(), rendered.size());
+  }
   m_delivery = headerOnly ? Delivery::HeaderWithBodyLength : Delivery::HeaderAndBody;
 }
 

@@ -70,6 +70,9 @@ public:
   Net::HTTPEncoderDecoder& encoder() { return m_encoder; }
   /// The answer to send: header and body, or with headerOnly the header with the body's length.
   void prepare(const Command::HttpResponse& answer, bool headerOnly);
+  /// The same for a GET or HEAD answer, with its entity tag; only the header (304) when the
+  /// request's "If-None-Match" names that tag.
+  void prepareTagged(const Command::HttpResponse& answer, bool headerOnly);
   /// The header as the server response holds it, without a body (304).
   void prepareHeaderOnly();
 

@@ -3,12 +3,15 @@
 #include <chrono>
 #include <functional>
 #include <istream>
+#include <iterator>
+#include <sstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <Poco/InflatingStream.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/Thread.h>
@@ -18,6 +21,7 @@
 #include "Command/HttpResponse.h"
 #include "Command/ResponseObject.h"
 #include "CommunicationLib/testing/FakeServerExchange.h"
+#include "Http/HTTPCacheHandler.h"
 #include "Logging/testing/LogRecorder.h"
 #include "Message/DataWaitMessageBase.h"
 #include "Message/MessageSync.h"
@@ -249,6 +253,46 @@ TEST_F(HttpRequestHandlerBaseTest, GetRevalidatesWithItsETagAndHeadSendsTheLengt
   EXPECT_LE(static_cast<std::streamsize>(other.fakeResponse().body().size()), head.fakeResponse().getContentLength());
   EXPECT_GE(static_cast<std::streamsize>(after.fakeResponse().body().size()), head.fakeResponse().getContentLength());
   EXPECT_EQ("", head.fakeResponse().body());
+}
+
+// Collections answer without "timestamp": their tag is taken from the bytes that are sent, for
+// coded bodies from the bytes before the coding.
+TEST_F(HttpRequestHandlerBaseTest, AnAnswerWithoutTimestampIsTaggedByItsUncodedBodyCodedOrNot)
+{
+  script.answer = [](const HttpRequest&, HttpResponse& response) {
+    Poco::JSON::Object::Ptr body(new Poco::JSON::Object());
+    body->set("data", "x");
+    response.setDataFromObject(body);
+    return Status::HTTP_OK;
+  };
+  const std::string body = "{\"data\":\"x\"}";
+  const std::string tag = std::to_string(Net::HTTPCacheHandler::calculateETag(body));
+
+  FakeServerRequest plain("GET", "/api/v1/svc/res");
+  handle(plain);
+  EXPECT_EQ(body, plain.fakeResponse().body());
+  EXPECT_EQ(tag, plain.fakeResponse().get("ETag"));
+
+  FakeServerRequest coded("GET", "/api/v1/svc/res");
+  coded.set("Accept-Encoding", "gzip");
+  handle(coded);
+  EXPECT_EQ("gzip", coded.fakeResponse().get("Content-Encoding"));
+  EXPECT_EQ(tag, coded.fakeResponse().get("ETag"));
+  std::istringstream zipped(coded.fakeResponse().body());
+  Poco::InflatingInputStream inflated(zipped, Poco::InflatingStreamBuf::STREAM_GZIP);
+  EXPECT_EQ(body, std::string(std::istreambuf_iterator<char>(inflated), {}));
+
+  FakeServerRequest head("HEAD", "/api/v1/svc/res");
+  handle(head);
+  EXPECT_EQ(tag, head.fakeResponse().get("ETag"));
+  EXPECT_EQ("", head.fakeResponse().body());
+  EXPECT_EQ(static_cast<std::streamsize>(body.size()), head.fakeResponse().getContentLength());
+
+  FakeServerRequest again("GET", "/api/v1/svc/res");
+  again.set("If-None-Match", tag);
+  handle(again);
+  EXPECT_EQ(304, again.fakeResponse().getStatus());
+  EXPECT_EQ("", again.fakeResponse().body());
 }
 
 TEST_F(HttpRequestHandlerBaseTest, MalformedUrisAre400AndTooLargeBodies413WithoutCallingAnOperation)

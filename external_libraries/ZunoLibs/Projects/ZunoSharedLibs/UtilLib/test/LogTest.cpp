@@ -1,6 +1,7 @@
 #include "Logging/Log.h"
 
 #include <regex>
+#include <vector>
 
 #include <Poco/Thread.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "ApplicationServices/ApplicationServices.h"
 #include "Logging/CompoundLogChannel.h"
 #include "Logging/OEMLogOutputChannel.h"
+#include "Logging/SelectiveChannel.h"
 #include "Logging/testing/RecordingChannel.h"
 #include "OEMInterface/OEMDispatcher.h"
 #include "OEMInterface/testing/HostLog.h"
@@ -175,6 +177,72 @@ TEST_F(LogTest, LinesReachTheHostOnlyOnceTheDispatcherIsRegisteredWithTheHostLev
   EXPECT_EQ(expected, forwarded);
   EXPECT_NE(std::string::npos, recorder->texts().at(0).find("before the dispatcher"));
   ApplicationServices::clear();
+}
+
+// Takes warnings and worse only.
+class WarningsOnly : public RecordingChannel, public SelectiveChannel
+{
+public:
+  bool takes(Poco::Message::Priority priority) const override { return priority <= Poco::Message::PRIO_WARNING; }
+};
+
+// A suite of its own: it empties the process's fan-out for a while.
+TEST(LogFanOutTest, ALineNoChannelWouldPassOnIsNotComposed)
+{
+  Log::SetLogLevel(Poco::Message::PRIO_TRACE, "");
+  CompoundLogChannel* fanOut = Log::GetCompoundLogChannel();
+  const std::vector<Poco::AutoPtr<Poco::Channel>> channels(fanOut->begin(), fanOut->end());
+  for (const auto& channel : channels)
+  {
+    fanOut->removeChannel(channel);
+  }
+  Poco::AutoPtr<WarningsOnly> selective(new WarningsOnly());
+  fanOut->addChannel(selective);
+  int composed = 0;
+  auto text = [&composed] {
+    ++composed;
+    return "text";
+  };
+
+  ZUNO_LOG_INFO << text() << '\n';
+  ZUNO_LOG_WARNING << text() << '\n';
+  EXPECT_EQ(1, composed);
+  EXPECT_EQ(1u, selective->messages().size());
+
+  // A channel that passes on every line has every line composed again.
+  Poco::AutoPtr<RecordingChannel> everything(new RecordingChannel());
+  fanOut->addChannel(everything);
+  ZUNO_LOG_INFO << text() << '\n';
+  EXPECT_EQ(2, composed);
+  EXPECT_EQ(1u, everything->messages().size());
+  fanOut->removeChannel(everything);
+  ZUNO_LOG_DEBUG << text() << '\n';
+  EXPECT_EQ(2, composed);
+
+  fanOut->removeChannel(selective);
+  for (const auto& channel : channels)
+  {
+    fanOut->addChannel(channel);
+  }
+}
+
+TEST(OEMLogOutputChannelTest, TakesLinesOnlyWhileTheHostListens)
+{
+  Poco::AutoPtr<OEMLogOutputChannel> channel(new OEMLogOutputChannel());
+  EXPECT_FALSE(channel->takes(Poco::Message::PRIO_ERROR));
+  OEMInterface::testing::HostLog host;
+  {
+    OEMInterface::OEMDispatcher dispatcher;
+    dispatcher.registerCallback(CALLBACK_ID_LOG_MESSAGE, &host, OEMInterface::testing::HostLog::logCallback());
+    EXPECT_TRUE(channel->takes(Poco::Message::PRIO_ERROR));
+    EXPECT_TRUE(channel->takes(Poco::Message::PRIO_TRACE));
+    EXPECT_FALSE(channel->takes(static_cast<Poco::Message::Priority>(9)));
+    dispatcher.unregisterCallback(CALLBACK_ID_LOG_MESSAGE, &host, OEMInterface::testing::HostLog::logCallback());
+    EXPECT_FALSE(channel->takes(Poco::Message::PRIO_ERROR));
+    dispatcher.registerCallback(CALLBACK_ID_LOG_MESSAGE, &host, OEMInterface::testing::HostLog::logCallback());
+  }
+  // A dispatcher that goes takes its listeners with it.
+  EXPECT_FALSE(channel->takes(Poco::Message::PRIO_ERROR));
 }
 
 TEST(OEMLogOutputChannelTest, OnlyPrioritiesHaveAHostLevel)

@@ -127,6 +127,64 @@ TEST_F(MessageSyncTest, LowerPriorityValuesRunFirstAndEqualOnesInArrivalOrder)
             journal.entries());
 }
 
+TEST_F(MessageSyncTest, AMessageArrivingWhileOthersWaitJoinsThemAtItsPlaceByPriority)
+{
+  sync.start();
+  holdDataThread();
+  Gate second;
+  auto* x = new RecordedMessage("x20", journal);
+  x->work = [&second] { second.pass(); };
+  sync.enqueueDataMessage(x, MESSAGE_PRIO_DATA);
+  sync.enqueueDataMessage(new RecordedMessage("y20", journal), MESSAGE_PRIO_DATA);
+  gate.open();
+  ASSERT_TRUE(second.waitUntilHeld());
+  // y20 was taken with x20; b15 comes while x20 runs and still goes before it.
+  sync.enqueueDataMessage(new RecordedMessage("b15", journal), MESSAGE_PRIO_SUBSCRIPTION_CHECK);
+  second.open();
+  drain();
+
+  EXPECT_EQ((std::vector<std::string>{"process holder", "destroy holder", "process x20", "destroy x20", "process b15",
+                                      "destroy b15", "process y20", "destroy y20"}),
+            journal.entries());
+}
+
+TEST_F(MessageSyncTest, MessagesFromManySendersAtOnceRunOnceEachInEachSendersOrder)
+{
+  sync.start();
+  constexpr int SENDERS = 4;
+  constexpr int EACH = 500;
+  std::vector<std::thread> senders;
+  for (int sender = 0; sender < SENDERS; ++sender)
+  {
+    senders.emplace_back([this, sender] {
+      for (int i = 0; i < EACH; ++i)
+      {
+        auto* message = new RecordedMessage(std::to_string(sender) + " " + std::to_string(i), journal);
+        EXPECT_TRUE(sync.enqueueDataMessage(message, MESSAGE_PRIO_DATA));
+      }
+    });
+  }
+  for (std::thread& sender : senders)
+  {
+    sender.join();
+  }
+  drain();
+
+  std::vector<int> next(SENDERS, 0);
+  for (const std::string& entry : journal.entries())
+  {
+    if (entry.compare(0, 8, "process ") != 0)
+    {
+      continue;
+    }
+    const int sender = std::stoi(entry.substr(8));
+    const int index = std::stoi(entry.substr(entry.find(' ', 8) + 1));
+    EXPECT_EQ(next[sender], index) << entry;
+    next[sender] = index + 1;
+  }
+  EXPECT_EQ(std::vector<int>(SENDERS, EACH), next);
+}
+
 TEST_F(MessageSyncTest, FillLevelIsReportedAtNineWhileGrowingAndWhileDraining)
 {
   sync.start();

@@ -1,6 +1,7 @@
 #include "Http/HTTPServer.h"
 
 #include "Http/HTTPServerConnection.h"
+#include "ServerSocketImpl.h"
 
 namespace Zuno {
 namespace Net {
@@ -18,10 +19,23 @@ HTTPServer::HTTPServer(Poco::SharedPtr<HTTPServerConnectionFactory> connections,
 {
 }
 
-HTTPServer::~HTTPServer() = default;
+HTTPServer::~HTTPServer()
+{
+  wakeAcceptThread();
+}
+
+void HTTPServer::wakeAcceptThread()
+{
+  auto* listening = dynamic_cast<ServerSocketImpl*>(socket().impl());
+  if (listening != nullptr)
+  {
+    listening->stopAccepting();
+  }
+}
 
 void HTTPServer::stopAll(bool abortCurrent)
 {
+  wakeAcceptThread();
   stop();
   m_connections->serverStopped(this, abortCurrent);
 }

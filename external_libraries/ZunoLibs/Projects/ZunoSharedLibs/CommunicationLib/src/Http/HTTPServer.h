@@ -19,8 +19,11 @@ namespace Net {
 /// An HTTP server of the web interface: Poco's TCP server whose connections are
 /// HTTPServerConnections, each on a worker of the given pool, bounded by the given settings.
 ///
-/// Threads: Poco's accept thread accepts; the pool's workers serve the connections; start and
-/// stopAll on the owner's thread.
+/// The accept thread waits for connections without a time-out (see ServerSocketImpl::poll):
+/// stopAll and the destructor wake it before Poco's stop waits for it.
+///
+/// Threads: Poco's accept thread accepts; the pool's workers serve the connections; start,
+/// stopAll and destruction on the owner's thread.
 class HTTPServerConnectionFactory;
 
 class HTTPServer : public Poco::Net::TCPServer
@@ -37,6 +40,8 @@ public:
 private:
   HTTPServer(Poco::SharedPtr<HTTPServerConnectionFactory> connections, Poco::ThreadPool& pool,
              const Poco::Net::ServerSocket& socket, ServerParams::Ptr params);
+
+  void wakeAcceptThread();
 
   Poco::SharedPtr<HTTPServerConnectionFactory> m_connections;
 };

@@ -328,6 +328,8 @@ WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Po
   {
     qev::MutexLock lock(m_messageQueueMutex);
     m_bound.insert(connection->impl());
+    m_messageQueues.erase(*connection);
+    m_messageQueues.emplace(*connection, OutgoingQueue(record));
     m_commands.push_back(Command{Command::BIND, *connection, record, received, 0});
   }
   reactorWakeUp();
@@ -433,11 +435,11 @@ void WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& s
     bool bound = false;
     {
       qev::MutexLock lock(m_messageQueueMutex);
-      m_messageQueues.erase(socket);
+      std::string rest = unbindLocked(socket);
       bound = m_bound.erase(socket.impl()) != 0;
       if (bound)
       {
-        m_commands.push_back(Command{Command::END, socket, nullptr, std::string(), closeStatus});
+        m_commands.push_back(Command{Command::END, socket, nullptr, std::move(rest), closeStatus});
       }
     }
     ZUNO_LOG_TRACE << "Remove MessageQueue entries for Websocket " << peerAddressText(socket) << '\n';
@@ -450,6 +452,23 @@ void WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& s
   {
     ZUNO_LOG_ERROR << "Caught Exception while removing Websocket bindings: " << e.what() << '\n';
   }
+}
+
+std::string WebsocketConnectionManager::unbindLocked(const Poco::Net::WebSocket& socket)
+{
+  std::string rest;
+  const auto it = m_messageQueues.find(socket);
+  if (it == m_messageQueues.end())
+  {
+    return rest;
+  }
+  // Only the first frame can be one whose start is out (the reactor takes it next).
+  if (!it->second.frames.empty() && it->second.frames.front().rest)
+  {
+    rest = std::move(it->second.frames.front().payload);
+  }
+  m_messageQueues.erase(it);
+  return rest;
 }
 
 bool WebsocketConnectionManager::findWebsocketData(const Poco::Net::WebSocket& socket,
@@ -684,14 +703,15 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
     bool arm = false;
     {
       qev::MutexLock lock(m_messageQueueMutex);
-      if (m_bound.count(socket.impl()) == 0)
+      const auto found = m_messageQueues.find(socket);
+      if (m_bound.count(socket.impl()) == 0 || found == m_messageQueues.end())
       {
         lock.unlock();
         ZUNO_LOG_WARNING << "Can not find ConnectionData for Websocket " << peerAddressText(socket)
                          << ". Frame dropped." << '\n';
         return;
       }
-      OutgoingQueue& queue = m_messageQueues[socket];
+      OutgoingQueue& queue = found->second;
       if (queue.overflowed)
       {
         return;
@@ -703,16 +723,44 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
         queue.frames.clear();
         queue.bytes = 0;
       }
+      else if (!queue.armed && queue.frames.empty())
+      {
+        // Nothing of this socket waits or is being written: the frame goes out at once, without
+        // a turn of the reactor. The write does not wait, and the lock keeps removals and the
+        // reactor's writes of this socket out meanwhile.
+        logSending(*queue.record, frame);
+        std::string wire = WebsocketFrameCodec::encode(frame.flags, frame.payload.data(), frame.payload.size());
+        const std::size_t sent = sendAtOnce(socket.impl()->sockfd(), wire);
+        if (sent == wire.size())
+        {
+          queue.record->lastAction = now();
+          return;
+        }
+        if (sent > 0)
+        {
+          // The rest waits for the reactor as the first frame, before anything queued later.
+          wire.erase(0, sent);
+          queue.bytes += wire.size();
+          queue.frames.push_back(MessageFrame{std::move(wire), frame.flags, true});
+        }
+        else
+        {
+          // Full or failed: the reactor writes it when the socket takes it, or meets the failure.
+          queue.bytes += frame.payload.size();
+          queue.frames.push_back(frame);
+        }
+        arm = true;
+      }
       else
       {
         queue.frames.push_back(frame);
         queue.bytes += frame.payload.size();
-        if (!queue.armed)
-        {
-          m_commands.push_back(Command{Command::ARM, socket, nullptr, std::string(), 0});
-          queue.armed = true;
-          arm = true;
-        }
+        arm = !queue.armed;
+      }
+      if (arm)
+      {
+        m_commands.push_back(Command{Command::ARM, socket, nullptr, std::string(), 0});
+        queue.armed = true;
       }
     }
     if (overflow != 0)
@@ -735,6 +783,41 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
   catch (const std::exception& e)
   {
     ZUNO_LOG_ERROR << "Caught Exception '" << e.what() << "' while sending message" << '\n';
+  }
+}
+
+std::size_t WebsocketConnectionManager::sendAtOnce(int descriptor, const std::string& wire)
+{
+  std::size_t sent = 0;
+  while (sent < wire.size())
+  {
+    const ssize_t n = ::send(descriptor, wire.data() + sent, wire.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0)
+    {
+      sent += static_cast<std::size_t>(n);
+    }
+    else if (n < 0 && errno == EINTR)
+    {
+      continue;
+    }
+    else
+    {
+      break;
+    }
+  }
+  return sent;
+}
+
+void WebsocketConnectionManager::logSending(const WebsocketData& record, const MessageFrame& frame)
+{
+  if (frame.flags == FLAGS_TEXT)
+  {
+    ZUNO_LOG_TRACE << "Websocket sending to " << peerText(record) << ": " << Header::loggableJsonText(frame.payload)
+                   << '\n';
+  }
+  else if (frame.flags == FLAGS_PING || frame.flags == FLAGS_PONG)
+  {
+    ZUNO_LOG_TRACE << "Websocket sending Ping/Pong frame to " << peerText(record) << '\n';
   }
 }
 
@@ -859,10 +942,10 @@ void WebsocketConnectionManager::processCommands()
           }
           Channel& channel = m_channels.emplace(key, Channel(command.record, m_limits.maxMessageBytes)).first->second;
           ZUNO_LOG_TRACE << "Event handler registered." << '\n';
-          if (!command.received.empty())
+          if (!command.bytes.empty())
           {
             std::vector<WebsocketFrameCodec::Item> items;
-            channel.codec.read(command.received.data(), command.received.size(), items);
+            channel.codec.read(command.bytes.data(), command.bytes.size(), items);
             handleReceived(channel, items);
             channel.partialSince = channel.codec.inProgress() ? now() : 0;
           }
@@ -878,7 +961,7 @@ void WebsocketConnectionManager::processCommands()
           if (found != m_channels.end() && !found->second.ended)
           {
             ZUNO_LOG_TRACE << "Event handler unregistered." << '\n';
-            endChannel(found->second, command.closeStatus);
+            endChannel(found->second, command.closeStatus, command.bytes);
           }
           break;
       }
@@ -1178,15 +1261,12 @@ bool WebsocketConnectionManager::takeFrame(Channel& channel)
     queue.frames.pop_front();
     queue.bytes -= frame.payload.size();
   }
-  if (frame.flags == FLAGS_TEXT)
+  if (frame.rest)
   {
-    ZUNO_LOG_TRACE << "Websocket sending to " << peerText(*channel.record) << ": " << Header::loggableJsonText(frame.payload)
-                   << '\n';
+    channel.out = std::move(frame.payload);  // logged when its start went out
+    return true;
   }
-  else if (frame.flags == FLAGS_PING || frame.flags == FLAGS_PONG)
-  {
-    ZUNO_LOG_TRACE << "Websocket sending Ping/Pong frame to " << peerText(*channel.record) << '\n';
-  }
+  logSending(*channel.record, frame);
   channel.out = WebsocketFrameCodec::encode(frame.flags, frame.payload.data(), frame.payload.size());
   return true;
 }
@@ -1206,12 +1286,13 @@ void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags 
       registered = true;
     }
   }
+  std::string rest;
   {
     qev::MutexLock lock(m_messageQueueMutex);
-    m_messageQueues.erase(socket);
+    rest = unbindLocked(socket);
     m_bound.erase(socket.impl());
   }
-  endChannel(channel, closeStatus(flags));
+  endChannel(channel, closeStatus(flags), rest);
   if (registered)
   {
     // After the messages of this connection that wait at the worker.
@@ -1220,7 +1301,7 @@ void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags 
   }
 }
 
-void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t closeStatus)
+void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest)
 {
   if (closeStatus == 0)
   {
@@ -1235,6 +1316,7 @@ void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t clos
   channel.closing = true;
   channel.out.erase(0, channel.outOffset);
   channel.outOffset = 0;
+  channel.out += rest;
   channel.out += WebsocketFrameCodec::encodeClose(closeStatus);
   writeChannel(channel);
 }

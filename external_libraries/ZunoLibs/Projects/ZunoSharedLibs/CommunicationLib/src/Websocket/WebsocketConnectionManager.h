@@ -64,15 +64,23 @@ class ClientConnectionManager;
 /// beyond maxMessageBytes, until the worker has caught up. A received CLOSE is answered with
 /// CLOSE. With no deadline running the reactor waits without a time-out.
 ///
-/// Threads: HTTP server threads register connections; the reactor thread reads and writes
-/// every socket; the worker thread raises dataAvailableEvent, and socketClosedEvent for the
+/// A frame for a connection with nothing waiting and nothing being written goes out at once on
+/// the sender's thread, with one write that does not wait, so that a notification costs no turn
+/// of the reactor; what the socket does not take then, and every frame that comes while others
+/// wait, is written by the reactor, in order.
+///
+/// Threads: HTTP server threads register connections; the reactor thread reads every socket
+/// and writes what waits in the queues; the worker thread raises dataAvailableEvent, and socketClosedEvent for the
 /// connections the reactor removes (after the messages received before); the timer thread runs
-/// the surveillance; any thread may send through a proxy and shut a connection down (the close
+/// the surveillance; any thread may send through a proxy (and write the frame itself, see
+/// above) and shut a connection down (the close
 /// event is raised on the thread that removes it). No consumer code runs on the reactor thread,
 /// and delegates run with no lock of this object held. Locks, in the order they may nest:
 /// m_surveillanceMutex (surveillance schedule), then m_connectionDataMutex (the connection
 /// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, which sockets
-/// are bound, the reactor's commands). None is held across a socket read or write; the
+/// are bound, the reactor's commands). None is held across a socket read or a reactor write; a
+/// sender's write at once happens under m_messageQueueMutex, which keeps the reactor's writes
+/// and the removals of that socket out meanwhile and never waits on the peer. The
 /// admission check of an ordinary client asks the client connection manager for the client
 /// information of the registered connections under m_connectionDataMutex (that manager never
 /// calls back). The reactor's own state (its channels, the read buffer) is touched only by the
@@ -112,10 +120,13 @@ public:
   };
 
   /// One outgoing frame; flags is the frame's first header byte (FIN bit and opcode).
+  /// One outgoing frame; flags is the frame's first header byte (FIN bit and opcode). With rest
+  /// set, payload holds the wire bytes still to go of a frame whose start a sender wrote.
   struct MessageFrame
   {
     std::string payload;
     int flags;
+    bool rest = false;
   };
 
   /// The record of one registered connection, shared by the table, queued work and the reactor.
@@ -183,6 +194,9 @@ public:
 private:
   struct OutgoingQueue
   {
+    explicit OutgoingQueue(const Poco::SharedPtr<WebsocketData>& connection) : record(connection) {}
+
+    Poco::SharedPtr<WebsocketData> record;
     std::deque<MessageFrame> frames;
     std::size_t bytes = 0;
     /// Set when the queue overflowed: later frames are dropped until the removal erases it.
@@ -202,12 +216,14 @@ private:
     {
       BIND,  ///< watch a newly registered connection (record, received bytes)
       ARM,   ///< frames wait in the connection's queue
-      END    ///< stop watching it, after a CLOSE frame with closeStatus unless that is 0
+      END    ///< stop watching it, after the bytes and a CLOSE frame with closeStatus unless 0
     } kind;
     Poco::Net::WebSocket socket;
     /// BIND only.
     Poco::SharedPtr<WebsocketData> record;
-    std::string received;
+    /// BIND: the bytes received with the upgrade request; END: the rest of a frame whose start
+    /// a sender wrote, to go out before the CLOSE frame.
+    std::string bytes;
     std::uint16_t closeStatus;
   };
 
@@ -243,6 +259,13 @@ private:
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Queues a copy of the frame and asks the reactor to write. Never throws.
   void sendFrame(const Poco::Net::WebSocket& socket, const MessageFrame& frame) QEV_EXCLUDES(m_messageQueueMutex);
+  /// Writes as much of the wire bytes as the socket takes now; the count written.
+  static std::size_t sendAtOnce(int descriptor, const std::string& wire);
+  /// The trace line of a frame going out.
+  static void logSending(const WebsocketData& record, const MessageFrame& frame);
+  /// Takes the socket's queue out and drops its frames, but for the rest of a frame whose start
+  /// is out, which it returns (to go before the CLOSE frame).
+  std::string unbindLocked(const Poco::Net::WebSocket& socket) QEV_REQUIRES(m_messageQueueMutex);
   /// Removes the socket's connection: close event, then the steps the flags name. False when
   /// it is not registered.
   bool removeConnection(const Poco::Net::WebSocket& socket, RemovalFlags flags)
@@ -291,7 +314,9 @@ private:
   /// A removal the reactor decides: the record leaves the table, the channel ends (after a
   /// CLOSE frame when the flags ask for one), and the worker raises the close event.
   void removeOnReactor(Channel& channel, RemovalFlags flags) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  void endChannel(Channel& channel, std::uint16_t closeStatus) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  /// rest: bytes of a frame whose start a sender wrote, written before the CLOSE frame.
+  void endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest = std::string())
+    QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
 
   const Limits m_limits;
   mutable qev::Mutex m_connectionDataMutex;

@@ -4,23 +4,30 @@
 
 #include <Poco/Exception.h>
 
+#include "Logging/SelectiveChannel.h"
+
 namespace Logging {
 
 CompoundLogChannel::~CompoundLogChannel() = default;
 
 void CompoundLogChannel::addChannel(Poco::AutoPtr<Poco::Channel> channel)
 {
-  Poco::FastMutex::ScopedLock lock(m_mutex);
+  qev::WriterLock lock(m_mutex);
+  m_selective.push_back(dynamic_cast<const SelectiveChannel*>(channel.get()));
   push_back(channel);
 }
 
 void CompoundLogChannel::removeChannel(Poco::AutoPtr<Poco::Channel> channel)
 {
   Poco::AutoPtr<Poco::Channel> removed;
-  Poco::FastMutex::ScopedLock lock(m_mutex);
+  qev::WriterLock lock(m_mutex);
   const auto found = std::find_if(begin(), end(), [&](const Poco::AutoPtr<Poco::Channel>& c) { return c.get() == channel.get(); });
   if (found != end())
   {
+    if (m_selective.size() == size())
+    {
+      m_selective.erase(m_selective.begin() + (found - begin()));
+    }
     removed = *found;
     erase(found);
   }
@@ -28,7 +35,7 @@ void CompoundLogChannel::removeChannel(Poco::AutoPtr<Poco::Channel> channel)
 
 void CompoundLogChannel::log(const Poco::Message& message)
 {
-  Poco::FastMutex::ScopedLock lock(m_mutex);
+  qev::WriterLock lock(m_mutex);
   for (auto& channel : *this)
   {
     if (channel.isNull())
@@ -37,6 +44,17 @@ void CompoundLogChannel::log(const Poco::Message& message)
     }
     channel->log(message);
   }
+}
+
+bool CompoundLogChannel::takes(Poco::Message::Priority priority) const
+{
+  qev::ReaderLock lock(m_mutex);
+  if (m_selective.size() != size())
+  {
+    return true;  // the list was changed behind addChannel's back: every line is built
+  }
+  return std::any_of(m_selective.begin(), m_selective.end(),
+                     [priority](const SelectiveChannel* channel) { return channel == nullptr || channel->takes(priority); });
 }
 
 }  // namespace Logging

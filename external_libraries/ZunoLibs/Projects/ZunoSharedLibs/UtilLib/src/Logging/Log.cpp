@@ -21,6 +21,8 @@ struct LogState
   std::atomic<Poco::Logger*> current{nullptr};
   std::atomic<int> storedLevel{Poco::Message::PRIO_INFORMATION};
   Poco::AutoPtr<CompoundLogChannel> fanOut;
+  // The fan-out once it is the root logger's channel; never changes afterwards.
+  std::atomic<CompoundLogChannel*> rootFanOut{nullptr};
   std::atomic<bool> configured{false};
 };
 
@@ -71,7 +73,14 @@ int Log::GetLogLevel()
 
 bool Log::IsLogLevelActive(Poco::Message::Priority priority)
 {
-  return GetLogLevel() >= static_cast<int>(priority);
+  if (GetLogLevel() < static_cast<int>(priority))
+  {
+    return false;
+  }
+  auto& s = state();
+  // A logger of SetLogger's has channels of its own: its lines are built as the level says.
+  const CompoundLogChannel* fanOut = s.current.load() == nullptr ? s.rootFanOut.load() : nullptr;
+  return fanOut == nullptr || fanOut->takes(priority);
 }
 
 void Log::SetLogger(Poco::AutoPtr<Poco::Logger>& logger, bool /*flag*/)
@@ -105,6 +114,7 @@ void Log::ConfigureLogging(const std::string& component)
       s.fanOut->addChannel(Poco::AutoPtr<Poco::Channel>(new OEMLogOutputChannel()));
       root.setChannel(s.fanOut);
       root.setLevel(s.storedLevel.load());
+      s.rootFanOut.store(s.fanOut.get());
       s.configured.store(true);
     }
   }

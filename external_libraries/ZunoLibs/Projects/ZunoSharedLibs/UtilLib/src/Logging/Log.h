@@ -16,6 +16,10 @@ class CompoundLogChannel;
 /// time and thread prefix per line, and a fan-out channel that carries every line to the
 /// application's channel and to the host.
 ///
+/// A line is composed only when the level admits it and, while the lines go to the fan-out
+/// channel (the root logger as ConfigureLogging set it up), some channel of the fan-out would
+/// pass it on (SelectiveChannel): a line that nobody would see costs a level check.
+///
 /// Threads: any thread may log. SetLogger, SetLogLevel and the channels are set up before
 /// other threads log; ConfigureLogging is serialised by its own mutex.
 class Log
@@ -23,6 +27,7 @@ class Log
 public:
   static Poco::Logger& Logger();
   static int GetLogLevel();
+  /// The level admits the priority and a line of it would reach some channel.
   static bool IsLogLevelActive(Poco::Message::Priority priority);
 
   /// Replaces the facade's logger (empty: back to the root logger) and gives it the stored

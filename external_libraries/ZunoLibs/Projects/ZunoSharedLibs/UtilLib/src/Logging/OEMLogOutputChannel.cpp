@@ -61,6 +61,11 @@ unsigned OEMLogOutputChannel::hostLevel(int priority)
   }
 }
 
+bool OEMLogOutputChannel::takes(Poco::Message::Priority priority) const
+{
+  return hostLevel(priority) != 0 && OEMInterface::OEMDispatcher::hostLogListens();
+}
+
 void OEMLogOutputChannel::log(const Poco::Message& message)
 {
   ReentryGuard guard;

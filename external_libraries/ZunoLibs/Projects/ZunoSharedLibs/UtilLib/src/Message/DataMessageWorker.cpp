@@ -1,5 +1,7 @@
 #include "Message/DataMessageWorker.h"
 
+#include <algorithm>
+
 #include <Poco/Exception.h>
 
 #include "Logging/Log.h"
@@ -8,15 +10,44 @@ namespace Zuno {
 namespace Util {
 
 namespace {
-constexpr long WAIT_SLICE_MS = 100;
-
-bool isReportedFillLevel(int size)
+bool isReportedFillLevel(std::size_t size)
 {
   return size % 10 == 9;
 }
+
+// Runs one step of a message; what it throws is logged and goes no further.
+template <typename Step>
+void guarded(Step&& step, const char* where)
+{
+  try
+  {
+    step();
+  }
+  catch (const Poco::Exception& e)
+  {
+    ZUNO_LOG_ERROR << where << ": " << e.displayText() << '\n';
+  }
+  catch (...)
+  {
+    ZUNO_LOG_ERROR << where << ": unknown exception!" << '\n';
+  }
+}
 }  // namespace
 
-DataMessageWorker::DataMessageWorker(Poco::PriorityNotificationQueue& queue) : m_queue(queue) {}
+DataMessageWorker::DataMessageWorker() = default;
+
+DataMessageWorker::~DataMessageWorker()
+{
+  qev::MutexLock lock(m_mutex);
+  for (std::size_t i = m_next; i < m_batch.size(); ++i)
+  {
+    m_batch[i].message->release();
+  }
+  for (const Entry& entry : m_arrivals)
+  {
+    entry.message->release();
+  }
+}
 
 void DataMessageWorker::openQueue()
 {
@@ -26,28 +57,45 @@ void DataMessageWorker::openQueue()
 
 void DataMessageWorker::closeQueue()
 {
-  qev::MutexLock lock(m_mutex);
-  m_open = false;
+  bool wake = false;
+  {
+    qev::MutexLock lock(m_mutex);
+    m_open = false;
+    wake = m_sleeping;
+    m_sleeping = false;
+  }
+  if (wake)
+  {
+    m_wake.notify_one();
+  }
 }
 
 bool DataMessageWorker::isRunning() const
 {
-  qev::MutexLock lock(m_mutex);
-  return m_open || !m_queue.empty();
+  return m_open || m_size > 0;
 }
 
 bool DataMessageWorker::enqueueDataMessage(DataMessageBase* message, MESSAGE_PRIO priority)
 {
-  int size = 0;
+  std::size_t size = 0;
+  bool wake = false;
   {
     qev::MutexLock lock(m_mutex);
     if (!m_open)
     {
       return false;
     }
-    m_queue.enqueueNotification(Poco::Notification::Ptr(message), priority);
-    size = m_queue.size();
+    m_arrivals.push_back(Entry{priority, message});
+    m_arrived = true;
+    size = ++m_size;
     checkFillLevelLocked();
+    // Only a sleeping data thread is woken, and only by the first message since it slept.
+    wake = m_sleeping;
+    m_sleeping = false;
+  }
+  if (wake)
+  {
+    m_wake.notify_one();
   }
   if (isReportedFillLevel(size))
   {
@@ -72,9 +120,10 @@ void DataMessageWorker::checkFillLevel()
 
 void DataMessageWorker::checkFillLevelLocked()
 {
-  // Under m_mutex and on the size of this moment, so the last check after the last change of
-  // the queue decides; a size taken earlier could raise the flag after the queue has drained.
-  const std::size_t size = static_cast<std::size_t>(m_queue.size());
+  // Under m_mutex and on the size of this moment. The size falls without the lock, but the
+  // data thread checks again under it after every take while the flag is raised and before it
+  // sleeps, so a flag raised on an older size does not outlive the queue's draining.
+  const std::size_t size = m_size;
   const std::size_t critical = m_criticalSize;
   if (critical > 0 && size >= critical)
   {
@@ -86,69 +135,77 @@ void DataMessageWorker::checkFillLevelLocked()
   }
 }
 
-namespace {
-// Runs one step of a message; what it throws is logged and goes no further.
-template <typename Step>
-void guarded(Step&& step, const char* where)
+void DataMessageWorker::joinArrivalsLocked()
 {
-  try
+  m_batch.erase(m_batch.begin(), m_batch.begin() + static_cast<std::ptrdiff_t>(m_next));
+  m_next = 0;
+  for (const Entry& arrival : m_arrivals)
   {
-    step();
+    const auto place = std::upper_bound(m_batch.begin(), m_batch.end(), arrival.priority,
+                                        [](int priority, const Entry& queued) { return priority < queued.priority; });
+    m_batch.insert(place, arrival);
   }
-  catch (const Poco::Exception& e)
-  {
-    ZUNO_LOG_ERROR << where << ": " << e.displayText() << '\n';
-  }
-  catch (...)
-  {
-    ZUNO_LOG_ERROR << where << ": unknown exception!" << '\n';
-  }
+  m_arrivals.clear();
+  m_arrived = false;
 }
-}  // namespace
 
-void DataMessageWorker::execute(Poco::Notification* notification, const char* where)
+DataMessageBase* DataMessageWorker::take(bool& afterWait)
 {
-  auto* message = dynamic_cast<DataMessageBase*>(notification);
-  if (message == nullptr)
+  afterWait = false;
+  if (m_next == m_batch.size() || m_arrived)
   {
-    return;
+    qev::MutexLock lock(m_mutex);
+    if (m_next == m_batch.size() && m_arrivals.empty())
+    {
+      afterWait = true;
+      checkFillLevelLocked();
+      while (m_arrivals.empty() && m_open)
+      {
+        m_sleeping = true;
+        lock.wait(m_wake, [this]() QEV_REQUIRES(m_mutex) { return !m_sleeping; });
+      }
+      m_sleeping = false;
+      if (m_arrivals.empty())
+      {
+        return nullptr;  // closed, and nothing is left
+      }
+    }
+    joinArrivalsLocked();
   }
+  DataMessageBase* message = m_batch[m_next++].message;
+  --m_size;
+  if (m_queueCritical)
+  {
+    checkFillLevel();
+  }
+  return message;
+}
+
+void DataMessageWorker::execute(DataMessageBase& message, const char* where)
+{
   if (m_open)
   {
-    guarded([message] { message->processData(); }, where);
+    guarded([&message] { message.processData(); }, where);
   }
-  guarded([message] { message->destroyData(); }, where);
+  guarded([&message] { message.destroyData(); }, where);
 }
 
 void DataMessageWorker::run()
 {
   const char* const where = __PRETTY_FUNCTION__;
-  while (isRunning())
+  bool afterWait = false;
+  while (DataMessageBase* message = take(afterWait))
   {
-    Poco::Notification::Ptr notification(m_queue.waitDequeueNotification(WAIT_SLICE_MS));
-    if (!notification.isNull())
+    if (!afterWait)
     {
-      checkFillLevel();
-    }
-    while (!notification.isNull())
-    {
-      execute(notification.get(), where);
-      if (!isRunning())
-      {
-        return;
-      }
-      notification = m_queue.dequeueNotification();
-      if (notification.isNull())
-      {
-        break;
-      }
-      checkFillLevel();
-      const int size = m_queue.size();
+      const std::size_t size = m_size;
       if (isReportedFillLevel(size))
       {
         ZUNO_LOG_INFO << where << ": Message queue size decreased to: " << size << '\n';
       }
     }
+    execute(*message, where);
+    message->release();
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <vector>
 
-#include <Poco/PriorityNotificationQueue.h>
 #include <Poco/Runnable.h>
 
 #include "Message/DataMessageBase.h"
@@ -13,47 +14,81 @@
 namespace Zuno {
 namespace Util {
 
-/// Serves a data-message queue on the data thread.
+/// The data-message queue of one service and the loop that serves it on the data thread.
+/// Messages are taken by priority (lower values first), equal priorities in arrival order.
+///
+/// The data thread sleeps while nothing is queued, without a time-out: a sender wakes it only
+/// when it sleeps (one wake-up per sleep, not one per message), and closing the queue wakes
+/// it. Once awake it takes every message queued in one go and runs them back to back; a
+/// message that arrives meanwhile joins them at its place by priority. The queue reuses its
+/// storage: a message costs no allocation here once the queue has grown to its working size.
 ///
 /// Threads: enqueueDataMessage from any thread; run on the data thread; open/close from the
 /// owner's thread. m_mutex makes enqueue and the open flag exclusive, so a message is either
-/// queued before the queue closes or refused; it guards the two marks. The fill-level check
-/// also runs under m_mutex; the flag is atomic, so senders read it without the lock.
+/// queued before the queue closes or refused; it guards the arrivals, the sleep flag and the
+/// two marks, and nobody holds it while a message runs. The batch being run belongs to the
+/// data thread alone. The size, the open and critical flags and the arrival hint are atomic,
+/// so that they are read without the lock.
 class DataMessageWorker : public IUncopyable, public Poco::Runnable
 {
 public:
-  explicit DataMessageWorker(Poco::PriorityNotificationQueue& queue);
+  DataMessageWorker();
+  /// Releases the messages still queued without running them.
+  ~DataMessageWorker() override;
 
-  void openQueue();
-  void closeQueue();
+  void openQueue() QEV_EXCLUDES(m_mutex);
+  /// Closes the queue and wakes the data thread, which discards what is still queued
+  /// (destroyData only) and ends.
+  void closeQueue() QEV_EXCLUDES(m_mutex);
 
   /// Open, or messages are still queued.
   bool isRunning() const;
 
   /// Queues the message (the caller's reference passes to the queue); false, with the message
   /// left to the caller, when the queue is closed.
-  bool enqueueDataMessage(DataMessageBase* message, MESSAGE_PRIO priority);
+  bool enqueueDataMessage(DataMessageBase* message, MESSAGE_PRIO priority) QEV_EXCLUDES(m_mutex);
 
   /// Raised once the queue holds criticalSize messages (only with criticalSize above 0),
   /// lowered when it has fallen to lowerSize or below. Both marks are 0 unless set.
   bool isQueueCritical() const { return m_queueCritical; }
-  void setQueueLimits(std::size_t criticalSize, std::size_t lowerSize);
+  void setQueueLimits(std::size_t criticalSize, std::size_t lowerSize) QEV_EXCLUDES(m_mutex);
 
-  void run() override;
+  void run() override QEV_EXCLUDES(m_mutex);
 
 private:
+  struct Entry
+  {
+    int priority;
+    DataMessageBase* message;  ///< the queue's reference
+  };
+
+  /// Data thread: the next message of the batch, after waiting for one while none is queued;
+  /// null once the queue is closed and empty. afterWait tells whether it had to wait.
+  DataMessageBase* take(bool& afterWait) QEV_EXCLUDES(m_mutex);
+  /// Data thread: the arrivals join the rest of the batch, each behind the messages of its
+  /// priority and of more urgent ones.
+  void joinArrivalsLocked() QEV_REQUIRES(m_mutex);
   // where: the name of run, which the error lines carry.
-  void execute(Poco::Notification* notification, const char* where);
+  void execute(DataMessageBase& message, const char* where);
   void checkFillLevel() QEV_EXCLUDES(m_mutex);
   void checkFillLevelLocked() QEV_REQUIRES(m_mutex);
 
-  Poco::PriorityNotificationQueue& m_queue;
   mutable qev::Mutex m_mutex;
-  // Written under m_mutex; atomic, so that the data thread reads it without the lock.
-  std::atomic<bool> m_open{false};
+  std::condition_variable m_wake;
+  std::vector<Entry> m_arrivals QEV_GUARDED_BY(m_mutex);
+  bool m_sleeping QEV_GUARDED_BY(m_mutex) = false;
   std::size_t m_criticalSize QEV_GUARDED_BY(m_mutex) = 0;
   std::size_t m_lowerSize QEV_GUARDED_BY(m_mutex) = 0;
+  // Written under m_mutex; atomic, so that the data thread reads it without the lock.
+  std::atomic<bool> m_open{false};
+  // Set under m_mutex with each arrival, cleared when the data thread has taken them.
+  std::atomic<bool> m_arrived{false};
+  // Queued and not yet taken: raised under m_mutex, lowered by the data thread as it takes.
+  std::atomic<std::size_t> m_size{0};
   std::atomic<bool> m_queueCritical{false};
+  // Data thread only: the messages taken from the arrivals, in the order they run.
+  std::vector<Entry> m_batch;
+  std::size_t m_next = 0;
 };
 
 }  // namespace Util

@@ -3,7 +3,7 @@
 namespace Zuno {
 namespace Util {
 
-MessageSync::MessageSync() : m_worker(m_queue), m_thread("MessageSyncWorkerThread") {}
+MessageSync::MessageSync() : m_thread("MessageSyncWorkerThread") {}
 
 MessageSync::~MessageSync()
 {
@@ -28,8 +28,6 @@ void MessageSync::start()
 void MessageSync::stop()
 {
   m_worker.closeQueue();
-  // Spares the data thread the rest of its wait slice.
-  m_queue.wakeUpAll();
 }
 
 bool MessageSync::isRunning() const

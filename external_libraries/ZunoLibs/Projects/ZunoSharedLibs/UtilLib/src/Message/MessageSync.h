@@ -1,6 +1,5 @@
 #pragma once
 
-#include <Poco/PriorityNotificationQueue.h>
 #include <Poco/Thread.h>
 
 #include "Message/DataMessageWorker.h"
@@ -9,7 +8,8 @@ namespace Zuno {
 namespace Util {
 
 /// The data thread of one web-interface service: a priority queue of data messages served one
-/// at a time by the thread "MessageSyncWorkerThread".
+/// at a time by the thread "MessageSyncWorkerThread" (DataMessageWorker), which sleeps without
+/// waking while nothing is queued.
 ///
 /// Threads: enqueueDataMessage from any thread; start, stop and destruction from the owner's.
 /// After stop the data thread discards what is still queued (destroyData only, so waiting
@@ -26,7 +26,7 @@ public:
   /// Opens the queue and starts the data thread. After a stop it waits for the data thread of
   /// the earlier start to end and then starts it again.
   void start();
-  /// Closes the queue; does not wait.
+  /// Closes the queue and wakes the data thread; does not wait.
   void stop();
 
   bool isRunning() const;
@@ -48,7 +48,6 @@ public:
   void setQueueLimits(std::size_t criticalSize, std::size_t lowerSize) { m_worker.setQueueLimits(criticalSize, lowerSize); }
 
 private:
-  Poco::PriorityNotificationQueue m_queue;
   DataMessageWorker m_worker;
   Poco::Thread m_thread;
   bool m_started = false;

@@ -162,6 +162,16 @@ void HttpResponse::send(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTP
 void HttpResponse::prepare(Poco::Net::HTTPServerResponse& response, Zuno::Net::HTTPEncoderDecoder& encoder,
                            Util::AccessibleStringStream& buffer) const
 {
+  prepareHeader(response);
+  // The compressing stream writes into buffer until it is closed: closed here, and on the way
+  // out of an exception before buffer goes, so the encoder never writes into a dead buffer.
+  const CompressionCloser closer(encoder);
+  writeBody(encoder.getOutputStream(buffer));
+  closer.close();
+}
+
+void HttpResponse::prepareHeader(Poco::Net::HTTPServerResponse& response) const
+{
   response.setStatusAndReason(m_status);
   if (contentType.empty())
   {
@@ -176,19 +186,25 @@ void HttpResponse::prepare(Poco::Net::HTTPServerResponse& response, Zuno::Net::H
   {
     response.set("Location", location);
   }
+}
 
-  // The compressing stream writes into buffer until it is closed: closed here, and on the way
-  // out of an exception before buffer goes, so the encoder never writes into a dead buffer.
-  const CompressionCloser closer(encoder);
-  std::ostream& body = encoder.getOutputStream(buffer);
+void HttpResponse::writeBody(std::ostream& out) const
+{
   if (!m_json.isNull())
   {
-    m_json->stringify(body, 0, -1);
+    m_json->stringify(out, 0, -1);
   }
   else
   {
-    body << m_text;
+    out << m_text;
   }
+}
+
+void HttpResponse::writeCoded(Zuno::Net::HTTPEncoderDecoder& encoder, Util::AccessibleStringStream& body,
+                              const char* data, std::size_t size)
+{
+  const CompressionCloser closer(encoder);
+  encoder.getOutputStream(body).write(data, static_cast<std::streamsize>(size));
   closer.close();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <ostream>
 #include <string>
 
 #include <Poco/JSON/Array.h>
@@ -83,6 +85,15 @@ public:
   /// with the length of the body. A server response that was sent already only gets a warning.
   static void sendPrepared(Poco::Net::HTTPServerResponse& response, const Util::AccessibleStringStream& body,
                            bool headerOnly);
+
+  // prepare in its parts, for a body rendered before its header is made (tagged by its bytes).
+  /// Status, content type, no chunking and location on the server response.
+  void prepareHeader(Poco::Net::HTTPServerResponse& response) const;
+  /// The body as prepare codes it, uncoded: the JSON text, else the text.
+  void writeBody(std::ostream& out) const;
+  /// Writes the uncoded body bytes into body, coded as the encoder says and complete.
+  static void writeCoded(Zuno::Net::HTTPEncoderDecoder& encoder, Util::AccessibleStringStream& body, const char* data,
+                         std::size_t size);
 
   /// An answer whose body is the one shared {"status":"ok"}.
   static HttpResponse createStatusOk(HTTPStatus status);

@@ -84,5 +84,10 @@ bool ZunoHttpCacheHandler::handleRequest(const Poco::Net::HTTPRequest& request, 
   return false;
 }
 
+bool ZunoHttpCacheHandler::tagsRenderedBody(const Zuno::Command::HttpResponse& answer)
+{
+  return answer.hasJsonContent() && !answer.getJson()->has(Command::ResponseObject::FIELD_TIMESTAMP);
+}
+
 }  // namespace Net
 }  // namespace Zuno

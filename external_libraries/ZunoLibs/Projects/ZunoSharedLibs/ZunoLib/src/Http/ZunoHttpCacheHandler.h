@@ -39,6 +39,11 @@ public:
   /// (a warning, false).
   static bool handleRequest(const Poco::Net::HTTPRequest& request, Poco::Net::HTTPResponse& response,
                             const Zuno::Command::HttpResponse& answer);
+
+  /// Whether the answer's tag is the checksum of its body as rendered (a JSON body without
+  /// "timestamp"), so that one rendering serves tag and body: handleRequest with the bytes of
+  /// writeBody then tags it as handleRequest with the answer does.
+  static bool tagsRenderedBody(const Zuno::Command::HttpResponse& answer);
 };
 
 }  // namespace Net
