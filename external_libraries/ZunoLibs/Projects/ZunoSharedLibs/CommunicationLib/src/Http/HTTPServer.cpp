@@ -1,10 +1,16 @@
 #include "Http/HTTPServer.h"
 
+#include <chrono>
+
 #include "Http/HTTPServerConnection.h"
 #include "ServerSocketImpl.h"
 
 namespace Zuno {
 namespace Net {
+
+namespace {
+const std::chrono::milliseconds ABORT_GRACE(1000);
+}  // namespace
 
 HTTPServer::HTTPServer(Poco::Net::HTTPRequestHandlerFactory::Ptr handlers, Poco::ThreadPool& pool,
                        const Poco::Net::ServerSocket& socket, ServerParams::Ptr params)
@@ -37,6 +43,13 @@ void HTTPServer::stopAll(bool abortCurrent)
 {
   wakeAcceptThread();
   stop();
+  if (abortCurrent)
+  {
+    // Idle connections close now; the requests being handled get a short while to be answered
+    // (one waiting for a data thread that stops is answered 503 at once), then are cut.
+    m_connections->serverStopped(this, false);
+    m_connections->waitForRequests(ABORT_GRACE);
+  }
   m_connections->serverStopped(this, abortCurrent);
 }
 

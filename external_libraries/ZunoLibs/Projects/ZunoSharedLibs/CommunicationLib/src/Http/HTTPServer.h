@@ -33,8 +33,8 @@ public:
              const Poco::Net::ServerSocket& socket, ServerParams::Ptr params);
   ~HTTPServer() override;
 
-  /// Stops accepting and tells the connections: with abortCurrent each closes at once, else
-  /// after the request it is handling.
+  /// Stops accepting and tells the connections: idle ones close at once; a request being
+  /// handled is answered first, and with abortCurrent cut after at most a second.
   void stopAll(bool abortCurrent);
 
 private:

@@ -161,6 +161,47 @@ void HTTPServerConnection::run()
 
 HTTPServerConnection::Next HTTPServerConnection::serveRequest(ConnectionSession& session)
 {
+  // A request is being handled from its accepted head until the last bytes of its answer have
+  // left with the response's stream: a stop waits for it that long before it cuts the
+  // connection. Declared before the response, so that it ends after the response is gone.
+  class Handling
+  {
+  public:
+    explicit Handling(HTTPServerConnection& connection) : m_connection(connection) {}
+    ~Handling()
+    {
+      if (!m_begun)
+      {
+        return;
+      }
+      {
+        qev::MutexLock lock(m_connection.m_mutex);
+        m_connection.m_busy = false;
+      }
+      m_connection.m_connections.requestEnds();
+    }
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+    /// False, with nothing begun, once the server has stopped.
+    bool begin()
+    {
+      {
+        qev::MutexLock lock(m_connection.m_mutex);
+        if (m_connection.m_stopped)
+        {
+          return false;
+        }
+        m_connection.m_busy = true;
+      }
+      m_connection.m_connections.requestBegins();
+      m_begun = true;
+      return true;
+    }
+
+  private:
+    HTTPServerConnection& m_connection;
+    bool m_begun = false;
+  } handling(*this);
   Poco::Net::HTTPServerResponseImpl response(session);
   std::unique_ptr<Poco::Net::HTTPServerRequestImpl> request;
   try
@@ -206,18 +247,10 @@ HTTPServerConnection::Next HTTPServerConnection::serveRequest(ConnectionSession&
   {
     response.set("Server", m_params->getSoftwareVersion());
   }
+  if (!handling.begin())
   {
-    qev::MutexLock lock(m_mutex);
-    if (m_stopped)
-    {
-      return Next::Drop;
-    }
-    m_busy = true;
+    return Next::Drop;
   }
-  const auto idle = [this] {
-    qev::MutexLock lock(m_mutex);
-    m_busy = false;
-  };
   try
   {
     std::unique_ptr<Poco::Net::HTTPRequestHandler> handler(m_handlers->createRequestHandler(*request));
@@ -233,7 +266,6 @@ HTTPServerConnection::Next HTTPServerConnection::serveRequest(ConnectionSession&
   }
   catch (const Poco::Exception&)
   {
-    idle();
     if (!response.sent() && session.connected())
     {
       try
@@ -247,7 +279,6 @@ HTTPServerConnection::Next HTTPServerConnection::serveRequest(ConnectionSession&
     }
     throw;
   }
-  idle();
   if (!session.connected())
   {
     return Next::Drop;
@@ -342,6 +373,31 @@ HTTPServerConnectionFactory::HTTPServerConnectionFactory(ServerParams::Ptr param
 Poco::Net::TCPServerConnection* HTTPServerConnectionFactory::createConnection(const Poco::Net::StreamSocket& socket)
 {
   return new HTTPServerConnection(socket, m_params, m_handlers, *this);
+}
+
+void HTTPServerConnectionFactory::requestBegins()
+{
+  qev::MutexLock lock(m_requestsMutex);
+  ++m_requests;
+}
+
+void HTTPServerConnectionFactory::requestEnds()
+{
+  bool none = false;
+  {
+    qev::MutexLock lock(m_requestsMutex);
+    none = --m_requests == 0;
+  }
+  if (none)
+  {
+    m_requestsEnded.notify_all();
+  }
+}
+
+bool HTTPServerConnectionFactory::waitForRequests(std::chrono::milliseconds limit)
+{
+  qev::MutexLock lock(m_requestsMutex);
+  return lock.waitFor(m_requestsEnded, limit, [this]() QEV_REQUIRES(m_requestsMutex) { return m_requests == 0; });
 }
 
 }  // namespace Net

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+
 #include <Poco/BasicEvent.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -92,11 +96,13 @@ private:
   bool m_busy QEV_GUARDED_BY(m_mutex) = false;
 };
 
-/// Makes the HTTPServerConnection of each connection one server accepted, and tells them of
-/// the server's stop.
+/// Makes the HTTPServerConnection of each connection one server accepted, tells them of the
+/// server's stop, and counts the requests they are handling, so that a stop can let those be
+/// answered before it cuts them.
 ///
 /// Threads: createConnection on the server's dispatcher threads; serverStopped raised on the
-/// thread that stops the server (Poco's event locks itself).
+/// thread that stops the server (Poco's event locks itself); the count from the connections'
+/// threads, waited for by the stopping thread. m_requestsMutex guards the count alone.
 class HTTPServerConnectionFactory : public Poco::Net::TCPServerConnectionFactory
 {
 public:
@@ -107,7 +113,15 @@ public:
   /// The server stops; the argument: abort the requests being handled.
   Poco::BasicEvent<const bool> serverStopped;
 
+  void requestBegins() QEV_EXCLUDES(m_requestsMutex);
+  void requestEnds() QEV_EXCLUDES(m_requestsMutex);
+  /// Waits until no connection handles a request, at most for limit; true when none does.
+  bool waitForRequests(std::chrono::milliseconds limit) QEV_EXCLUDES(m_requestsMutex);
+
 private:
+  qev::Mutex m_requestsMutex;
+  std::condition_variable m_requestsEnded;
+  std::size_t m_requests QEV_GUARDED_BY(m_requestsMutex) = 0;
   ServerParams::Ptr m_params;
   Poco::Net::HTTPRequestHandlerFactory::Ptr m_handlers;
 };
