@@ -16,7 +16,6 @@ import json
 import os
 import select
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -48,22 +47,8 @@ def enter_own_network_namespace():
     zuno_test_server.set_up_other_address(OTHER_ADDRESS)
 
 
-class Process:
-    """A child process whose output lines are collected as they come."""
-
-    def __init__(self, command, environment=None):
-        self.lines = []
-        self.changed = threading.Condition()
-        self.process = subprocess.Popen(command, env=environment, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True, errors="replace")
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            with self.changed:
-                self.lines.append(line.rstrip("\n"))
-                self.changed.notify_all()
+class Process(zuno_test_server.Process):
+    """A child process, waited for line by line from a given line on."""
 
     def wait_for(self, text, deadline=DEADLINE, since=0):
         """The first line from index since on that contains text; an AssertionError at the deadline."""
@@ -80,14 +65,6 @@ class Process:
     def count(self):
         with self.changed:
             return len(self.lines)
-
-    def stop(self):
-        """SIGTERM by pid; the exit code."""
-        self.process.send_signal(signal.SIGTERM)
-        code = self.process.wait(timeout=DEADLINE)
-        self.reader.join(timeout=DEADLINE)
-        self.process.stdout.close()
-        return code
 
 
 class Engine(Process):

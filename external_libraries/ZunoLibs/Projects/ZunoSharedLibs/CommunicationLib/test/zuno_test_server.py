@@ -2,7 +2,7 @@
 
 The test script sets BINARY from its command line. Each Server listens on a free port of [::1];
 its log lines are collected as they come, commands go to its standard input, and it is stopped
-by its pid.
+by its pid. Process is the same for any command: the end-to-end tests of other programs use it.
 """
 
 import json
@@ -66,25 +66,41 @@ def curl(url, *options):
     return Answer(result.returncode, result.stdout)
 
 
-class Server:
-    """The tool as a child process; its log lines are collected as they come."""
+class Process:
+    """A child process with a pipe to its standard input; its output lines are collected as they
+    come. It is stopped by its pid."""
 
-    def __init__(self, log_level="information", options=()):
-        self.port = free_port()
+    def __init__(self, command, environment=None):
         self.lines = []
         self.changed = threading.Condition()
-        self.process = subprocess.Popen(
-            [BINARY, "--port", str(self.port), "--log-level", log_level] + list(options),
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.process = subprocess.Popen(command, env=environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, errors="replace")
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        self.wait_for("listening on [::1]:%d" % self.port)
 
     def _read(self):
         for line in self.process.stdout:
             with self.changed:
                 self.lines.append(line.rstrip("\n"))
                 self.changed.notify_all()
+
+    def stop(self):
+        """SIGTERM by pid; the exit code (0 after an orderly end)."""
+        self.process.terminate()
+        code = self.process.wait(timeout=DEADLINE)
+        self.process.stdin.close()
+        self.reader.join(timeout=DEADLINE)
+        self.process.stdout.close()
+        return code
+
+
+class Server(Process):
+    """The tool listening on a free port."""
+
+    def __init__(self, log_level="information", options=()):
+        self.port = free_port()
+        super().__init__([BINARY, "--port", str(self.port), "--log-level", log_level] + list(options))
+        self.wait_for("listening on [::1]:%d" % self.port)
 
     def count(self, text):
         with self.changed:
@@ -118,15 +134,6 @@ class Server:
             fields = stat.read().rpartition(")")[2].split()
         ticks = int(fields[11]) + int(fields[12])  # utime and stime, after pid, comm and state
         return ticks / float(os.sysconf("SC_CLK_TCK"))
-
-    def stop(self):
-        """Ends the server by its pid; its exit code (0 after an orderly end)."""
-        self.process.terminate()
-        code = self.process.wait(timeout=DEADLINE)
-        self.process.stdin.close()
-        self.reader.join(timeout=DEADLINE)
-        self.process.stdout.close()
-        return code
 
     def check_stop(self, test):
         code = self.stop()

@@ -14,7 +14,6 @@ import os
 import socket
 import subprocess
 import sys
-import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CommunicationLib", "test"))
@@ -42,21 +41,12 @@ class Program(zuno_test_server.Server):
     collected as they come."""
 
     def __init__(self, command, ready):
-        self.lines = []
-        self.changed = threading.Condition()
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
+        zuno_test_server.Process.__init__(self, command)
         self.wait_for(ready)
 
     def snapshot(self):
         with self.changed:
             return list(self.lines)
-
-    def stop(self):
-        self.process.stdin.close()
-        return super().stop()
 
 
 def registry_list():
