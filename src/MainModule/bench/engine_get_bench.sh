@@ -17,8 +17,7 @@ root="$(cd "$(dirname "$0")/../../.." && pwd)"
 build="${1:-$root/build-release}"
 wrk_args=(${WRK_ARGS:--t2 -c16 -d10s})
 source "$root/external_libraries/ZunoLibs/Projects/ZunoSharedLibs/CommunicationLib/bench/get_bench_common.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target qev qev-sim zuno-baseline-http-server -j3 >/dev/null
+build_targets qev qev-sim zuno-baseline-http-server
 
 export ARA_SIM_SOCKET="$workdir/sim.sock" ARA_LOG_LEVEL=warn
 start engine "simulation channel listening" "$(tool_path qev)"

@@ -21,8 +21,7 @@ settle="${IDLE_SETTLE:-40}"
 seconds="${IDLE_SECONDS:-20}"
 wrk_args=()
 source "$root/external_libraries/ZunoLibs/Projects/ZunoSharedLibs/CommunicationLib/bench/get_bench_common.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target qev zuno-fake-service-registry -j3 >/dev/null
+build_targets qev zuno-fake-service-registry
 
 start registry "listening on" "$(tool_path zuno-fake-service-registry)"
 export ARA_SIM_SOCKET="$workdir/sim.sock" ARA_LOG_LEVEL=warn

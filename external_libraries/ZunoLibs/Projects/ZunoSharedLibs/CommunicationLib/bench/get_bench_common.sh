@@ -4,8 +4,14 @@
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-/work}" CCACHE_NOHASHDIR=1
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 workdir="$(mktemp -d)"
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$workdir"' EXIT
+
+# build_targets TARGET...: configures the Release build tree and builds the targets.
+build_targets() {
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target "$@" -j3 >/dev/null
+}
 
 # The path of a built executable of the build tree.
 tool_path() { find "$build" -name "$1" -type f -perm -u+x | head -1; }

@@ -13,8 +13,7 @@ root="$(cd "$(dirname "$0")/../../../../../.." && pwd)"
 build="${1:-$root/build-release}"
 wrk_args=(${WRK_ARGS:--t2 -c16 -d10s})
 source "$(dirname "$0")/get_bench_common.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target zuno-test-server zuno-baseline-http-server -j3 >/dev/null
+build_targets zuno-test-server zuno-baseline-http-server
 
 tool_port="$(free_port)"
 start tool "listening on" "$(tool_path zuno-test-server)" --port "$tool_port" --log-level warning
