@@ -59,18 +59,10 @@ typename Message::Result TQServiceJSONDataCache::call(const char* operation, con
     }
     else
     {
-      message->duplicate();
-      if (!m_messageSync.enqueueDataMessage(message.get(), Util::MESSAGE_PRIO_DATA))
+      message->duplicate();  // the queue's
+      if (!m_messageSync.enqueueAndWait(message.get(), Util::MESSAGE_PRIO_DATA, *done, m_waitLimitMs.load(), operation,
+                                        refusal))
       {
-        message->release();
-        ZUNO_LOG_WARNING << operation << refusal << '\n';
-        return result;
-      }
-      const long limit = m_waitLimitMs.load();
-      if (!done->tryWait(limit))
-      {
-        // The message keeps what it works on; its late result goes nowhere.
-        ZUNO_LOG_ERROR << operation << " No answer of the data thread within " << limit << " ms!" << '\n';
         return result;
       }
     }

@@ -22,32 +22,6 @@ namespace Mapping {
 using Command::UrlPath;
 using Poco::Net::HTTPResponse;
 
-namespace {
-
-// Queues the message and waits until the data thread has run or discarded it, at most limitMs.
-// False, with the warning, when the queue refuses it (the message is then released here), and
-// with the error line when no answer came in time (the message keeps what it works on; its late
-// result goes nowhere).
-bool enqueueAndWait(Util::MessageSync& queue, Util::DataWaitMessageBase* message,
-                    const Poco::SharedPtr<Poco::SynchronizedObject>& done, Util::MESSAGE_PRIO priority,
-                    const char* operation, long limitMs)
-{
-  if (!queue.enqueueDataMessage(message, priority))
-  {
-    message->release();
-    ZUNO_LOG_WARNING << operation << " Could not enqueue message!" << '\n';
-    return false;
-  }
-  if (!done->tryWait(limitMs))
-  {
-    ZUNO_LOG_ERROR << operation << " No answer of the data thread within " << limitMs << " ms!" << '\n';
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 MappingServiceSubscrTrigger::MappingServiceSubscrTrigger(Util::MessageSync& messageSync,
                                                          JSONDataCache::JSONDataCache* dataCache)
   : m_messageSync(messageSync), m_dataCache(dataCache)
@@ -94,8 +68,8 @@ bool MappingServiceSubscrTrigger::fetchData(const Service::SubscriptionRequest& 
   const Poco::SharedPtr<XODSubscriptionUpdateMessage::Parameter> parameter(
     new XODSubscriptionUpdateMessage::Parameter(*cache, subscription, notification));
   Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
-  if (!enqueueAndWait(m_messageSync, new XODSubscriptionUpdateMessage(parameter, done), done, Util::MESSAGE_PRIO_DATA,
-                      "fetchData", m_waitLimitMs.load()))
+  if (!m_messageSync.enqueueAndWait(new XODSubscriptionUpdateMessage(parameter, done), Util::MESSAGE_PRIO_DATA, *done,
+                                    m_waitLimitMs.load(), "fetchData", " Could not enqueue message!"))
   {
     return false;
   }
@@ -144,8 +118,9 @@ bool MappingServiceSubscrTrigger::checkTarget(JSONDataCache::JSONDataCache& cach
   ZUNO_LOG_TRACE << "verifyObjectExists using EventQueue" << '\n';
   const Poco::SharedPtr<bool> result(new bool(false));
   Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
-  if (!enqueueAndWait(m_messageSync, new XODSubscriptionVerifyMessage(cache, url, done, result), done,
-                      Util::MESSAGE_PRIO_SUBSCRIPTION_CHECK, "verifySubscriptionDest", m_waitLimitMs.load()))
+  if (!m_messageSync.enqueueAndWait(new XODSubscriptionVerifyMessage(cache, url, done, result),
+                                    Util::MESSAGE_PRIO_SUBSCRIPTION_CHECK, *done, m_waitLimitMs.load(),
+                                    "verifySubscriptionDest", " Could not enqueue message!"))
   {
     return false;
   }

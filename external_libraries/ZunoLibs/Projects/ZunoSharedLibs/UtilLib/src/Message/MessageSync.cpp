@@ -1,5 +1,7 @@
 #include "Message/MessageSync.h"
 
+#include "Logging/Log.h"
+
 namespace Zuno {
 namespace Util {
 
@@ -43,6 +45,23 @@ Poco::Thread::TID MessageSync::getWorkerTID() const
 bool MessageSync::enqueueDataMessage(DataMessageBase* message, MESSAGE_PRIO priority)
 {
   return m_worker.enqueueDataMessage(message, priority);
+}
+
+bool MessageSync::enqueueAndWait(DataMessageBase* message, MESSAGE_PRIO priority, Poco::SynchronizedObject& done,
+                                 long limitMs, const char* operation, const char* refusal)
+{
+  if (!enqueueDataMessage(message, priority))
+  {
+    message->release();
+    ZUNO_LOG_WARNING << operation << refusal << '\n';
+    return false;
+  }
+  if (!done.tryWait(limitMs))
+  {
+    ZUNO_LOG_ERROR << operation << " No answer of the data thread within " << limitMs << " ms!" << '\n';
+    return false;
+  }
+  return true;
 }
 
 }  // namespace Util

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Poco/SynchronizedObject.h>
 #include <Poco/Thread.h>
 
 #include "Message/DataMessageWorker.h"
@@ -39,6 +40,14 @@ public:
   /// True when queued (the caller's reference passes to the queue); false when the queue is
   /// closed (the message stays the caller's).
   bool enqueueDataMessage(DataMessageBase* message, MESSAGE_PRIO priority);
+  /// Queues the message and waits until the data thread has run or discarded it (done is
+  /// notified), at most limitMs. The caller's reference passes to the queue. False, with the
+  /// warning line operation + refusal, when the queue refuses it (the reference is released
+  /// here), and with the error line "<operation> No answer of the data thread within N ms!"
+  /// when no answer came in time (the message keeps what it works on; its late result goes
+  /// nowhere). Never call it on the data thread.
+  bool enqueueAndWait(DataMessageBase* message, MESSAGE_PRIO priority, Poco::SynchronizedObject& done, long limitMs,
+                      const char* operation, const char* refusal);
 
   /// The queue-critical flag that senders read before they queue: raised while the queue is at
   /// its critical fill level. Nothing sets the marks in this program, so it stays lowered
