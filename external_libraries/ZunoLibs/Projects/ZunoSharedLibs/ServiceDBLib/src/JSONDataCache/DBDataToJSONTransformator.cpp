@@ -258,11 +258,5 @@ bool DBDataToJSONTransformator::transformStoredXObjectToJSONObject(const DBData:
     [&lookup](const Var& reference) { return lookup(reference.extract<std::string>()); }, names);
 }
 
-bool DBDataToJSONTransformator::handleAttributeValue(DBData::AttributeType type, const std::string& name, bool isArray,
-                                                     const Var& value, int level, Var& result)
-{
-  return writeValue(type, name, isArray, value, level, result, &selectedReference);
-}
-
 }  // namespace JSONDataCache
 }  // namespace Zuno

@@ -55,9 +55,6 @@ public:
   static bool transformStoredXObjectToJSONObject(const DBData::XObject& object, Poco::JSON::Object& target, int level,
                                                  const StoredObjectLookup& lookup,
                                                  const std::vector<std::string>* names = nullptr);
-  /// Whether the value is written under its name, and as what.
-  static bool handleAttributeValue(DBData::AttributeType type, const std::string& name, bool isArray,
-                                   const Poco::Dynamic::Var& value, int level, Poco::Dynamic::Var& result);
 };
 
 }  // namespace JSONDataCache

@@ -805,10 +805,13 @@ HTTPStatus JSONDataCache::queryCacheResource(const RequestBase& request, Answer&
   // objects are read in place and only what the query reads of them is written into JSON;
   // otherwise (a dangling reference, data a copy cannot be made of) the copies are made, with
   // their pruning and their lines.
-  XObjects stored;
-  const bool inPlace = found && selectStoredInPlace(ids, level, stored);
-  XObjects objects = found && !inPlace ? selectXObjectsByIds(ids, level) : XObjects();
-  const std::size_t count = inPlace ? stored.size() : objects.size();
+  XObjects objects;
+  const bool inPlace = found && selectStoredInPlace(ids, level, objects);
+  if (found && !inPlace)
+  {
+    objects = selectXObjectsByIds(ids, level);  // also drops what the in-place selection took
+  }
+  const std::size_t count = objects.size();
   if (!found || (!searched && count == 0))
   {
     ZUNO_LOG_INFO << "Selection of Elements for Resource " << quotedPath(request.getUrlPath(), false) << " returned "
@@ -820,7 +823,7 @@ HTTPStatus JSONDataCache::queryCacheResource(const RequestBase& request, Answer&
     Poco::JSON::Object::Ptr paging;
     if (inPlace)
     {
-      StoredObjects source(stored, level, [this](const std::string& uuid) { return m_cache.get(uuid).get(); });
+      StoredObjects source(objects, level, [this](const std::string& uuid) { return m_cache.get(uuid).get(); });
       if (source.size() != 0)
       {
         QueryFilterJSON::filterCollectionByQuery(source, request, *data, paging);

@@ -80,7 +80,7 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
   }
 
   qev::MutexLock lock(m_mutex);
-  if (result.isNull() || stamp != m_changeCount || !sendUpdateLocked(result, stamp))
+  if (result.isNull() || stamp != m_changeCount || !sendUpdateLocked(result))
   {
     ZUNO_LOG_DEBUG << "subscribedDataChanged" << ": can't send update directly - forward it to scheduler" << '\n';
     scheduleLocked();
@@ -104,8 +104,9 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
       ZUNO_LOG_WARNING << "tryToSendUpdate" << ": subscription is not fully initialised yet." << '\n';
       return false;
     }
+    // Parked data is always of the newest change: a change drops it.
     data.swap(m_pendingData);
-    stamp = data.isNull() ? m_changeCount : m_pendingStamp;
+    stamp = m_changeCount;
   }
   if (data.isNull())
   {
@@ -120,7 +121,7 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
     ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": a newer change came while loading - data dropped." << '\n';
     return !m_updatePending;
   }
-  return sendUpdateLocked(data, stamp);
+  return sendUpdateLocked(data);
 }
 
 bool OnChangeSubscriptionObject::isNewNotification(const NotificationPtr& data) const
@@ -132,7 +133,7 @@ bool OnChangeSubscriptionObject::isNewNotification(const NotificationPtr& data) 
 bool OnChangeSubscriptionObject::sendUpdate(NotificationPtr data)
 {
   qev::MutexLock lock(m_mutex);
-  return sendUpdateLocked(data, m_changeCount);
+  return sendUpdateLocked(data);
 }
 
 bool OnChangeSubscriptionObject::isNewNotificationLocked(const NotificationPtr& data) const
@@ -150,7 +151,7 @@ bool OnChangeSubscriptionObject::isNewNotificationLocked(const NotificationPtr& 
   }
 }
 
-bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data, std::uint64_t stamp)
+bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data)
 {
   if (!m_updatePending)
   {
@@ -164,7 +165,6 @@ bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data, s
   if (!canSendNowLocked())
   {
     m_pendingData = data;
-    m_pendingStamp = stamp;
     ZUNO_LOG_DEBUG << "sendUpdate" << ": can't send now - keep scheduled." << '\n';
     return false;
   }

@@ -54,16 +54,16 @@ private:
   void handleNewScheduler() const override QEV_REQUIRES(m_mutex) {}
 
   bool isNewNotificationLocked(const NotificationPtr& data) const QEV_REQUIRES(m_mutex);
-  /// sendUpdate for data of the newest change (stamp: that change's count).
-  bool sendUpdateLocked(const NotificationPtr& data, std::uint64_t stamp) QEV_REQUIRES(m_mutex);
+  /// sendUpdate for data of the newest change.
+  bool sendUpdateLocked(const NotificationPtr& data) QEV_REQUIRES(m_mutex);
 
   const Poco::Clock::ClockDiff m_updateLimit;
   const Comparison m_comparison;
   bool m_updatePending QEV_GUARDED_BY(m_mutex) = false;
+  /// Data of the newest change, parked while the update limit runs; a new change drops it.
   NotificationPtr m_pendingData QEV_GUARDED_BY(m_mutex);
-  /// Changes reported so far, and the change whose data m_pendingData is.
+  /// Changes reported so far.
   std::uint64_t m_changeCount QEV_GUARDED_BY(m_mutex) = 0;
-  std::uint64_t m_pendingStamp QEV_GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace Service
