@@ -93,7 +93,8 @@ bool ClientConnectionManager::addConnection(const ClientConnectionInformation& i
     const auto inserted = m_connections.emplace(key, information);
     if (inserted.second)
     {
-      std::uint32_t& ofHost = m_connectionsPerHost[host];
+      const auto found = m_connectionsPerHost.find(host);
+      const std::uint32_t ofHost = found != m_connectionsPerHost.end() ? found->second : 0;
       if (m_connections.size() > m_maxConnectionCountTotal)
       {
         outcome = Outcome::TotalLimit;
@@ -104,15 +105,11 @@ bool ClientConnectionManager::addConnection(const ClientConnectionInformation& i
       }
       if (outcome == Outcome::Admitted)
       {
-        ++ofHost;
+        ++m_connectionsPerHost[host];
       }
       else
       {
         m_connections.erase(inserted.first);
-        if (ofHost == 0)
-        {
-          m_connectionsPerHost.erase(host);
-        }
       }
       m_connectionCount.store(m_connections.size());
     }

@@ -81,7 +81,7 @@ void XODDataMessage::prepareTagged(const Command::HttpResponse& answer, bool hea
   {
     if (Net::ZunoHttpCacheHandler::handleRequest(m_request, m_response, answer))
     {
-      prepareHeaderOnly();
+      m_delivery = Delivery::Header;
       return;
     }
     prepare(answer, headerOnly);
@@ -95,7 +95,7 @@ void XODDataMessage::prepareTagged(const Command::HttpResponse& answer, bool hea
   if (Net::ZunoHttpCacheHandler::handleRequest(m_request, m_response, rendered.data(),
                                                static_cast<unsigned int>(rendered.size())))
   {
-    prepareHeaderOnly();
+    m_delivery = Delivery::Header;
     return;
   }
   answer.prepareHeader(m_response);
@@ -106,26 +106,16 @@ void XODDataMessage::prepareTagged(const Command::HttpResponse& answer, bool hea
   m_delivery = headerOnly ? Delivery::HeaderWithBodyLength : Delivery::HeaderAndBody;
 }
 
-void XODDataMessage::prepareHeaderOnly()
-{
-  m_delivery = Delivery::Header;
-}
-
 void XODDataMessage::deliver()
 {
   switch (m_delivery)
   {
   case Delivery::Nothing:
-    if (m_processed)
-    {
-      Command::HttpResponse::createError(Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, "")
-        .send(m_response, m_encoder, false);
-    }
-    else
-    {
-      Command::HttpResponse::createError(Poco::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE, "")
-        .send(m_response, m_encoder, false);
-    }
+    // Processed without an answer: it failed; not processed: the data thread did not take it.
+    Command::HttpResponse::createError(m_processed ? Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR
+                                                   : Poco::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE,
+                                       "")
+      .send(m_response, m_encoder, false);
     return;
   case Delivery::Header:
     m_response.send();

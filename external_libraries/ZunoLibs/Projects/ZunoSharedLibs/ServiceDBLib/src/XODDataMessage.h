@@ -73,8 +73,6 @@ public:
   /// The same for a GET or HEAD answer, with its entity tag; only the header (304) when the
   /// request's "If-None-Match" names that tag.
   void prepareTagged(const Command::HttpResponse& answer, bool headerOnly);
-  /// The header as the server response holds it, without a body (304).
-  void prepareHeaderOnly();
 
 protected:
   ~XODDataMessage() override;

@@ -16,6 +16,7 @@
 #include <Poco/Timestamp.h>
 
 #include "Http/ConnectionSession.h"
+#include "Http/RequestConnection.h"
 #include "ServerSocketImpl.h"
 
 namespace Zuno {
@@ -78,6 +79,7 @@ HTTPServerConnection::HTTPServerConnection(const Poco::Net::StreamSocket& socket
   , m_params(std::move(params))
   , m_handlers(std::move(handlers))
   , m_connections(connections)
+  , m_deadlines(dynamic_cast<ServerSocketImpl*>(this->socket().impl()))
 {
   m_connections.serverStopped += Poco::delegate(this, &HTTPServerConnection::onServerStopped);
 }
@@ -123,20 +125,19 @@ void HTTPServerConnection::run()
   ConnectionSession session(socket(), m_params);
   // An answer to a client that reads nothing holds the thread this long at the most.
   socket().setSendTimeout(m_params->getTimeout());
-  auto* connection = dynamic_cast<ServerSocketImpl*>(socket().impl());
   // The first head is due a header time-out after the connection's start, the wait for its
   // first byte included; a later one from its first byte on.
-  if (connection != nullptr)
+  if (m_deadlines != nullptr)
   {
-    connection->setReceiveDeadline(Poco::Timestamp() + m_params->getHeaderTimeout());
+    m_deadlines->setReceiveDeadline(Poco::Timestamp() + m_params->getHeaderTimeout());
   }
   bool first = true;
   Next next = Next::Drop;
   while (!stopped() && session.hasMoreRequests())
   {
-    if (!first && connection != nullptr)
+    if (!first && m_deadlines != nullptr)
     {
-      connection->setReceiveDeadline(Poco::Timestamp() + m_params->getHeaderTimeout());
+      m_deadlines->setReceiveDeadline(Poco::Timestamp() + m_params->getHeaderTimeout());
     }
     first = false;
     next = serveRequest(session);
@@ -149,9 +150,9 @@ void HTTPServerConnection::run()
   {
     return;  // the socket went on to a WebSocket
   }
-  if (connection != nullptr)
+  if (m_deadlines != nullptr)
   {
-    connection->clearReceiveDeadline();
+    m_deadlines->clearReceiveDeadline();
   }
   if (next == Next::Close)
   {
@@ -228,9 +229,9 @@ HTTPServerConnection::Next HTTPServerConnection::serveRequest(ConnectionSession&
   {
     return Next::Drop;
   }
-  if (auto* connection = dynamic_cast<ServerSocketImpl*>(socket().impl()))
+  if (m_deadlines != nullptr)
   {
-    connection->clearReceiveDeadline();
+    m_deadlines->clearReceiveDeadline();
   }
   const Answer::HTTPStatus refused = checkHead(*request);
   if (refused != Answer::HTTP_OK)
@@ -287,10 +288,10 @@ HTTPServerConnection::Next HTTPServerConnection::serveRequest(ConnectionSession&
   {
     return Next::Close;
   }
-  return dropRestOfBody(*request, session) ? Next::Request : Next::Close;
+  return dropRestOfBody(*request) ? Next::Request : Next::Close;
 }
 
-bool HTTPServerConnection::dropRestOfBody(Poco::Net::HTTPServerRequestImpl& request, ConnectionSession& session)
+bool HTTPServerConnection::dropRestOfBody(Poco::Net::HTTPServerRequestImpl& request)
 {
   // Without a length and without chunks a request has no body (RFC 9112, 6.3).
   if (!request.hasContentLength() && !request.getChunkedTransferEncoding())
@@ -298,7 +299,7 @@ bool HTTPServerConnection::dropRestOfBody(Poco::Net::HTTPServerRequestImpl& requ
     return true;
   }
   const ReceiveDeadline deadline(socket().impl(), m_params->getBodyTimeout());
-  std::istream& body = session.chunkedBody() != nullptr ? *session.chunkedBody() : request.stream();
+  std::istream& body = RequestConnection::bodyOf(request);
   char buffer[8192];
   std::size_t dropped = 0;
   while (dropped <= DROPPED_BODY_LIMIT && (body.read(buffer, sizeof(buffer)) || body.gcount() > 0))

@@ -25,6 +25,7 @@ namespace Zuno {
 namespace Net {
 
 class ConnectionSession;
+class ServerSocketImpl;
 
 /// One client connection of a web-interface HTTP server, served from its start to its close on
 /// one worker thread of the server's pool: its requests are read and handed to the request
@@ -82,7 +83,7 @@ private:
 
   Next serveRequest(ConnectionSession& session) QEV_EXCLUDES(m_mutex);
   /// What the handler left of a kept-alive request's body; false when it could not all go.
-  bool dropRestOfBody(Poco::Net::HTTPServerRequestImpl& request, ConnectionSession& session);
+  bool dropRestOfBody(Poco::Net::HTTPServerRequestImpl& request);
   void linger();
   static void sendError(Poco::Net::HTTPServerSession& session, Poco::Net::HTTPResponse::HTTPStatus status);
   void onServerStopped(const bool& abortCurrent) QEV_EXCLUDES(m_mutex);
@@ -91,6 +92,8 @@ private:
   ServerParams::Ptr m_params;
   Poco::Net::HTTPRequestHandlerFactory::Ptr m_handlers;
   HTTPServerConnectionFactory& m_connections;
+  /// The socket as the one whose receive deadlines bound each phase; null for another kind.
+  ServerSocketImpl* const m_deadlines;
   qev::Mutex m_mutex;
   bool m_stopped QEV_GUARDED_BY(m_mutex) = false;
   bool m_busy QEV_GUARDED_BY(m_mutex) = false;
