@@ -17,15 +17,6 @@ bool OEMDispatcher::hostLogListens()
   return logListeners.load(std::memory_order_relaxed) > 0;
 }
 
-void OEMDispatcher::forgetLogListenersLocked()
-{
-  const auto found = m_callbacks.find(CALLBACK_ID_LOG_MESSAGE);
-  if (found != m_callbacks.end())
-  {
-    logListeners.fetch_sub(static_cast<long>(found->second.size()));
-  }
-}
-
 OEMDispatcher::OEMDispatcher() : OEMDispatcherAsyncCallDefinitions(this)
 {
   // The shared null context must outlive every dispatcher, also one held in a static.
@@ -45,9 +36,7 @@ OEMDispatcher::~OEMDispatcher()
     // of the destruction.
   }
   stopLogThread();
-  std::lock_guard<std::mutex> lock(m_tableMutex);
-  forgetLogListenersLocked();
-  m_callbacks.clear();
+  clearCallbacks();
 }
 
 bool OEMDispatcher::argumentsValid(const void* context, const void* callback, const char* operation)
@@ -125,7 +114,12 @@ std::uint32_t OEMDispatcher::unregisterCallback(CallbackID_t id, const void* con
 void OEMDispatcher::clearCallbacks()
 {
   std::lock_guard<std::mutex> lock(m_tableMutex);
-  forgetLogListenersLocked();
+  // Its log-message callbacks no longer count.
+  const auto logCallbacks = m_callbacks.find(CALLBACK_ID_LOG_MESSAGE);
+  if (logCallbacks != m_callbacks.end())
+  {
+    logListeners.fetch_sub(static_cast<long>(logCallbacks->second.size()));
+  }
   m_callbacks.clear();
 }
 

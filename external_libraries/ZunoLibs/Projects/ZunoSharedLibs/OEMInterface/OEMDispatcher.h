@@ -64,8 +64,6 @@ public:
 private:
   // False, with the error line for the host, when the context or the callback is null.
   bool argumentsValid(const void* context, const void* callback, const char* operation);
-  // The table is dropped: its log-message callbacks no longer count. Under m_tableMutex.
-  void forgetLogListenersLocked();
 
   std::mutex m_tableMutex;
   std::map<CallbackID_t, std::vector<UntypedCallbackEntry>> m_callbacks;

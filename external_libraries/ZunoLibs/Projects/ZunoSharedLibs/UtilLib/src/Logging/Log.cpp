@@ -20,9 +20,8 @@ struct LogState
   Poco::AutoPtr<Poco::Logger> logger;
   std::atomic<Poco::Logger*> current{nullptr};
   std::atomic<int> storedLevel{Poco::Message::PRIO_INFORMATION};
+  // Set once, before configured is raised, and never changed afterwards.
   Poco::AutoPtr<CompoundLogChannel> fanOut;
-  // The fan-out once it is the root logger's channel; never changes afterwards.
-  std::atomic<CompoundLogChannel*> rootFanOut{nullptr};
   std::atomic<bool> configured{false};
 };
 
@@ -73,14 +72,14 @@ int Log::GetLogLevel()
 
 bool Log::IsLogLevelActive(Poco::Message::Priority priority)
 {
-  if (GetLogLevel() < static_cast<int>(priority))
+  auto& s = state();
+  Poco::Logger* const own = s.current.load();
+  if ((own != nullptr ? *own : Poco::Logger::root()).getLevel() < static_cast<int>(priority))
   {
     return false;
   }
-  auto& s = state();
   // A logger of SetLogger's has channels of its own: its lines are built as the level says.
-  const CompoundLogChannel* fanOut = s.current.load() == nullptr ? s.rootFanOut.load() : nullptr;
-  return fanOut == nullptr || fanOut->takes(priority);
+  return own != nullptr || !s.configured.load() || s.fanOut->takes(priority);
 }
 
 void Log::SetLogger(Poco::AutoPtr<Poco::Logger>& logger, bool /*flag*/)
@@ -114,7 +113,6 @@ void Log::ConfigureLogging(const std::string& component)
       s.fanOut->addChannel(Poco::AutoPtr<Poco::Channel>(new OEMLogOutputChannel()));
       root.setChannel(s.fanOut);
       root.setLevel(s.storedLevel.load());
-      s.rootFanOut.store(s.fanOut.get());
       s.configured.store(true);
     }
   }

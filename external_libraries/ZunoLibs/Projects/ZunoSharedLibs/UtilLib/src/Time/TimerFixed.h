@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <Poco/AutoPtr.h>
 #include <Poco/Clock.h>
 #include <Poco/Event.h>
