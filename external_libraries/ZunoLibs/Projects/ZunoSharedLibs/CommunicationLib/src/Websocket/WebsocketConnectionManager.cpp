@@ -327,7 +327,6 @@ WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Po
   ZUNO_LOG_DEBUG << "Bind event handler for connection '" << peerAddressText(*connection) << "'." << '\n';
   {
     qev::MutexLock lock(m_messageQueueMutex);
-    m_bound.insert(connection->impl());
     m_messageQueues.erase(*connection);
     m_messageQueues.emplace(*connection, OutgoingQueue(record));
     m_commands.push_back(Command{Command::BIND, *connection, record, received, 0});
@@ -435,8 +434,8 @@ void WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& s
     bool bound = false;
     {
       qev::MutexLock lock(m_messageQueueMutex);
-      std::string rest = unbindLocked(socket);
-      bound = m_bound.erase(socket.impl()) != 0;
+      std::string rest;
+      bound = unbindLocked(socket, rest);
       if (bound)
       {
         m_commands.push_back(Command{Command::END, socket, nullptr, std::move(rest), closeStatus});
@@ -454,13 +453,12 @@ void WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& s
   }
 }
 
-std::string WebsocketConnectionManager::unbindLocked(const Poco::Net::WebSocket& socket)
+bool WebsocketConnectionManager::unbindLocked(const Poco::Net::WebSocket& socket, std::string& rest)
 {
-  std::string rest;
   const auto it = m_messageQueues.find(socket);
   if (it == m_messageQueues.end())
   {
-    return rest;
+    return false;
   }
   // Only the first frame can be one whose start is out (the reactor takes it next).
   if (!it->second.frames.empty() && it->second.frames.front().rest)
@@ -468,7 +466,7 @@ std::string WebsocketConnectionManager::unbindLocked(const Poco::Net::WebSocket&
     rest = std::move(it->second.frames.front().payload);
   }
   m_messageQueues.erase(it);
-  return rest;
+  return true;
 }
 
 bool WebsocketConnectionManager::findWebsocketData(const Poco::Net::WebSocket& socket,
@@ -704,7 +702,7 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
     {
       qev::MutexLock lock(m_messageQueueMutex);
       const auto found = m_messageQueues.find(socket);
-      if (m_bound.count(socket.impl()) == 0 || found == m_messageQueues.end())
+      if (found == m_messageQueues.end())
       {
         lock.unlock();
         ZUNO_LOG_WARNING << "Can not find ConnectionData for Websocket " << peerAddressText(socket)
@@ -1289,8 +1287,7 @@ void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags 
   std::string rest;
   {
     qev::MutexLock lock(m_messageQueueMutex);
-    rest = unbindLocked(socket);
-    m_bound.erase(socket.impl());
+    unbindLocked(socket, rest);
   }
   endChannel(channel, closeStatus(flags), rest);
   if (registered)

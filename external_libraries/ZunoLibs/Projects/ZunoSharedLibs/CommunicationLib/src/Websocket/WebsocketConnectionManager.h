@@ -77,8 +77,8 @@ class ClientConnectionManager;
 /// event is raised on the thread that removes it). No consumer code runs on the reactor thread,
 /// and delegates run with no lock of this object held. Locks, in the order they may nest:
 /// m_surveillanceMutex (surveillance schedule), then m_connectionDataMutex (the connection
-/// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, which sockets
-/// are bound, the reactor's commands). None is held across a socket read or a reactor write; a
+/// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, one per bound
+/// socket, the reactor's commands). None is held across a socket read or a reactor write; a
 /// sender's write at once happens under m_messageQueueMutex, which keeps the reactor's writes
 /// and the removals of that socket out meanwhile and never waits on the peer. The
 /// admission check of an ordinary client asks the client connection manager for the client
@@ -264,8 +264,9 @@ private:
   /// The trace line of a frame going out.
   static void logSending(const WebsocketData& record, const MessageFrame& frame);
   /// Takes the socket's queue out and drops its frames, but for the rest of a frame whose start
-  /// is out, which it returns (to go before the CLOSE frame).
-  std::string unbindLocked(const Poco::Net::WebSocket& socket) QEV_REQUIRES(m_messageQueueMutex);
+  /// is out, which goes to rest (to go before the CLOSE frame). False when the socket has no
+  /// queue (it is not bound).
+  bool unbindLocked(const Poco::Net::WebSocket& socket, std::string& rest) QEV_REQUIRES(m_messageQueueMutex);
   /// Removes the socket's connection: close event, then the steps the flags name. False when
   /// it is not registered.
   bool removeConnection(const Poco::Net::WebSocket& socket, RemovalFlags flags)
@@ -324,9 +325,9 @@ private:
   /// Identities of ordinary clients whose upgrade is being performed outside the lock.
   std::multiset<Identity> m_pendingUpgrades QEV_GUARDED_BY(m_connectionDataMutex);
   qev::Mutex m_messageQueueMutex;
+  /// One queue per socket the reactor watches (or is asked to); a frame for any other socket is
+  /// dropped.
   std::map<Poco::Net::WebSocket, OutgoingQueue> m_messageQueues QEV_GUARDED_BY(m_messageQueueMutex);
-  /// Sockets the reactor watches (or is asked to); a frame for any other socket is dropped.
-  std::set<const Poco::Net::SocketImpl*> m_bound QEV_GUARDED_BY(m_messageQueueMutex);
   std::vector<Command> m_commands QEV_GUARDED_BY(m_messageQueueMutex);
   PipeSocket m_wakeUpSocket;
   /// A wake-up byte is in the pipe (or on its way): at most one at a time.
