@@ -677,7 +677,7 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
   }
   for (const auto& record : pings)
   {
-    sendFrame(*record->websocket, MessageFrame{std::string(), FLAGS_PING});
+    sendFrame(*record->websocket, FLAGS_PING, std::string());
   }
   for (const auto& removal : removals)
   {
@@ -689,10 +689,10 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
 
 void WebsocketConnectionManager::sendMessage(const Poco::Net::WebSocket& socket, const std::string& text)
 {
-  sendFrame(socket, MessageFrame{text, FLAGS_TEXT});
+  sendFrame(socket, FLAGS_TEXT, text);
 }
 
-void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, const MessageFrame& frame)
+void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, int flags, const std::string& payload)
 {
   try
   {
@@ -714,9 +714,9 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
       {
         return;
       }
-      if (queue.bytes + frame.payload.size() > m_limits.maxQueuedBytes)
+      if (queue.bytes + payload.size() > m_limits.maxQueuedBytes)
       {
-        overflow = queue.bytes + frame.payload.size();
+        overflow = queue.bytes + payload.size();
         queue.overflowed = true;
         queue.frames.clear();
         queue.bytes = 0;
@@ -726,8 +726,8 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
         // Nothing of this socket waits or is being written: the frame goes out at once, without
         // a turn of the reactor. The write does not wait, and the lock keeps removals and the
         // reactor's writes of this socket out meanwhile.
-        logSending(*queue.record, frame);
-        std::string wire = WebsocketFrameCodec::encode(frame.flags, frame.payload.data(), frame.payload.size());
+        logSending(*queue.record, flags, payload);
+        std::string wire = WebsocketFrameCodec::encode(flags, payload.data(), payload.size());
         const std::size_t sent = sendAtOnce(socket.impl()->sockfd(), wire);
         if (sent == wire.size())
         {
@@ -739,20 +739,20 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
           // The rest waits for the reactor as the first frame, before anything queued later.
           wire.erase(0, sent);
           queue.bytes += wire.size();
-          queue.frames.push_back(MessageFrame{std::move(wire), frame.flags, true});
+          queue.frames.push_back(MessageFrame{std::move(wire), flags, true});
         }
         else
         {
           // Full or failed: the reactor writes it when the socket takes it, or meets the failure.
-          queue.bytes += frame.payload.size();
-          queue.frames.push_back(frame);
+          queue.bytes += payload.size();
+          queue.frames.push_back(MessageFrame{payload, flags});
         }
         arm = true;
       }
       else
       {
-        queue.frames.push_back(frame);
-        queue.bytes += frame.payload.size();
+        queue.frames.push_back(MessageFrame{payload, flags});
+        queue.bytes += payload.size();
         arm = !queue.armed;
       }
       if (arm)
@@ -806,14 +806,14 @@ std::size_t WebsocketConnectionManager::sendAtOnce(int descriptor, const std::st
   return sent;
 }
 
-void WebsocketConnectionManager::logSending(const WebsocketData& record, const MessageFrame& frame)
+void WebsocketConnectionManager::logSending(const WebsocketData& record, int flags, const std::string& payload)
 {
-  if (frame.flags == FLAGS_TEXT)
+  if (flags == FLAGS_TEXT)
   {
-    ZUNO_LOG_TRACE << "Websocket sending to " << peerText(record) << ": " << Header::loggableJsonText(frame.payload)
+    ZUNO_LOG_TRACE << "Websocket sending to " << peerText(record) << ": " << Header::loggableJsonText(payload)
                    << '\n';
   }
-  else if (frame.flags == FLAGS_PING || frame.flags == FLAGS_PONG)
+  else if (flags == FLAGS_PING || flags == FLAGS_PONG)
   {
     ZUNO_LOG_TRACE << "Websocket sending Ping/Pong frame to " << peerText(record) << '\n';
   }
@@ -1143,7 +1143,7 @@ void WebsocketConnectionManager::handleReceived(Channel& channel, std::vector<We
       case WebsocketFrameCodec::PING:
         ZUNO_LOG_TRACE << "WebSocket PING was received from " << peerText(*channel.record)
                        << " with data: " << item.payload << '\n';
-        sendFrame(socket, MessageFrame{item.payload, FLAGS_PONG});
+        sendFrame(socket, FLAGS_PONG, item.payload);
         break;
       case WebsocketFrameCodec::PONG:
         ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerText(*channel.record) << " with data : " << item.payload
@@ -1264,7 +1264,7 @@ bool WebsocketConnectionManager::takeFrame(Channel& channel)
     channel.out = std::move(frame.payload);  // logged when its start went out
     return true;
   }
-  logSending(*channel.record, frame);
+  logSending(*channel.record, frame.flags, frame.payload);
   channel.out = WebsocketFrameCodec::encode(frame.flags, frame.payload.data(), frame.payload.size());
   return true;
 }

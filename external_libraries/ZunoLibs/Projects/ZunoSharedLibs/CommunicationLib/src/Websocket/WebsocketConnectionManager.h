@@ -257,12 +257,14 @@ private:
   WebSocketProxy registerConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection, long pingTimeoutMs,
                                     std::optional<Identity>* upgrade, const std::string& received)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  /// Queues a copy of the frame and asks the reactor to write. Never throws.
-  void sendFrame(const Poco::Net::WebSocket& socket, const MessageFrame& frame) QEV_EXCLUDES(m_messageQueueMutex);
+  /// Sends one final frame (header byte flags) with the payload, at once or through the queue
+  /// (see the class comment). Never throws.
+  void sendFrame(const Poco::Net::WebSocket& socket, int flags, const std::string& payload)
+    QEV_EXCLUDES(m_messageQueueMutex);
   /// Writes as much of the wire bytes as the socket takes now; the count written.
   static std::size_t sendAtOnce(int descriptor, const std::string& wire);
   /// The trace line of a frame going out.
-  static void logSending(const WebsocketData& record, const MessageFrame& frame);
+  static void logSending(const WebsocketData& record, int flags, const std::string& payload);
   /// Takes the socket's queue out and drops its frames, but for the rest of a frame whose start
   /// is out, which goes to rest (to go before the CLOSE frame). False when the socket has no
   /// queue (it is not bound).
