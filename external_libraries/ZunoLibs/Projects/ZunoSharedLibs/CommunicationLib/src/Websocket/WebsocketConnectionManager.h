@@ -119,7 +119,6 @@ public:
     long writeTimeoutMs = 10000;
   };
 
-  /// One outgoing frame; flags is the frame's first header byte (FIN bit and opcode).
   /// One outgoing frame; flags is the frame's first header byte (FIN bit and opcode). With rest
   /// set, payload holds the wire bytes still to go of a frame whose start a sender wrote.
   struct MessageFrame
