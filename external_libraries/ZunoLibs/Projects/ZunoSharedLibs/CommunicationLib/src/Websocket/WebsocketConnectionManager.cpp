@@ -469,19 +469,6 @@ bool WebsocketConnectionManager::unbindLocked(const Poco::Net::WebSocket& socket
   return true;
 }
 
-bool WebsocketConnectionManager::findWebsocketData(const Poco::Net::WebSocket& socket,
-                                                   Poco::SharedPtr<WebsocketData>& out) const
-{
-  qev::MutexLock lock(m_connectionDataMutex);
-  const auto it = m_connectionData.find(socket.impl());
-  if (it == m_connectionData.end())
-  {
-    return false;
-  }
-  out = it->second;
-  return !out.isNull();
-}
-
 bool WebsocketConnectionManager::isRegistered(const WebsocketData& record) const
 {
   qev::MutexLock lock(m_connectionDataMutex);

@@ -272,8 +272,6 @@ private:
   /// it is not registered.
   bool removeConnection(const Poco::Net::WebSocket& socket, RemovalFlags flags)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  bool findWebsocketData(const Poco::Net::WebSocket& socket, Poco::SharedPtr<WebsocketData>& out) const
-    QEV_EXCLUDES(m_connectionDataMutex);
   /// Whether the record is (still) the registered one of its socket.
   bool isRegistered(const WebsocketData& record) const QEV_EXCLUDES(m_connectionDataMutex);
   /// Whether a registered connection has the client identity on the server port; the scan
