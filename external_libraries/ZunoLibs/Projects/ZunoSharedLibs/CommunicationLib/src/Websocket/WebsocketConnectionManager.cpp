@@ -277,9 +277,16 @@ WebSocketProxy WebsocketConnectionManager::addConnection(Poco::SharedPtr<Poco::N
 WebSocketProxy WebsocketConnectionManager::acceptConnection(Poco::Net::HTTPServerRequest& request,
                                                             Poco::Net::HTTPServerResponse& response, long pingTimeoutMs)
 {
+  return upgradeConnection(request, response, pingTimeoutMs, nullptr);
+}
+
+WebSocketProxy WebsocketConnectionManager::upgradeConnection(Poco::Net::HTTPServerRequest& request,
+                                                             Poco::Net::HTTPServerResponse& response,
+                                                             long pingTimeoutMs, std::optional<Identity>* upgrade)
+{
   const std::string received = takeReceivedBytes(request);
   Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
-  return registerConnection(socket, pingTimeoutMs, nullptr, received);
+  return registerConnection(socket, pingTimeoutMs, upgrade, received);
 }
 
 WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection,
@@ -370,9 +377,7 @@ bool WebsocketConnectionManager::addLimitedConnection(const ClientConnectionInfo
       }
     }
   } pending{*this, identity};
-  const std::string received = takeReceivedBytes(request);
-  Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
-  registerConnection(socket, 0, &pending.identity, received);
+  upgradeConnection(request, response, 0, &pending.identity);
   return true;
 }
 

@@ -256,6 +256,11 @@ private:
   WebSocketProxy registerConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection, long pingTimeoutMs,
                                     std::optional<Identity>* upgrade, const std::string& received)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  /// Performs the server handshake of the request (the bytes the client sent after it go to the
+  /// reactor) and registers the connection like registerConnection.
+  WebSocketProxy upgradeConnection(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
+                                   long pingTimeoutMs, std::optional<Identity>* upgrade)
+    QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Sends one final frame (header byte flags) with the payload, at once or through the queue
   /// (see the class comment). Never throws.
   void sendFrame(const Poco::Net::WebSocket& socket, int flags, const std::string& payload)
