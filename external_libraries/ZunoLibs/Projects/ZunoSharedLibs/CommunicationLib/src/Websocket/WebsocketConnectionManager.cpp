@@ -277,9 +277,16 @@ WebSocketProxy WebsocketConnectionManager::addConnection(Poco::SharedPtr<Poco::N
 WebSocketProxy WebsocketConnectionManager::acceptConnection(Poco::Net::HTTPServerRequest& request,
                                                             Poco::Net::HTTPServerResponse& response, long pingTimeoutMs)
 {
+  return upgradeConnection(request, response, pingTimeoutMs, nullptr);
+}
+
+WebSocketProxy WebsocketConnectionManager::upgradeConnection(Poco::Net::HTTPServerRequest& request,
+                                                             Poco::Net::HTTPServerResponse& response,
+                                                             long pingTimeoutMs, std::optional<Identity>* upgrade)
+{
   const std::string received = takeReceivedBytes(request);
   Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
-  return registerConnection(socket, pingTimeoutMs, nullptr, received);
+  return registerConnection(socket, pingTimeoutMs, upgrade, received);
 }
 
 WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection,
@@ -327,7 +334,6 @@ WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Po
   ZUNO_LOG_DEBUG << "Bind event handler for connection '" << peerAddressText(*connection) << "'." << '\n';
   {
     qev::MutexLock lock(m_messageQueueMutex);
-    m_bound.insert(connection->impl());
     m_messageQueues.erase(*connection);
     m_messageQueues.emplace(*connection, OutgoingQueue(record));
     m_commands.push_back(Command{Command::BIND, *connection, record, received, 0});
@@ -371,9 +377,7 @@ bool WebsocketConnectionManager::addLimitedConnection(const ClientConnectionInfo
       }
     }
   } pending{*this, identity};
-  const std::string received = takeReceivedBytes(request);
-  Poco::SharedPtr<Poco::Net::WebSocket> socket(new Poco::Net::WebSocket(request, response));
-  registerConnection(socket, 0, &pending.identity, received);
+  upgradeConnection(request, response, 0, &pending.identity);
   return true;
 }
 
@@ -435,8 +439,8 @@ void WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& s
     bool bound = false;
     {
       qev::MutexLock lock(m_messageQueueMutex);
-      std::string rest = unbindLocked(socket);
-      bound = m_bound.erase(socket.impl()) != 0;
+      std::string rest;
+      bound = unbindLocked(socket, rest);
       if (bound)
       {
         m_commands.push_back(Command{Command::END, socket, nullptr, std::move(rest), closeStatus});
@@ -454,13 +458,12 @@ void WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& s
   }
 }
 
-std::string WebsocketConnectionManager::unbindLocked(const Poco::Net::WebSocket& socket)
+bool WebsocketConnectionManager::unbindLocked(const Poco::Net::WebSocket& socket, std::string& rest)
 {
-  std::string rest;
   const auto it = m_messageQueues.find(socket);
   if (it == m_messageQueues.end())
   {
-    return rest;
+    return false;
   }
   // Only the first frame can be one whose start is out (the reactor takes it next).
   if (!it->second.frames.empty() && it->second.frames.front().rest)
@@ -468,20 +471,7 @@ std::string WebsocketConnectionManager::unbindLocked(const Poco::Net::WebSocket&
     rest = std::move(it->second.frames.front().payload);
   }
   m_messageQueues.erase(it);
-  return rest;
-}
-
-bool WebsocketConnectionManager::findWebsocketData(const Poco::Net::WebSocket& socket,
-                                                   Poco::SharedPtr<WebsocketData>& out) const
-{
-  qev::MutexLock lock(m_connectionDataMutex);
-  const auto it = m_connectionData.find(socket.impl());
-  if (it == m_connectionData.end())
-  {
-    return false;
-  }
-  out = it->second;
-  return !out.isNull();
+  return true;
 }
 
 bool WebsocketConnectionManager::isRegistered(const WebsocketData& record) const
@@ -679,7 +669,7 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
   }
   for (const auto& record : pings)
   {
-    sendFrame(*record->websocket, MessageFrame{std::string(), FLAGS_PING});
+    sendFrame(*record->websocket, FLAGS_PING, std::string());
   }
   for (const auto& removal : removals)
   {
@@ -691,10 +681,10 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
 
 void WebsocketConnectionManager::sendMessage(const Poco::Net::WebSocket& socket, const std::string& text)
 {
-  sendFrame(socket, MessageFrame{text, FLAGS_TEXT});
+  sendFrame(socket, FLAGS_TEXT, text);
 }
 
-void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, const MessageFrame& frame)
+void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, int flags, const std::string& payload)
 {
   try
   {
@@ -704,7 +694,7 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
     {
       qev::MutexLock lock(m_messageQueueMutex);
       const auto found = m_messageQueues.find(socket);
-      if (m_bound.count(socket.impl()) == 0 || found == m_messageQueues.end())
+      if (found == m_messageQueues.end())
       {
         lock.unlock();
         ZUNO_LOG_WARNING << "Can not find ConnectionData for Websocket " << peerAddressText(socket)
@@ -716,9 +706,9 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
       {
         return;
       }
-      if (queue.bytes + frame.payload.size() > m_limits.maxQueuedBytes)
+      if (queue.bytes + payload.size() > m_limits.maxQueuedBytes)
       {
-        overflow = queue.bytes + frame.payload.size();
+        overflow = queue.bytes + payload.size();
         queue.overflowed = true;
         queue.frames.clear();
         queue.bytes = 0;
@@ -728,8 +718,8 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
         // Nothing of this socket waits or is being written: the frame goes out at once, without
         // a turn of the reactor. The write does not wait, and the lock keeps removals and the
         // reactor's writes of this socket out meanwhile.
-        logSending(*queue.record, frame);
-        std::string wire = WebsocketFrameCodec::encode(frame.flags, frame.payload.data(), frame.payload.size());
+        logSending(*queue.record, flags, payload);
+        std::string wire = WebsocketFrameCodec::encode(flags, payload.data(), payload.size());
         const std::size_t sent = sendAtOnce(socket.impl()->sockfd(), wire);
         if (sent == wire.size())
         {
@@ -741,20 +731,20 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, c
           // The rest waits for the reactor as the first frame, before anything queued later.
           wire.erase(0, sent);
           queue.bytes += wire.size();
-          queue.frames.push_back(MessageFrame{std::move(wire), frame.flags, true});
+          queue.frames.push_back(MessageFrame{std::move(wire), flags, true});
         }
         else
         {
           // Full or failed: the reactor writes it when the socket takes it, or meets the failure.
-          queue.bytes += frame.payload.size();
-          queue.frames.push_back(frame);
+          queue.bytes += payload.size();
+          queue.frames.push_back(MessageFrame{payload, flags});
         }
         arm = true;
       }
       else
       {
-        queue.frames.push_back(frame);
-        queue.bytes += frame.payload.size();
+        queue.frames.push_back(MessageFrame{payload, flags});
+        queue.bytes += payload.size();
         arm = !queue.armed;
       }
       if (arm)
@@ -808,14 +798,14 @@ std::size_t WebsocketConnectionManager::sendAtOnce(int descriptor, const std::st
   return sent;
 }
 
-void WebsocketConnectionManager::logSending(const WebsocketData& record, const MessageFrame& frame)
+void WebsocketConnectionManager::logSending(const WebsocketData& record, int flags, const std::string& payload)
 {
-  if (frame.flags == FLAGS_TEXT)
+  if (flags == FLAGS_TEXT)
   {
-    ZUNO_LOG_TRACE << "Websocket sending to " << peerText(record) << ": " << Header::loggableJsonText(frame.payload)
+    ZUNO_LOG_TRACE << "Websocket sending to " << peerText(record) << ": " << Header::loggableJsonText(payload)
                    << '\n';
   }
-  else if (frame.flags == FLAGS_PING || frame.flags == FLAGS_PONG)
+  else if (flags == FLAGS_PING || flags == FLAGS_PONG)
   {
     ZUNO_LOG_TRACE << "Websocket sending Ping/Pong frame to " << peerText(record) << '\n';
   }
@@ -1145,7 +1135,7 @@ void WebsocketConnectionManager::handleReceived(Channel& channel, std::vector<We
       case WebsocketFrameCodec::PING:
         ZUNO_LOG_TRACE << "WebSocket PING was received from " << peerText(*channel.record)
                        << " with data: " << item.payload << '\n';
-        sendFrame(socket, MessageFrame{item.payload, FLAGS_PONG});
+        sendFrame(socket, FLAGS_PONG, item.payload);
         break;
       case WebsocketFrameCodec::PONG:
         ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerText(*channel.record) << " with data : " << item.payload
@@ -1266,7 +1256,7 @@ bool WebsocketConnectionManager::takeFrame(Channel& channel)
     channel.out = std::move(frame.payload);  // logged when its start went out
     return true;
   }
-  logSending(*channel.record, frame);
+  logSending(*channel.record, frame.flags, frame.payload);
   channel.out = WebsocketFrameCodec::encode(frame.flags, frame.payload.data(), frame.payload.size());
   return true;
 }
@@ -1289,8 +1279,7 @@ void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags 
   std::string rest;
   {
     qev::MutexLock lock(m_messageQueueMutex);
-    rest = unbindLocked(socket);
-    m_bound.erase(socket.impl());
+    unbindLocked(socket, rest);
   }
   endChannel(channel, closeStatus(flags), rest);
   if (registered)

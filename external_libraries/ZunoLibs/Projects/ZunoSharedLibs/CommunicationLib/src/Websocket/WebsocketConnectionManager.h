@@ -77,8 +77,8 @@ class ClientConnectionManager;
 /// event is raised on the thread that removes it). No consumer code runs on the reactor thread,
 /// and delegates run with no lock of this object held. Locks, in the order they may nest:
 /// m_surveillanceMutex (surveillance schedule), then m_connectionDataMutex (the connection
-/// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, which sockets
-/// are bound, the reactor's commands). None is held across a socket read or a reactor write; a
+/// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, one per bound
+/// socket, the reactor's commands). None is held across a socket read or a reactor write; a
 /// sender's write at once happens under m_messageQueueMutex, which keeps the reactor's writes
 /// and the removals of that socket out meanwhile and never waits on the peer. The
 /// admission check of an ordinary client asks the client connection manager for the client
@@ -119,7 +119,6 @@ public:
     long writeTimeoutMs = 10000;
   };
 
-  /// One outgoing frame; flags is the frame's first header byte (FIN bit and opcode).
   /// One outgoing frame; flags is the frame's first header byte (FIN bit and opcode). With rest
   /// set, payload holds the wire bytes still to go of a frame whose start a sender wrote.
   struct MessageFrame
@@ -257,21 +256,27 @@ private:
   WebSocketProxy registerConnection(Poco::SharedPtr<Poco::Net::WebSocket>& connection, long pingTimeoutMs,
                                     std::optional<Identity>* upgrade, const std::string& received)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  /// Queues a copy of the frame and asks the reactor to write. Never throws.
-  void sendFrame(const Poco::Net::WebSocket& socket, const MessageFrame& frame) QEV_EXCLUDES(m_messageQueueMutex);
+  /// Performs the server handshake of the request (the bytes the client sent after it go to the
+  /// reactor) and registers the connection like registerConnection.
+  WebSocketProxy upgradeConnection(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
+                                   long pingTimeoutMs, std::optional<Identity>* upgrade)
+    QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  /// Sends one final frame (header byte flags) with the payload, at once or through the queue
+  /// (see the class comment). Never throws.
+  void sendFrame(const Poco::Net::WebSocket& socket, int flags, const std::string& payload)
+    QEV_EXCLUDES(m_messageQueueMutex);
   /// Writes as much of the wire bytes as the socket takes now; the count written.
   static std::size_t sendAtOnce(int descriptor, const std::string& wire);
   /// The trace line of a frame going out.
-  static void logSending(const WebsocketData& record, const MessageFrame& frame);
+  static void logSending(const WebsocketData& record, int flags, const std::string& payload);
   /// Takes the socket's queue out and drops its frames, but for the rest of a frame whose start
-  /// is out, which it returns (to go before the CLOSE frame).
-  std::string unbindLocked(const Poco::Net::WebSocket& socket) QEV_REQUIRES(m_messageQueueMutex);
+  /// is out, which goes to rest (to go before the CLOSE frame). False when the socket has no
+  /// queue (it is not bound).
+  bool unbindLocked(const Poco::Net::WebSocket& socket, std::string& rest) QEV_REQUIRES(m_messageQueueMutex);
   /// Removes the socket's connection: close event, then the steps the flags name. False when
   /// it is not registered.
   bool removeConnection(const Poco::Net::WebSocket& socket, RemovalFlags flags)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  bool findWebsocketData(const Poco::Net::WebSocket& socket, Poco::SharedPtr<WebsocketData>& out) const
-    QEV_EXCLUDES(m_connectionDataMutex);
   /// Whether the record is (still) the registered one of its socket.
   bool isRegistered(const WebsocketData& record) const QEV_EXCLUDES(m_connectionDataMutex);
   /// Whether a registered connection has the client identity on the server port; the scan
@@ -324,9 +329,9 @@ private:
   /// Identities of ordinary clients whose upgrade is being performed outside the lock.
   std::multiset<Identity> m_pendingUpgrades QEV_GUARDED_BY(m_connectionDataMutex);
   qev::Mutex m_messageQueueMutex;
+  /// One queue per socket the reactor watches (or is asked to); a frame for any other socket is
+  /// dropped.
   std::map<Poco::Net::WebSocket, OutgoingQueue> m_messageQueues QEV_GUARDED_BY(m_messageQueueMutex);
-  /// Sockets the reactor watches (or is asked to); a frame for any other socket is dropped.
-  std::set<const Poco::Net::SocketImpl*> m_bound QEV_GUARDED_BY(m_messageQueueMutex);
   std::vector<Command> m_commands QEV_GUARDED_BY(m_messageQueueMutex);
   PipeSocket m_wakeUpSocket;
   /// A wake-up byte is in the pipe (or on its way): at most one at a time.

@@ -62,8 +62,6 @@ public:
 
   /// Bytes of an unfinished frame or message are held.
   bool inProgress() const;
-  /// A TOO_BIG or PROTOCOL_ERROR was given.
-  bool failed() const { return m_failed; }
 
   /// One unmasked, final frame of the server: header byte flags (FIN and opcode), the length
   /// in the shortest of its three forms, the payload.
