@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ApplicationServices/ApplicationServices.h"
+#include "ClientConnectionManager.h"
 #include "CommunicationLib/testing/LoopbackPort.h"
 #include "CommunicationLib/testing/WebsocketTestKit.h"
 #include "Logging/Log.h"
@@ -47,6 +48,20 @@ Poco::SharedPtr<Poco::JSON::Object> thing(int speed)
   body->set("speed", speed);
   return body;
 }
+
+/// Every subscriber comes from loopback: the one address may hold the whole connection limit.
+/// The service's server factory takes this manager from the locator and removes it when it goes.
+struct LoopbackMayHoldAll
+{
+  LoopbackMayHoldAll()
+  {
+    Zuno::Net::ClientConnectionManager::ConnectionLimits limits;
+    limits.maxConnectionCountPerPeer = limits.maxConnectionCountTotal;
+    ApplicationServices::getLocator()->insert(
+      &typeid(Zuno::Net::ClientConnectionManager),
+      Poco::Any(Poco::SharedPtr<Zuno::Net::ClientConnectionManager>(new Zuno::Net::ClientConnectionManager(limits))));
+  }
+};
 
 /// The started test service with one element and a number of WebSocket clients subscribed to
 /// it (no update limit, so every change is sent at once), and the server-side handle of each.
@@ -108,6 +123,7 @@ private:
 
   void onData(const void*, const Zuno::Net::WebsocketDataEventPayload& payload) { m_proxies.add(payload.websocket); }
 
+  LoopbackMayHoldAll m_limits;
   TestService m_service;
   Poco::SharedPtr<Zuno::Net::WebsocketConnectionManager> m_manager;
   Zuno::testing::Recorder<Zuno::Net::WebSocketProxy> m_proxies;
