@@ -16,7 +16,9 @@
 #include "Http/HTTPCacheHandler.h"
 #include "Http/HTTPEncoderDecoder.h"
 #include "Logging/Log.h"
+#include "Logging/LogStream.h"
 #include "Message/MessageSync.h"
+#include "RenderedAnswerStore.h"
 #include "XODDataMessage.h"
 
 namespace Zuno {
@@ -202,6 +204,31 @@ bool HttpRequestHandlerBase::readBody(HttpRequest& parsed, XODDataMessage& messa
 
 void HttpRequestHandlerBase::answer(XODDataMessage& message) const
 {
+  const std::string& method = message.request().getMethod();
+  const bool head = method == HTTPRequest::HTTP_HEAD;
+  const bool read = head || method == HTTPRequest::HTTP_GET;
+  std::shared_ptr<RenderedAnswerStore> store = read ? renderedAnswers() : nullptr;
+  if (store && &store->dataThread() != &m_sync)
+  {
+    store.reset();
+  }
+  // What the query reads of the request besides the data: its target and its local port.
+  const std::string& target = message.request().getURI();
+  const std::uint16_t port = message.request().serverAddress().port();
+  std::uint64_t changes = 0;
+  unsigned logPriorities = 0;
+  if (store)
+  {
+    changes = m_sync.changeCount();
+    logPriorities = Logging::Log::ActivePriorities();
+    if (const RenderedAnswerStore::Answer* kept = store->find(target, port, changes, logPriorities))
+    {
+      message.prepareRendered(*kept, head);
+      return;
+    }
+  }
+
+  const std::uint64_t composed = Logging::LogStream::composedOnThisThread();
   HttpResponse answer;
   const HTTPStatus status = dispatch(message.parsed(), answer, message.segments());
   answer.setStatus(status);
@@ -215,11 +242,19 @@ void HttpRequestHandlerBase::answer(XODDataMessage& message) const
     message.prepare(answer, false);
     return;
   }
-  const std::string& method = message.request().getMethod();
-  const bool head = method == HTTPRequest::HTTP_HEAD;
-  if (head || method == HTTPRequest::HTTP_GET)
+  if (read)
   {
-    message.prepareTagged(answer, head);
+    // Kept only when the query wrote no line, so that its reuse leaves out none.
+    if (!store || composed != Logging::LogStream::composedOnThisThread())
+    {
+      message.prepareTagged(answer, head);
+      return;
+    }
+    RenderedAnswerStore::Answer rendered;
+    if (message.prepareTagged(answer, head, &rendered))
+    {
+      store->keep(target, port, changes, logPriorities, std::move(rendered));
+    }
     return;
   }
   if (!answer.hasContent())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class HttpResponse;
 namespace Util {
 class MessageSync;
 }
+class RenderedAnswerStore;
 class XODDataMessage;
 
 /// The entry of every HTTP request of a web-interface service. The server thread that received
@@ -84,6 +86,15 @@ public:
                                         const Poco::URI& uri, const std::vector<std::string>& segments) const = 0;
   virtual HTTPStatus processDeleteRequest(const Command::HttpRequest& request, Command::HttpResponse& response,
                                           const Poco::URI& uri, const std::vector<std::string>& segments) const = 0;
+
+  /// Whether GET and HEAD only read the service's data, changing nothing a later answer shows
+  /// (then they leave the service's kept answers valid). False unless a service says so.
+  virtual bool readsChangeNothing() const { return false; }
+  /// Data thread: where the service keeps its rendered GET and HEAD answers for reuse, or null
+  /// (the default): every request is dispatched. Only for a service whose GET and HEAD answers
+  /// depend on nothing of the request but its target and local port, and whose reads change
+  /// nothing (readsChangeNothing); a store of another data thread is not used.
+  virtual std::shared_ptr<RenderedAnswerStore> renderedAnswers() const { return nullptr; }
 
 private:
   /// The server thread's part before the data thread: the message of a complete request, or

@@ -5,6 +5,7 @@
 
 #include "Command/HttpRequest.h"
 #include "Command/HttpResponse.h"
+#include "Http/HTTPCacheHandler.h"
 #include "Http/ZunoHttpCacheHandler.h"
 #include "HttpRequestHandlerBase.h"
 
@@ -22,6 +23,9 @@ void XODDataMessage::setRequest(std::unique_ptr<Command::HttpRequest> parsed, st
 {
   m_parsed = std::move(parsed);
   m_segments = std::move(segments);
+  const std::string& method = m_request.getMethod();
+  m_read = (method == Poco::Net::HTTPRequest::HTTP_GET || method == Poco::Net::HTTPRequest::HTTP_HEAD) &&
+           m_handler.readsChangeNothing();
 }
 
 void XODDataMessage::processData()
@@ -75,33 +79,55 @@ void XODDataMessage::prepare(const Command::HttpResponse& answer, bool headerOnl
   m_delivery = headerOnly ? Delivery::HeaderWithBodyLength : Delivery::HeaderAndBody;
 }
 
-void XODDataMessage::prepareTagged(const Command::HttpResponse& answer, bool headerOnly)
+bool XODDataMessage::prepareTagged(const Command::HttpResponse& answer, bool headerOnly,
+                                   RenderedAnswerStore::Answer* rendered)
 {
   if (!Net::ZunoHttpCacheHandler::tagsRenderedBody(answer))
   {
     if (Net::ZunoHttpCacheHandler::handleRequest(m_request, m_response, answer))
     {
       m_delivery = Delivery::Header;
-      return;
+      return false;
     }
     prepare(answer, headerOnly);
-    return;
+    return false;
   }
   // One rendering serves tag and body; an uncoded body is rendered where it is sent from.
   const bool coded = m_encoder.isResponseDeflate() || m_encoder.isResponseGzip();
   std::unique_ptr<Util::AccessibleStringStream> uncoded(coded ? new Util::AccessibleStringStream() : nullptr);
-  Util::AccessibleStringStream& rendered = coded ? *uncoded : m_body;
-  answer.writeBody(rendered);
-  if (Net::ZunoHttpCacheHandler::handleRequest(m_request, m_response, rendered.data(),
-                                               static_cast<unsigned int>(rendered.size())))
+  Util::AccessibleStringStream& body = coded ? *uncoded : m_body;
+  answer.writeBody(body);
+  const unsigned int etag = Net::HTTPCacheHandler::calculateETag(body.data(), static_cast<unsigned int>(body.size()));
+  const bool kept = rendered != nullptr && body.size() <= RenderedAnswerStore::MAX_BODY_BYTES;
+  if (kept)
+  {
+    rendered->header.setStatus(answer.getStatus());
+    rendered->header.contentType = answer.contentType;
+    rendered->header.location = answer.location;
+    rendered->body.assign(body.data(), body.size());
+    rendered->etag = etag;
+  }
+  prepareRenderedHeader(answer, etag, coded ? body.data() : nullptr, body.size(), headerOnly);
+  return kept;
+}
+
+void XODDataMessage::prepareRendered(const RenderedAnswerStore::Answer& answer, bool headerOnly)
+{
+  prepareRenderedHeader(answer.header, answer.etag, answer.body.data(), answer.body.size(), headerOnly);
+}
+
+void XODDataMessage::prepareRenderedHeader(const Command::HttpResponse& header, unsigned int etag,
+                                           const char* uncoded, std::size_t size, bool headerOnly)
+{
+  if (Net::HTTPCacheHandler::handleRequest(m_request, m_response, etag))
   {
     m_delivery = Delivery::Header;
     return;
   }
-  answer.prepareHeader(m_response);
-  if (coded)
+  header.prepareHeader(m_response);
+  if (uncoded != nullptr)
   {
-    Command::HttpResponse::writeCoded(m_encoder, m_body, rendered.data(), rendered.size());
+    Command::HttpResponse::writeCoded(m_encoder, m_body, uncoded, size);
   }
   m_delivery = headerOnly ? Delivery::HeaderWithBodyLength : Delivery::HeaderAndBody;
 }

@@ -8,6 +8,7 @@
 
 #include "Http/HTTPEncoderDecoder.h"
 #include "Message/DataMessageBase.h"
+#include "RenderedAnswerStore.h"
 #include "ThreadSafety/Mutex.h"
 #include "Util/AccessibleStringStream.h"
 
@@ -48,12 +49,16 @@ public:
                  Poco::Net::HTTPServerResponse& response);
 
   /// Server thread, before queueing: the request object, read whole, and its path segments.
+  /// A GET or HEAD whose handler reads without changes (HttpRequestHandlerBase::readsChangeNothing)
+  /// counts as changing no data.
   void setRequest(std::unique_ptr<Command::HttpRequest> parsed, std::vector<std::string> segments);
 
   /// The handler's answer, unless the request was withdrawn.
   void processData() override;
   /// Lets the server thread go on (after processData, or instead of it once the queue closed).
   void destroyData() override QEV_EXCLUDES(m_mutex);
+  /// False for a GET or HEAD of a handler whose reads change nothing.
+  bool changesData() const override { return !m_read; }
 
   /// Server thread: true once the data thread is done with the request; false when the limit
   /// passed before the data thread took it, which is then withdrawn.
@@ -71,8 +76,13 @@ public:
   /// The answer to send: header and body, or with headerOnly the header with the body's length.
   void prepare(const Command::HttpResponse& answer, bool headerOnly);
   /// The same for a GET or HEAD answer, with its entity tag; only the header (304) when the
-  /// request's "If-None-Match" names that tag.
-  void prepareTagged(const Command::HttpResponse& answer, bool headerOnly);
+  /// request's "If-None-Match" names that tag. With rendered, an answer whose tag is of its
+  /// rendered body (within the store's size) is also handed out there for reuse: true then.
+  bool prepareTagged(const Command::HttpResponse& answer, bool headerOnly,
+                     RenderedAnswerStore::Answer* rendered = nullptr);
+  /// A rendered answer kept from an earlier request, through the same tag, 304, coding and
+  /// HEAD steps as a fresh one.
+  void prepareRendered(const RenderedAnswerStore::Answer& answer, bool headerOnly);
 
 protected:
   ~XODDataMessage() override;
@@ -93,6 +103,11 @@ private:
     HeaderAndBody
   };
 
+  /// The steps after rendering: tag and 304, header, and the uncoded bytes coded into the body
+  /// (none to write: the body holds them already).
+  void prepareRenderedHeader(const Command::HttpResponse& header, unsigned int etag, const char* uncoded,
+                             std::size_t size, bool headerOnly);
+
   const HttpRequestHandlerBase& m_handler;
   Poco::Net::HTTPServerRequest& m_request;
   Poco::Net::HTTPServerResponse& m_response;
@@ -100,6 +115,7 @@ private:
   std::unique_ptr<Command::HttpRequest> m_parsed;
   std::vector<std::string> m_segments;
   bool m_processed = false;
+  bool m_read = false;
   Delivery m_delivery = Delivery::Nothing;
   Util::AccessibleStringStream m_body;
   qev::Mutex m_mutex;

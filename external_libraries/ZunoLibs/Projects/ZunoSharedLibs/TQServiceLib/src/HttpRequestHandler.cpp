@@ -14,6 +14,12 @@ HttpRequestHandler::HttpRequestHandler(Util::MessageSync& sync) : HttpRequestHan
 
 HttpRequestHandler::~HttpRequestHandler() = default;
 
+std::shared_ptr<RenderedAnswerStore> HttpRequestHandler::renderedAnswers() const
+{
+  const Poco::SharedPtr<TQServiceJSONDataCache> cache = ApplicationServices::getService<TQServiceJSONDataCache>();
+  return cache.isNull() ? nullptr : cache->renderedAnswers();
+}
+
 template <typename Operation>
 HttpRequestHandler::HTTPStatus HttpRequestHandler::route(const char* operation, Operation&& call)
 {

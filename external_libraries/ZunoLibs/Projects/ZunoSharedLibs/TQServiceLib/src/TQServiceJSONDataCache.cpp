@@ -14,6 +14,7 @@
 #include "Messages/DeleteXObjectByIPCMessage.h"
 #include "Messages/GetDBIdByUuidMessage.h"
 #include "Messages/UpdateXObjectByIPCMessage.h"
+#include "RenderedAnswerStore.h"
 
 namespace Zuno {
 namespace TQService {
@@ -28,7 +29,9 @@ using Mapping::OperationResult;
 
 TQServiceJSONDataCache::TQServiceJSONDataCache(Services& services, Mapping::IServiceDataHandler* dataHandler,
                                                Util::MessageSync& sync)
-  : Mapping::MappingServiceJSONDataCache(services, dataHandler), m_messageSync(sync)
+  : Mapping::MappingServiceJSONDataCache(services, dataHandler),
+    m_messageSync(sync),
+    m_renderedAnswers(std::make_shared<RenderedAnswerStore>(sync))
 {}
 
 TQServiceJSONDataCache::~TQServiceJSONDataCache() = default;

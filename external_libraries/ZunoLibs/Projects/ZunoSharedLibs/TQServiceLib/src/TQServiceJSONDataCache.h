@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <Poco/SharedPtr.h>
@@ -16,6 +17,7 @@ class Object;
 }  // namespace Poco
 
 namespace Zuno {
+class RenderedAnswerStore;
 namespace Util {
 class MessageSync;
 }
@@ -54,6 +56,10 @@ public:
 
   TQServiceJSONDataCache(Services& services, Mapping::IServiceDataHandler* dataHandler, Util::MessageSync& sync);
   ~TQServiceJSONDataCache() override;
+
+  /// The rendered GET and HEAD answers of the service, kept on its data thread for reuse while
+  /// its data is unchanged (used on the data thread only).
+  const std::shared_ptr<RenderedAnswerStore>& renderedAnswers() const { return m_renderedAnswers; }
 
   /// The longest an object-API call waits for the data thread (at least 1 ms).
   void setWaitLimit(std::chrono::milliseconds limit);
@@ -104,6 +110,7 @@ private:
 
   Util::MessageSync& m_messageSync;
   std::atomic<long> m_waitLimitMs{DEFAULT_WAIT_LIMIT.count()};
+  const std::shared_ptr<RenderedAnswerStore> m_renderedAnswers;
 };
 
 }  // namespace TQService

@@ -82,6 +82,20 @@ bool Log::IsLogLevelActive(Poco::Message::Priority priority)
   return own != nullptr || !s.configured.load() || s.fanOut->takes(priority);
 }
 
+unsigned Log::ActivePriorities()
+{
+  unsigned active = 0;
+  const int level = Logger().getLevel();
+  for (int priority = Poco::Message::PRIO_FATAL; priority <= Poco::Message::PRIO_TRACE && priority <= level; ++priority)
+  {
+    if (IsLogLevelActive(static_cast<Poco::Message::Priority>(priority)))
+    {
+      active |= 1u << priority;
+    }
+  }
+  return active;
+}
+
 void Log::SetLogger(Poco::AutoPtr<Poco::Logger>& logger, bool /*flag*/)
 {
   auto& s = state();

@@ -29,6 +29,9 @@ public:
   static int GetLogLevel();
   /// The level admits the priority and a line of it would reach some channel.
   static bool IsLogLevelActive(Poco::Message::Priority priority);
+  /// Bit p set for each priority p that IsLogLevelActive admits now: while it stays the same,
+  /// the same work composes the same lines.
+  static unsigned ActivePriorities();
 
   /// Replaces the facade's logger (empty: back to the root logger) and gives it the stored
   /// level. The flag is accepted for callers of the old form and changes nothing.

@@ -8,7 +8,19 @@
 
 namespace Logging {
 
-LogStream::LogStream(Poco::Logger& logger, Poco::Message::Priority priority) : Poco::LogStream(logger, priority) {}
+namespace {
+thread_local std::uint64_t composedStatements = 0;
+}  // namespace
+
+LogStream::LogStream(Poco::Logger& logger, Poco::Message::Priority priority) : Poco::LogStream(logger, priority)
+{
+  ++composedStatements;
+}
+
+std::uint64_t LogStream::composedOnThisThread()
+{
+  return composedStatements;
+}
 
 LogStream& LogStream::addDefaultOutput(const char* /*file*/, int /*line*/)
 {

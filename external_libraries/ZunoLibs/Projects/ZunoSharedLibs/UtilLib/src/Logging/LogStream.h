@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <Poco/LogStream.h>
@@ -11,6 +12,10 @@ class LogStream : public Poco::LogStream
 {
 public:
   LogStream(Poco::Logger& logger, Poco::Message::Priority priority);
+
+  /// How many statements the calling thread has composed (one per LogStream made): work that
+  /// left it unchanged wrote no line.
+  static std::uint64_t composedOnThisThread();
 
   /// Writes the line prefix: UTC time of day, and on Poco threads "tid:" with the thread's
   /// number in four columns. File and line are accepted for the call-site form only.

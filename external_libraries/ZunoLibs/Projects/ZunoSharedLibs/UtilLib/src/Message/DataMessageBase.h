@@ -23,6 +23,10 @@ public:
   virtual void processData() = 0;
   /// Runs on the data thread after processData, or instead of it once the queue is closed.
   virtual void destroyData() {}
+  /// False only for a message whose work reads the service's data and changes nothing of it
+  /// (a GET answer): it leaves what was derived from the data valid (MessageSync::changeCount).
+  /// Asked on the data thread, before processData.
+  virtual bool changesData() const { return true; }
 
 protected:
   ~DataMessageBase() override = default;

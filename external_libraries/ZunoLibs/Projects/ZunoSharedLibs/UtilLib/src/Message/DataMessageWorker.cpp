@@ -53,6 +53,8 @@ void DataMessageWorker::openQueue()
 {
   qev::MutexLock lock(m_mutex);
   m_open = true;
+  // What was derived before a stop may be outdated by writes made while no data thread ran.
+  m_changes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DataMessageWorker::closeQueue()
@@ -185,6 +187,10 @@ void DataMessageWorker::execute(DataMessageBase& message, const char* where)
 {
   if (m_open)
   {
+    if (message.changesData())
+    {
+      m_changes.fetch_add(1, std::memory_order_relaxed);
+    }
     guarded([&message] { message.processData(); }, where);
   }
   guarded([&message] { message.destroyData(); }, where);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <Poco/Runnable.h>
@@ -55,6 +56,10 @@ public:
 
   void run() override QEV_EXCLUDES(m_mutex);
 
+  /// How many messages that may change the service's data the data thread has begun to run,
+  /// and how often the queue opened: while it stays the same, nothing changed the data.
+  std::uint64_t changeCount() const { return m_changes.load(std::memory_order_relaxed); }
+
 private:
   struct Entry
   {
@@ -86,6 +91,9 @@ private:
   // Queued and not yet taken: raised under m_mutex, lowered by the data thread as it takes.
   std::atomic<std::size_t> m_size{0};
   std::atomic<bool> m_queueCritical{false};
+  // Raised by the data thread before it runs a message that may change data, and on opening;
+  // read on the data thread (atomic only for openQueue on the owner's thread).
+  std::atomic<std::uint64_t> m_changes{0};
   // Data thread only: the messages taken from the arrivals, in the order they run.
   std::vector<Entry> m_batch;
   std::size_t m_next = 0;

@@ -49,6 +49,11 @@ public:
   bool enqueueAndWait(DataMessageBase* message, MESSAGE_PRIO priority, Poco::SynchronizedObject& done, long limitMs,
                       const char* operation, const char* refusal);
 
+  /// Data thread: changes while messages run that may change the service's data (every message
+  /// but a read, DataMessageBase::changesData) and when the queue opens. What the data thread
+  /// derived from the data while it had one value is still valid while it keeps it.
+  std::uint64_t changeCount() const { return m_worker.changeCount(); }
+
   /// The queue-critical flag that senders read before they queue: raised while the queue is at
   /// its critical fill level. Nothing sets the marks in this program, so it stays lowered
   /// unless an embedding sets them.

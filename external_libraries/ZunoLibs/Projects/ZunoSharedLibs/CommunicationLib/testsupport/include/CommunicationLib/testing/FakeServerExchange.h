@@ -82,6 +82,7 @@ public:
 
   FakeServerResponse& fakeResponse() const { return m_response; }
   void setClientAddress(const Poco::Net::SocketAddress& client) { m_client = client; }
+  void setServerAddress(const Poco::Net::SocketAddress& server) { m_server = server; }
 
 private:
   std::istringstream m_body;
