@@ -186,8 +186,9 @@ class FrameTest(ServerTestCase):
         self.assertEqual((TEXT, b""), client.receive())
         client.send(TEXT, b'{"after":1}')
         self.assertEqual((TEXT, b'{"after":1}'), client.receive())
-        client.close()
+        # Asked before this side closes: the server then logs the close, as it should.
         self.assertEqual(0, self.server.count("WebSocket closed [::1]:%d" % client.port))
+        client.close()
 
     def test_an_upgrade_without_key_and_version_is_answered_400_at_once_and_closed(self):
         started = time.monotonic()
