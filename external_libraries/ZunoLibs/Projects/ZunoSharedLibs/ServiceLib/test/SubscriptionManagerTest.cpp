@@ -172,6 +172,42 @@ TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscr
   }
 }
 
+TEST_F(SubscriptionManagerTest, WithinOneChangeTheSubscriptionsOfItsEventShareItsTimeStampAndOthersKeepTheirOwn)
+{
+  source.setData(FIRST, R"({"v":1})");
+  source.setData(SECOND, R"({"w":1})");
+  SubscriptionObjectPtr outside = subscribe(subscribeRequest(FIRST, -1, 0), 0);
+  SubscriptionObjectPtr sharing = subscribe(subscribeRequest(FIRST, -1, 0), 1);
+  SubscriptionObjectPtr otherEvent = subscribe(subscribeRequest(SECOND, -1, 0), 0);
+  kit.receiveAll(0);
+  kit.receiveAll(1);
+  // A time stamp no fresh one can have: whoever renews it shows.
+  const NotificationPtr changed(new Command::WebSocketResponseObject(Command::WebSocketResponseObject::fromJsonString(
+    R"({"data":{"v":2},"event":")" + FIRST + R"(","timestamp":1,"type":"data"})")));
+  {
+    SharedRendering rendering;
+    rendering.setSource(changed);
+    sharing->subscribedDataChanged(changed);
+    otherEvent->subscribedDataChanged(changed);
+  }
+  outside->subscribedDataChanged(changed);
+
+  const auto shared = kit.receiveAll(1);
+  ASSERT_EQ(1u, shared.size());
+  EXPECT_EQ(FIRST, shared[0]->getValue<std::string>("event"));
+  EXPECT_EQ(1, shared[0]->getValue<Poco::Int64>("timestamp"));
+  EXPECT_EQ(R"({"v":2})", dataText(shared[0]));
+  const auto own = kit.receiveAll(0);
+  ASSERT_EQ(2u, own.size());
+  EXPECT_EQ(SECOND, own[0]->getValue<std::string>("event"));
+  EXPECT_EQ(FIRST, own[1]->getValue<std::string>("event"));
+  for (const auto& notification : own)
+  {
+    EXPECT_NE(1, notification->getValue<Poco::Int64>("timestamp"));
+    EXPECT_EQ(R"({"v":2})", dataText(notification));
+  }
+}
+
 TEST_F(SubscriptionManagerTest, ListItemsThatCannotBeComparedCountAsChanged)
 {
   source.setData(COLLECTION, R"(["no object"])");

@@ -201,6 +201,7 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       continue;
     }
     NotificationPtr data;
+    SharedRendering rendering;
     for (SubscriptionObjectPtr subscription : group)
     {
       // One subscription that fails (its data, its client, its elements) keeps no other
@@ -208,6 +209,7 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       try
       {
         data = subscription->subscribedDataChanged(data);
+        rendering.setSource(data);
         handleAutoSubscribe(*subscription);
       }
       catch (const Poco::Exception& exception)

@@ -20,6 +20,15 @@ namespace Service {
 
 namespace {
 
+thread_local SharedRendering* sharedRendering = nullptr;
+
+/// The "event" member as it is written into the JSON text.
+std::string eventText(const Command::WebSocketResponseObject& notification)
+{
+  const Poco::SharedPtr<Poco::JSON::Object> object = notification.getObject();
+  return object.isNull() ? std::string() : object->optValue<std::string>("event", std::string());
+}
+
 const Net::WebSocketProxy& requireSocket(const Net::WebSocketProxy& connection)
 {
   if (connection.websocket().isNull())
@@ -319,9 +328,61 @@ Poco::UInt32 SubscriptionObject::saturatedMs(Poco::Clock::ClockDiff microseconds
 NotificationPtr SubscriptionObject::copyChangedNotification(const Command::WebSocketResponseObject& changed) const
 {
   NotificationPtr result = new Command::WebSocketResponseObject(*this);
+  SharedRendering* const shared = SharedRendering::current();
+  const std::string* const sharedEvent = shared != nullptr && shared->knows(changed) ? shared->sourceEvent() : nullptr;
+  if (sharedEvent != nullptr && *sharedEvent == getEvent().toString())
+  {
+    // The same change for the same event: one time stamp, so that one text serves all.
+    result->copy(changed);
+    shared->addCopy(result);
+    return result;
+  }
   result->copyObject(&changed);
   result->setEvent(getEvent());
   return result;
+}
+
+SharedRendering::SharedRendering() : m_outer(sharedRendering)
+{
+  sharedRendering = this;
+}
+
+SharedRendering::~SharedRendering()
+{
+  sharedRendering = m_outer;
+}
+
+SharedRendering* SharedRendering::current()
+{
+  return sharedRendering;
+}
+
+void SharedRendering::setSource(const NotificationPtr& source)
+{
+  if (m_source.isNull() && !source.isNull())
+  {
+    m_source = source;
+    m_event = eventText(*source);
+  }
+}
+
+bool SharedRendering::knows(const Command::WebSocketResponseObject& notification) const
+{
+  if (m_source.get() == &notification)
+  {
+    return true;
+  }
+  return std::any_of(m_copies.begin(), m_copies.end(),
+                     [&](const NotificationPtr& copy) { return copy.get() == &notification; });
+}
+
+const std::string& SharedRendering::text(const Command::WebSocketResponseObject& notification)
+{
+  if (!m_text)
+  {
+    m_text.reset(new std::string(notification.toJsonString()));
+  }
+  return *m_text;
 }
 
 void SubscriptionObject::transmitUpdate(const SubscriptionObject& subscription,
@@ -331,7 +392,15 @@ void SubscriptionObject::transmitUpdate(const SubscriptionObject& subscription,
   {
     ZUNO_LOG_TRACE << "Sending subscription notification for event '" << subscription.getEvent().toString() << "' to "
                    << subscription.m_websocket.peerAddress().toString() << '\n';
-    subscription.m_websocket.write(notification.toJsonString());
+    SharedRendering* const shared = SharedRendering::current();
+    if (shared != nullptr && shared->knows(notification))
+    {
+      subscription.m_websocket.write(shared->text(notification));
+    }
+    else
+    {
+      subscription.m_websocket.write(notification.toJsonString());
+    }
   }
   catch (const Poco::Net::WebSocketException& e)
   {

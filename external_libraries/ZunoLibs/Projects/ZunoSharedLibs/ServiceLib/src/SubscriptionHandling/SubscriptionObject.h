@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <Poco/Clock.h>
 #include <Poco/JSON/Array.h>
@@ -29,6 +32,46 @@ using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
 /// it has left the subscription that built it, nobody changes it: it may be read on several
 /// threads.
 using NotificationPtr = Poco::SharedPtr<Command::WebSocketResponseObject>;
+
+/// One change handed to the subscriptions of one group (equal path and query), on the thread
+/// that hands it: while the scope lives on that thread, the notification the group's first
+/// subscription loaded, and every copy of it made for a subscription of the same event text,
+/// have the same members, time stamp included, so their JSON text is rendered once and written
+/// to each of them. Scopes nest (the innermost one counts); outside a scope, or on another
+/// thread (a notification parked for the updater), every notification is rendered on its own.
+///
+/// Threads: one thread, its own; it keeps the notifications it knows alive, so that their
+/// addresses stay theirs while it lives.
+class SharedRendering
+{
+public:
+  SharedRendering();
+  ~SharedRendering();
+  SharedRendering(const SharedRendering&) = delete;
+  SharedRendering& operator=(const SharedRendering&) = delete;
+
+  /// The group's data, once a subscription has it; later calls change nothing.
+  void setSource(const NotificationPtr& source);
+
+private:
+  friend class SubscriptionObject;
+
+  /// The scope of the calling thread, or null.
+  static SharedRendering* current();
+  /// Whether the notification is the source or one of its copies.
+  bool knows(const Command::WebSocketResponseObject& notification) const;
+  /// The source's event text, when a copy for that event may share the rendering.
+  const std::string* sourceEvent() const { return m_source.isNull() ? nullptr : &m_event; }
+  void addCopy(const NotificationPtr& copy) { m_copies.push_back(copy); }
+  /// The one text of the known notifications, rendered at the first call.
+  const std::string& text(const Command::WebSocketResponseObject& notification);
+
+  SharedRendering* const m_outer;
+  NotificationPtr m_source;
+  std::string m_event;
+  std::vector<NotificationPtr> m_copies;
+  std::unique_ptr<const std::string> m_text;
+};
 
 /// One WebSocket client's subscription to one URL (the "event" of its subscribe request) with
 /// that URL's query criteria. It remembers the client's connection, the last notification sent
@@ -115,7 +158,8 @@ public:
   /// Queues the subscription at its updater; a warning without one.
   void schedule() const QEV_EXCLUDES(m_mutex);
 
-  /// Writes the notification's JSON text to the subscription's WebSocket; never throws.
+  /// Writes the notification's JSON text to the subscription's WebSocket (the scope's shared
+  /// text for a notification the thread's SharedRendering knows); never throws.
   static void transmitUpdate(const SubscriptionObject& subscription,
                              const Command::WebSocketResponseObject& notification);
 
@@ -139,7 +183,9 @@ protected:
   SubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
 
   /// A notification built from this subscription's request with the changed one copied in
-  /// (its time stamp renewed) and this subscription's event.
+  /// (its time stamp renewed) and this subscription's event. Within a SharedRendering scope
+  /// that knows the changed one, for the same event text: the same members, time stamp kept,
+  /// known to the scope.
   NotificationPtr copyChangedNotification(const Command::WebSocketResponseObject& changed) const;
 
   bool sendLocked(const NotificationPtr& notification) QEV_REQUIRES(m_mutex);
