@@ -372,7 +372,8 @@ bool SharedRendering::knows(const Command::WebSocketResponseObject& notification
   {
     return true;
   }
-  return std::any_of(m_copies.begin(), m_copies.end(),
+  // Newest first: the manager hands each subscription the copy made for the one before it.
+  return std::any_of(m_copies.rbegin(), m_copies.rend(),
                      [&](const NotificationPtr& copy) { return copy.get() == &notification; });
 }
 
