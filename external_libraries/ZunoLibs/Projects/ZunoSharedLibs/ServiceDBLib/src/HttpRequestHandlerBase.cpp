@@ -215,13 +215,9 @@ void HttpRequestHandlerBase::answer(XODDataMessage& message) const
   // What the query reads of the request besides the data: its target and its local port.
   const std::string& target = message.request().getURI();
   const std::uint16_t port = message.request().serverAddress().port();
-  std::uint64_t changes = 0;
-  unsigned logPriorities = 0;
   if (store)
   {
-    changes = m_sync.changeCount();
-    logPriorities = Logging::Log::ActivePriorities();
-    if (const RenderedAnswerStore::Answer* kept = store->find(target, port, changes, logPriorities))
+    if (const RenderedAnswerStore::Answer* kept = store->find(target, port))
     {
       message.prepareRendered(*kept, head);
       return;
@@ -253,7 +249,7 @@ void HttpRequestHandlerBase::answer(XODDataMessage& message) const
     RenderedAnswerStore::Answer rendered;
     if (message.prepareTagged(answer, head, &rendered))
     {
-      store->keep(target, port, changes, logPriorities, std::move(rendered));
+      store->keep(target, port, std::move(rendered));
     }
     return;
   }

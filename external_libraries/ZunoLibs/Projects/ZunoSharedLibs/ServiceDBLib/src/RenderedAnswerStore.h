@@ -47,13 +47,13 @@ public:
   /// The data thread whose change count the store follows.
   const Util::MessageSync& dataThread() const { return m_dataThread; }
 
-  /// The answer kept for the target on the port while changes and the log priorities are
-  /// those it was kept at; null otherwise. Valid until the next call.
-  const Answer* find(const std::string& target, std::uint16_t port, std::uint64_t changes, unsigned logPriorities);
-  /// Keeps the answer, made at that change count and those log priorities, unless its body is
-  /// too large.
-  void keep(const std::string& target, std::uint16_t port, std::uint64_t changes, unsigned logPriorities,
-            Answer answer);
+  /// The answer kept for the target on the port, or null; valid until the next call. It first
+  /// takes the data thread's change count and the active log priorities: when either differs
+  /// from the store's, every answer is dropped and the store holds the new values.
+  const Answer* find(const std::string& target, std::uint16_t port);
+  /// Keeps the answer the query made after find missed for this target and port, under the
+  /// values find took (its body within MAX_BODY_BYTES).
+  void keep(const std::string& target, std::uint16_t port, Answer answer);
 
 private:
   struct Entry
@@ -63,9 +63,6 @@ private:
     std::uint64_t lastUse = 0;
     Answer answer;
   };
-
-  /// Drops every answer unless the store was made at these values; then holds them.
-  void follow(std::uint64_t changes, unsigned logPriorities);
 
   const Util::MessageSync& m_dataThread;
   std::vector<Entry> m_entries;
