@@ -329,8 +329,7 @@ NotificationPtr SubscriptionObject::copyChangedNotification(const Command::WebSo
 {
   NotificationPtr result = new Command::WebSocketResponseObject(*this);
   SharedRendering* const shared = SharedRendering::current();
-  const std::string* const sharedEvent = shared != nullptr && shared->knows(changed) ? shared->sourceEvent() : nullptr;
-  if (sharedEvent != nullptr && *sharedEvent == getEvent().toString())
+  if (shared != nullptr && shared->knows(changed) && shared->sourceEvent() == getEvent().toString())
   {
     // The same change for the same event: one time stamp, so that one text serves all.
     result->copy(changed);
@@ -381,7 +380,7 @@ const std::string& SharedRendering::text(const Command::WebSocketResponseObject&
 {
   if (!m_text)
   {
-    m_text.reset(new std::string(notification.toJsonString()));
+    m_text = notification.toJsonString();
   }
   return *m_text;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +60,8 @@ private:
   static SharedRendering* current();
   /// Whether the notification is the source or one of its copies.
   bool knows(const Command::WebSocketResponseObject& notification) const;
-  /// The source's event text, when a copy for that event may share the rendering.
-  const std::string* sourceEvent() const { return m_source.isNull() ? nullptr : &m_event; }
+  /// The source's "event" text: a copy for another event text has a text of its own.
+  const std::string& sourceEvent() const { return m_event; }
   void addCopy(const NotificationPtr& copy) { m_copies.push_back(copy); }
   /// The one text of the known notifications, rendered at the first call.
   const std::string& text(const Command::WebSocketResponseObject& notification);
@@ -70,7 +70,7 @@ private:
   NotificationPtr m_source;
   std::string m_event;
   std::vector<NotificationPtr> m_copies;
-  std::unique_ptr<const std::string> m_text;
+  std::optional<std::string> m_text;
 };
 
 /// One WebSocket client's subscription to one URL (the "event" of its subscribe request) with
