@@ -57,9 +57,8 @@ struct LoopbackMayHoldAll
   {
     Zuno::Net::ClientConnectionManager::ConnectionLimits limits;
     limits.maxConnectionCountPerPeer = limits.maxConnectionCountTotal;
-    ApplicationServices::getLocator()->insert(
-      &typeid(Zuno::Net::ClientConnectionManager),
-      Poco::Any(Poco::SharedPtr<Zuno::Net::ClientConnectionManager>(new Zuno::Net::ClientConnectionManager(limits))));
+    ApplicationServices::publish(
+      Poco::SharedPtr<Zuno::Net::ClientConnectionManager>(new Zuno::Net::ClientConnectionManager(limits)));
   }
 };
 
