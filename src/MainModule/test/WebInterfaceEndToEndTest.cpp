@@ -60,6 +60,21 @@ TEST_F(WebInterfaceEndToEnd, AnswersTheFiveResourcesWithTheConfiguredChannelType
     endInOrder();
 }
 
+// A display page served from another origin reads the Location of the channel it created: the
+// browser takes the exposed fields from the answer itself, not from the preflight.
+TEST_F(WebInterfaceEndToEnd, APageOfAnotherOriginMayReadTheLocationOfWhatItCreated) {
+    const std::string expose = "Access-Control-Expose-Headers";
+    EXPECT_EQ("200 Location", fieldForAnotherOrigin("Veldran/channels", expose, "OPTIONS"));
+    EXPECT_EQ("200 Location", fieldForAnotherOrigin("Veldran/channels", expose));
+    const auto body = R"({"channeltype":")" + channelTypeUri("PrimaryDisplay") + R"(","name":"page","active":true})";
+    EXPECT_EQ("201 Location", fieldForAnotherOrigin("Veldran/channels", expose, "POST", body));
+    const auto channels = dataOf(get("Veldran/channels")).extract<Poco::JSON::Array::Ptr>();
+    ASSERT_EQ(1u, channels->size());
+    EXPECT_EQ("200 *", fieldForAnotherOrigin("Veldran/channels/" + text(channels->getObject(0), "id"),
+                                             "Access-Control-Allow-Origin"));
+    endInOrder();
+}
+
 TEST_F(WebInterfaceEndToEnd, AnswersTheSchemaTextsByteForByte) {
     const auto service = get("Veldran/spec");
     EXPECT_EQ("200 application/json; charset=utf-8", service.status);

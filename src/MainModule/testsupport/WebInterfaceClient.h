@@ -38,6 +38,24 @@ inline Answer get(const std::string& path, const std::string& postBody = "") {
     return {run.output.substr(0, end), run.output.substr(end + 1, run.output.size() - end - 2)};
 }
 
+/// A page of another origin asks as a browser does (with "Origin"): "<status> <value of the
+/// answer's header field>", a POST with a JSON body when one is given, an OPTIONS preflight of a
+/// POST for the method "OPTIONS".
+inline std::string fieldForAnotherOrigin(const std::string& path, const std::string& field,
+                                         const std::string& method = "GET", const std::string& postBody = "") {
+    std::vector<std::string> arguments{"-s", "-g", "-o", "/dev/null", "-w", "%{http_code} %header{" + field + "}",
+                                       "-H", "Origin: http://page.example", "-X", method};
+    if (method == "OPTIONS") {
+        arguments.insert(arguments.end(), {"-H", "Access-Control-Request-Method: POST"});
+    }
+    if (!postBody.empty()) {
+        arguments.insert(arguments.end(), {"-H", "Content-Type: application/json", "-d", postBody});
+    }
+    arguments.push_back("http://[::1]:29700/api/v1/" + path);
+    const auto output = runTool("/usr/bin/curl", arguments).output;
+    return output.substr(0, output.find('\n'));
+}
+
 /// The answer's "data" (an element or a list); empty for an answer without.
 inline Poco::Dynamic::Var dataOf(const Answer& answer) {
     if (answer.status.rfind("200 ", 0) != 0) {

@@ -49,7 +49,7 @@ TEST(CorsRequestHandlerTest, ARequestWithoutOriginIsProcessedUntouched)
   EXPECT_FALSE(request->fakeResponse().has(Header::FIELD_RESPONSE_ALLOW_ORIGIN));
 }
 
-TEST(CorsRequestHandlerTest, ARequestWithAnOriginGetsTheConfiguredOriginOnly)
+TEST(CorsRequestHandlerTest, ARequestWithAnOriginGetsTheConfiguredOriginAndTheExposedHeaders)
 {
   auto request = std::make_unique<FakeServerRequest>("GET", "/api/v1/svc/res");
   request->set(Header::FIELD_REQUEST_ORIGIN, "https://anywhere.example");
@@ -58,7 +58,15 @@ TEST(CorsRequestHandlerTest, ARequestWithAnOriginGetsTheConfiguredOriginOnly)
   EXPECT_FALSE(response.sent());
   EXPECT_EQ("*", field(response, Header::FIELD_RESPONSE_ALLOW_ORIGIN));
   EXPECT_EQ("<none>", field(response, Header::FIELD_RESPONSE_ALLOW_CREDETIALS));
-  EXPECT_EQ("<none>", field(response, Header::FIELD_RESPONSE_EXPOSE_HEADERS));
+  EXPECT_EQ("Location", field(response, Header::FIELD_RESPONSE_EXPOSE_HEADERS));
+  EXPECT_EQ("<none>", field(response, Header::FIELD_RESPONSE_ALLOW_METHODS));
+
+  CorsRequestHandler extended = hostingHandler();
+  extended.addExposedHeader("ETag");
+  auto another = std::make_unique<FakeServerRequest>("POST", "/api/v1/svc/res");
+  another->set(Header::FIELD_REQUEST_ORIGIN, "https://anywhere.example");
+  EXPECT_TRUE(extended.handleRequest(*another, another->fakeResponse()));
+  EXPECT_EQ("Location, ETag", field(another->fakeResponse(), Header::FIELD_RESPONSE_EXPOSE_HEADERS));
 }
 
 TEST(CorsRequestHandlerTest, AnEmptyOriginIsRejected)

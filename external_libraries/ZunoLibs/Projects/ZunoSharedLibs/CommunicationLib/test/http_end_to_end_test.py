@@ -94,6 +94,7 @@ class HttpEndToEndTest(unittest.TestCase):
         simple = curl(self.server.url(), "-H", "Origin: https://hmi.example")
         self.assertEqual("*", simple.header("Access-Control-Allow-Origin"))
         self.assertIsNone(simple.header("Access-Control-Allow-Credentials"))
+        self.assertEqual("Location", simple.header("Access-Control-Expose-Headers"))
 
     def test_methods_outside_get_and_head_cannot_revalidate_and_put_patch_are_not_allowed(self):
         precondition = curl(self.server.url(), "-X", "POST", "-H", "If-None-Match: 1",

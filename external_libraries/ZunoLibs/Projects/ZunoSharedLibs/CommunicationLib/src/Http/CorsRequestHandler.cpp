@@ -78,6 +78,15 @@ void CorsRequestHandler::addExposedHeader(const std::string& header)
   m_exposedHeaders.push_back(header);
 }
 
+void CorsRequestHandler::addExposedHeaders(Poco::Net::HTTPServerResponse& response) const
+{
+  if (!m_exposedHeaders.empty())
+  {
+    response.add(Header::FIELD_RESPONSE_EXPOSE_HEADERS,
+                 Poco::cat(std::string(", "), m_exposedHeaders.begin(), m_exposedHeaders.end()));
+  }
+}
+
 bool CorsRequestHandler::credentialsAllowed() const
 {
   return m_allowedCredentials && m_allowedOrigin != "*";
@@ -123,6 +132,9 @@ bool CorsRequestHandler::handleSimpleCorsRequest(const Poco::Net::HTTPServerRequ
     return false;
   }
   response.add(Header::FIELD_RESPONSE_ALLOW_ORIGIN, m_allowedOrigin);
+  // Browsers read the exposed fields from the actual answer, never from a preflight: without
+  // them here a page cannot read the Location of what it created.
+  addExposedHeaders(response);
   return true;
 }
 
@@ -174,11 +186,7 @@ void CorsRequestHandler::handlePreflightCorsRequest(const Poco::Net::HTTPServerR
     }
   }
   response.add(Header::FIELD_RESPONSE_ALLOW_CREDETIALS, credentials ? "true" : "false");
-  if (!m_exposedHeaders.empty())
-  {
-    response.add(Header::FIELD_RESPONSE_EXPOSE_HEADERS,
-                 Poco::cat(std::string(", "), m_exposedHeaders.begin(), m_exposedHeaders.end()));
-  }
+  addExposedHeaders(response);
   sendWithoutBody(response);
 }
 

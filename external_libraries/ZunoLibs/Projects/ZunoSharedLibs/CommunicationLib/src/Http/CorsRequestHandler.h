@@ -40,11 +40,13 @@ public:
   /// Answers a preflight request; always sends the response.
   void handlePreflightCorsRequest(const Poco::Net::HTTPServerRequest& request,
                                   Poco::Net::HTTPServerResponse& response) const;
-  /// Adds the allowed origin to the answer of a request with an origin; false when it sent a
-  /// rejection instead.
+  /// Adds the allowed origin and the exposed headers to the answer of a request with an origin;
+  /// false when it sent a rejection instead.
   bool handleSimpleCorsRequest(const Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) const;
 
 private:
+  /// "Access-Control-Expose-Headers" with the exposed headers, unless there are none.
+  void addExposedHeaders(Poco::Net::HTTPServerResponse& response) const;
   /// Credentials are allowed only for a named origin.
   bool credentialsAllowed() const;
 
