@@ -1,11 +1,14 @@
 #include "Http/HTTPServerConnection.h"
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/NumberParser.h>
@@ -278,6 +281,45 @@ TEST_F(HTTPServerConnectionTest, AnAnswerThatEndsTheConnectionIsReadWholeWhileTh
   EXPECT_EQ(413, answer.status);
   EXPECT_NE(std::string::npos, answer.body.find("request entity too large"));
   EXPECT_TRUE(client.closedByServer());
+}
+
+// A handler that fails before it answers, with an exception of Poco's or of the standard library.
+template <class Failure>
+class FailingHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory
+{
+  class Handler : public Poco::Net::HTTPRequestHandler
+  {
+    void handleRequest(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse&) override
+    {
+      throw Failure("the handler failed");
+    }
+  };
+
+public:
+  Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
+  {
+    return new Handler();
+  }
+};
+
+template <class Failure>
+void expectAFailedHandlerIsAnswered500AndClosesItsConnection()
+{
+  testing::ScriptedServer server(Net::testing::freeLoopbackPort(), new FailingHandlerFactory<Failure>(),
+                                 quickSettings());
+  ASSERT_TRUE(server.start());
+  Client client(server.port());
+  client.send(get());  // keep-alive: without an answer the client would wait for one
+  EXPECT_EQ(500, client.receive().status);
+  EXPECT_TRUE(client.closedByServer());
+  server.stop();
+  ApplicationServices::clear();
+}
+
+TEST(HTTPServerConnectionFailureTest, AHandlerThatThrowsIsAnswered500AndItsConnectionClosed)
+{
+  expectAFailedHandlerIsAnswered500AndClosesItsConnection<Poco::IOException>();
+  expectAFailedHandlerIsAnswered500AndClosesItsConnection<std::runtime_error>();
 }
 
 }  // namespace

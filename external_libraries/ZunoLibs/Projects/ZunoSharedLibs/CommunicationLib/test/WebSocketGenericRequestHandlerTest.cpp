@@ -1,6 +1,7 @@
 #include "Websocket/WebSocketGenericRequestHandler.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,14 +29,33 @@ void reportClientKind(const void* context, std::uint32_t, const void*, void* out
   data->clientId = 7;
 }
 
-void registerDispatcher(const std::uint32_t* hostKind)
+/// A host whose answer fails with an exception outside Poco's hierarchy.
+void failToReportClientKind(const void*, std::uint32_t, const void*, void*)
+{
+  throw std::runtime_error("host gone");
+}
+
+using HostCallback = void (*)(const void*, std::uint32_t, const void*, void*);
+
+/// A host dispatcher whose sync request callback (none without a context) answers the clients' kind.
+void registerDispatcher(const void* context, HostCallback callback = &reportClientKind)
 {
   Poco::SharedPtr<OEMInterface::OEMDispatcher> dispatcher(new OEMInterface::OEMDispatcher());
-  if (hostKind != nullptr)
+  if (context != nullptr)
   {
-    dispatcher->registerCallback(CALLBACK_ID_SYNC_REQUEST, hostKind, reinterpret_cast<const void*>(&reportClientKind));
+    dispatcher->registerCallback(CALLBACK_ID_SYNC_REQUEST, context, reinterpret_cast<const void*>(callback));
   }
   ApplicationServices::getLocator()->insert(&typeid(OEMInterface::OEMDispatcher), Poco::Any(dispatcher));
+}
+
+/// The request's connection, known to the process's client connection manager with no kind yet.
+void admitConnectionOf(const FakeServerRequest& request)
+{
+  Poco::SharedPtr<ClientConnectionManager> connections(new ClientConnectionManager());
+  ApplicationServices::getLocator()->insert(&typeid(ClientConnectionManager), Poco::Any(connections));
+  ClientConnectionInformation client;
+  client.address = request.clientAddress();
+  connections->addConnection(client);
 }
 
 // Each case registers what it needs in the process-wide service locator and leaves it empty.
@@ -140,12 +160,8 @@ class MalformedUpgradeTest : public WebSocketUpgradeTest, public ::testing::With
 TEST_P(MalformedUpgradeTest, IsAnsweredAtOnceAndTheConnectionClosed)
 {
   registerDispatcher(nullptr);
-  Poco::SharedPtr<ClientConnectionManager> connections(new ClientConnectionManager());
-  ApplicationServices::getLocator()->insert(&typeid(ClientConnectionManager), Poco::Any(connections));
   FakeServerRequest request("GET", "/ws");
-  ClientConnectionInformation client;
-  client.address = request.clientAddress();
-  connections->addConnection(client);
+  admitConnectionOf(request);
   request.set("Upgrade", "websocket");
   for (const auto& header : GetParam().headers)
   {
@@ -175,6 +191,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"Connection", "Upgrade"}, {"Sec-WebSocket-Version", "8"}, {"Sec-WebSocket-Key", "x"}},
                      Poco::Net::HTTPResponse::HTTP_UPGRADE_REQUIRED}),
   [](const ::testing::TestParamInfo<MalformedUpgrade>& tested) { return std::string(tested.param.name); });
+
+TEST_F(WebSocketUpgradeTest, AFailureOutsidePocoIsAnswered500AndTheConnectionClosed)
+{
+  const int context = 0;
+  registerDispatcher(&context, &failToReportClientKind);
+  FakeServerRequest request("GET", "/ws");
+  admitConnectionOf(request);
+  WebsocketConnectionManager manager;
+
+  WebSocketGenericRequestHandler::registerNewConnection(request, request.fakeResponse(), &manager);
+
+  EXPECT_EQ(1, request.fakeResponse().sendCount());
+  EXPECT_EQ(Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, request.fakeResponse().getStatus());
+  EXPECT_FALSE(request.fakeResponse().getKeepAlive());
+  EXPECT_TRUE(log.contains("Warning: WebSocketGenericRequestHandler: exception host gone"));
+}
 
 TEST(WebSocketGenericRequestHandlerTest, RefusesToBeBuiltWithoutManager)
 {

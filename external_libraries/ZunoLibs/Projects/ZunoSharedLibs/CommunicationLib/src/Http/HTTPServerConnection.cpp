@@ -265,7 +265,7 @@ HTTPServerConnection::Next HTTPServerConnection::serveRequest(ConnectionSession&
       sendError(session, Answer::HTTP_NOT_IMPLEMENTED);
     }
   }
-  catch (const Poco::Exception&)
+  catch (const std::exception&)  // Poco's and any other: a keep-alive client must not wait in vain
   {
     if (!response.sent() && session.connected())
     {

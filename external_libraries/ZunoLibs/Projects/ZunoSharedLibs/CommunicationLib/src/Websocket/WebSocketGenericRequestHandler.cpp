@@ -23,21 +23,26 @@ void answer(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse::HT
   response.send();
 }
 
+/// The answer to an upgrade that failed with the exception: a request without a valid handshake
+/// is 400 (426 for another version than the one spoken here), anything else 500.
+Poco::Net::HTTPResponse::HTTPStatus statusOf(const Poco::Exception& failure)
+{
+  if (dynamic_cast<const Poco::Net::WebSocketException*>(&failure) == nullptr)
+  {
+    return Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
+  }
+  return failure.code() == Poco::Net::WebSocket::WS_ERR_HANDSHAKE_UNSUPPORTED_VERSION
+           ? Poco::Net::HTTPResponse::HTTP_UPGRADE_REQUIRED
+           : Poco::Net::HTTPResponse::HTTP_BAD_REQUEST;
+}
+
 /// Answers an upgrade that failed before its answer went out, and ends the connection: a
-/// request without a valid handshake is 400 (426 with the version spoken here for another
-/// version), anything else 500.
-void refuseUpgrade(Poco::Net::HTTPServerResponse& response, const Poco::Exception& failure)
+/// keep-alive client would otherwise wait for an answer that never comes.
+void refuseUpgrade(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse::HTTPStatus status)
 {
   if (response.sent())
   {
     return;
-  }
-  Poco::Net::HTTPResponse::HTTPStatus status = Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
-  if (dynamic_cast<const Poco::Net::WebSocketException*>(&failure) != nullptr)
-  {
-    status = failure.code() == Poco::Net::WebSocket::WS_ERR_HANDSHAKE_UNSUPPORTED_VERSION
-               ? Poco::Net::HTTPResponse::HTTP_UPGRADE_REQUIRED
-               : Poco::Net::HTTPResponse::HTTP_BAD_REQUEST;
   }
   if (status == Poco::Net::HTTPResponse::HTTP_UPGRADE_REQUIRED)
   {
@@ -105,11 +110,12 @@ void WebSocketGenericRequestHandler::registerNewConnection(Poco::Net::HTTPServer
   catch (const Poco::Exception& e)
   {
     ZUNO_LOG_WARNING << "WebSocketGenericRequestHandler: exception " << e.displayText() << '\n';
-    refuseUpgrade(response, e);
+    refuseUpgrade(response, statusOf(e));
   }
   catch (const std::exception& e)
   {
     ZUNO_LOG_WARNING << "WebSocketGenericRequestHandler: exception " << e.what() << '\n';
+    refuseUpgrade(response, Poco::Net::HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
   }
 }
 
