@@ -36,6 +36,11 @@ TQServiceJSONDataCache::TQServiceJSONDataCache(Services& services, Mapping::ISer
 
 TQServiceJSONDataCache::~TQServiceJSONDataCache() = default;
 
+void TQServiceJSONDataCache::prunedDanglingReferences()
+{
+  m_messageSync.countChange();
+}
+
 void TQServiceJSONDataCache::setWaitLimit(std::chrono::milliseconds limit)
 {
   m_waitLimitMs = std::max<long>(1, static_cast<long>(limit.count()));

@@ -97,6 +97,10 @@ public:
   virtual Result updateXObject(JSONProcessingContext::Enum context, const std::string& service,
                                const std::string& resource, DBData::XObject& object, const Body& body);
 
+protected:
+  /// Ends the reuse of every rendered answer, as any other change does.
+  void prunedDanglingReferences() override;
+
 private:
   /// The procedure every object-API call shares; refusal: the warning's text when the queue
   /// is closed.

@@ -302,6 +302,28 @@ TEST_F(HttpRequestHandlerTest, AReadAfterAWriteAnswersTheNewState)
   }
 }
 
+// A read that meets a reference to a deleted element removes it from the store: that is a change
+// like any other, and no answer kept from before it may serve after it.
+TEST_F(HttpRequestHandlerTest, AReadThatPrunesADanglingReferenceEndsTheKeptAnswers)
+{
+  const std::string others = std::string("/api/v1/svc/") + testing::TestService::OTHERS;
+  const std::string thing = create(3);
+  ASSERT_TRUE(service.cache().createXObjectByIPC(SERVICE, testing::TestService::OTHERS,
+                                                 json(R"({"label":"o","thing":"/svc/things/)" + thing + R"("})")));
+  ASSERT_TRUE(service.cache().deleteXObjectByIPC(SERVICE, ELEMENTS, thing));
+  create(4);  // an empty answer is not kept: its query writes a line
+  const Received first = exchange("GET", RESOURCE);
+  // Written past the data thread's queue, as in the test above: only an answer made anew shows it.
+  std::string uuid;
+  ASSERT_TRUE(static_cast<JSONDataCache::JSONDataCache&>(service.cache()).insertXObject(SERVICE, ELEMENTS, uuid));
+  ASSERT_EQ(first, exchange("GET", RESOURCE));
+
+  const Received pruning = exchange("GET", others);
+  ASSERT_EQ(std::string::npos, pruning.body.find(thing)) << pruning.body;
+  const Received after = exchange("GET", RESOURCE);
+  EXPECT_EQ(2u, json(after.body)->getArray("data")->size()) << after.body;
+}
+
 TEST_F(HttpRequestHandlerTest, ReadsThatDifferInQueryOrLocalPortAreNotConfused)
 {
   ASSERT_TRUE(service.cache().createXObjectByIPC(SERVICE, ELEMENTS, json(R"({"speed":3,"label":"a"})")));

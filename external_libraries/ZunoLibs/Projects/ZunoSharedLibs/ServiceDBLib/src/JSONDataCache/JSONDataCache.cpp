@@ -533,6 +533,7 @@ void JSONDataCache::selectValues(XObject& object, int level)
       if (pruned)
       {
         updateCacheArrayAttributeValueById(*value, true);
+        prunedDanglingReferences();
       }
       continue;
     }
@@ -546,6 +547,7 @@ void JSONDataCache::selectValues(XObject& object, int level)
                    << '\n';
     value->clear();
     updateCacheAttributeValueById(*value, true);
+    prunedDanglingReferences();
   }
 }
 

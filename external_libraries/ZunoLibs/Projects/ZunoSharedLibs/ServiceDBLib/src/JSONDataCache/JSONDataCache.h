@@ -169,6 +169,9 @@ public:
   bool updateCacheAttributeValueById(DBData::AttributeValue& value, bool removalAllowed);
   /// The same for an array value, whose shared elements are converted in place.
   bool updateCacheArrayAttributeValueById(const DBData::AttributeValue& value, bool removalAllowed);
+  /// A selection pruned dangling references from the store: what was derived from the data
+  /// before is no longer valid, although the selection was a read.
+  virtual void prunedDanglingReferences() {}
 
 private:
   /// Both kinds of query; they differ in the reserved keywords and the root.

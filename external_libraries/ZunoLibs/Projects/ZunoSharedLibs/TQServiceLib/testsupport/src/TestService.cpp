@@ -29,7 +29,8 @@ TestService::TestService(std::uint16_t port) : m_port(port), m_dispatcher(new OE
   auto things =
     addResource(*service, THINGS, "thing", 1,
                 {{"speed", DBData::Integer, false}, {"label", DBData::String, false}, {"tags", DBData::String, true}});
-  auto others = addResource(*service, OTHERS, "other", 2, {{"label", DBData::String, false}});
+  auto others =
+    addResource(*service, OTHERS, "other", 2, {{"label", DBData::String, false}, {"thing", DBData::ObjectRef, false}});
   Zuno::testing::setRules(*things, {Zuno::testing::globalRule(true, true, true)});
   Zuno::testing::setRules(*others, {Zuno::testing::globalRule(true, true, true)});
   m_services[SERVICE] = service;

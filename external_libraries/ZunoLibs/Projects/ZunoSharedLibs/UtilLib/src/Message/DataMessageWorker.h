@@ -59,6 +59,8 @@ public:
   /// How many messages that may change the service's data the data thread has begun to run,
   /// and how often the queue opened: while it stays the same, nothing changed the data.
   std::uint64_t changeCount() const { return m_changes.load(std::memory_order_relaxed); }
+  /// Data thread: a message that counted as leaving the data alone changed it after all.
+  void countChange() { m_changes.fetch_add(1, std::memory_order_relaxed); }
 
 private:
   struct Entry

@@ -53,6 +53,9 @@ public:
   /// but a read, DataMessageBase::changesData) and when the queue opens. What the data thread
   /// derived from the data while it had one value is still valid while it keeps it.
   std::uint64_t changeCount() const { return m_worker.changeCount(); }
+  /// Data thread: moves the change count for a message that counted as a read but changed the
+  /// data (a query that pruned dangling references from the store).
+  void countChange() { m_worker.countChange(); }
 
   /// The queue-critical flag that senders read before they queue: raised while the queue is at
   /// its critical fill level. Nothing sets the marks in this program, so it stays lowered

@@ -28,7 +28,7 @@ namespace testing {
 /// One small web-interface service built in code, for tests and the test service tool: the
 /// service "svc" (API version 1.2.3) on a port, with the resources "things" (element type
 /// "thing": "speed" integer, "label" text, "tags" texts) and "others" (element type "other":
-/// "label"), every method allowed by their access rules, and a data handler that accepts
+/// "label", "thing" a reference), every method allowed by their access rules, and a data handler that accepts
 /// every client write. Its data thread runs from construction; its database is in the
 /// service locator from construction to destruction, beside a host dispatcher with an empty
 /// callback table (as in the engine); startup serves it on [::1]:port, HTTP
