@@ -1,5 +1,6 @@
 #include "SimulationClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -92,17 +93,25 @@ std::optional<std::string> SimulationClient::nextLine(std::chrono::milliseconds 
 
 void SimulationClient::follow(int interruptFd, std::chrono::milliseconds quiet,
                               const std::function<void(const std::string& line)>& onLine) {
+    // The channel counts only what this side sends: however many lines come in, an empty one goes
+    // out at least every `quiet` of this side's own silence.
+    auto keepAliveDue = std::chrono::steady_clock::now() + quiet;
     for (;;) {
-        const auto line = nextLine(quiet, interruptFd);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(keepAliveDue -
+                                                                                std::chrono::steady_clock::now());
+        const auto line = nextLine(std::max(left, std::chrono::milliseconds(0)), interruptFd);
         if (line) {
             onLine(*line);
-            continue;
+        } else {
+            pollfd interrupt{interruptFd, POLLIN, 0};
+            if (interruptFd >= 0 && ::poll(&interrupt, 1, 0) > 0) {
+                return;
+            }
         }
-        pollfd interrupt{interruptFd, POLLIN, 0};
-        if (interruptFd >= 0 && ::poll(&interrupt, 1, 0) > 0) {
-            return;
+        if (std::chrono::steady_clock::now() >= keepAliveDue) {
+            send("");
+            keepAliveDue = std::chrono::steady_clock::now() + quiet;
         }
-        send("");  // keeps the quiet connection open
     }
 }
 

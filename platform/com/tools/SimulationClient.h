@@ -31,9 +31,9 @@ public:
     /// break; none when no line came within `timeout` (negative: wait for good) or `interruptFd`
     /// (if not -1) became readable first. Throws std::runtime_error when the channel closes.
     std::optional<std::string> nextLine(std::chrono::milliseconds timeout, int interruptFd = -1);
-    /// Passes every line that comes on until `interruptFd` (if not -1) becomes readable; a
-    /// connection quiet for `quiet` is kept open with an empty line. Throws std::runtime_error
-    /// when the channel closes.
+    /// Passes every line that comes on until `interruptFd` (if not -1) becomes readable; an empty
+    /// line goes out after each `quiet` of this side's silence, however many lines come in, and
+    /// keeps the connection open. Throws std::runtime_error when the channel closes.
     void follow(int interruptFd, std::chrono::milliseconds quiet,
                 const std::function<void(const std::string& line)>& onLine);
 

@@ -399,6 +399,53 @@ TEST_F(SimulationChannelTest, AFollowingClientKeepsItsQuietConnectionOpenUntilIn
     testFollowers.reset();
 }
 
+// Events coming more often than the follower's keep-alive interval must not keep it from sending
+// one: the channel counts only what the follower sends.
+TEST_F(SimulationChannelTest, AFollowingClientStaysConnectedWhileEventsKeepComing) {
+    const auto idle = std::chrono::milliseconds(300);
+    auto channel = open(idle);
+    testFollowers = std::make_shared<Followers>();
+    SimulationClient follower(path);
+    ASSERT_EQ(OK, follower.request(R"({"cmd":"followTest"})", REPLY_DEADLINE));
+
+    int interrupt[2];
+    ASSERT_EQ(0, ::pipe2(interrupt, O_CLOEXEC));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t received = 0;
+    std::string failure;
+    std::thread following([&] {
+        try {
+            follower.follow(interrupt[0], idle / 3, [&](const std::string&) {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++received;
+                changed.notify_all();
+            });
+        } catch (const std::runtime_error& error) {
+            std::lock_guard<std::mutex> lock(mutex);
+            failure = error.what();
+        }
+        changed.notify_all();
+    });
+    // An event every 30 ms for four idle time-outs, each one seen before the next is sent.
+    std::unique_lock<std::mutex> lock(mutex);
+    for (std::size_t sent = 2; sent <= 41 && failure.empty(); ++sent) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the events' pace, nothing awaited
+        testFollowers->send(R"({"v":1,"event":"tick"})");
+        lock.lock();
+        EXPECT_TRUE(changed.wait_for(lock, REPLY_DEADLINE, [&] { return received == sent || !failure.empty(); }));
+    }
+    EXPECT_EQ("", failure);
+    EXPECT_EQ(41u, received);
+    lock.unlock();
+    ASSERT_EQ(1, ::write(interrupt[1], "i", 1));
+    following.join();
+    ::close(interrupt[0]);
+    ::close(interrupt[1]);
+    testFollowers.reset();
+}
+
 TEST_F(SimulationChannelTest, RefusesAPathThatDoesNotFitASocketAddress) {
     path = directory + "/" + std::string(120, 'x');
     EXPECT_THROW(open(), std::runtime_error);
