@@ -1,3 +1,4 @@
+#include <chrono>
 #include <limits>
 #include <string>
 #include <thread>
@@ -229,6 +230,51 @@ TEST_F(OnChangeSubscriptionTest, TheLongestUpdateLimitSaturatesTheIdleTime)
   EXPECT_FALSE(subscription->canSendNow());
   EXPECT_EQ(std::numeric_limits<Poco::UInt32>::max(), subscription->getIdleTime());
   EXPECT_FALSE(subscription->tryToSendUpdate());
+  EXPECT_EQ(1u, kit.receiveAll().size());
+}
+
+// The subscription is taken out (ended) while the updater's load for its pending change is in
+// flight: what the load answers is not written afterwards.
+TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionWritesNothingOfALoadInFlight)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
+  subscription->subscribedDataChanged(NotificationPtr());  // before the initial update: pending
+  subscription->initialUpdate();
+  source.setGone(ELEMENT);
+
+  source.holdNextFetch();
+  bool served = false;
+  std::thread updaterTurn([&] { served = subscription->tryToSendUpdate(); });
+  ASSERT_TRUE(source.waitForHeldFetch());
+  subscription->end();
+  const auto untilTheEnd = kit.receiveAll();
+  source.releaseHeldFetch();  // answers "element has gone"
+  updaterTurn.join();
+
+  EXPECT_TRUE(served);
+  ASSERT_EQ(1u, untilTheEnd.size());
+  EXPECT_TRUE(kit.receiveAll().empty());
+}
+
+// Data parked while the update limit ran is not sent once the subscription has ended.
+TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionSendsNoParkedNotification)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 300);
+  subscription->initialUpdate();
+  source.setData(ELEMENT, R"({"v":2})");
+  const NotificationPtr groupsData = subscribe(ELEMENT + "#first", 0)->loadNotificationData();
+  subscription->subscribedDataChanged(groupsData);  // parked while the update limit runs
+  ASSERT_FALSE(subscription->canSendNow());
+  subscription->end();
+  while (!subscription->canSendNow())
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  EXPECT_TRUE(subscription->tryToSendUpdate());
+  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
   EXPECT_EQ(1u, kit.receiveAll().size());
 }
 

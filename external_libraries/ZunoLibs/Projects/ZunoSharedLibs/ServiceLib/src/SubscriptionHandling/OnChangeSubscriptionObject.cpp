@@ -45,7 +45,6 @@ OnChangeSubscriptionObject::~OnChangeSubscriptionObject()
 
 NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const NotificationPtr& changed)
 {
-  surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
   std::uint64_t stamp = 0;
   bool initialised = false;
   bool mayLoad = false;
@@ -53,12 +52,18 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
     // Counted before anything is loaded: a load under way elsewhere is older from now on, and
     // data parked for an earlier change is superseded.
     qev::MutexLock lock(m_mutex);
+    if (m_ended)
+    {
+      // Taken out: nothing to load or send; the group's notification goes on to the next one.
+      return changed;
+    }
     stamp = ++m_changeCount;
     m_updatePending = true;
     m_pendingData.reset();
     initialised = m_initialised;
     mayLoad = canSendNowLocked();
   }
+  surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
   NotificationPtr result;
   if (initialised)
   {
@@ -80,6 +85,11 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
   }
 
   qev::MutexLock lock(m_mutex);
+  if (m_ended)
+  {
+    surveillance().update(this, SubscriptionSurveillance::RESET);
+    return result;
+  }
   if (result.isNull() || stamp != m_changeCount || !sendUpdateLocked(result))
   {
     ZUNO_LOG_DEBUG << "subscribedDataChanged" << ": can't send update directly - forward it to scheduler" << '\n';
@@ -94,6 +104,10 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
   std::uint64_t stamp = 0;
   {
     qev::MutexLock lock(m_mutex);
+    if (m_ended)
+    {
+      return true;
+    }
     if (!m_updatePending)
     {
       ZUNO_LOG_WARNING << "tryToSendUpdate" << ": no change pending." << '\n';
@@ -115,6 +129,13 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
     surveillance().update(this, SubscriptionSurveillance::LOADING_END);
   }
   qev::MutexLock lock(m_mutex);
+  if (m_ended)
+  {
+    // Taken out while loading: what was loaded is not for anybody any more.
+    ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": subscription ended while loading - data dropped." << '\n';
+    surveillance().update(this, SubscriptionSurveillance::RESET);
+    return true;
+  }
   if (stamp != m_changeCount)
   {
     // A change came meanwhile: its data, or the next load, is newer than this.

@@ -21,6 +21,8 @@ namespace Service {
 /// newest change, so after the changes stop the client's last notification is the data a GET
 /// answers, sent once.
 ///
+/// An ended subscription loads and sends nothing more.
+///
 /// Threads: subscribedDataChanged on the thread that reports a change, tryToSendUpdate on the
 /// updater's thread; both load data only without the lock (m_mutex of the base, which guards
 /// the members below). TOTAL_END and RESET reach the surveillance with m_mutex held (then the
