@@ -65,6 +65,7 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
   }
   surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
   NotificationPtr result;
+  bool loaded = false;
   if (initialised)
   {
     if (!changed.isNull())
@@ -76,6 +77,7 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
       surveillance().update(this, SubscriptionSurveillance::LOADING_START);
       result = loadNotificationData();
       surveillance().update(this, SubscriptionSurveillance::LOADING_END);
+      loaded = true;
     }
   }
   else
@@ -89,6 +91,10 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
   {
     surveillance().update(this, SubscriptionSurveillance::RESET);
     return result;
+  }
+  if (loaded)
+  {
+    countLoadLocked(result);
   }
   if (result.isNull() || stamp != m_changeCount || !sendUpdateLocked(result))
   {
@@ -122,7 +128,8 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
     data.swap(m_pendingData);
     stamp = m_changeCount;
   }
-  if (data.isNull())
+  const bool loaded = data.isNull();
+  if (loaded)
   {
     surveillance().update(this, SubscriptionSurveillance::LOADING_START);
     data = loadNotificationData();
@@ -136,11 +143,23 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
     surveillance().update(this, SubscriptionSurveillance::RESET);
     return true;
   }
+  if (loaded)
+  {
+    countLoadLocked(data);
+  }
   if (stamp != m_changeCount)
   {
     // A change came meanwhile: its data, or the next load, is newer than this.
     ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": a newer change came while loading - data dropped." << '\n';
     return !m_updatePending;
+  }
+  if (data.isNull())
+  {
+    // The data could not be loaded (no answer of the data thread in time, a failed query): the
+    // change stays pending, and the updater tries again after the retry wait.
+    ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": data could not be loaded - change kept pending, next try in "
+                   << loadRetryWaitLocked() << "ms." << '\n';
+    return false;
   }
   return sendUpdateLocked(data);
 }
@@ -219,9 +238,32 @@ Poco::UInt32 OnChangeSubscriptionObject::getIdleTimeLocked() const
     return RETRY_WITHOUT_DATA_MS;
   }
   const Poco::UInt32 remaining = remainingMsLocked(m_updateLimit);
-  // A parked change without data (its loading failed) loads again at the next try: not sooner
-  // than the least wait, so a failing data source is not asked in a tight loop.
-  return m_updatePending && m_pendingData.isNull() ? std::max(remaining, RETRY_WITHOUT_DATA_MS) : remaining;
+  // A pending change without data loads at the next try: not sooner than the retry wait, so a
+  // failing data source is not asked in a tight loop.
+  return m_updatePending && m_pendingData.isNull() ? std::max(remaining, loadRetryWaitLocked()) : remaining;
+}
+
+void OnChangeSubscriptionObject::countLoadLocked(const NotificationPtr& loaded)
+{
+  if (loaded.isNull())
+  {
+    ++m_failedLoads;
+  }
+  else
+  {
+    m_failedLoads = 0;
+  }
+}
+
+Poco::UInt32 OnChangeSubscriptionObject::loadRetryWaitLocked() const
+{
+  if (m_failedLoads == 0)
+  {
+    return RETRY_WITHOUT_DATA_MS;
+  }
+  // Doubled with every further failure: 10, 20, 40 ... ms, at most LOAD_RETRY_MAX_MS.
+  const Poco::UInt32 doublings = std::min<Poco::UInt32>(m_failedLoads - 1, 16);
+  return std::min<Poco::UInt32>(RETRY_WITHOUT_DATA_MS << doublings, LOAD_RETRY_MAX_MS);
 }
 
 }  // namespace Service

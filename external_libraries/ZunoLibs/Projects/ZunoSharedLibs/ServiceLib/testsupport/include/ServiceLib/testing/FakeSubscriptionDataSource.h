@@ -35,7 +35,8 @@ namespace testing {
 /// every new subscription.
 ///
 /// A path can be gone: it is answered as the service database answers an element that no
-/// longer exists, with the error 410 "element has gone" (and true).
+/// longer exists, with the error 410 "element has gone" (and true). A number of fetches can be
+/// made to fail, as when the data thread does not answer in time.
 ///
 /// A test may hold the next fetch (of any path, or of one path) once it has read its data, to
 /// have a change or a removal come while that load is in flight.
@@ -68,6 +69,12 @@ public:
   }
 
   void setRefusing(bool refusing) { m_refusing = refusing; }
+  /// The next count fetches give false, whatever their path.
+  void failNextFetches(std::size_t count)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failing = count;
+  }
   std::size_t fetchCount() const { return m_fetches; }
 
   /// The next fetch (of the path; of any path when it is empty), once it has read its data,
@@ -140,6 +147,11 @@ private:
       std::unique_lock<std::mutex> lock(m_mutex);
       const std::string path = subscription.getUri().getPath();
       const auto found = m_data.find(path);
+      if (m_failing > 0)
+      {
+        --m_failing;
+        return false;
+      }
       if (m_refusing || found == m_data.end())
       {
         return false;
@@ -192,6 +204,7 @@ private:
   mutable Hold m_hold = NO_HOLD;
   std::string m_holdPath;
   std::atomic<bool> m_refusing{false};
+  mutable std::size_t m_failing = 0;
   mutable std::atomic<std::size_t> m_fetches{0};
 };
 
