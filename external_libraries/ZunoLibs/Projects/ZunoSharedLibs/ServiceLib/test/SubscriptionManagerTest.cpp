@@ -369,7 +369,7 @@ TEST_P(RemovalWhileTheInitialLoadIsInFlight, NothingFollowsTheRemoval)
     {
       // As the request processor answers an unsubscribe.
       const Command::WebSocketRequestObject unsubscribe = request("unsubscribe", FIRST, false);
-      ASSERT_EQ(1u, manager.removeSubscription(kit.proxy(), unsubscribe));
+      EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), unsubscribe));
       kit.proxy().write(Command::WebSocketResponseObject(unsubscribe).toJsonString());
       break;
     }
