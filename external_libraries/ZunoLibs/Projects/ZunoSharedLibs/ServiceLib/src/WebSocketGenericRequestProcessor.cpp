@@ -71,7 +71,11 @@ void WebSocketGenericRequestProcessor::webSocketRequestReceived(const Net::Webso
     }
     try
     {
-      reply(payload, WebSocketResponseObject(request));
+      // Taken out meanwhile (autosubscribe on the data thread): its removal was the last word.
+      if (!subscription->writeUnlessEnded(WebSocketResponseObject(request).toJsonString()))
+      {
+        return;
+      }
       subscription->initialUpdate();
     }
     catch (...)

@@ -1,6 +1,8 @@
+#include <chrono>
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,134 @@ TEST_F(OnChangeSubscriptionTest, TheLongestUpdateLimitSaturatesTheIdleTime)
   EXPECT_FALSE(subscription->canSendNow());
   EXPECT_EQ(std::numeric_limits<Poco::UInt32>::max(), subscription->getIdleTime());
   EXPECT_FALSE(subscription->tryToSendUpdate());
+  EXPECT_EQ(1u, kit.receiveAll().size());
+}
+
+// The updater's load of a pending change fails once (the data thread did not answer in time);
+// the change stays pending, and the next try, no sooner than the retry wait, sends the data the
+// source answers then.
+TEST_F(OnChangeSubscriptionTest, AChangeWhoseLoadFailsStaysPendingUntilTheDataAnswers)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
+  subscription->initialUpdate();
+  source.setData(ELEMENT, R"({"v":2})");
+  source.failNextFetches(2);
+  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());  // the reporting thread's load
+
+  EXPECT_FALSE(subscription->tryToSendUpdate());  // the updater's load
+  EXPECT_TRUE(log.contains("Debug: tryToSendUpdate: data could not be loaded - change kept pending, next try in 20ms."));
+  EXPECT_EQ(20u, subscription->getIdleTime());
+  EXPECT_TRUE(subscription->tryToSendUpdate());
+
+  const auto received = kit.receiveAll();
+  ASSERT_EQ(2u, received.size());
+  EXPECT_EQ(R"({"v":2})", dataText(received[1]));
+
+  // A load that answered ends the count of failures: the next failure waits the least again.
+  source.failNextFetches(1);
+  subscription->subscribedDataChanged(NotificationPtr());
+  EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
+}
+
+// A data source that keeps failing is asked again after waits that double, up to a second:
+// never in a tight loop, and the change is never given up.
+TEST_F(OnChangeSubscriptionTest, LoadsThatKeepFailingAreTriedAgainAtMostOnceASecond)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
+  subscription->initialUpdate();
+  source.setRefusing(true);
+  subscription->subscribedDataChanged(NotificationPtr());
+
+  std::vector<Poco::UInt32> waits{subscription->getIdleTime()};
+  for (int attempt = 0; attempt < 8; ++attempt)
+  {
+    EXPECT_FALSE(subscription->tryToSendUpdate());
+    waits.push_back(subscription->getIdleTime());
+  }
+  EXPECT_EQ((std::vector<Poco::UInt32>{10, 20, 40, 80, 160, 320, 640, 1000, 1000}), waits);
+  EXPECT_EQ(1u, kit.receiveAll().size());
+}
+
+// With the updater: the data source fails the load of the reporting thread and that of the
+// updater's first try; the client still gets the newest data.
+TEST_F(OnChangeSubscriptionTest, TheUpdaterServesAChangeOnceItsDataCanBeLoadedAgain)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
+  updater.add(subscription);
+  subscription->initialUpdate();
+  EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
+
+  source.setData(ELEMENT, R"({"v":2})");
+  source.failNextFetches(2);
+  subscription->subscribedDataChanged(NotificationPtr());
+
+  EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
+}
+
+// An element that has gone is answered with its error, which is data, not a failed load: the
+// updater sends it at its try.
+TEST_F(OnChangeSubscriptionTest, AGoneElementIsNoFailedLoadButSentItsError)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
+  subscription->initialUpdate();
+  source.setGone(ELEMENT);
+  source.failNextFetches(1);
+  subscription->subscribedDataChanged(NotificationPtr());  // pending: its load failed
+
+  EXPECT_TRUE(subscription->tryToSendUpdate());
+  const auto received = kit.receiveAll();
+  ASSERT_EQ(2u, received.size());
+  EXPECT_EQ("error", received[1]->getValue<std::string>("type"));
+  EXPECT_EQ(410, received[1]->getValue<int>("code"));
+  EXPECT_EQ("element has gone", received[1]->getValue<std::string>("message"));
+}
+
+// The subscription is taken out (ended) while the updater's load for its pending change is in
+// flight: what the load answers is not written afterwards.
+TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionWritesNothingOfALoadInFlight)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
+  subscription->subscribedDataChanged(NotificationPtr());  // before the initial update: pending
+  subscription->initialUpdate();
+  source.setGone(ELEMENT);
+
+  source.holdNextFetch();
+  bool served = false;
+  std::thread updaterTurn([&] { served = subscription->tryToSendUpdate(); });
+  ASSERT_TRUE(source.waitForHeldFetch());
+  subscription->end();
+  const auto untilTheEnd = kit.receiveAll();
+  source.releaseHeldFetch();  // answers "element has gone"
+  updaterTurn.join();
+
+  EXPECT_TRUE(served);
+  ASSERT_EQ(1u, untilTheEnd.size());
+  EXPECT_TRUE(kit.receiveAll().empty());
+}
+
+// Data parked while the update limit ran is not sent once the subscription has ended.
+TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionSendsNoParkedNotification)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 300);
+  subscription->initialUpdate();
+  source.setData(ELEMENT, R"({"v":2})");
+  const NotificationPtr groupsData = subscribe(ELEMENT + "#first", 0)->loadNotificationData();
+  subscription->subscribedDataChanged(groupsData);  // parked while the update limit runs
+  ASSERT_FALSE(subscription->canSendNow());
+  subscription->end();
+  while (!subscription->canSendNow())
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  EXPECT_TRUE(subscription->tryToSendUpdate());
+  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
   EXPECT_EQ(1u, kit.receiveAll().size());
 }
 

@@ -132,6 +132,17 @@ TEST_F(PeriodicSubscriptionTest, AttachingSchedulesItAndDetachingWarnsThatNoSche
   EXPECT_TRUE(log.contains("Warning: schedule: scheduler not set, subscription object is not fully initialised"));
 }
 
+TEST_F(PeriodicSubscriptionTest, AnEndedSubscriptionSendsNoMorePeriods)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(1000);
+  subscription->subscribedDataChanged(NotificationPtr());  // the data of the first period, due at once
+  subscription->end();
+
+  EXPECT_TRUE(subscription->tryToSendUpdate());
+  EXPECT_TRUE(kit.receiveAll().empty());
+}
+
 }  // namespace
 }  // namespace Service
 }  // namespace Zuno

@@ -28,10 +28,13 @@ const std::string COLLECTION = "/svc/res";
 const std::string FIRST = "/svc/res/00000000-0000-4000-8000-000000000001";
 const std::string SECOND = "/svc/res/00000000-0000-4000-8000-000000000002";
 
-Command::WebSocketRequestObject request(const std::string& type, const std::string& event, bool autosubscribe)
+/// With "updatelimit" when it is not negative.
+Command::WebSocketRequestObject request(const std::string& type, const std::string& event, bool autosubscribe,
+                                        Poco::Int64 updateLimitMs = -1)
 {
-  return Command::WebSocketRequestObject(R"({"type":")" + type + R"(","event":")" + event + R"(","autosubscribe":)" +
-                                         (autosubscribe ? "true" : "false") + "}");
+  return Command::WebSocketRequestObject(
+    R"({"type":")" + type + R"(","event":")" + event + R"(","autosubscribe":)" + (autosubscribe ? "true" : "false") +
+    (updateLimitMs < 0 ? std::string() : R"(,"updatelimit":)" + std::to_string(updateLimitMs)) + "}");
 }
 
 std::string listing(const std::vector<std::string>& elements)
@@ -280,6 +283,120 @@ TEST_F(SubscriptionManagerTest, AutosubscribeOfACollectionUnsubscribedMeanwhileA
   manager.handleAutoSubscribe(*collection);
   EXPECT_EQ(0u, manager.getSubscriptionCount());
 }
+
+// An element is deleted while its collection is subscribed with autosubscribe. The change
+// reaches the collection's group first, whose autosubscribe takes the element subscription back
+// and acknowledges that, and then the element's own group, which still holds the subscription:
+// nothing of it, not the "element has gone" error either, may follow the acknowledgement.
+TEST_F(SubscriptionManagerTest, AnElementThatAutosubscribeTakesBackGetsNothingAfterItsUnsubscribe)
+{
+  source.setData(COLLECTION, listing({FIRST}));
+  source.setData(FIRST, R"({"v":1})");
+  const SubscriptionObjectPtr collection = subscribe(request("subscribe", COLLECTION, true, 0));
+  manager.handleAutoSubscribe(*collection);
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + FIRST, "data " + FIRST}),
+            trace(kit.receiveAll()));
+
+  source.setData(COLLECTION, listing({}));
+  source.setGone(FIRST);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "unsubscribe " + FIRST}), trace(kit.receiveAll()));
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
+}
+
+// Without autosubscribe the client is told that its element has gone.
+TEST_F(SubscriptionManagerTest, AnElementSubscribedByItsClientIsToldThatItHasGone)
+{
+  source.setData(FIRST, R"({"v":1})");
+  subscribe(subscribeRequest(FIRST, -1, 0));
+  kit.receiveAll();
+
+  source.setGone(FIRST);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+
+  const auto received = kit.receiveAll();
+  ASSERT_EQ(1u, received.size());
+  EXPECT_EQ("error " + FIRST, trace(received)[0]);
+  EXPECT_EQ(410, received[0]->getValue<int>("code"));
+  EXPECT_EQ("element has gone", received[0]->getValue<std::string>("message"));
+}
+
+enum class Removal
+{
+  ClientUnsubscribes,
+  AutosubscribeTakesItBack,
+  ConnectionCloses
+};
+
+struct RemovalCase
+{
+  const char* name;
+  Removal removal;
+  bool elementHasGone;  ///< the held load answers "element has gone" rather than data
+};
+
+class RemovalWhileTheInitialLoadIsInFlight : public SubscriptionManagerTest,
+                                             public ::testing::WithParamInterface<RemovalCase>
+{
+};
+
+// Autosubscribe (on the data thread) subscribes the connection to an element, acknowledges it
+// and loads its initial data; the load is held while the element subscription is removed on
+// another thread and the removal acknowledged. When the load answers, nothing more reaches
+// the client.
+TEST_P(RemovalWhileTheInitialLoadIsInFlight, NothingFollowsTheRemoval)
+{
+  source.setData(COLLECTION, listing({FIRST}));
+  if (GetParam().elementHasGone)
+  {
+    source.setGone(FIRST);
+  }
+  else
+  {
+    source.setData(FIRST, R"({"v":1})");
+  }
+  const SubscriptionObjectPtr collection = subscribe(request("subscribe", COLLECTION, true));
+  kit.receiveAll();
+  source.holdNextFetch(FIRST);
+  std::thread autosubscribe([&] { manager.handleAutoSubscribe(*collection); });
+  ASSERT_TRUE(source.waitForHeldFetch());
+
+  std::vector<std::string> expected{"subscribe " + FIRST, "unsubscribe " + FIRST};
+  switch (GetParam().removal)
+  {
+    case Removal::ClientUnsubscribes:
+    {
+      // As the request processor answers an unsubscribe.
+      const Command::WebSocketRequestObject unsubscribe = request("unsubscribe", FIRST, false);
+      EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), unsubscribe));
+      kit.proxy().write(Command::WebSocketResponseObject(unsubscribe).toJsonString());
+      break;
+    }
+    case Removal::AutosubscribeTakesItBack:
+      source.setData(COLLECTION, listing({}));
+      manager.handleAutoSubscribe(*collection);
+      break;
+    case Removal::ConnectionCloses:
+      EXPECT_EQ(2u, manager.removeAllSubscriptions(kit.proxy()));
+      expected.pop_back();
+      break;
+  }
+  EXPECT_EQ(expected, trace(kit.receiveAll()));
+  source.releaseHeldFetch();
+  autosubscribe.join();
+
+  EXPECT_TRUE(kit.receiveAll().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Removals, RemovalWhileTheInitialLoadIsInFlight,
+  ::testing::Values(RemovalCase{"ClientUnsubscribes", Removal::ClientUnsubscribes, false},
+                    RemovalCase{"ClientUnsubscribesAGoneElement", Removal::ClientUnsubscribes, true},
+                    RemovalCase{"AutosubscribeTakesItBack", Removal::AutosubscribeTakesItBack, false},
+                    RemovalCase{"AutosubscribeTakesAGoneElementBack", Removal::AutosubscribeTakesItBack, true},
+                    RemovalCase{"ConnectionCloses", Removal::ConnectionCloses, false}),
+  [](const ::testing::TestParamInfo<RemovalCase>& tested) { return std::string(tested.param.name); });
 
 TEST(SubscriptionManagerExpansionTest, OnlyElementsMayExpandAndNoFurtherThanThree)
 {

@@ -45,7 +45,6 @@ OnChangeSubscriptionObject::~OnChangeSubscriptionObject()
 
 NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const NotificationPtr& changed)
 {
-  surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
   std::uint64_t stamp = 0;
   bool initialised = false;
   bool mayLoad = false;
@@ -53,13 +52,20 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
     // Counted before anything is loaded: a load under way elsewhere is older from now on, and
     // data parked for an earlier change is superseded.
     qev::MutexLock lock(m_mutex);
+    if (m_ended)
+    {
+      // Taken out: nothing to load or send; the group's notification goes on to the next one.
+      return changed;
+    }
     stamp = ++m_changeCount;
     m_updatePending = true;
     m_pendingData.reset();
     initialised = m_initialised;
     mayLoad = canSendNowLocked();
   }
+  surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
   NotificationPtr result;
+  bool loaded = false;
   if (initialised)
   {
     if (!changed.isNull())
@@ -71,6 +77,7 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
       surveillance().update(this, SubscriptionSurveillance::LOADING_START);
       result = loadNotificationData();
       surveillance().update(this, SubscriptionSurveillance::LOADING_END);
+      loaded = true;
     }
   }
   else
@@ -80,6 +87,15 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
   }
 
   qev::MutexLock lock(m_mutex);
+  if (m_ended)
+  {
+    surveillance().update(this, SubscriptionSurveillance::RESET);
+    return result;
+  }
+  if (loaded)
+  {
+    countLoadLocked(result);
+  }
   if (result.isNull() || stamp != m_changeCount || !sendUpdateLocked(result))
   {
     ZUNO_LOG_DEBUG << "subscribedDataChanged" << ": can't send update directly - forward it to scheduler" << '\n';
@@ -94,6 +110,10 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
   std::uint64_t stamp = 0;
   {
     qev::MutexLock lock(m_mutex);
+    if (m_ended)
+    {
+      return true;
+    }
     if (!m_updatePending)
     {
       ZUNO_LOG_WARNING << "tryToSendUpdate" << ": no change pending." << '\n';
@@ -108,18 +128,38 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
     data.swap(m_pendingData);
     stamp = m_changeCount;
   }
-  if (data.isNull())
+  const bool loaded = data.isNull();
+  if (loaded)
   {
     surveillance().update(this, SubscriptionSurveillance::LOADING_START);
     data = loadNotificationData();
     surveillance().update(this, SubscriptionSurveillance::LOADING_END);
   }
   qev::MutexLock lock(m_mutex);
+  if (m_ended)
+  {
+    // Taken out while loading: what was loaded is not for anybody any more.
+    ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": subscription ended while loading - data dropped." << '\n';
+    surveillance().update(this, SubscriptionSurveillance::RESET);
+    return true;
+  }
+  if (loaded)
+  {
+    countLoadLocked(data);
+  }
   if (stamp != m_changeCount)
   {
     // A change came meanwhile: its data, or the next load, is newer than this.
     ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": a newer change came while loading - data dropped." << '\n';
     return !m_updatePending;
+  }
+  if (data.isNull())
+  {
+    // The data could not be loaded (no answer of the data thread in time, a failed query): the
+    // change stays pending, and the updater tries again after the retry wait.
+    ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": data could not be loaded - change kept pending, next try in "
+                   << loadRetryWaitLocked() << "ms." << '\n';
+    return false;
   }
   return sendUpdateLocked(data);
 }
@@ -198,9 +238,32 @@ Poco::UInt32 OnChangeSubscriptionObject::getIdleTimeLocked() const
     return RETRY_WITHOUT_DATA_MS;
   }
   const Poco::UInt32 remaining = remainingMsLocked(m_updateLimit);
-  // A parked change without data (its loading failed) loads again at the next try: not sooner
-  // than the least wait, so a failing data source is not asked in a tight loop.
-  return m_updatePending && m_pendingData.isNull() ? std::max(remaining, RETRY_WITHOUT_DATA_MS) : remaining;
+  // A pending change without data loads at the next try: not sooner than the retry wait, so a
+  // failing data source is not asked in a tight loop.
+  return m_updatePending && m_pendingData.isNull() ? std::max(remaining, loadRetryWaitLocked()) : remaining;
+}
+
+void OnChangeSubscriptionObject::countLoadLocked(const NotificationPtr& loaded)
+{
+  if (loaded.isNull())
+  {
+    ++m_failedLoads;
+  }
+  else
+  {
+    m_failedLoads = 0;
+  }
+}
+
+Poco::UInt32 OnChangeSubscriptionObject::loadRetryWaitLocked() const
+{
+  if (m_failedLoads == 0)
+  {
+    return RETRY_WITHOUT_DATA_MS;
+  }
+  // Doubled with every further failure: 10, 20, 40 ... ms, at most LOAD_RETRY_MAX_MS.
+  const Poco::UInt32 doublings = std::min<Poco::UInt32>(m_failedLoads - 1, 16);
+  return std::min<Poco::UInt32>(RETRY_WITHOUT_DATA_MS << doublings, LOAD_RETRY_MAX_MS);
 }
 
 }  // namespace Service

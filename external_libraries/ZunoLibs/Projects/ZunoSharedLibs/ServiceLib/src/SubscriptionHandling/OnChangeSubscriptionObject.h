@@ -21,6 +21,12 @@ namespace Service {
 /// newest change, so after the changes stop the client's last notification is the data a GET
 /// answers, sent once.
 ///
+/// A load that fails (the data thread does not answer in time, the query fails) ends nothing:
+/// the change stays pending and the updater loads again, after a wait that doubles with every
+/// further failure, from RETRY_WITHOUT_DATA_MS up to LOAD_RETRY_MAX_MS. Data that tells the
+/// element has gone (the error the data source fills in) is data, sent like any other. An ended
+/// subscription loads and sends nothing more.
+///
 /// Threads: subscribedDataChanged on the thread that reports a change, tryToSendUpdate on the
 /// updater's thread; both load data only without the lock (m_mutex of the base, which guards
 /// the members below). TOTAL_END and RESET reach the surveillance with m_mutex held (then the
@@ -28,6 +34,9 @@ namespace Service {
 class OnChangeSubscriptionObject : public SubscriptionObject
 {
 public:
+  /// Longest wait before a pending change whose data could not be loaded is loaded again.
+  static constexpr Poco::UInt32 LOAD_RETRY_MAX_MS = 1000;
+
   OnChangeSubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
   ~OnChangeSubscriptionObject() override;
 
@@ -36,7 +45,7 @@ public:
   /// the group it loads the data itself, but only when it may send now.
   NotificationPtr subscribedDataChanged(const NotificationPtr& changed) override QEV_EXCLUDES(m_mutex);
   /// Offers the parked notification again, or loads fresh data; false while the update limit
-  /// still runs (or before the initial update).
+  /// still runs, before the initial update, or when the data could not be loaded.
   bool tryToSendUpdate() override QEV_EXCLUDES(m_mutex);
 
   /// Whether the notification differs from the last one sent (a missing last one always does).
@@ -56,6 +65,10 @@ private:
   bool isNewNotificationLocked(const NotificationPtr& data) const QEV_REQUIRES(m_mutex);
   /// sendUpdate for data of the newest change.
   bool sendUpdateLocked(const NotificationPtr& data) QEV_REQUIRES(m_mutex);
+  /// Counts a load that failed (empty), or ends the count with one that succeeded.
+  void countLoadLocked(const NotificationPtr& loaded) QEV_REQUIRES(m_mutex);
+  /// The least wait before a pending change without data is loaded again.
+  Poco::UInt32 loadRetryWaitLocked() const QEV_REQUIRES(m_mutex);
 
   const Poco::Clock::ClockDiff m_updateLimit;
   const Comparison m_comparison;
@@ -64,6 +77,8 @@ private:
   NotificationPtr m_pendingData QEV_GUARDED_BY(m_mutex);
   /// Changes reported so far.
   std::uint64_t m_changeCount QEV_GUARDED_BY(m_mutex) = 0;
+  /// Loads of change data that failed one after the other.
+  Poco::UInt32 m_failedLoads QEV_GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace Service

@@ -21,6 +21,11 @@ NotificationPtr PeriodicSubscriptionObject::subscribedDataChanged(const Notifica
   std::uint64_t stamp = 0;
   {
     qev::MutexLock lock(m_mutex);
+    if (m_ended)
+    {
+      // Taken out: nothing to load; the group's notification goes on to the next one.
+      return changed;
+    }
     stamp = ++m_changeCount;
   }
   const NotificationPtr result = changed.isNull() ? loadNotificationData() : copyChangedNotification(*changed);
@@ -38,6 +43,11 @@ NotificationPtr PeriodicSubscriptionObject::subscribedDataChanged(const Notifica
 bool PeriodicSubscriptionObject::tryToSendUpdate()
 {
   qev::MutexLock lock(m_mutex);
+  if (m_ended)
+  {
+    // Taken out: no more periods.
+    return true;
+  }
   if (m_latestData.isNull())
   {
     m_latestData = getLastNotificationDataLocked();

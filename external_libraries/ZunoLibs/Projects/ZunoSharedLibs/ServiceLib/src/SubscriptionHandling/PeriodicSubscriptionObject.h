@@ -12,7 +12,8 @@ namespace Service {
 /// reported change, else the last one sent) with a new "timestamp". It stays on its updater's
 /// schedule while it is attached; reported changes only replace what the next period sends,
 /// and only with data of a newer change (each change is counted before its data is loaded), so
-/// that data loaded for an older change, or a load that failed, never replaces newer data.
+/// that data loaded for an older change, or a load that failed, never replaces newer data. An
+/// ended subscription loads and sends nothing more.
 ///
 /// Threads: subscribedDataChanged on the thread that reports a change (it loads before it
 /// takes the lock), tryToSendUpdate on the updater's thread (under m_mutex of the base, which
@@ -27,8 +28,8 @@ public:
   /// Keeps the change (or, without one, freshly loaded data) for the next period; sends and
   /// schedules nothing.
   NotificationPtr subscribedDataChanged(const NotificationPtr& changed) override QEV_EXCLUDES(m_mutex);
-  /// Sends the newest notification when the period is due; always false, so the updater keeps
-  /// the subscription.
+  /// Sends the newest notification when the period is due; false, so the updater keeps the
+  /// subscription, unless it has ended (true: nothing more to do).
   bool tryToSendUpdate() override QEV_EXCLUDES(m_mutex);
 
   /// Microseconds until the next period is due; 0 when it is due.

@@ -168,6 +168,10 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
 {
   for (SubscriptionObjectPtr subscription : removed)
   {
+    // Ended first: whatever another thread still holds of it (a change handed to its group, a
+    // load under way, parked data, the next period) is not written after the removal is
+    // acknowledged.
+    subscription->end();
     {
       qev::MutexLock lock(m_autoMutex);
       m_stored.erase(subscription.get());
@@ -332,15 +336,18 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
                                             : Poco::Optional<Poco::Int64>(),
                    collection.hasUpdateLimit() ? Poco::Optional<Poco::Int64>(collection.getUpdateLimit())
                                                : Poco::Optional<Poco::Int64>());
+  // Errors are the collection's: none is written once the collection has ended.
   if (!hasValidSubscriptionExpansionLevel(request))
   {
-    writeTo(connection, WebSocketResponseObject(request, WebSocketResponseObject::expandLevel, ""));
+    collection.writeUnlessEnded(
+      WebSocketResponseObject(request, WebSocketResponseObject::expandLevel, "").toJsonString());
     return false;
   }
   SubscriptionObjectPtr element = addSubscription(connection, request, collection.getDataSource());
   if (element->getCancelError() != SUBSCRIPTION_ACCEPTED)
   {
-    writeTo(connection, WebSocketResponseObject(request, element->getCancelError(), element->getCancelMessage()));
+    collection.writeUnlessEnded(
+      WebSocketResponseObject(request, element->getCancelError(), element->getCancelMessage()).toJsonString());
     return false;
   }
   bool collectionGone = false;
@@ -357,7 +364,12 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
     removeSubscription(connection, elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE, uri));
     return false;
   }
-  writeTo(connection, WebSocketResponseObject(request));
+  // An element unsubscribed meanwhile (by its client) gets no acknowledgement after that of
+  // its removal.
+  if (!element->writeUnlessEnded(WebSocketResponseObject(request).toJsonString()))
+  {
+    return false;
+  }
   element->initialUpdate();
   return true;
 }

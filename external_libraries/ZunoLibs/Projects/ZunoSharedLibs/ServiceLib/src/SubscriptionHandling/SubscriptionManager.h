@@ -52,6 +52,11 @@ class ISubscriptionDataSource;
 /// never subscribe one element twice; it is held only to compare and claim, never while data
 /// is loaded or a subscription is added. The tree, the updater and each event guard
 /// themselves; event delegates run with no lock of the manager held (m_changeMutex aside).
+///
+/// A subscription taken out (removeSubscription, autosubscribe taking an element back,
+/// removeAllSubscriptions) is ended (SubscriptionObject::end) before anything else, so that
+/// nothing is written for it after its removal has been acknowledged, whichever thread still
+/// holds it.
 class SubscriptionManager
 {
 public:

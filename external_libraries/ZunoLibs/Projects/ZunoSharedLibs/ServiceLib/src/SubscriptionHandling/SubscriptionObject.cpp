@@ -245,6 +245,12 @@ bool SubscriptionObject::send(NotificationPtr notification)
 
 bool SubscriptionObject::sendLocked(const NotificationPtr& notification)
 {
+  if (m_ended)
+  {
+    ZUNO_LOG_DEBUG << "SubscriptionObject: subscription has ended - nothing sent for " << getEvent().toString()
+                   << '\n';
+    return false;
+  }
   if (notification.isNull())
   {
     ZUNO_LOG_ERROR << "SubscriptionObject: Failed to send invalid notification data!" << '\n';
@@ -260,7 +266,7 @@ void SubscriptionObject::initialUpdate()
 {
   {
     qev::MutexLock lock(m_mutex);
-    if (m_initialised)
+    if (m_initialised || m_ended)
     {
       return;
     }
@@ -270,6 +276,27 @@ void SubscriptionObject::initialUpdate()
   ZUNO_LOG_DEBUG << "initialUpdate" << ": send initial update for subscription " << getEvent().toString() << '\n';
   sendLocked(notification);
   m_initialised = true;
+}
+
+void SubscriptionObject::end()
+{
+  qev::MutexLock lock(m_mutex);
+  m_ended = true;
+}
+
+// The write only queues the text at the connection manager, whose lock never waits for a
+// subscription (a connection it has to remove is removed by its own worker); holding m_mutex
+// across it orders the reply against end().
+QEV_CALLS_OUT_UNDER_LOCK
+bool SubscriptionObject::writeUnlessEnded(const std::string& text) const
+{
+  qev::MutexLock lock(m_mutex);
+  if (m_ended)
+  {
+    return false;
+  }
+  m_websocket.write(text);
+  return true;
 }
 
 void SubscriptionObject::checkPagingObject(NotificationPtr& notification) const

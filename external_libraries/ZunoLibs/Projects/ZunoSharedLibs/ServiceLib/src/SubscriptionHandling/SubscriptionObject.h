@@ -87,7 +87,13 @@ private:
 /// with m_mutex held, because it may wait for the service's data thread. A notification handed
 /// to the next subscription of a group is only read from then on. Lock order: m_mutex, then
 /// the updater's lock (schedule) or the surveillance's lock (on-change subscriptions); writing
-/// to the WebSocket only queues the text at the connection manager.
+/// to the WebSocket only queues the text at the connection manager, and it is done with m_mutex
+/// held, so that end() orders every write of the subscription before or after itself.
+///
+/// Ending: the manager ends a subscription it takes out (end()) before it acknowledges the
+/// removal. From then on nothing is written for it any more: no notification (also not one that
+/// was loaded on another thread meanwhile, parked for the updater or due by period) and no
+/// reply (writeUnlessEnded), so the acknowledgement is the last the client gets of it.
 class SubscriptionObject : public SubscriptionRequest
 {
 public:
@@ -145,10 +151,20 @@ public:
   /// empty when there is no data source or it cannot deliver.
   NotificationPtr loadNotificationData() const QEV_EXCLUDES(m_mutex);
   /// Writes the notification to the client and records it as the last one; false (and nothing
-  /// changes) only for an empty pointer. A failed write counts as sent.
+  /// changes) for an empty pointer or an ended subscription. A failed write counts as sent.
   bool send(NotificationPtr notification) QEV_EXCLUDES(m_mutex);
-  /// The first notification after subscribing; once only. Loads without the lock.
+  /// The first notification after subscribing; once only, and not for an ended subscription.
+  /// Loads without the lock.
   void initialUpdate() QEV_EXCLUDES(m_mutex);
+
+  /// Ends the subscription, which its manager has taken out (unsubscribed, taken back by
+  /// autosubscribe, or its connection gone): nothing is written to its client afterwards.
+  /// Returns once a write under way has been queued, so that what the caller writes next (the
+  /// acknowledgement of the removal) follows everything the subscription wrote.
+  void end() QEV_EXCLUDES(m_mutex);
+  /// Writes a reply that belongs to the subscription (the acknowledgement of its subscribe, an
+  /// error of what autosubscribe does on its behalf) unless it has ended; false when it has.
+  bool writeUnlessEnded(const std::string& text) const QEV_EXCLUDES(m_mutex);
   /// Removes the "paging" block where the paging kind says so.
   void checkPagingObject(NotificationPtr& notification) const QEV_EXCLUDES(m_mutex);
 
@@ -205,6 +221,8 @@ protected:
 
   mutable qev::Mutex m_mutex;
   bool m_initialised QEV_GUARDED_BY(m_mutex) = false;
+  /// Set by end(), never cleared.
+  bool m_ended QEV_GUARDED_BY(m_mutex) = false;
 
 private:
   const Net::WebSocketProxy m_websocket;

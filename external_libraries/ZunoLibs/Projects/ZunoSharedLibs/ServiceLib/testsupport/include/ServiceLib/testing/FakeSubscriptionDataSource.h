@@ -14,6 +14,7 @@
 
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
+#include <Poco/Net/HTTPResponse.h>
 #include <Poco/SharedPtr.h>
 #include <Poco/SynchronizedObject.h>
 #include <Poco/Thread.h>
@@ -33,8 +34,12 @@ namespace testing {
 /// like answers of a database. A path without data, or a refusing source, gives false. Accepts
 /// every new subscription.
 ///
-/// A test may hold the next fetch once it has read its data, to have a change come while an
-/// older load is in flight.
+/// A path can be gone: it is answered as the service database answers an element that no
+/// longer exists, with the error 410 "element has gone" (and true). A number of fetches can be
+/// made to fail, as when the data thread does not answer in time.
+///
+/// A test may hold the next fetch (of any path, or of one path) once it has read its data, to
+/// have a change or a removal come while that load is in flight.
 ///
 /// Threads: any. With a data thread, a fetch from another thread is handed to it as a wait
 /// message (priority 20) and waited for without a time limit; on the data thread it runs
@@ -56,14 +61,29 @@ public:
     m_data[path] = Entry{data, paging};
   }
 
+  /// The path is answered with the error 410 "element has gone" from now on.
+  void setGone(const std::string& path)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_data[path] = Entry{"", "", true};
+  }
+
   void setRefusing(bool refusing) { m_refusing = refusing; }
+  /// The next count fetches give false, whatever their path.
+  void failNextFetches(std::size_t count)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failing = count;
+  }
   std::size_t fetchCount() const { return m_fetches; }
 
-  /// The next fetch, once it has read its data, waits until releaseHeldFetch.
-  void holdNextFetch()
+  /// The next fetch (of the path; of any path when it is empty), once it has read its data,
+  /// waits until releaseHeldFetch.
+  void holdNextFetch(const std::string& path = "")
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_hold = HOLD_NEXT;
+    m_holdPath = path;
   }
   /// Waits until the held fetch has read its data; false after 20 s.
   bool waitForHeldFetch()
@@ -103,6 +123,7 @@ private:
   {
     std::string data;
     std::string paging;
+    bool gone = false;
   };
 
   class FetchMessage : public Util::DataWaitMessageBase
@@ -124,13 +145,19 @@ private:
     Entry entry;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
-      const auto found = m_data.find(subscription.getUri().getPath());
+      const std::string path = subscription.getUri().getPath();
+      const auto found = m_data.find(path);
+      if (m_failing > 0)
+      {
+        --m_failing;
+        return false;
+      }
       if (m_refusing || found == m_data.end())
       {
         return false;
       }
       entry = found->second;
-      if (m_hold == HOLD_NEXT)
+      if (m_hold == HOLD_NEXT && (m_holdPath.empty() || m_holdPath == path))
       {
         m_hold = HOLDING;
         m_holdChanged.notify_all();
@@ -141,6 +168,11 @@ private:
          at = entry.data.find(FETCH_NUMBER, at))
     {
       entry.data.replace(at, std::string(FETCH_NUMBER).size(), std::to_string(number));
+    }
+    if (entry.gone)
+    {
+      notification.setError(Poco::Net::HTTPResponse::HTTP_GONE, "element has gone");
+      return true;
     }
     const Poco::Dynamic::Var data = Poco::JSON::Parser().parse(entry.data);
     if (data.type() == typeid(Poco::JSON::Array::Ptr))
@@ -170,7 +202,9 @@ private:
   mutable std::condition_variable m_holdChanged;
   std::map<std::string, Entry> m_data;
   mutable Hold m_hold = NO_HOLD;
+  std::string m_holdPath;
   std::atomic<bool> m_refusing{false};
+  mutable std::size_t m_failing = 0;
   mutable std::atomic<std::size_t> m_fetches{0};
 };
 
