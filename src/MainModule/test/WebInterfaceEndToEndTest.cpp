@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -274,6 +275,24 @@ void expectSubscriberEndsOnWhatGetAnswers(EngineProcess& subscriber, SubscriberR
     }
 }
 
+/// Fails for every message about an event that came after the acknowledgement of that event's
+/// "unsubscribe": a client was told the subscription had ended.
+void expectNothingAfterAnUnsubscribe(const EngineProcess& subscriber) {
+    std::set<std::string> ended;
+    for (const auto& line : subscriber.lines()) {
+        if (line.rfind("received ", 0) != 0) {
+            continue;
+        }
+        const auto message = Poco::JSON::Parser().parse(line.substr(9)).extract<Poco::JSON::Object::Ptr>();
+        const auto event = message->optValue<std::string>("event", "");
+        EXPECT_EQ(0u, ended.count(event)) << "after its unsubscribe: " << line;
+        if (message->optValue<std::string>("type", "") == "unsubscribe") {
+            ended.insert(event);
+        }
+    }
+    EXPECT_FALSE(ended.empty()) << "no element subscription ended";
+}
+
 // A display client follows the notifications and the channels (with "autosubscribe") while a
 // notification goes through quick changes: it is shown, displaced by a notification of higher
 // priority, confirmed, the displacing one goes, and it is switched off. After each burst the
@@ -344,6 +363,8 @@ TEST_F(WebInterfaceEndToEnd, SubscribersEndOnWhatAGetAnswersAfterQuickChangesOfA
             break;
         }
     }
+    // Each switched-off notification's element subscription ended with its "unsubscribe" alone.
+    expectNothingAfterAnUnsubscribe(subscriber);
     subscriber.sendSignal(SIGTERM);
     EXPECT_EQ(0, subscriber.waitForExit());
     endInOrder();
