@@ -55,8 +55,9 @@ protected:
     return nameOf(taken) + (resumes ? "+" : "");
   }
 
-  // Past 100 bytes the reading pauses, below 50 it resumes; 60 waiting stop one connection.
-  WebsocketInboundQueue queue{WebsocketInboundQueue::Limits{100, 50, 60}};
+  // Past 100 bytes the reading pauses for connections holding 4 or more, below 50 it resumes;
+  // 60 waiting stop one connection.
+  WebsocketInboundQueue queue{WebsocketInboundQueue::Limits{100, 50, 60, 4}};
 };
 
 TEST_F(WebsocketInboundQueueTest, ConnectionsWithMessagesAreServedInTurnAndControlItemsFirst)
@@ -98,7 +99,7 @@ TEST_F(WebsocketInboundQueueTest, ANewcomerWaitsOneTurnBehindABacklog)
 // wait goes next, and the large ones keep taking turns.
 TEST_F(WebsocketInboundQueueTest, ASmallMessageDoesNotWaitBehindTheLargeOnesOfOthers)
 {
-  WebsocketInboundQueue large{WebsocketInboundQueue::Limits{1u << 30, 1u << 29, 1u << 29}};
+  WebsocketInboundQueue large{WebsocketInboundQueue::Limits{1u << 30, 1u << 29, 1u << 29, 1u << 20}};
   for (const char* name : {"a1", "a2", "a3"})
   {
     large.push(&a, named(name), 4000000);
@@ -116,11 +117,11 @@ TEST_F(WebsocketInboundQueueTest, ASmallMessageDoesNotWaitBehindTheLargeOnesOfOt
   EXPECT_EQ((std::vector<std::string>{"a1", "c1", "b1", "a2", "b2", "a3", "b3"}), order);
 }
 
-// The whole course of a flood: past the budget the connections that hold anything pause, one
-// that holds nothing is still read, the largest unfinished message may complete while unfinished
+// The whole course of a flood: past the budget the connections that hold more than a little
+// pause, one that holds little is still read, the largest unfinished message may complete while unfinished
 // messages alone hold the low mark (the worker could not end the pause otherwise), and the
 // release that brings the total below the low mark lets every connection read again.
-TEST_F(WebsocketInboundQueueTest, PastTheBudgetOnlyTheEmptyAndOneFinisherAreReadUntilBelowTheLowMark)
+TEST_F(WebsocketInboundQueueTest, PastTheBudgetOnlySmallHoldersAndOneFinisherAreReadUntilBelowTheLowMark)
 {
   std::vector<std::string> trace;
   const auto note = [&](const std::string& step) { trace.push_back(step + " " + readers()); };
@@ -134,10 +135,10 @@ TEST_F(WebsocketInboundQueueTest, PastTheBudgetOnlyTheEmptyAndOneFinisherAreRead
   queue.setPartial(&b, 0);
   note("b completes");  // the worker's release will end the pause
   queue.setPartial(&c, 3);
-  note("c3");
+  note("c3");  // little: still read
   note("handled " + handleNext());
 
-  EXPECT_EQ((std::vector<std::string>{"a45 b40 abc", "b58 -bc", "b completes --c", "c3 ---", "handled b1+ abc"}),
+  EXPECT_EQ((std::vector<std::string>{"a45 b40 abc", "b58 -bc", "b completes --c", "c3 --c", "handled b1+ abc"}),
             trace);
   EXPECT_EQ(48u, queue.heldBytes());
 }

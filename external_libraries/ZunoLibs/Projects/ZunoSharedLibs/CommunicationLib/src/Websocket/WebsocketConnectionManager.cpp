@@ -45,6 +45,9 @@ const std::size_t WRITE_PER_TURN = 256 * 1024;
 /// Released input after which the worker gives freed memory back to the system once it has no
 /// other message waiting: glibc keeps what a flood of large messages left behind otherwise.
 const std::size_t TRIM_AFTER_BYTES = 8 * 1024 * 1024;
+/// Past the inbound budget a connection that holds less than this share of it is still read:
+/// a client with small requests is served beside those that flood.
+const std::size_t SMALL_SHARE = 1024;
 
 const int FLAGS_TEXT = 0x81;
 const int FLAGS_PING = 0x89;
@@ -210,7 +213,8 @@ WebsocketConnectionManager::WebsocketConnectionManager(const Limits& limits)
   : m_limits(limits),
     m_readBuffer(READ_CHUNK),
     m_reactorRunnable(*this, &WebsocketConnectionManager::runReactor),
-    m_inbound(WebsocketInboundQueue::Limits{limits.maxInboundBytes, limits.resumeInboundBytes, limits.maxMessageBytes}),
+    m_inbound(WebsocketInboundQueue::Limits{limits.maxInboundBytes, limits.resumeInboundBytes, limits.maxMessageBytes,
+                                            limits.maxInboundBytes / SMALL_SHARE}),
     m_surveillanceTimer(new Poco::Util::TimerFixed()),
     m_workerPool(2, 16, 60, 0)
 {
@@ -1011,7 +1015,7 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
       }
       continue;
     }
-    if (channel.partialSince != 0 && !channel.closing)
+    if (channel.partialSince != 0 && !channel.closing && !channel.readPaused)
     {
       if (time - channel.partialSince >= readTimeout)
       {
@@ -1031,16 +1035,14 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
 bool WebsocketConnectionManager::readsNow(Channel& channel)
 {
   // A release by the worker after this answer wakes the reactor, which asks again.
-  if (m_inbound.mayRead(channel.record.get()))
+  const bool reads = m_inbound.mayRead(channel.record.get());
+  if (reads && channel.readPaused && channel.partialSince != 0)
   {
-    return true;
-  }
-  // The time a message waits for the worker or the budget is not the peer's.
-  if (channel.partialSince != 0)
-  {
+    // The time a message waited for the worker or the budget is not the peer's.
     channel.partialSince = now();
   }
-  return false;
+  channel.readPaused = !reads;
+  return reads;
 }
 
 void WebsocketConnectionManager::readChannel(Channel& channel)

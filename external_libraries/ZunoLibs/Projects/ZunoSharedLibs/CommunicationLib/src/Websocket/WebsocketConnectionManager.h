@@ -65,8 +65,8 @@ class ClientConnectionManager;
 ///
 /// What peers make it hold is bounded over all connections (WebsocketInboundQueue): unfinished
 /// and unhandled messages together beyond maxInboundBytes stop the reading of the connections
-/// that hold any of it (but one, which may complete its message), until the worker has brought
-/// them below resumeInboundBytes; a connection whose messages wait unhandled beyond
+/// that hold more than a small share of it (but one, which may complete its message), until
+/// the worker has brought them below resumeInboundBytes; a connection whose messages wait unhandled beyond
 /// maxMessageBytes is not read until the worker has caught up with it. Nothing received is
 /// dropped: the bytes stay in the socket and TCP holds the peer back. The worker serves the
 /// connections with messages waiting in turn, one message each, and gives freed memory back to
@@ -248,8 +248,11 @@ private:
     Poco::SharedPtr<WebsocketData> record;
     int fd;
     WebsocketFrameCodec codec;
-    /// When the unfinished message began (monotonic microseconds), 0 when none is.
+    /// When the unfinished message began (monotonic microseconds), 0 when none is; while the
+    /// reading is paused it does not count, and it starts again when the reading resumes.
     std::int64_t partialSince = 0;
+    /// Not read now (the inbound budget): its unfinished message has no deadline meanwhile.
+    bool readPaused = false;
     std::string out;
     std::size_t outOffset = 0;
     /// Since when out has waited for the socket without progress, 0 when it has not.

@@ -177,10 +177,16 @@ bool WebsocketInboundQueue::release(const Taken& taken)
   m_pending -= taken.bytes;
   m_total -= taken.bytes;
   m_releasedSinceTrim += taken.bytes;
+  const Key finisher = m_finisher;
   const bool left = updateBudget();
   const bool resume = (left && m_pausedCount > 0) || (record.paused && isReadable(taken.connection, record));
+  // A connection within its share again may be the one to complete its message now.
+  if (m_over && m_finisher == nullptr && m_total - m_pending >= m_limits.lowBytes)
+  {
+    chooseFinisher();
+  }
   dropIfIdle(taken.connection);
-  return resume;
+  return resume || (m_finisher != nullptr && m_finisher != finisher);
 }
 
 bool WebsocketInboundQueue::trimDue(std::size_t trimBytes)
@@ -206,7 +212,7 @@ bool WebsocketInboundQueue::isReadable(Key key, const Connection& connection)
   {
     return false;
   }
-  if (!m_over || connection.partial + connection.pending == 0)
+  if (!m_over || connection.partial + connection.pending < m_limits.smallBytes)
   {
     return true;
   }

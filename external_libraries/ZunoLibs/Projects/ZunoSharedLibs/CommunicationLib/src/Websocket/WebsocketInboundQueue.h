@@ -18,9 +18,9 @@ namespace Net {
 /// the bytes each connection's unfinished message holds and its complete messages waiting for
 /// the worker, bounded over all connections together, and the queue the worker takes them from.
 ///
-/// Budget: past highBytes held in all, a connection that holds anything is not read. A
-/// connection that holds nothing is still read, so that a client with a small request is
-/// served while others flood. Once the total falls below lowBytes every connection is read
+/// Budget: past highBytes held in all, a connection that holds smallBytes or more is not read.
+/// A connection that holds less is still read, so that a client with small requests is served
+/// (and its PINGs answered) while others flood. Once the total falls below lowBytes every connection is read
 /// again. Bytes of unfinished messages are released only by their rest: while they alone hold
 /// lowBytes, one connection (the one with the largest unfinished message) may complete its
 /// message, so that the worker can release it. Besides, a connection whose complete messages waiting exceed connectionBytes is not
@@ -47,12 +47,14 @@ public:
 
   struct Limits
   {
-    /// Past this, only connections that hold nothing and one that completes a message are read.
+    /// Past this, only connections that hold less than smallBytes and one that completes a
+    /// message are read.
     std::size_t highBytes;
     /// Below this, every connection is read again.
     std::size_t lowBytes;
     /// A connection whose complete messages waiting exceed this is not read.
     std::size_t connectionBytes;
+    std::size_t smallBytes;
   };
 
   /// One item for the worker; bytes is what its release gives back.
