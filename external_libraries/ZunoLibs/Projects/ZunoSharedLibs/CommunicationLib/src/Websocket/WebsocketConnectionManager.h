@@ -66,11 +66,12 @@ class ClientConnectionManager;
 /// What peers make it hold is bounded over all connections (WebsocketInboundQueue): unfinished
 /// and unhandled messages together beyond maxInboundBytes stop the reading of the connections
 /// that hold more than a small share of it (but one, which may complete its message), until
-/// the worker has brought them below resumeInboundBytes; a connection whose messages wait unhandled beyond
-/// maxMessageBytes is not read until the worker has caught up with it. Nothing received is
-/// dropped: the bytes stay in the socket and TCP holds the peer back. The worker serves the
-/// connections with messages waiting in turn, one message each, and gives freed memory back to
-/// the system after a large release.
+/// the worker has brought them below resumeInboundBytes; a connection whose messages wait
+/// unhandled beyond maxMessageBytes is not read until the worker has caught up with it. Nothing
+/// received is dropped: the bytes stay in the socket and TCP holds the peer back. The worker
+/// serves the connections with messages waiting in turn, a turn measured in bytes, so that a
+/// small request does not wait behind the large messages of others, and gives freed memory back
+/// to the system after a large release.
 ///
 /// A frame for a connection with nothing waiting and nothing being written goes out at once on
 /// the sender's thread, with one write that does not wait, so that a notification costs no turn
@@ -80,10 +81,9 @@ class ClientConnectionManager;
 /// Threads: HTTP server threads register connections; the reactor thread reads every socket
 /// and writes what waits in the queues; the worker thread raises dataAvailableEvent, and
 /// socketClosedEvent for the connections the reactor removes (after the messages they sent
-/// before); the timer thread runs
-/// the surveillance; any thread may send through a proxy (and write the frame itself, see
-/// above) and shut a connection down (the close
-/// event is raised on the thread that removes it). No consumer code runs on the reactor thread,
+/// before); the timer thread runs the surveillance; any thread may send through a proxy (and
+/// write the frame itself, see above) and shut a connection down (the close event is raised on
+/// the thread that removes it). No consumer code runs on the reactor thread,
 /// and delegates run with no lock of this object held. Locks, in the order they may nest:
 /// m_surveillanceMutex (surveillance schedule), then m_connectionDataMutex (the connection
 /// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, one per bound

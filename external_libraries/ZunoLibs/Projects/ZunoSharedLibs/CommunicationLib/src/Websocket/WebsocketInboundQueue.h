@@ -20,12 +20,13 @@ namespace Net {
 ///
 /// Budget: past highBytes held in all, a connection that holds smallBytes or more is not read.
 /// A connection that holds less is still read, so that a client with small requests is served
-/// (and its PINGs answered) while others flood. Once the total falls below lowBytes every connection is read
-/// again. Bytes of unfinished messages are released only by their rest: while they alone hold
-/// lowBytes, one connection (the one with the largest unfinished message) may complete its
-/// message, so that the worker can release it. Besides, a connection whose complete messages waiting exceed connectionBytes is not
-/// read until the worker has caught up with it. Nothing is dropped: a connection that is not
-/// read leaves its bytes in its socket, and TCP flow control holds its peer back.
+/// (and its PINGs answered) while others flood. Once the total falls below lowBytes every
+/// connection is read again. Bytes of unfinished messages are released only by their rest:
+/// while they alone hold lowBytes, one connection (the one with the largest unfinished message)
+/// may complete its message, so that the worker can release it. Besides, a connection whose
+/// complete messages waiting exceed connectionBytes is not read until the worker has caught up
+/// with it. Nothing is dropped: a connection that is not read leaves its bytes in its socket,
+/// and TCP flow control holds its peer back.
 ///
 /// Order: the items of one connection (its messages, then the event that it closed) are taken
 /// in the order they were pushed. Connections with items are served in turn, a turn measured
