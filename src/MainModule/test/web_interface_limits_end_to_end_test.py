@@ -359,6 +359,11 @@ class WebInterfaceLimitsTest(unittest.TestCase):
         self.assertEqual(201, create("n" * 256).status)
         self.assertEqual(["n" * 256], [channel["name"] for channel in json.loads(self.get("channels")[0].body)["data"]])
 
+    def websocket_errors(self):
+        """The engine's warnings and errors about WebSocket connections, for a failure's message."""
+        return "\n".join(line[:200] for line in self.engine.lines
+                         if ("Warning: " in line or "Error: " in line) and "ebsocket" in line)
+
     def test_a_subscribe_is_acknowledged_while_connections_of_one_address_flood_large_messages(self):
         """Sixteen connections send 8 MiB each in requests of a mebibyte and read nothing: twice what
         the engine holds of received messages. While they are held back, another client's subscribe
@@ -382,13 +387,13 @@ class WebInterfaceLimitsTest(unittest.TestCase):
 
             for flooder in flooders:
                 flooder.join(DEADLINE)
-                self.assertEqual(count, flooder.sent)
+                self.assertEqual(count, flooder.sent, self.websocket_errors())
             for flooder in flooders:
                 flooder.connection.socket.settimeout(DEADLINE)
                 acknowledged = []
                 while len(acknowledged) < count:
                     answer = flooder.connection.reply()
-                    self.assertIsNotNone(answer, "acknowledgements %s" % acknowledged)
+                    self.assertIsNotNone(answer, "acknowledgements %s; %s" % (acknowledged, self.websocket_errors()))
                     if answer.get("type") != "data":
                         acknowledged.append((answer.get("type"), answer.get("status")))
                 self.assertEqual([(kinds[i % 2], "ok") for i in range(count)], acknowledged)

@@ -41,9 +41,11 @@ std::uint16_t localPort(const Poco::Net::Socket& socket)
 /// as long as the test holds the gate.
 struct ConsumerGate
 {
-  explicit ConsumerGate(WebsocketConnectionManager& manager) : manager(manager), closed(gate)
+  explicit ConsumerGate(WebsocketConnectionManager& manager) : manager(manager), closed(gate, std::defer_lock)
   {
+    // Registered before the gate closes: the event's locks are never taken while it is held.
     manager.dataAvailableEvent += Poco::delegate(this, &ConsumerGate::onData);
+    closed.lock();
   }
   ~ConsumerGate()
   {

@@ -1036,10 +1036,12 @@ bool WebsocketConnectionManager::readsNow(Channel& channel)
 {
   // A release by the worker after this answer wakes the reactor, which asks again.
   const bool reads = m_inbound.mayRead(channel.record.get());
-  if (reads && channel.readPaused && channel.partialSince != 0)
+  if (reads && channel.readPaused)
   {
-    // The time a message waited for the worker or the budget is not the peer's.
-    channel.partialSince = now();
+    // The time a message waited for the worker or the budget is not the peer's, nor the time
+    // TCP takes to bring a sender back after a long pause (its window probes back off): the
+    // deadline starts again with the first bytes read after the pause.
+    channel.partialSince = 0;
   }
   channel.readPaused = !reads;
   return reads;
@@ -1049,6 +1051,7 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
 {
   std::vector<WebsocketFrameCodec::Item> items;
   std::size_t taken = 0;
+  bool drained = false;
   // Asked again after every chunk, so that the budget is passed by one chunk per connection at
   // most.
   while (taken < READ_PER_TURN && !channel.closing && !channel.ended && (taken == 0 || readsNow(channel)))
@@ -1070,6 +1073,7 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
     {
+      drained = true;
       break;
     }
     if (n == 0)
@@ -1089,8 +1093,10 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
   {
     channel.partialSince = 0;
   }
-  else if (channel.partialSince == 0)
+  else if (channel.partialSince == 0 || !drained)
   {
+    // A peer that has sent more than this turn took is not the slow one: its deadline starts
+    // again. One that sends less than the reactor takes keeps the deadline of its message.
     channel.partialSince = now();
   }
 }

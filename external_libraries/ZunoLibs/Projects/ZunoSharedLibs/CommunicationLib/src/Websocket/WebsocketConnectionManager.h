@@ -129,7 +129,9 @@ public:
     std::size_t maxQueuedBytes = MAX_QUEUED_BYTES;
     std::size_t maxInboundBytes = MAX_INBOUND_BYTES;
     std::size_t resumeInboundBytes = RESUME_INBOUND_BYTES;
-    /// An unfinished message (frame or fragments) completes within this, from its first byte.
+    /// An unfinished message (frame or fragments) completes within this, from its first byte or
+    /// from the last turn of the reactor that left bytes of the peer unread (the reactor, not the
+    /// peer, was the slow one then).
     long readTimeoutMs = 10000;
     /// Bytes waiting for a peer: it takes at least one of them within this.
     long writeTimeoutMs = 10000;
@@ -248,8 +250,9 @@ private:
     Poco::SharedPtr<WebsocketData> record;
     int fd;
     WebsocketFrameCodec codec;
-    /// When the unfinished message began (monotonic microseconds), 0 when none is; while the
-    /// reading is paused it does not count, and it starts again when the reading resumes.
+    /// When the unfinished message's deadline began (monotonic microseconds), 0 when none is:
+    /// its first byte, the last turn that left bytes unread, or the first bytes read after a
+    /// pause of the reading (while paused there is no deadline).
     std::int64_t partialSince = 0;
     /// Not read now (the inbound budget): its unfinished message has no deadline meanwhile.
     bool readPaused = false;
