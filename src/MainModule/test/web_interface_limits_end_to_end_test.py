@@ -27,6 +27,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "external_libraries",
                                 "ZunoLibs", "Projects", "ZunoSharedLibs", "CommunicationLib", "test"))
 import zuno_test_server  # noqa: E402
+import websocket_flood as flood  # noqa: E402
 
 NAMESPACE_MARK = "QEV_WEB_LIMITS_TEST_NAMESPACE"
 OTHER_ADDRESS = "fd00::1"
@@ -357,6 +358,54 @@ class WebInterfaceLimitsTest(unittest.TestCase):
         self.engine.wait_for('POST refused: a text of "name" is longer than 256 bytes')
         self.assertEqual(201, create("n" * 256).status)
         self.assertEqual(["n" * 256], [channel["name"] for channel in json.loads(self.get("channels")[0].body)["data"]])
+
+    def websocket_errors(self):
+        """The engine's warnings and errors about WebSocket connections, for a failure's message."""
+        return "\n".join(line[:200] for line in self.engine.lines
+                         if ("Warning: " in line or "Error: " in line) and "ebsocket" in line)
+
+    def test_a_subscribe_is_acknowledged_while_connections_of_one_address_flood_large_messages(self):
+        """Sixteen connections send 8 MiB each in requests of a mebibyte and read nothing: twice what
+        the engine holds of received messages. While they are held back, another client's subscribe
+        is acknowledged; once they read, every request they sent has its acknowledgement."""
+        count, size = 8, 1024 * 1024 - 100
+        kinds = ("subscribe", "unsubscribe")
+        messages = [flood.client_frame(flood.padded_request(kind, flood.CHANNELTYPES, size)) for kind in kinds]
+        flooders = [flood.Flooder(flood.Connection(), messages, count) for _ in range(16)]
+        subscriber = flood.Connection()
+        try:
+            lines = self.engine.count()
+            for flooder in flooders:
+                flooder.start()
+            deadline = time.monotonic() + DEADLINE
+            while sum(flooder.bytes for flooder in flooders) < 64 * 1024 * 1024 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            seconds = subscriber.acknowledgement("subscribe", flood.CHANNELTYPES)
+            holding = sum(flooder.is_alive() for flooder in flooders)
+            self.assertLess(seconds, 10.0, "the subscribe beside the flood")
+            self.assertGreater(holding, 0, "the flood held while the subscribe was acknowledged")
+
+            for flooder in flooders:
+                flooder.join(DEADLINE)
+                self.assertEqual(count, flooder.sent, self.websocket_errors())
+            for flooder in flooders:
+                flooder.connection.socket.settimeout(DEADLINE)
+                acknowledged = []
+                while len(acknowledged) < count:
+                    answer = flooder.connection.reply()
+                    self.assertIsNotNone(answer, "acknowledgements %s; %s" % (acknowledged, self.websocket_errors()))
+                    if answer.get("type") != "data":
+                        acknowledged.append((answer.get("type"), answer.get("status")))
+                self.assertEqual([(kinds[i % 2], "ok") for i in range(count)], acknowledged)
+            # Each request shows in the log with its first KiB at most: in one line, not in a
+            # thousand pieces.
+            padded = sum("x" * 100 in line for line in self.engine.lines[lines:])
+            self.assertLessEqual(padded, 16 * count)
+        finally:
+            for flooder in flooders:
+                flooder.stop()
+                flooder.connection.close()
+            subscriber.close()
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ const std::string HEADER_UPGRADE = "Upgrade";
 void recordSoftwareId(const Poco::Net::HTTPServerRequest& request, const std::string& swid)
 {
   const std::string client = request.clientAddress().toString();
-  ZUNO_LOG_INFO << "Received X-SWID header for connection " << client << ": " << swid << '\n';
+  ZUNO_LOG_INFO << "Received X-SWID header for connection " << client << ": " << Logging::clientText(swid) << '\n';
   Poco::SharedPtr<ClientConnectionManager> connections = ApplicationServices::getService<ClientConnectionManager>();
   if (!connections)
   {
@@ -55,10 +55,12 @@ Poco::Net::HTTPRequestHandler* RequestHandlerFactoryBase::createRequestHandler(
   DebugUtils::setThreadName("SvDisp" + std::to_string(request.clientAddress().port()),
                             "RequestHandlerFactory::createRequestHandler");
   ZUNO_LOG_INFO << "HTTP Request " << request.clientAddress().toString() << " > " << request.serverAddress().toString()
-                << ": " << request.getMethod() << " " << request.getURI() << " " << request.getVersion() << '\n';
+                << ": " << request.getMethod() << " " << Logging::clientText(request.getURI()) << " "
+                << request.getVersion() << '\n';
   for (const auto& field : request)
   {
-    ZUNO_LOG_TRACE << field.first << ": " << Header::loggableValue(field.first, field.second) << '\n';
+    ZUNO_LOG_TRACE << field.first << ": " << Logging::clientText(Header::loggableValue(field.first, field.second))
+                   << '\n';
   }
   // Poco compares header names without regard to case and finds the first occurrence.
   if (request.has(HEADER_SWID))

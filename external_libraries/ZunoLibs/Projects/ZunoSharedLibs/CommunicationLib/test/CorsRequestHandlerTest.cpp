@@ -189,6 +189,14 @@ TEST(HeaderTest, ConfidentialMembersOfJsonTextsAreRedactedForLogs)
   }
 }
 
+TEST(HeaderTest, ALongJsonTextIsCutAndItsPartShownRedacted)
+{
+  const std::string head = R"({"event":"/a","pad":")" + std::string(980, 'x') + R"(","Authorization":")";
+  const std::string text = head + std::string(4 * 1024 * 1024, 's') + R"("})";
+  EXPECT_EQ(head.substr(0, head.size() - 1) + R"("<redacted>"... ()" + std::to_string(text.size()) + " bytes)",
+            Header::loggableJsonText(text));
+}
+
 }  // namespace
 }  // namespace Net
 }  // namespace Zuno

@@ -37,6 +37,56 @@ std::uint16_t localPort(const Poco::Net::Socket& socket)
   return socket.address().port();
 }
 
+/// Holds the consumers of received messages (after the test server's recorder has seen each) for
+/// as long as the test holds the gate.
+struct ConsumerGate
+{
+  explicit ConsumerGate(WebsocketConnectionManager& manager) : manager(manager), closed(gate, std::defer_lock)
+  {
+    // Registered before the gate closes: the event's locks are never taken while it is held.
+    manager.dataAvailableEvent += Poco::delegate(this, &ConsumerGate::onData);
+    closed.lock();
+  }
+  ~ConsumerGate()
+  {
+    if (closed.owns_lock())
+    {
+      closed.unlock();
+    }
+    manager.dataAvailableEvent -= Poco::delegate(this, &ConsumerGate::onData);
+  }
+  void onData(const void*, const WebsocketDataEventPayload&) { std::lock_guard<std::mutex> pass(gate); }
+
+  WebsocketConnectionManager& manager;
+  std::mutex gate;
+  std::unique_lock<std::mutex> closed;
+};
+
+/// Sends the texts and waits until the reactor has read them: it answers the PING behind them.
+void sendAndWaitUntilRead(WebSocket& client, const std::vector<std::string>& texts)
+{
+  for (const std::string& text : texts)
+  {
+    client.sendFrame(text.data(), static_cast<int>(text.size()));
+  }
+  client.sendFrame("r", 1, WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PING);
+  // Echoes of messages handled meanwhile may come first.
+  while (receiveFrame(client).flags != (WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PONG))
+  {
+  }
+}
+
+/// The texts the server received, in the order its consumers got them, cut to their first bytes.
+std::vector<std::string> receivedTexts(WebsocketTestServer& server, std::size_t shown)
+{
+  std::vector<std::string> texts;
+  for (const ReceivedData& data : server.received.items())
+  {
+    texts.push_back(data.data.substr(0, shown));
+  }
+  return texts;
+}
+
 // Each test case leaves the process-wide service locator empty, as it found it. What a real
 // client sees end to end (PING and PONG, CLOSE, PONG time-out, a peer that does not read, idle
 // CPU) is tested with python3-websockets in websocket_end_to_end_test.py.
@@ -211,14 +261,7 @@ TEST_F(WebsocketConnectionManagerTest, MessagesWaitingForTheConsumersPauseTheRea
   WebsocketConnectionManager::Limits limits;
   limits.maxMessageBytes = 1000;
   WebsocketTestServer server(0, limits);
-  std::mutex gate;
-  struct Blocker
-  {
-    std::mutex& gate;
-    void onData(const void*, const WebsocketDataEventPayload&) { std::lock_guard<std::mutex> pass(gate); }
-  } blocker{gate};
-  server.manager().dataAvailableEvent += Poco::delegate(&blocker, &Blocker::onData);
-  std::unique_lock<std::mutex> closedGate(gate);  // the consumers wait until it opens
+  ConsumerGate consumers(server.manager());
   WebSocket client = connectClient(server.port());
 
   std::string sent;
@@ -228,11 +271,69 @@ TEST_F(WebsocketConnectionManagerTest, MessagesWaitingForTheConsumersPauseTheRea
     client.sendFrame(sent.data(), static_cast<int>(sent.size()));
   }
   ASSERT_TRUE(server.received.waitForCount(1));
-  closedGate.unlock();
+  consumers.closed.unlock();
 
   ASSERT_TRUE(server.received.waitForCount(20));
   EXPECT_EQ(sent, server.received.items()[19].data);
-  server.manager().dataAvailableEvent -= Poco::delegate(&blocker, &Blocker::onData);
+}
+
+TEST_F(WebsocketConnectionManagerTest, ConnectionsWithMessagesWaitingAreServedInTurn)
+{
+  WebsocketTestServer server;
+  ConsumerGate consumers(server.manager());
+  WebSocket a = connectClient(server.port());
+  WebSocket b = connectClient(server.port());
+  WebSocket c = connectClient(server.port());
+
+  sendAndWaitUntilRead(a, {"a1", "a2", "a3", "a4"});
+  sendAndWaitUntilRead(b, {"b1"});
+  sendAndWaitUntilRead(c, {"c1"});
+  consumers.closed.unlock();
+
+  ASSERT_TRUE(server.received.waitForCount(6));
+  EXPECT_EQ((std::vector<std::string>{"a1", "a2", "b1", "c1", "a3", "a4"}), receivedTexts(server, 2));
+}
+
+// Two peers send more than the budget over all connections while the consumers are held: their
+// reading pauses, another client's message is still read and handled in its turn, and once the
+// consumers go on every message of the two arrives.
+TEST_F(WebsocketConnectionManagerTest, PastTheInboundBudgetAnotherClientIsServedInItsTurnAndNothingIsDropped)
+{
+  WebsocketConnectionManager::Limits limits;
+  limits.maxInboundBytes = 32 * 1024;
+  limits.resumeInboundBytes = 16 * 1024;
+  WebsocketTestServer server(0, limits);
+  ConsumerGate consumers(server.manager());
+  WebSocket flooders[] = {connectClient(server.port()), connectClient(server.port())};
+  WebSocket other = connectClient(server.port());
+
+  std::vector<std::string> expected[2];
+  for (int f = 0; f < 2; ++f)
+  {
+    for (int i = 0; i < 5; ++i)  // 100 KiB each: more than one read, less than the socket buffers hold
+    {
+      expected[f].push_back(std::to_string(f) + std::to_string(i) + std::string(20 * 1024, 'x'));
+      flooders[f].sendFrame(expected[f].back().data(), static_cast<int>(expected[f].back().size()));
+    }
+  }
+  sendAndWaitUntilRead(other, {"hello"});
+  consumers.closed.unlock();
+
+  ASSERT_TRUE(server.received.waitForCount(11));
+  const std::vector<std::string> order = receivedTexts(server, 5);
+  const auto hello = std::find(order.begin(), order.end(), "hello");
+  // Behind the message the consumers held, and at most one of each flooder.
+  EXPECT_LE(hello - order.begin(), 3) << ::testing::PrintToString(order);
+  std::vector<std::string> got[2];
+  for (const ReceivedData& data : server.received.items())
+  {
+    if (data.data != "hello")
+    {
+      got[data.data[0] - '0'].push_back(data.data);
+    }
+  }
+  EXPECT_TRUE(got[0] == expected[0]);
+  EXPECT_TRUE(got[1] == expected[1]);
 }
 
 TEST_F(WebsocketConnectionManagerTest, FrameBeyondTheQueueBoundClosesTheConnectionWithItsReason)

@@ -8,11 +8,14 @@ by its pid. Process is the same for any command: the end-to-end tests of other p
 import json
 import os
 import socket
+import struct
 import subprocess
 import threading
 
 BINARY = None
 DEADLINE = 20.0  # seconds for a server event to show
+CONTINUATION, TEXT, CLOSE, PING, PONG = 0x0, 0x1, 0x8, 0x9, 0xA
+FIN = 0x80
 
 
 def set_up_other_address(address):
@@ -138,3 +141,69 @@ class Server(Process):
     def check_stop(self, test):
         code = self.stop()
         test.assertEqual(0, code, "server ended with %s; last lines:\n%s" % (code, "\n".join(self.lines[-30:])))
+
+
+class RawClient:
+    """Speaks the upgrade and the frames by hand, for a peer no client library imitates."""
+
+    def __init__(self, port, key="dGhlIHNhbXBsZSBub25jZQ==", path="/api/v1/svc"):
+        self.socket = socket.create_connection(("::1", port), timeout=DEADLINE)
+        key_line = "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n" % key if key else ""
+        self.socket.sendall(("GET %s HTTP/1.1\r\nHost: [::1]:%d\r\nUpgrade: websocket\r\n"
+                             "Connection: Upgrade\r\n%s\r\n" % (path, port, key_line)).encode())
+        head = b""
+        while not head.endswith(b"\r\n\r\n"):
+            byte = self.socket.recv(1)
+            if not byte:
+                break
+            head += byte
+        self.response = head.decode("latin-1")
+        self.port = self.socket.getsockname()[1]
+
+    @staticmethod
+    def frame(opcode, payload=b"", final=True):
+        """The bytes of one frame, masked as a client must."""
+        mask = os.urandom(4)
+        first = (FIN if final else 0) | opcode
+        length = len(payload)
+        if length < 126:
+            header = struct.pack("!BB", first, 0x80 | length)
+        elif length < 65536:
+            header = struct.pack("!BBH", first, 0x80 | 126, length)
+        else:
+            header = struct.pack("!BBQ", first, 0x80 | 127, length)
+        whole = (mask * (length // 4 + 1))[:length]
+        masked = (int.from_bytes(payload, "big") ^ int.from_bytes(whole, "big")).to_bytes(length, "big")
+        return header + mask + masked
+
+    def send(self, opcode, payload=b"", final=True):
+        """One frame (final unless told otherwise)."""
+        self.socket.sendall(self.frame(opcode, payload, final))
+
+    def receive(self):
+        """The next frame as (opcode, payload); the server's frames are not masked."""
+        first, second = self._exactly(2)
+        length = second & 0x7F
+        if length == 126:
+            length = struct.unpack("!H", self._exactly(2))[0]
+        elif length == 127:
+            length = struct.unpack("!Q", self._exactly(8))[0]
+        return first & 0x0F, self._exactly(length)
+
+    def _exactly(self, count):
+        data = b""
+        while len(data) < count:
+            chunk = self.socket.recv(count - len(data))
+            if not chunk:
+                raise ConnectionError("connection closed")
+            data += chunk
+        return data
+
+    def receive_json(self):
+        """The next text frame as a JSON object."""
+        opcode, payload = self.receive()
+        assert opcode == TEXT, (opcode, payload[:100])
+        return json.loads(payload)
+
+    def close(self):
+        self.socket.close()

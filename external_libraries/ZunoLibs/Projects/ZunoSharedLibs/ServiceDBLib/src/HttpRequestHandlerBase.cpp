@@ -137,13 +137,13 @@ Poco::AutoPtr<XODDataMessage> HttpRequestHandlerBase::admit(Poco::Net::HTTPServe
   catch (const Poco::URISyntaxException&)
   {
     sendError(response, message->encoder(), Status::HTTP_BAD_REQUEST, "wrong URI syntax");
-    ZUNO_LOG_WARNING << "Failed to parse URI (" << request.getURI() << ")" << '\n';
+    ZUNO_LOG_WARNING << "Failed to parse URI (" << Logging::clientText(request.getURI()) << ")" << '\n';
     return nullptr;
   }
   catch (...)
   {
     sendError(response, message->encoder(), Status::HTTP_INTERNAL_SERVER_ERROR, "");
-    ZUNO_LOG_WARNING << "Unknown exception while parsing URI (" << request.getURI() << ")" << '\n';
+    ZUNO_LOG_WARNING << "Unknown exception while parsing URI (" << Logging::clientText(request.getURI()) << ")" << '\n';
     return nullptr;
   }
 

@@ -21,8 +21,7 @@ import websockets
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CommunicationLib", "test"))
 import service_end_to_end_test  # noqa: E402
 from service_end_to_end_test import OTHER_ADDRESS, run_namespace_checks, set_up_other_address  # noqa: E402
-from websocket_end_to_end_test import CONTINUATION, TEXT, RawClient  # noqa: E402
-from zuno_test_server import DEADLINE, Server  # noqa: E402
+from zuno_test_server import CONTINUATION, DEADLINE, TEXT, RawClient, Server  # noqa: E402
 
 RESOURCE = "/api/v1/svc/things"
 FIRST = "4f1c7c0e-2b7a-4f5e-9a3c-0d2b6f1e8a11"

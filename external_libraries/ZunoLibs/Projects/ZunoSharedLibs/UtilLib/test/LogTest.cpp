@@ -1,6 +1,8 @@
 #include "Logging/Log.h"
 
+#include <cctype>
 #include <regex>
+#include <string>
 #include <vector>
 
 #include <Poco/Thread.h>
@@ -145,6 +147,49 @@ TEST(LogLevelNamesTest, EveryPriorityHasItsNameAndOthersAreUnknown)
   {
     EXPECT_EQ(c.second, Log::logLevelToString(static_cast<Poco::Message::Priority>(c.first))) << c.first;
   }
+}
+
+// What a client sends decides how long its text is, not how much of it the log takes.
+TEST(ClientTextTest, ALongTextShowsItsFirstKibibyteAndItsLength)
+{
+  const std::string kib(1024, 'a');
+  const std::string e = "\xC3\xA9";  // one character, two bytes
+  struct Case
+  {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+    {"short", "GET /x", "GET /x"},
+    {"one kibibyte", kib, kib},
+    {"one byte more", kib + "b", kib + "... (1025 bytes)"},
+    {"four mebibytes", kib + std::string(4 * 1024 * 1024 - 1024, 'b'), kib + "... (4194304 bytes)"},
+    {"a character across the cut", kib.substr(1) + e + "z", kib.substr(1) + "... (1026 bytes)"},
+    {"a character ending at the cut", kib.substr(2) + e + "z", kib.substr(2) + e + "... (1025 bytes)"},
+    {"bytes of no character", kib.substr(4) + std::string(8, '\x80'),
+     kib.substr(4) + std::string(4, '\x80') + "... (1028 bytes)"}};
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(c.shown, clientText(c.text)) << c.name;
+  }
+}
+
+std::string upperCase(const std::string& text)
+{
+  std::string result(text);
+  for (char& c : result)
+  {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return result;
+}
+
+TEST(ClientTextTest, TheMaskIsAppliedToThePartShownOnly)
+{
+  const std::string kib(1024, 'a');
+  EXPECT_EQ("SHORT", clientText("short", &upperCase));
+  EXPECT_EQ(std::string(1024, 'A') + "... (1028 bytes)", clientText(kib + "tail", &upperCase));
 }
 
 // The web-interface output's set-up: level, own channel, then the dispatcher in the locator.

@@ -161,6 +161,22 @@ TEST(WebSocketRequestObjectTest, SetEventReplacesTheMemberAndTheCriteria)
   EXPECT_THROW(empty.initFromJsonObject(Poco::SharedPtr<Poco::JSON::Object>()), Poco::NullPointerException);
 }
 
+TEST(WebSocketRequestObjectTest, ACopyKeepsOnlyTheMembersARequestReads)
+{
+  const WebSocketRequestObject sent(SUBSCRIBE + R"(,"Authorization":"t","autosubscribe":true,"interval":5,)"
+                                                R"("pad":")" + std::string(1000, 'x') + R"(","updatelimit":7})");
+  WebSocketRequestObject copy;
+  copy.copyAndInitFromJsonObject(*sent.getJsonObject());
+
+  EXPECT_TRUE(copy.isValid());
+  std::ostringstream members;
+  copy.getJsonObject()->stringify(members);
+  EXPECT_EQ(R"({"Authorization":"t","autosubscribe":true,"event":"/api/v1/svc/res","interval":5,"type":"subscribe",)"
+            R"("updatelimit":7})",
+            members.str());
+  EXPECT_TRUE(sent.getJsonObject()->has("pad"));
+}
+
 const WebSocketRequestObject& request(const std::string& type)
 {
   static const WebSocketRequestObject subscribe(R"({"type":"subscribe","event":"/api/v1/svc/res"})");

@@ -86,7 +86,7 @@ bool HTTPCacheHandler::extractIfNoneMatch(const Poco::Net::HTTPRequest& request,
   if (!Poco::NumberParser::tryParseUnsigned(text, parsed, ','))
   {
     ZUNO_LOG_WARNING << "Parsing of HTTP header field \"" << Header::FIELD_REQUEST_IF_NONE_MATCH
-                     << "\" failed. Content: " << text << '\n';
+                     << "\" failed. Content: " << Logging::clientText(text) << '\n';
     return false;
   }
   value = parsed;

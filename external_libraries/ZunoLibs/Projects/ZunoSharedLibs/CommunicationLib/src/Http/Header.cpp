@@ -3,6 +3,8 @@
 #include <Poco/NumberParser.h>
 #include <Poco/String.h>
 
+#include "Logging/Log.h"
+
 namespace Zuno {
 namespace Net {
 
@@ -116,14 +118,8 @@ std::string::size_type valueEnd(const std::string& text, std::string::size_type 
   return text.size();
 }
 
-}  // namespace
-
-const std::string& Header::loggableValue(const std::string& name, const std::string& value)
-{
-  return isConfidential(name) ? REDACTED : value;
-}
-
-std::string Header::loggableJsonText(const std::string& text)
+/// The JSON text with the values of confidential members replaced by the mark.
+std::string masked(const std::string& text)
 {
   std::string result;
   std::string::size_type copied = 0;
@@ -141,7 +137,7 @@ std::string Header::loggableJsonText(const std::string& text)
         break;
       }
       result.append(text, copied, value - copied);
-      result += "\"" + REDACTED + "\"";
+      result += "\"" + Header::REDACTED + "\"";
       copied = valueEnd(text, value);
       position = text.find('"', copied);
       continue;
@@ -150,6 +146,18 @@ std::string Header::loggableJsonText(const std::string& text)
   }
   result.append(text, copied, std::string::npos);
   return result;
+}
+
+}  // namespace
+
+const std::string& Header::loggableValue(const std::string& name, const std::string& value)
+{
+  return isConfidential(name) ? REDACTED : value;
+}
+
+std::string Header::loggableJsonText(const std::string& text)
+{
+  return Logging::clientText(text, &masked);
 }
 
 }  // namespace Net

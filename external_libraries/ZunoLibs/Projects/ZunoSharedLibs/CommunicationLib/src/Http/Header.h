@@ -29,6 +29,7 @@ public:
   /// headers (an object or array with all it holds) is replaced by the mark as a JSON string;
   /// the rest is kept as it is, also when the text is no valid JSON. Names are compared as a
   /// JSON parser reads them, their escapes decoded ("\u0041uthorization" is "Authorization").
+  /// A long text is cut as Logging::clientText cuts a client's text, and the part shown masked.
   static std::string loggableJsonText(const std::string& text);
 
   /// What stands in the log for a confidential value.

@@ -7,6 +7,9 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <Poco/Buffer.h>
 #include <Poco/Exception.h>
@@ -38,6 +41,13 @@ const std::int64_t SURVEILLANCE_PERIOD_US = 10000000;
 const std::size_t READ_CHUNK = 64 * 1024;
 const std::size_t READ_PER_TURN = 256 * 1024;
 const std::size_t WRITE_PER_TURN = 256 * 1024;
+
+/// Released input after which the worker gives freed memory back to the system once it has no
+/// other message waiting: glibc keeps what a flood of large messages left behind otherwise.
+const std::size_t TRIM_AFTER_BYTES = 8 * 1024 * 1024;
+/// Past the inbound budget a connection that holds less than this share of it is still read:
+/// a client with small requests is served beside those that flood.
+const std::size_t SMALL_SHARE = 1024;
 
 const int FLAGS_TEXT = 0x81;
 const int FLAGS_PING = 0x89;
@@ -203,6 +213,8 @@ WebsocketConnectionManager::WebsocketConnectionManager(const Limits& limits)
   : m_limits(limits),
     m_readBuffer(READ_CHUNK),
     m_reactorRunnable(*this, &WebsocketConnectionManager::runReactor),
+    m_inbound(WebsocketInboundQueue::Limits{limits.maxInboundBytes, limits.resumeInboundBytes, limits.maxMessageBytes,
+                                            limits.maxInboundBytes / SMALL_SHARE}),
     m_surveillanceTimer(new Poco::Util::TimerFixed()),
     m_workerPool(2, 16, 60, 0)
 {
@@ -210,7 +222,7 @@ WebsocketConnectionManager::WebsocketConnectionManager(const Limits& limits)
   m_reactorThread.start(m_reactorRunnable);
 
   ZUNO_LOG_TRACE << "WSCM: Starting worker threads" << '\n';
-  m_workerThreads.emplace_back(new WorkerThread(*this, m_workerQueue, dataAvailableEvent));
+  m_workerThreads.emplace_back(new WorkerThread(*this, m_inbound, dataAvailableEvent));
   m_workerPool.start(*m_workerThreads.back());
 
   ZUNO_LOG_TRACE << "WSCM: Starting surveillance timer task" << '\n';
@@ -253,8 +265,9 @@ WebsocketConnectionManager::~WebsocketConnectionManager()
     }
   }
   m_channels.clear();
-  m_workerQueue.enqueueUrgentNotification(
-    new WebsocketEventNotification(WebsocketEventNotification::SHUTDOWN, Poco::SharedPtr<Poco::Net::WebSocket>()));
+  m_inbound.pushControl(
+    new WebsocketEventNotification(WebsocketEventNotification::SHUTDOWN, Poco::SharedPtr<Poco::Net::WebSocket>()),
+    true);
   m_workerPool.joinAll();
   m_workerThreads.clear();
 }
@@ -578,8 +591,8 @@ void WebsocketConnectionManager::clearConnections()
 
 void WebsocketConnectionManager::enqueueRemoval(const Poco::Net::WebSocket& socket, RemovalFlags flags)
 {
-  m_workerQueue.enqueueNotification(
-    new WebsocketEventNotification(WebsocketEventNotification::REMOVE, new Poco::Net::WebSocket(socket), flags));
+  m_inbound.pushControl(
+    new WebsocketEventNotification(WebsocketEventNotification::REMOVE, new Poco::Net::WebSocket(socket), flags), false);
 }
 
 void WebsocketConnectionManager::updateConnectionSurveillanceTimer()
@@ -814,17 +827,9 @@ void WebsocketConnectionManager::logSending(const WebsocketData& record, int fla
 void WebsocketConnectionManager::invokeSocketDataAvailable(const Poco::SharedPtr<WebsocketData>& record,
                                                            std::string& text, int flags)
 {
-  record->inboundBytes += text.size();
-  m_workerQueue.enqueueNotification(new WebSocketDataReceivedNotification(record, text, flags));
-}
-
-void WebsocketConnectionManager::messageHandled(const WebsocketData& record, std::size_t bytes)
-{
-  record.inboundBytes -= bytes;
-  if (record.readPaused.exchange(false))
-  {
-    reactorWakeUp();
-  }
+  // What the message costs is what it holds allocated.
+  const std::size_t bytes = text.capacity();
+  m_inbound.push(record.get(), new WebSocketDataReceivedNotification(record, text, flags), bytes);
 }
 
 // ---- The reactor ----------------------------------------------------------------------------
@@ -937,6 +942,7 @@ void WebsocketConnectionManager::processCommands()
             std::vector<WebsocketFrameCodec::Item> items;
             channel.codec.read(command.bytes.data(), command.bytes.size(), items);
             handleReceived(channel, items);
+            m_inbound.setPartial(channel.record.get(), channel.codec.heldBytes());
             channel.partialSince = channel.codec.inProgress() ? now() : 0;
           }
           break;
@@ -1009,7 +1015,7 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
       }
       continue;
     }
-    if (channel.partialSince != 0 && !channel.closing)
+    if (channel.partialSince != 0 && !channel.closing && !channel.readPaused)
     {
       if (time - channel.partialSince >= readTimeout)
       {
@@ -1028,32 +1034,27 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
 
 bool WebsocketConnectionManager::readsNow(Channel& channel)
 {
-  const WebsocketData& record = *channel.record;
-  if (record.inboundBytes.load() <= m_limits.maxMessageBytes)
+  // A release by the worker after this answer wakes the reactor, which asks again.
+  const bool reads = m_inbound.mayRead(channel.record.get());
+  if (reads && channel.readPaused)
   {
-    return true;
+    // The time a message waited for the worker or the budget is not the peer's, nor the time
+    // TCP takes to bring a sender back after a long pause (its window probes back off): the
+    // deadline starts again with the first bytes read after the pause.
+    channel.partialSince = 0;
   }
-  // Paused first, then looked again: a worker that has caught up in between either sees the
-  // pause (and wakes the reactor) or is seen here.
-  record.readPaused = true;
-  if (record.inboundBytes.load() <= m_limits.maxMessageBytes)
-  {
-    record.readPaused = false;
-    return true;
-  }
-  // The time a message waits for the worker is not the peer's.
-  if (channel.partialSince != 0)
-  {
-    channel.partialSince = now();
-  }
-  return false;
+  channel.readPaused = !reads;
+  return reads;
 }
 
 void WebsocketConnectionManager::readChannel(Channel& channel)
 {
   std::vector<WebsocketFrameCodec::Item> items;
   std::size_t taken = 0;
-  while (taken < READ_PER_TURN && !channel.closing && !channel.ended)
+  bool drained = false;
+  // Asked again after every chunk, so that the budget is passed by one chunk per connection at
+  // most.
+  while (taken < READ_PER_TURN && !channel.closing && !channel.ended && (taken == 0 || readsNow(channel)))
   {
     const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
     if (n > 0)
@@ -1063,6 +1064,7 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
       items.clear();
       channel.codec.read(m_readBuffer.data(), static_cast<std::size_t>(n), items);
       handleReceived(channel, items);
+      m_inbound.setPartial(channel.record.get(), channel.codec.heldBytes());
       continue;
     }
     if (n < 0 && errno == EINTR)
@@ -1071,6 +1073,7 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
     {
+      drained = true;
       break;
     }
     if (n == 0)
@@ -1090,8 +1093,10 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
   {
     channel.partialSince = 0;
   }
-  else if (channel.partialSince == 0)
+  else if (channel.partialSince == 0 || !drained)
   {
+    // A peer that has sent more than this turn took is not the slow one: its deadline starts
+    // again. One that sends less than the reactor takes keeps the deadline of its message.
     channel.partialSince = now();
   }
 }
@@ -1285,13 +1290,16 @@ void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags 
   if (registered)
   {
     // After the messages of this connection that wait at the worker.
-    m_workerQueue.enqueueNotification(
-      new WebsocketEventNotification(WebsocketEventNotification::CLOSED, record->websocket, flags, record));
+    m_inbound.push(record.get(),
+                   new WebsocketEventNotification(WebsocketEventNotification::CLOSED, record->websocket, flags, record),
+                   0);
   }
 }
 
 void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest)
 {
+  // Its unfinished message will never be completed: it leaves the budget.
+  m_inbound.forget(channel.record.get());
   if (closeStatus == 0)
   {
     channel.ended = true;
@@ -1313,7 +1321,7 @@ void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t clos
 // ---- Worker -----------------------------------------------------------------------------------
 
 WebsocketConnectionManager::WorkerThread::WorkerThread(WebsocketConnectionManager& manager,
-                                                       Poco::NotificationQueue& queue,
+                                                       WebsocketInboundQueue& queue,
                                                        Poco::BasicEvent<const WebsocketDataEventPayload>& dataAvailableEvent)
   : m_manager(manager), m_queue(queue), m_dataAvailableEvent(dataAvailableEvent)
 {
@@ -1325,17 +1333,37 @@ void WebsocketConnectionManager::WorkerThread::run()
   DebugUtils::setThreadName("WSCMWorker", "WebsocketConnectionManager::WorkerThread::run");
   for (;;)
   {
-    Poco::AutoPtr<Poco::Notification> notification;
+    WebsocketInboundQueue::Taken taken;
     try
     {
-      notification = m_queue.waitDequeueNotification();
+      taken = m_queue.take();
     }
     catch (const std::exception& e)
     {
       ZUNO_LOG_FATAL << "Caught Exception '" << e.what() << "' while retrieving an event for WSCM WorkerThread" << '\n';
       throw;
     }
-    const auto* event = dynamic_cast<const WebsocketEventNotification*>(notification.get());
+    // Released however the item ends, so that the budget never keeps what was handled.
+    struct Release
+    {
+      WorkerThread& worker;
+      WebsocketInboundQueue::Taken& taken;
+      ~Release()
+      {
+        if (worker.m_queue.release(taken))
+        {
+          worker.m_manager.reactorWakeUp();
+        }
+        taken.item = nullptr;  // its text is freed before the trim
+        if (worker.m_queue.trimDue(TRIM_AFTER_BYTES))
+        {
+#ifdef __GLIBC__
+          ::malloc_trim(0);
+#endif
+        }
+      }
+    } release{*this, taken};
+    const auto* event = dynamic_cast<const WebsocketEventNotification*>(taken.item.get());
     if (event == nullptr)
     {
       continue;
@@ -1364,7 +1392,6 @@ void WebsocketConnectionManager::WorkerThread::run()
             {
               ZUNO_LOG_ERROR << "Caught Exception while sending DataAvailable notifications - " << e.what() << '\n';
             }
-            m_manager.messageHandled(record, data->text.size());
           }
           break;
         case WebsocketEventNotification::CLOSED:

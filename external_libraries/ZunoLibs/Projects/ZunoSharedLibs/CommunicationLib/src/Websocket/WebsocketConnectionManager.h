@@ -15,7 +15,6 @@
 #include <Poco/AutoPtr.h>
 #include <Poco/BasicEvent.h>
 #include <Poco/Net/WebSocket.h>
-#include <Poco/NotificationQueue.h>
 #include <Poco/Runnable.h>
 #include <Poco/RunnableAdapter.h>
 #include <Poco/SharedPtr.h>
@@ -28,6 +27,7 @@
 #include "Websocket/IWebsocketDataEventDispatcher.h"
 #include "Websocket/WebSocketProxy.h"
 #include "Websocket/WebsocketFrameCodec.h"
+#include "Websocket/WebsocketInboundQueue.h"
 
 namespace Poco {
 namespace Net {
@@ -60,9 +60,18 @@ class ClientConnectionManager;
 /// the reason "send queue overflow"; a peer that takes no byte for writeTimeoutMs is removed
 /// with "send timeout"). After a CLOSE frame it shuts its sending side down and drops what the
 /// peer still sends, for at most readTimeoutMs, so that the peer reads the CLOSE frame rather
-/// than a reset. It stops reading a connection whose received messages wait unhandled
-/// beyond maxMessageBytes, until the worker has caught up. A received CLOSE is answered with
-/// CLOSE. With no deadline running the reactor waits without a time-out.
+/// than a reset. A received CLOSE is answered with CLOSE. With no deadline running the reactor
+/// waits without a time-out.
+///
+/// What peers make it hold is bounded over all connections (WebsocketInboundQueue): unfinished
+/// and unhandled messages together beyond maxInboundBytes stop the reading of the connections
+/// that hold more than a small share of it (but one, which may complete its message), until
+/// the worker has brought them below resumeInboundBytes; a connection whose messages wait
+/// unhandled beyond maxMessageBytes is not read until the worker has caught up with it. Nothing
+/// received is dropped: the bytes stay in the socket and TCP holds the peer back. The worker
+/// serves the connections with messages waiting in turn, a turn measured in bytes, so that a
+/// small request does not wait behind the large messages of others, and gives freed memory back
+/// to the system after a large release.
 ///
 /// A frame for a connection with nothing waiting and nothing being written goes out at once on
 /// the sender's thread, with one write that does not wait, so that a notification costs no turn
@@ -70,15 +79,16 @@ class ClientConnectionManager;
 /// wait, is written by the reactor, in order.
 ///
 /// Threads: HTTP server threads register connections; the reactor thread reads every socket
-/// and writes what waits in the queues; the worker thread raises dataAvailableEvent, and socketClosedEvent for the
-/// connections the reactor removes (after the messages received before); the timer thread runs
-/// the surveillance; any thread may send through a proxy (and write the frame itself, see
-/// above) and shut a connection down (the close
-/// event is raised on the thread that removes it). No consumer code runs on the reactor thread,
+/// and writes what waits in the queues; the worker thread raises dataAvailableEvent, and
+/// socketClosedEvent for the connections the reactor removes (after the messages they sent
+/// before); the timer thread runs the surveillance; any thread may send through a proxy (and
+/// write the frame itself, see above) and shut a connection down (the close event is raised on
+/// the thread that removes it). No consumer code runs on the reactor thread,
 /// and delegates run with no lock of this object held. Locks, in the order they may nest:
 /// m_surveillanceMutex (surveillance schedule), then m_connectionDataMutex (the connection
 /// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, one per bound
-/// socket, the reactor's commands). None is held across a socket read or a reactor write; a
+/// socket, the reactor's commands). The inbound queue has its own lock, taken under none of
+/// these and calling nothing out. None is held across a socket read or a reactor write; a
 /// sender's write at once happens under m_messageQueueMutex, which keeps the reactor's writes
 /// and the removals of that socket out meanwhile and never waits on the peer. The
 /// admission check of an ordinary client asks the client connection manager for the client
@@ -107,13 +117,21 @@ public:
   static constexpr std::size_t MAX_MESSAGE_BYTES = 4u * 1024u * 1024u;
   /// Most payload bytes waiting in the outgoing queue of one connection.
   static constexpr std::size_t MAX_QUEUED_BYTES = 4u * 1024u * 1024u;
+  /// Received bytes held over all connections (unfinished messages and messages the worker has
+  /// not handled) past which the reading pauses, and the mark below which it resumes.
+  static constexpr std::size_t MAX_INBOUND_BYTES = 64u * 1024u * 1024u;
+  static constexpr std::size_t RESUME_INBOUND_BYTES = 48u * 1024u * 1024u;
 
   /// What one peer may cost.
   struct Limits
   {
     std::size_t maxMessageBytes = MAX_MESSAGE_BYTES;
     std::size_t maxQueuedBytes = MAX_QUEUED_BYTES;
-    /// An unfinished message (frame or fragments) completes within this, from its first byte.
+    std::size_t maxInboundBytes = MAX_INBOUND_BYTES;
+    std::size_t resumeInboundBytes = RESUME_INBOUND_BYTES;
+    /// An unfinished message (frame or fragments) completes within this, from its first byte or
+    /// from the last turn of the reactor that left bytes of the peer unread (the reactor, not the
+    /// peer, was the slow one then).
     long readTimeoutMs = 10000;
     /// Bytes waiting for a peer: it takes at least one of them within this.
     long writeTimeoutMs = 10000;
@@ -144,10 +162,6 @@ public:
     mutable std::atomic<std::uint32_t> pongPending;
     /// Idle time after which the connection is pinged, microseconds.
     const std::int64_t pingTimeout;
-    /// Payload bytes of received messages the worker has not handled yet (reactor and worker).
-    mutable std::atomic<std::size_t> inboundBytes{0};
-    /// The reactor stopped reading until the worker catches up (reactor and worker).
-    mutable std::atomic<bool> readPaused{false};
   };
 
   class WorkerThread;
@@ -236,8 +250,12 @@ private:
     Poco::SharedPtr<WebsocketData> record;
     int fd;
     WebsocketFrameCodec codec;
-    /// When the unfinished message began (monotonic microseconds), 0 when none is.
+    /// When the unfinished message's deadline began (monotonic microseconds), 0 when none is:
+    /// its first byte, the last turn that left bytes unread, or the first bytes read after a
+    /// pause of the reading (while paused there is no deadline).
     std::int64_t partialSince = 0;
+    /// Not read now (the inbound budget): its unfinished message has no deadline meanwhile.
+    bool readPaused = false;
     std::string out;
     std::size_t outOffset = 0;
     /// Since when out has waited for the socket without progress, 0 when it has not.
@@ -295,8 +313,6 @@ private:
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   void invokeCloseWebsocketConnection(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags);
   void invokeSocketDataAvailable(const Poco::SharedPtr<WebsocketData>& record, std::string& text, int flags);
-  /// Worker thread: the message of the record was handled; reading resumes when it was paused.
-  void messageHandled(const WebsocketData& record, std::size_t bytes);
   void enqueueRemoval(const Poco::Net::WebSocket& socket, RemovalFlags flags);
 
   void onSurveillanceTimer(Poco::Util::TimerTask& task) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
@@ -306,7 +322,7 @@ private:
   void processCommands() QEV_EXCLUDES(m_messageQueueMutex);
   /// Removes the channels whose time ran out; the milliseconds until the next deadline, or -1.
   int superviseChannels(std::int64_t time) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  /// Whether the reactor reads the channel now (not while its messages wait at the worker).
+  /// Whether the reactor reads the channel now (not while the inbound budget pauses it).
   bool readsNow(Channel& channel);
   void readChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// A removed channel: reads and drops what the peer still sends; ends it at the peer's end.
@@ -342,7 +358,9 @@ private:
   std::vector<char> m_readBuffer;
   Poco::RunnableAdapter<WebsocketConnectionManager> m_reactorRunnable;
   Poco::Thread m_reactorThread;
-  Poco::NotificationQueue m_workerQueue;
+  /// Received messages and the close events of removed connections, for the worker; the
+  /// budget of what the peers make this object hold.
+  WebsocketInboundQueue m_inbound;
   qev::Mutex m_surveillanceMutex;
   std::unique_ptr<Poco::Util::TimerFixed> m_surveillanceTimer QEV_GUARDED_BY(m_surveillanceMutex);
   Poco::AutoPtr<Poco::Util::TimerTask> m_surveillanceTask QEV_GUARDED_BY(m_surveillanceMutex);
@@ -351,20 +369,21 @@ private:
   Poco::ThreadPool m_workerPool;
 };
 
-/// Hands received messages to the consumers, one at a time in the order the reactor read them,
-/// raises the close events of the connections the reactor removed, and runs the removals
-/// handed to it.
+/// Hands received messages to the consumers, one at a time: the messages of one connection in
+/// the order the reactor read them, the connections in turn. Raises the close events of the
+/// connections the reactor removed, runs the removals handed to it, and gives freed memory back
+/// to the system after a large release.
 class WebsocketConnectionManager::WorkerThread : public Poco::Runnable
 {
 public:
-  WorkerThread(WebsocketConnectionManager& manager, Poco::NotificationQueue& queue,
+  WorkerThread(WebsocketConnectionManager& manager, WebsocketInboundQueue& queue,
                Poco::BasicEvent<const WebsocketDataEventPayload>& dataAvailableEvent);
 
   void run() override;
 
 private:
   WebsocketConnectionManager& m_manager;
-  Poco::NotificationQueue& m_queue;
+  WebsocketInboundQueue& m_queue;
   Poco::BasicEvent<const WebsocketDataEventPayload>& m_dataAvailableEvent;
 };
 

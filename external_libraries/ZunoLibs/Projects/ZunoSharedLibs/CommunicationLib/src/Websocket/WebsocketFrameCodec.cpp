@@ -43,6 +43,11 @@ bool WebsocketFrameCodec::inProgress() const
   return m_headerBytes > 0 || m_inPayload || m_messageFlags != 0;
 }
 
+std::size_t WebsocketFrameCodec::heldBytes() const
+{
+  return inProgress() ? m_message.capacity() : 0;
+}
+
 std::size_t WebsocketFrameCodec::headerLength() const
 {
   const unsigned char length = m_header[1] & LENGTH_BITS;
@@ -95,6 +100,17 @@ void WebsocketFrameCodec::read(const char* bytes, std::size_t size, std::vector<
     const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(m_payloadLeft, size - at));
     std::string& target = isControl(m_frameFlags & 0x0F) ? m_control : m_message;
     const std::size_t begin = target.size();
+    if (begin + taken > target.capacity())
+    {
+      // Doubled, but never beyond the frame's end: a message costs little more than its bytes.
+      // (A string's own growth doubles also where the frame ends sooner.)
+      const std::uint64_t frameEnd = begin + m_payloadLeft;
+      std::string grown;
+      grown.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(frameEnd, std::max<std::uint64_t>(begin + taken, 2 * target.capacity()))));
+      grown.assign(target);
+      target.swap(grown);
+    }
     target.resize(begin + taken);
     for (std::size_t i = 0; i < taken; ++i)
     {

@@ -62,6 +62,8 @@ public:
 
   /// Bytes of an unfinished frame or message are held.
   bool inProgress() const;
+  /// Bytes allocated for the unfinished message (0 when none is begun).
+  std::size_t heldBytes() const;
 
   /// One unmasked, final frame of the server: header byte flags (FIN and opcode), the length
   /// in the shortest of its three forms, the payload.

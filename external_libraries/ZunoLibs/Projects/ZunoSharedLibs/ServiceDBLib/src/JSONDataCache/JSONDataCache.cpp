@@ -816,7 +816,8 @@ HTTPStatus JSONDataCache::queryCacheResource(const RequestBase& request, Answer&
   const std::size_t count = objects.size();
   if (!found || (!searched && count == 0))
   {
-    ZUNO_LOG_INFO << "Selection of Elements for Resource " << quotedPath(request.getUrlPath(), false) << " returned "
+    ZUNO_LOG_INFO << "Selection of Elements for Resource "
+                  << Logging::clientText(quotedPath(request.getUrlPath(), false)) << " returned "
                   << count << " results." << '\n';
   }
   try
@@ -862,7 +863,7 @@ HTTPStatus JSONDataCache::queryCacheElement(const RequestBase& request, Answer& 
   XObject object;
   if (!selectXObjectByUUID(url.getService(), url.getResource(), url.getElement(), object, level, false))
   {
-    ZUNO_LOG_WARNING << "Selection of Element " << quotedPath(url, true) << " failed." << '\n';
+    ZUNO_LOG_WARNING << "Selection of Element " << Logging::clientText(quotedPath(url, true)) << " failed." << '\n';
     return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
   }
   try

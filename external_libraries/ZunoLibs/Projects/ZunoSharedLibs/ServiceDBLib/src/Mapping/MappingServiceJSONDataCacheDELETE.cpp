@@ -99,14 +99,14 @@ int MappingServiceJSONDataCache::updateDELETECache(const Command::HttpRequest& r
   {
     return refuseVersion(response);
   }
-  const std::string uri = request.getUri().toString();
+  const std::string loggedUri = Logging::clientText(request.getUri().toString());
   const auto port = server.serverAddress().port();
   const auto wrongPort = [&] {
     if (initial.service->getPort() == port)
     {
       return false;
     }
-    ZUNO_LOG_ERROR << "DELETE on " << uri << " using the wrong port " << port << '\n';
+    ZUNO_LOG_ERROR << "DELETE on " << loggedUri << " using the wrong port " << port << '\n';
     return true;
   };
 
@@ -114,11 +114,11 @@ int MappingServiceJSONDataCache::updateDELETECache(const Command::HttpRequest& r
   switch (url.getCharacteristic())
   {
   case UrlPath::SERVICE:
-    ZUNO_LOG_ERROR << "DELETE on /" << service << " denied" << '\n';
+    ZUNO_LOG_ERROR << "DELETE on /" << Logging::clientText(service) << " denied" << '\n';
     return Status::HTTP_FORBIDDEN;
   case UrlPath::RESOURCE:
   {
-    ZUNO_LOG_DEBUG << "DELETE on " << uri << '\n';
+    ZUNO_LOG_DEBUG << "DELETE on " << loggedUri << '\n';
     if (wrongPort())
     {
       return Status::HTTP_NOT_FOUND;
@@ -174,7 +174,7 @@ int MappingServiceJSONDataCache::updateDELETECache(const Command::HttpRequest& r
       ZUNO_LOG_ERROR << "DELETE contains message body." << '\n';
       return Status::HTTP_BAD_REQUEST;
     }
-    ZUNO_LOG_DEBUG << "DELETE on " << uri << '\n';
+    ZUNO_LOG_DEBUG << "DELETE on " << loggedUri << '\n';
     clearMapperCache(service);
     if (initial.element.isNull())
     {

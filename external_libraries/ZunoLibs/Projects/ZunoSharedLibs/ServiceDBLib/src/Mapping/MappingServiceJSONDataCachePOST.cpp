@@ -166,7 +166,7 @@ int MappingServiceJSONDataCache::updatePOSTCache(const Command::HttpRequest& req
     ZUNO_LOG_ERROR << "POST on / denied" << '\n';
     return Poco::Net::HTTPResponse::HTTP_FORBIDDEN;
   case UrlPath::SERVICE:
-    ZUNO_LOG_ERROR << "POST on /" << service << " denied" << '\n';
+    ZUNO_LOG_ERROR << "POST on /" << Logging::clientText(service) << " denied" << '\n';
     return Poco::Net::HTTPResponse::HTTP_FORBIDDEN;
   case UrlPath::ROOT_ID:
     ZUNO_LOG_WARNING << "Failed to process POST" << '\n';
@@ -174,8 +174,8 @@ int MappingServiceJSONDataCache::updatePOSTCache(const Command::HttpRequest& req
   default:
     break;
   }
-  const std::string uri = request.getUri().toString();
-  ZUNO_LOG_DEBUG << "POST on " << uri << '\n';
+  const std::string loggedUri = Logging::clientText(request.getUri().toString());
+  ZUNO_LOG_DEBUG << "POST on " << loggedUri << '\n';
 
   const auto initial = queryCacheInitial(url.getCharacteristic(), service, resource);
   if (initial.characteristic == UrlPath::INVALID)
@@ -185,7 +185,7 @@ int MappingServiceJSONDataCache::updatePOSTCache(const Command::HttpRequest& req
   const auto port = server.serverAddress().port();
   if (initial.service->getPort() != port)
   {
-    ZUNO_LOG_ERROR << "POST on " << uri << " using the wrong port " << port << '\n';
+    ZUNO_LOG_ERROR << "POST on " << loggedUri << " using the wrong port " << port << '\n';
     return Poco::Net::HTTPResponse::HTTP_NOT_FOUND;
   }
   if (!Service::VersionCheck::acceptedVersionMatches(server, initial.service->getVersions()))

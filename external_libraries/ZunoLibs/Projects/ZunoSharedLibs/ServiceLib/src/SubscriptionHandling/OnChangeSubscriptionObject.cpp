@@ -200,7 +200,8 @@ bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data)
   }
   if (!data.isNull())
   {
-    ZUNO_LOG_DEBUG << "OnChangeSubscriptionObject: send update for " << data->getEvent().toString() << '\n';
+    ZUNO_LOG_DEBUG << "OnChangeSubscriptionObject: send update for " << Logging::clientText(data->getEvent().toString())
+                   << '\n';
   }
   if (!canSendNowLocked())
   {

@@ -188,7 +188,7 @@ void SubscriptionManager::updateSubscriptionsFromRequest(Command::HttpRequest::R
                                                          const Poco::JSON::Object* body)
 {
   ZUNO_LOG_TRACE << "updateSubscriptionsFromRequest" << " for " << requestTypeName(type) << " @ "
-                 << request.getUri().toString() << '\n';
+                 << Logging::clientText(request.getUri().toString()) << '\n';
   checkSubscriptions(type, request, body);
 }
 
@@ -218,12 +218,13 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       }
       catch (const Poco::Exception& exception)
       {
-        ZUNO_LOG_ERROR << "checkSubscriptions: " << subscription->getUri().toString() << ": "
+        ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription->getUri().toString()) << ": "
                        << exception.displayText() << '\n';
       }
       catch (const std::exception& exception)
       {
-        ZUNO_LOG_ERROR << "checkSubscriptions: " << subscription->getUri().toString() << ": " << exception.what()
+        ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription->getUri().toString()) << ": "
+                       << exception.what()
                        << '\n';
       }
     }

@@ -212,7 +212,8 @@ bool subscriptionApplies(HttpRequest::RequestType type, const Command::RequestBa
     ZUNO_LOG_ERROR << "SubscriptionManager::subscriptionApplies - failed because subscription is invalid" << '\n';
     return false;
   }
-  ZUNO_LOG_TRACE << "subscriptionApplies" << " testing " << subscription->getUri().toString() << '\n';
+  ZUNO_LOG_TRACE << "subscriptionApplies" << " testing " << Logging::clientText(subscription->getUri().toString())
+                 << '\n';
   switch (canSubscriptionMatch(type, request.getUrlPath(), subscription->getUrlPath(), request.hasFieldsCriteria()))
   {
     case MATCH_NO:

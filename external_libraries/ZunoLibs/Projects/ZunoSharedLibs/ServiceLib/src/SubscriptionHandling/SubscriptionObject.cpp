@@ -223,14 +223,15 @@ NotificationPtr SubscriptionObject::loadNotificationData() const
     ZUNO_LOG_ERROR << "Failed to retrieve subscription data - no data source defined" << '\n';
     return NotificationPtr();
   }
-  ZUNO_LOG_TRACE << "Loading data for subscription '" << getEvent().toString() << "'" << '\n';
+  ZUNO_LOG_TRACE << "Loading data for subscription '" << Logging::clientText(getEvent().toString()) << "'" << '\n';
   NotificationPtr notification = new Command::WebSocketResponseObject(*this);
   notification->setStatus(Command::StatusObject::STATUS_NONE);
   notification->setEvent(getEvent());
   notification->setType(Command::WebSocketRequestObject::TYPE_DATA);
   if (!dataSource->fetchData(*this, *notification))
   {
-    ZUNO_LOG_ERROR << "Failed to retrieve subscription data for subscription " << getEvent().toString() << '\n';
+    ZUNO_LOG_ERROR << "Failed to retrieve subscription data for subscription "
+                   << Logging::clientText(getEvent().toString()) << '\n';
     notification.reset();
   }
   checkPagingObject(notification);
@@ -273,7 +274,8 @@ void SubscriptionObject::initialUpdate()
   }
   const NotificationPtr notification = loadNotificationData();
   qev::MutexLock lock(m_mutex);
-  ZUNO_LOG_DEBUG << "initialUpdate" << ": send initial update for subscription " << getEvent().toString() << '\n';
+  ZUNO_LOG_DEBUG << "initialUpdate" << ": send initial update for subscription "
+                 << Logging::clientText(getEvent().toString()) << '\n';
   sendLocked(notification);
   m_initialised = true;
 }
@@ -417,7 +419,8 @@ void SubscriptionObject::transmitUpdate(const SubscriptionObject& subscription,
 {
   try
   {
-    ZUNO_LOG_TRACE << "Sending subscription notification for event '" << subscription.getEvent().toString() << "' to "
+    ZUNO_LOG_TRACE << "Sending subscription notification for event '"
+                   << Logging::clientText(subscription.getEvent().toString()) << "' to "
                    << subscription.m_websocket.peerAddress().toString() << '\n';
     SharedRendering* const shared = SharedRendering::current();
     if (shared != nullptr && shared->knows(notification))

@@ -149,7 +149,7 @@ void SubscriptionSurveillance::evaluateLoadingLocked(Poco::UInt32 ms, const Subs
   if (ms > WARNING_THRESHOLD_MS)
   {
     ZUNO_LOG_WARNING << "SubscriptionSurveillance - high loading time: " << ms << " ms for "
-                     << subscription->getEvent().toString() << '\n';
+                     << Logging::clientText(subscription->getEvent().toString()) << '\n';
   }
   m_recentMaxLoading = ms;
 }
@@ -164,7 +164,8 @@ void SubscriptionSurveillance::evaluateTotalLocked(Poco::UInt32 ms, const Subscr
   if (updateLimit < static_cast<Poco::Int64>(ms) && static_cast<Poco::Int64>(ms) - updateLimit > WARNING_THRESHOLD_MS)
   {
     ZUNO_LOG_WARNING << "SubscriptionSurveillance - high total time: " << ms << " ms for "
-                     << subscription->getEvent().toString() << "(update limit: " << updateLimit << " ms)" << '\n';
+                     << Logging::clientText(subscription->getEvent().toString()) << "(update limit: " << updateLimit
+                     << " ms)" << '\n';
   }
   m_recentMaxTotal = ms;
   m_recentMaxTotalSource = subscription->getPeerAddress().toString() + " " + subscription->getEvent().toString();

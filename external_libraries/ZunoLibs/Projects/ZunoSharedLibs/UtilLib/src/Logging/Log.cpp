@@ -59,6 +59,26 @@ const char* logLevelWord(Poco::Message::Priority priority)
   return "";
 }
 
+std::string clientText(const std::string& text, std::string (*mask)(const std::string&))
+{
+  if (text.size() <= CLIENT_TEXT_SHOWN)
+  {
+    return mask != nullptr ? mask(text) : text;
+  }
+  std::size_t shown = CLIENT_TEXT_SHOWN;
+  // Back over the continuation bytes of a character the cut would split (at most three).
+  for (std::size_t back = 0; back < 3 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80; ++back)
+  {
+    --shown;
+  }
+  if ((static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80)
+  {
+    shown = CLIENT_TEXT_SHOWN;  // no UTF-8 at all: cut where the bound is
+  }
+  const std::string part = text.substr(0, shown);
+  return (mask != nullptr ? mask(part) : part) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 Poco::Logger& Log::Logger()
 {
   Poco::Logger* logger = state().current.load();

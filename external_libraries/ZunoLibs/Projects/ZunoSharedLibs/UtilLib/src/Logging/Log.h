@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <Poco/AutoPtr.h>
@@ -57,6 +58,17 @@ public:
 
 /// The word that begins a line of the priority ("Info: " for information).
 const char* logLevelWord(Poco::Message::Priority priority);
+
+/// Most bytes of a client's text that a log line shows.
+const std::size_t CLIENT_TEXT_SHOWN = 1024;
+
+/// A client's text (a WebSocket message, an HTTP body, a request line or URI, a header value)
+/// as a log line shows it: a text of up to CLIENT_TEXT_SHOWN bytes as it is; a longer one cut
+/// there (before a UTF-8 character the cut would split) and followed by "... (", its length and
+/// " bytes)". The client decides how long its text is, not how much the log takes. mask, when
+/// given, is applied to the part shown only (e.g. to hide credentials), so that a long text costs
+/// no more than that part.
+std::string clientText(const std::string& text, std::string (*mask)(const std::string&) = nullptr);
 
 }  // namespace Logging
 

@@ -179,7 +179,18 @@ void WebSocketRequestObject::initFromJsonObject(const Poco::SharedPtr<Poco::JSON
 
 void WebSocketRequestObject::copyAndInitFromJsonObject(const Poco::JSON::Object& object)
 {
-  initFromJsonObject(new Poco::JSON::Object(object));
+  // Only what a request reads: a member it ignores may be as long as the client made it, and
+  // a copy lives as long as the subscription made of it.
+  Poco::SharedPtr<Poco::JSON::Object> copy(new Poco::JSON::Object());
+  for (const std::string* field : {&FIELD_TYPE, &FIELD_EVENT, &FIELD_SUBSCRIPTION_INTERVAL,
+                                   &FIELD_SUBSCRIPTION_UPDATE_LIMIT, &FIELD_AUTHORIZATION, &FIELD_AUTOSUBSCRIBE})
+  {
+    if (object.has(*field))
+    {
+      copy->set(*field, object.get(*field));
+    }
+  }
+  initFromJsonObject(copy);
 }
 
 void WebSocketRequestObject::setEvent(const Poco::URI& event)

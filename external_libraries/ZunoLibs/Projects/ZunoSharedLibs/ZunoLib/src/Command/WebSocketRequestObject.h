@@ -65,7 +65,7 @@ public:
 
   /// Reads a request from the object (shared); Poco::NullPointerException for null.
   void initFromJsonObject(const Poco::SharedPtr<Poco::JSON::Object>& object);
-  /// Reads a request from a copy of the object.
+  /// Reads a request from a copy of the members of the object that a request reads.
   void copyAndInitFromJsonObject(const Poco::JSON::Object& object);
 
   /// Replaces the event (also in the JSON object) and its URL path and criteria;

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+
+#include <Poco/AutoPtr.h>
+#include <Poco/Notification.h>
+
+#include "ThreadSafety/Mutex.h"
+
+namespace Zuno {
+namespace Net {
+
+/// What the peers of all WebSocket connections have sent and the worker has not handled yet:
+/// the bytes each connection's unfinished message holds and its complete messages waiting for
+/// the worker, bounded over all connections together, and the queue the worker takes them from.
+///
+/// Budget: past highBytes held in all, a connection that holds smallBytes or more is not read.
+/// A connection that holds less is still read, so that a client with small requests is served
+/// (and its PINGs answered) while others flood. Once the total falls below lowBytes every
+/// connection is read again. Bytes of unfinished messages are released only by their rest:
+/// while they alone hold lowBytes, one connection (the one with the largest unfinished message)
+/// may complete its message, so that the worker can release it. Besides, a connection whose
+/// complete messages waiting exceed connectionBytes is not read until the worker has caught up
+/// with it. Nothing is dropped: a connection that is not read leaves its bytes in its socket,
+/// and TCP flow control holds its peer back.
+///
+/// Order: the items of one connection (its messages, then the event that it closed) are taken
+/// in the order they were pushed. Connections with items are served in turn, a turn measured
+/// in bytes (fair queuing): the next item is the one whose turn would end first had the worker
+/// shared itself equally among the connections waiting, so that one connection's backlog
+/// delays another's message by one turn at most, and a small message does not wait behind the
+/// large messages of others that came before it. Control items (of no connection) go before
+/// every connection's.
+///
+/// Threads: the reactor reports what a connection holds (setPartial, push) and asks whether to
+/// read it (mayRead); any thread pushes control items; the worker takes items (take) and
+/// releases what it handled (release). m_mutex guards everything; no call waits with it held
+/// but take, which waits for an item.
+class WebsocketInboundQueue
+{
+public:
+  /// A connection's identity: its record's address, which outlives every item of it.
+  using Key = const void*;
+
+  struct Limits
+  {
+    /// Past this, only connections that hold less than smallBytes and one that completes a
+    /// message are read.
+    std::size_t highBytes;
+    /// Below this, every connection is read again.
+    std::size_t lowBytes;
+    /// A connection whose complete messages waiting exceed this is not read.
+    std::size_t connectionBytes;
+    std::size_t smallBytes;
+  };
+
+  /// One item for the worker; bytes is what its release gives back.
+  struct Taken
+  {
+    Poco::AutoPtr<Poco::Notification> item;
+    Key connection = nullptr;
+    std::size_t bytes = 0;
+  };
+
+  explicit WebsocketInboundQueue(const Limits& limits);
+
+  WebsocketInboundQueue(const WebsocketInboundQueue&) = delete;
+  WebsocketInboundQueue& operator=(const WebsocketInboundQueue&) = delete;
+
+  /// The bytes the connection's unfinished message holds now (0: none, or the connection ended).
+  void setPartial(Key connection, std::size_t bytes) QEV_EXCLUDES(m_mutex);
+  /// The connection ended: its unfinished message is gone and it is never asked about again;
+  /// its items stay for the worker.
+  void forget(Key connection) QEV_EXCLUDES(m_mutex);
+  /// An item of the connection, after its earlier ones; a complete message holds bytes until its
+  /// release, another item (the close event) holds 0.
+  void push(Key connection, const Poco::AutoPtr<Poco::Notification>& item, std::size_t bytes) QEV_EXCLUDES(m_mutex);
+  /// An item of no connection: before every connection's item; with front, before every other
+  /// control item too.
+  void pushControl(const Poco::AutoPtr<Poco::Notification>& item, bool front) QEV_EXCLUDES(m_mutex);
+  /// Whether the connection is read now. A connection told no is paused until a release lets
+  /// it read again, which release reports.
+  bool mayRead(Key connection) QEV_EXCLUDES(m_mutex);
+
+  /// Waits for the next item.
+  Taken take() QEV_EXCLUDES(m_mutex);
+  /// The worker is done with an item: its bytes leave the budget. True when a paused connection
+  /// may be read now (the reactor has to look again).
+  bool release(const Taken& taken) QEV_EXCLUDES(m_mutex);
+  /// True once the items released since the last true add up to trimBytes, when the worker has
+  /// no other item waiting or the released bytes reach the budget: the time to give freed memory
+  /// back to the system.
+  bool trimDue(std::size_t trimBytes) QEV_EXCLUDES(m_mutex);
+
+  /// All bytes held: unfinished messages and complete ones not yet released.
+  std::size_t heldBytes() const QEV_EXCLUDES(m_mutex);
+
+private:
+  struct Queued
+  {
+    Taken taken;
+    double finish;
+    std::uint64_t sequence;
+  };
+
+  struct Connection
+  {
+    std::size_t partial = 0;
+    /// Complete messages pushed and not yet released.
+    std::size_t pending = 0;
+    std::deque<Queued> items;
+    /// The virtual time at which the turn of its last item ends.
+    double finish = 0;
+    bool paused = false;
+  };
+
+  bool isReadable(Key key, const Connection& connection) QEV_REQUIRES(m_mutex);
+  /// Enters or leaves the state past the high mark as the total says; true when it left it.
+  bool updateBudget() QEV_REQUIRES(m_mutex);
+  /// The connection that may complete its message past the high mark while unfinished
+  /// messages alone hold the low mark: the largest unfinished message of a connection within
+  /// connectionBytes; none when no message is unfinished.
+  void chooseFinisher() QEV_REQUIRES(m_mutex);
+  /// Forgets the connection's record when it holds nothing and waits for nothing.
+  void dropIfIdle(Key key) QEV_REQUIRES(m_mutex);
+  bool hasItems() const QEV_REQUIRES(m_mutex);
+
+  const Limits m_limits;
+  mutable qev::Mutex m_mutex;
+  std::condition_variable m_itemsChanged;
+  std::unordered_map<Key, Connection> m_connections QEV_GUARDED_BY(m_mutex);
+  /// Connections with items.
+  std::size_t m_waiting QEV_GUARDED_BY(m_mutex) = 0;
+  /// The bytes the worker has served to each waiting connection, had it shared itself equally.
+  double m_virtualTime QEV_GUARDED_BY(m_mutex) = 0;
+  std::uint64_t m_sequence QEV_GUARDED_BY(m_mutex) = 0;
+  std::deque<Poco::AutoPtr<Poco::Notification>> m_control QEV_GUARDED_BY(m_mutex);
+  std::size_t m_total QEV_GUARDED_BY(m_mutex) = 0;
+  /// Of the total, the complete messages not yet released.
+  std::size_t m_pending QEV_GUARDED_BY(m_mutex) = 0;
+  bool m_over QEV_GUARDED_BY(m_mutex) = false;
+  Key m_finisher QEV_GUARDED_BY(m_mutex) = nullptr;
+  std::size_t m_pausedCount QEV_GUARDED_BY(m_mutex) = 0;
+  std::size_t m_releasedSinceTrim QEV_GUARDED_BY(m_mutex) = 0;
+};
+
+}  // namespace Net
+}  // namespace Zuno
