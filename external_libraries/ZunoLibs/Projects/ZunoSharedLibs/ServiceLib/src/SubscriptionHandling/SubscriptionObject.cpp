@@ -248,7 +248,7 @@ bool SubscriptionObject::sendLocked(const NotificationPtr& notification)
 {
   if (m_ended)
   {
-    ZUNO_LOG_DEBUG << "SubscriptionObject: subscription has ended - nothing sent for " << getEvent().toString()
+    ZUNO_LOG_DEBUG << "SubscriptionObject: subscription has ended - nothing sent for " << Logging::clientText(getEvent().toString())
                    << '\n';
     return false;
   }
