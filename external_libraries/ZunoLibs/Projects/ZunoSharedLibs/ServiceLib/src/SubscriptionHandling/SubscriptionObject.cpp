@@ -248,8 +248,8 @@ bool SubscriptionObject::sendLocked(const NotificationPtr& notification)
 {
   if (m_ended)
   {
-    ZUNO_LOG_DEBUG << "SubscriptionObject: subscription has ended - nothing sent for " << Logging::clientText(getEvent().toString())
-                   << '\n';
+    ZUNO_LOG_DEBUG << "SubscriptionObject: subscription has ended - nothing sent for "
+                   << Logging::clientText(getEvent().toString()) << '\n';
     return false;
   }
   if (notification.isNull())
