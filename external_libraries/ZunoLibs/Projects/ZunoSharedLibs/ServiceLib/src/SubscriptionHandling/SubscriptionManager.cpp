@@ -224,8 +224,7 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       catch (const std::exception& exception)
       {
         ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription->getUri().toString()) << ": "
-                       << exception.what()
-                       << '\n';
+                       << exception.what() << '\n';
       }
     }
   }
