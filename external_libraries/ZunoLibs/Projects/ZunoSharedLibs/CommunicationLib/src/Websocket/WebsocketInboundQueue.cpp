@@ -181,10 +181,7 @@ bool WebsocketInboundQueue::release(const Taken& taken)
   const bool left = updateBudget();
   const bool resume = (left && m_pausedCount > 0) || (record.paused && isReadable(taken.connection, record));
   // A connection within its share again may be the one to complete its message now.
-  if (m_over && m_finisher == nullptr && m_total - m_pending >= m_limits.lowBytes)
-  {
-    chooseFinisher();
-  }
+  chooseFinisherIfStuck();
   dropIfIdle(taken.connection);
   return resume || (m_finisher != nullptr && m_finisher != finisher);
 }
@@ -216,12 +213,7 @@ bool WebsocketInboundQueue::isReadable(Key key, const Connection& connection)
   {
     return true;
   }
-  // Unfinished messages are released only by their rest: while they alone keep the total at
-  // the low mark, the worker's releases cannot end the pause, and one of them is let in.
-  if (m_finisher == nullptr && m_total - m_pending >= m_limits.lowBytes)
-  {
-    chooseFinisher();
-  }
+  chooseFinisherIfStuck();
   return key == m_finisher;
 }
 
@@ -241,8 +233,14 @@ bool WebsocketInboundQueue::updateBudget()
   return false;
 }
 
-void WebsocketInboundQueue::chooseFinisher()
+void WebsocketInboundQueue::chooseFinisherIfStuck()
 {
+  // Unfinished messages are released only by their rest: while they alone keep the total at
+  // the low mark, the worker's releases cannot end the pause, and one of them is let in.
+  if (!m_over || m_finisher != nullptr || m_total - m_pending < m_limits.lowBytes)
+  {
+    return;
+  }
   std::size_t largest = 0;
   for (const auto& entry : m_connections)
   {

@@ -121,10 +121,10 @@ private:
   bool isReadable(Key key, const Connection& connection) QEV_REQUIRES(m_mutex);
   /// Enters or leaves the state past the high mark as the total says; true when it left it.
   bool updateBudget() QEV_REQUIRES(m_mutex);
-  /// The connection that may complete its message past the high mark while unfinished
-  /// messages alone hold the low mark: the largest unfinished message of a connection within
-  /// connectionBytes; none when no message is unfinished.
-  void chooseFinisher() QEV_REQUIRES(m_mutex);
+  /// Past the high mark, while unfinished messages alone hold the low mark and none is chosen:
+  /// the connection that may complete its message, the largest unfinished message of a
+  /// connection within connectionBytes; none when no message is unfinished.
+  void chooseFinisherIfStuck() QEV_REQUIRES(m_mutex);
   /// Forgets the connection's record when it holds nothing and waits for nothing.
   void dropIfIdle(Key key) QEV_REQUIRES(m_mutex);
   bool hasItems() const QEV_REQUIRES(m_mutex);
