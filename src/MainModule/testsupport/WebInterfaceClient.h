@@ -23,19 +23,25 @@ struct Answer {
     std::string status;
 };
 
-/// curl -g 'http://[::1]:29700/api/v1/<path>', a POST with a JSON body when one is given.
-inline Answer get(const std::string& path, const std::string& postBody = "") {
-    std::vector<std::string> arguments{"-s", "-g", "-w", "\n%{http_code} %{content_type}"};
+/// curl -s -g with the arguments, then a JSON body when one is given (a POST unless the
+/// arguments name another method), then 'http://[::1]:29700/api/v1/<path>'; its output.
+inline std::string curl(std::vector<std::string> arguments, const std::string& path, const std::string& postBody = "") {
+    arguments.insert(arguments.begin(), {"-s", "-g"});
     if (!postBody.empty()) {
-        arguments.insert(arguments.end(), {"-X", "POST", "-H", "Content-Type: application/json", "-d", postBody});
+        arguments.insert(arguments.end(), {"-H", "Content-Type: application/json", "-d", postBody});
     }
     arguments.push_back("http://[::1]:29700/api/v1/" + path);
-    const auto run = runTool("/usr/bin/curl", arguments);
-    const auto end = run.output.rfind('\n', run.output.size() - 2);
+    return runTool("/usr/bin/curl", arguments).output;
+}
+
+/// curl -g 'http://[::1]:29700/api/v1/<path>', a POST with a JSON body when one is given.
+inline Answer get(const std::string& path, const std::string& postBody = "") {
+    const auto output = curl({"-w", "\n%{http_code} %{content_type}"}, path, postBody);
+    const auto end = output.rfind('\n', output.size() - 2);
     if (end == std::string::npos) {
-        return {"", run.output};
+        return {"", output};
     }
-    return {run.output.substr(0, end), run.output.substr(end + 1, run.output.size() - end - 2)};
+    return {output.substr(0, end), output.substr(end + 1, output.size() - end - 2)};
 }
 
 /// A page of another origin asks as a browser does (with "Origin"): "<status> <value of the
@@ -43,16 +49,12 @@ inline Answer get(const std::string& path, const std::string& postBody = "") {
 /// POST for the method "OPTIONS".
 inline std::string fieldForAnotherOrigin(const std::string& path, const std::string& field,
                                          const std::string& method = "GET", const std::string& postBody = "") {
-    std::vector<std::string> arguments{"-s", "-g", "-o", "/dev/null", "-w", "%{http_code} %header{" + field + "}",
+    std::vector<std::string> arguments{"-o", "/dev/null", "-w", "%{http_code} %header{" + field + "}",
                                        "-H", "Origin: http://page.example", "-X", method};
     if (method == "OPTIONS") {
         arguments.insert(arguments.end(), {"-H", "Access-Control-Request-Method: POST"});
     }
-    if (!postBody.empty()) {
-        arguments.insert(arguments.end(), {"-H", "Content-Type: application/json", "-d", postBody});
-    }
-    arguments.push_back("http://[::1]:29700/api/v1/" + path);
-    const auto output = runTool("/usr/bin/curl", arguments).output;
+    const auto output = curl(arguments, path, postBody);
     return output.substr(0, output.find('\n'));
 }
 
