@@ -336,15 +336,113 @@ TEST_F(WebsocketConnectionManagerTest, PastTheInboundBudgetAnotherClientIsServed
   EXPECT_TRUE(got[1] == expected[1]);
 }
 
-TEST_F(WebsocketConnectionManagerTest, FrameBeyondTheQueueBoundClosesTheConnectionWithItsReason)
+// The peer gets its CLOSE frame and the end of the stream without any other client's traffic
+// waking the reactor.
+TEST_F(WebsocketConnectionManagerTest, FrameBeyondTheQueueBoundClosesTheConnectionAtOnceWithItsReason)
 {
   WebsocketTestServer server;
-  WebSocket client = connectClient(server.port());
+  testing::RawClient client(server.port());
+  client.send(testing::clientFrame(FIN_TEXT, "hello"));
+  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
 
-  proxyOf(server, client).write(std::string(WebsocketConnectionManager::MAX_QUEUED_BYTES + 1, 'x'));
+  server.proxyOf(client.socket()).write(std::string(WebsocketConnectionManager::MAX_QUEUED_BYTES + 1, 'x'));
+
+  EXPECT_EQ((Frame{"\x03\xF0", FIN_CLOSE}), client.receiveFrame());
+  EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
+  ASSERT_TRUE(server.closed.waitForCount(1));
+  EXPECT_EQ((ClosedConnection{localPort(client.socket()), "send queue overflow"}), server.closed.items()[0]);
+}
+
+// A removal is one rule whatever its cause: the close event comes after the messages handed on
+// before it, and the messages of the removed connection that wait for the consumers reach nobody.
+TEST_F(WebsocketConnectionManagerTest, AfterAnOverflowTheMessagesNotHandedOnReachNobodyAndTheCloseEventComes)
+{
+  WebsocketTestServer server;
+  testing::RawClient client(server.port());
+  client.send(testing::clientFrame(FIN_TEXT, "hello"));
+  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
+  WebSocketProxy proxy = server.proxyOf(client.socket());
+  ConsumerGate consumers(server.manager());
+  client.send(testing::clientFrame(FIN_TEXT, "m1") + testing::clientFrame(FIN_TEXT, "m2") +
+              testing::clientFrame(FIN_PING, "r"));
+  ASSERT_EQ((Frame{"r", FIN_PONG}), client.receiveFrame());
+
+  proxy.write(std::string(WebsocketConnectionManager::MAX_QUEUED_BYTES + 1, 'x'));
+  while (client.receiveFrame().flags != FIN_CLOSE)  // the echo of m1 may come first
+  {
+  }
+  consumers.closed.unlock();
 
   ASSERT_TRUE(server.closed.waitForCount(1));
-  EXPECT_EQ((ClosedConnection{localPort(client), "send queue overflow"}), server.closed.items()[0]);
+  EXPECT_EQ((std::vector<std::string>{"hello", "m1"}), receivedTexts(server, 5));
+  EXPECT_EQ(0u, server.manager().heldInboundBytes());
+}
+
+struct EndingCase
+{
+  const char* name;
+  /// Written in one piece after the start of a message.
+  std::string ending;
+  const char* reason;
+};
+
+class UnfinishedMessageEnding : public WebsocketConnectionManagerTest,
+                                public ::testing::WithParamInterface<EndingCase>
+{
+};
+
+// However a peer ends the connection in the write that also brings an unfinished message, what
+// that message held leaves the budget for good: nothing is counted for a removed connection.
+TEST_P(UnfinishedMessageEnding, LeavesNothingInTheInboundBudget)
+{
+  WebsocketConnectionManager::Limits limits;
+  limits.maxMessageBytes = 64 * 1024;
+  WebsocketTestServer server(0, limits);
+  testing::RawClient client(server.port());
+
+  client.send(testing::clientFrame(WebSocket::FRAME_OP_TEXT, std::string(60 * 1024, 'x')) + GetParam().ending);
+
+  ASSERT_TRUE(server.closed.waitForCount(1));
+  EXPECT_EQ((ClosedConnection{localPort(client.socket()), GetParam().reason}), server.closed.items()[0]);
+  EXPECT_EQ(0u, server.manager().heldInboundBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Endings, UnfinishedMessageEnding,
+  ::testing::Values(EndingCase{"Close", testing::clientFrame(FIN_CLOSE, ""), "normal shutdown"},
+                    EndingCase{"ProtocolError", testing::clientFrame(FIN_TEXT, "x", false), "protocol error"},
+                    EndingCase{"BeyondTheCap", testing::clientFrame(FIN_TEXT & 0x80, std::string(5 * 1024, 'x')),
+                               "message too big"}),
+  [](const ::testing::TestParamInfo<EndingCase>& tested) { return std::string(tested.param.name); });
+
+// Peers that go silent inside their messages past the inbound budget, one of them let in to
+// finish: each is removed at its own read timeout, paused or not, and another client's message
+// that needs the budget then gets through. A silent peer is never let in over a sending one.
+TEST_F(WebsocketConnectionManagerTest, PeersSilentInsideTheirMessagesAreRemovedAtTheirReadTimeoutPausedOrNot)
+{
+  WebsocketConnectionManager::Limits limits = timeouts(1000, 10000);
+  limits.maxMessageBytes = 256 * 1024;
+  limits.maxInboundBytes = 256 * 1024;
+  limits.resumeInboundBytes = 128 * 1024;
+  WebsocketTestServer server(0, limits);
+  std::vector<std::unique_ptr<testing::RawClient>> silent;
+  for (int i = 0; i < 4; ++i)
+  {
+    silent.push_back(std::make_unique<testing::RawClient>(server.port()));
+    // 90 KiB of a frame of 100 KiB.
+    silent.back()->send(testing::clientFrame(FIN_TEXT, std::string(100 * 1024, 'x')).substr(0, 90 * 1024));
+  }
+  WebSocket other = connectClient(server.port());
+  const std::string large(200 * 1024, 'y');
+  other.sendFrame(large.data(), static_cast<int>(large.size()));
+
+  ASSERT_TRUE(server.received.waitForCount(1));
+  EXPECT_EQ(large, server.received.items()[0].data);
+  ASSERT_TRUE(server.closed.waitForCount(4));
+  for (const ClosedConnection& closed : server.closed.items())
+  {
+    EXPECT_EQ("cycle timeout", closed.reason);
+  }
 }
 
 TEST_F(WebsocketConnectionManagerTest, FramesWrittenInARowArriveInCallOrder)
@@ -413,7 +511,8 @@ TEST_F(WebsocketConnectionManagerTest, ShutDownConnectionGetsACloseFrameAndLater
   EXPECT_EQ(FIN_CLOSE, receiveFrame(client).flags);
   EXPECT_EQ((std::vector<ClosedConnection>{{localPort(client), "normal shutdown"}}), server.closed.items());
   proxy.write("too late");
-  EXPECT_TRUE(log.waitFor("Warning: Can not find ConnectionData for Websocket [::1]:"));
+  // An ordinary race of a sender with the end: a debug line with the address of the registration.
+  EXPECT_TRUE(log.waitFor("Debug: Websocket [::1]:" + std::to_string(localPort(client)) + " is gone. Frame dropped."));
 }
 
 TEST_F(WebsocketConnectionManagerTest, CloseDelegatesMayCallBackIntoTheManager)

@@ -47,7 +47,21 @@ protected:
     return result;
   }
 
-  /// Takes and releases the next item; its name, and "+" when a paused connection may read now.
+  /// The connection's read completed a message of bytes (or nothing, without a name) and left
+  /// partial bytes unfinished.
+  void read(const char* connection, const std::string& name, std::size_t bytes, std::size_t partial = 0)
+  {
+    std::vector<WebsocketInboundQueue::Message> messages;
+    if (!name.empty())
+    {
+      messages.push_back({named(name), bytes});
+    }
+    queue.received(connection, messages, partial);
+  }
+
+  void unfinished(const char* connection, std::size_t partial) { read(connection, "", 0, partial); }
+
+  /// Takes and releases the next item; its name, and "+" when the reactor has to look again.
   std::string handleNext()
   {
     const WebsocketInboundQueue::Taken taken = queue.take();
@@ -64,12 +78,12 @@ TEST_F(WebsocketInboundQueueTest, ConnectionsWithMessagesAreServedInTurnAndContr
 {
   for (const char* name : {"a1", "a2", "a3"})
   {
-    queue.push(&a, named(name), 1);
+    read(&a, name, 1);
   }
-  queue.push(&b, named("b1"), 1);
-  queue.push(&c, named("c1"), 1);
-  queue.push(&a, named("a4"), 1);
-  queue.push(&b, named("b-closed"), 0);
+  read(&b, "b1", 1);
+  read(&c, "c1", 1);
+  read(&a, "a4", 1);
+  queue.close(&b, named("b-closed"));
   queue.pushControl(named("remove"), false);
   queue.pushControl(named("shutdown"), true);
 
@@ -87,10 +101,10 @@ TEST_F(WebsocketInboundQueueTest, ANewcomerWaitsOneTurnBehindABacklog)
 {
   for (int i = 1; i <= 5; ++i)
   {
-    queue.push(&a, named("a" + std::to_string(i)), 1);
+    read(&a, "a" + std::to_string(i), 1);
   }
   EXPECT_EQ("a1", handleNext());
-  queue.push(&b, named("b1"), 1);
+  read(&b, "b1", 1);
   EXPECT_EQ("a2", handleNext());
   EXPECT_EQ("b1", handleNext());
 }
@@ -100,16 +114,20 @@ TEST_F(WebsocketInboundQueueTest, ANewcomerWaitsOneTurnBehindABacklog)
 TEST_F(WebsocketInboundQueueTest, ASmallMessageDoesNotWaitBehindTheLargeOnesOfOthers)
 {
   WebsocketInboundQueue large{WebsocketInboundQueue::Limits{1u << 30, 1u << 29, 1u << 29, 1u << 20}};
+  const auto give = [&large](const char* connection, const char* name, std::size_t bytes) {
+    std::vector<WebsocketInboundQueue::Message> messages{{named(name), bytes}};
+    large.received(connection, messages, 0);
+  };
   for (const char* name : {"a1", "a2", "a3"})
   {
-    large.push(&a, named(name), 4000000);
+    give(&a, name, 4000000);
   }
   for (const char* name : {"b1", "b2", "b3"})
   {
-    large.push(&b, named(name), 4000000);
+    give(&b, name, 4000000);
   }
   std::vector<std::string> order{nameOf(large.take())};
-  large.push(&c, named("c1"), 60);
+  give(&c, "c1", 60);
   for (int i = 0; i < 6; ++i)
   {
     order.push_back(nameOf(large.take()));
@@ -118,68 +136,139 @@ TEST_F(WebsocketInboundQueueTest, ASmallMessageDoesNotWaitBehindTheLargeOnesOfOt
 }
 
 // The whole course of a flood: past the budget the connections that hold more than a little
-// pause, one that holds little is still read, the largest unfinished message may complete while unfinished
-// messages alone hold the low mark (the worker could not end the pause otherwise), and the
-// release that brings the total below the low mark lets every connection read again.
+// pause, one that holds little is still read, one whose peer is sending may complete its
+// message while unfinished messages alone hold the low mark (the worker could not end the pause
+// otherwise), and the release that brings the total below the low mark lets every connection
+// read again.
 TEST_F(WebsocketInboundQueueTest, PastTheBudgetOnlySmallHoldersAndOneFinisherAreReadUntilBelowTheLowMark)
 {
   std::vector<std::string> trace;
   const auto note = [&](const std::string& step) { trace.push_back(step + " " + readers()); };
 
-  queue.setPartial(&a, 45);
-  queue.setPartial(&b, 40);
+  unfinished(&a, 45);
+  unfinished(&b, 40);
   note("a45 b40");
-  queue.setPartial(&b, 58);  // 103 held, all of it unfinished
+  unfinished(&b, 58);  // 103 held, all of it unfinished
   note("b58");
-  queue.push(&b, named("b1"), 58);
-  queue.setPartial(&b, 0);
+  queue.markSending(&b);
+  note("b sends");
+  read(&b, "b1", 58);
   note("b completes");  // the worker's release will end the pause
-  queue.setPartial(&c, 3);
+  unfinished(&c, 3);
   note("c3");  // little: still read
   note("handled " + handleNext());
 
-  EXPECT_EQ((std::vector<std::string>{"a45 b40 abc", "b58 -bc", "b completes --c", "c3 --c", "handled b1+ abc"}),
+  EXPECT_EQ((std::vector<std::string>{"a45 b40 abc", "b58 --c", "b sends -bc", "b completes --c", "c3 --c",
+                                      "handled b1+ abc"}),
             trace);
   EXPECT_EQ(48u, queue.heldBytes());
 }
 
+struct FinisherCase
+{
+  const char* name;
+  /// Unfinished bytes of a and b (past the budget together), complete ones of b, and whose
+  /// peers send.
+  std::size_t a, b, bWaiting;
+  bool aSends, bSends;
+  /// Who may read then ("-" for none of a and b), and whether a finisher is still wanted.
+  const char* readers;
+  bool wanted;
+};
+
+class FinisherChoice : public WebsocketInboundQueueTest, public ::testing::WithParamInterface<FinisherCase>
+{
+};
+
+// Who is let in to finish: only a connection whose peer has bytes waiting, the largest of
+// those, and none that has more complete messages waiting than its share.
+TEST_P(FinisherChoice, IsASendingConnectionWithTheLargestUnfinishedMessage)
+{
+  const FinisherCase& tested = GetParam();
+  if (tested.bWaiting != 0)
+  {
+    read(&b, "b1", tested.bWaiting);
+  }
+  unfinished(&a, tested.a);
+  unfinished(&b, tested.b);
+  EXPECT_TRUE(queue.wantsFinisher());
+  EXPECT_EQ(tested.a != 0, queue.mayFinish(&a));
+  EXPECT_EQ(tested.bWaiting <= 60, queue.mayFinish(&b));
+  if (tested.aSends)
+  {
+    queue.markSending(&a);
+  }
+  if (tested.bSends)
+  {
+    queue.markSending(&b);
+  }
+  EXPECT_EQ(tested.readers, readers().substr(0, 2));
+  EXPECT_EQ(tested.wanted, queue.wantsFinisher());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, FinisherChoice,
+  ::testing::Values(FinisherCase{"NoneSends", 60, 50, 0, false, false, "--", true},
+                    FinisherCase{"BothSendTheLargerGoes", 60, 50, 0, true, true, "a-", false},
+                    FinisherCase{"ASilentLargerOneIsPassedOver", 60, 50, 0, false, true, "-b", false},
+                    FinisherCase{"OneBeyondItsShareOfWaitingIsPassedOver", 110, 4, 70, false, true, "--", true}),
+  [](const ::testing::TestParamInfo<FinisherCase>& tested) { return std::string(tested.param.name); });
+
+// A read that completes a message and begins the next counts each byte once: as waiting for
+// the worker or as unfinished, never as both.
+TEST_F(WebsocketInboundQueueTest, AMessageCompletedInAReadIsCountedOnceAsWaiting)
+{
+  unfinished(&a, 30);
+  read(&a, "a1", 40, 20);
+  EXPECT_EQ(60u, queue.heldBytes());
+  EXPECT_EQ("abc", readers());
+  handleNext();
+  EXPECT_EQ(20u, queue.heldBytes());
+}
+
 TEST_F(WebsocketInboundQueueTest, AConnectionWithMoreWaitingThanItsShareIsNotReadUntilTheWorkerCatchesUp)
 {
-  queue.push(&a, named("a1"), 40);
-  queue.push(&a, named("a2"), 30);
+  read(&a, "a1", 40);
+  read(&a, "a2", 30);
   EXPECT_EQ("-bc", readers());
   EXPECT_EQ("a1+", handleNext());
   EXPECT_EQ("abc", readers());
   EXPECT_EQ("a2", handleNext());
 }
 
-TEST_F(WebsocketInboundQueueTest, AnEndedConnectionsUnfinishedMessageLeavesTheBudget)
+// A closed account: its unfinished message leaves the budget at once, its complete messages
+// and then its close event still reach the worker, and their release gives back all it held.
+TEST_F(WebsocketInboundQueueTest, AClosedConnectionsUnfinishedMessageLeavesTheBudgetAndItsItemsStay)
 {
-  queue.setPartial(&a, 90);
-  queue.setPartial(&b, 20);
-  EXPECT_EQ("a-c", readers());
-  queue.forget(&a);
-  EXPECT_EQ(20u, queue.heldBytes());
+  read(&a, "a1", 5, 90);
+  unfinished(&b, 20);
+  EXPECT_EQ("--c", readers());
+  queue.close(&a, named("a-closed"));
+  EXPECT_EQ(25u, queue.heldBytes());
   EXPECT_EQ("abc", readers());
+  EXPECT_EQ("a1", handleNext());
+  EXPECT_EQ("a-closed", handleNext());
+  queue.close(&b, nullptr);
+  EXPECT_EQ(0u, queue.heldBytes());
 }
 
 TEST_F(WebsocketInboundQueueTest, TakeWaitsForAnItemPushedByAnotherThread)
 {
   std::string taken;
   std::thread worker([&] { taken = nameOf(queue.take()); });
-  queue.push(&a, named("late"), 1);
+  read(&a, "late", 1);
   worker.join();
   EXPECT_EQ("late", taken);
 }
 
 TEST_F(WebsocketInboundQueueTest, FreedMemoryIsDueToBeGivenBackOnceEnoughWasReleasedAndNothingWaits)
 {
-  queue.push(&a, named("a1"), 30);
-  queue.push(&a, named("a2"), 30);
+  read(&a, "a1", 30);
+  read(&a, "a2", 30);
   handleNext();
   EXPECT_FALSE(queue.trimDue(50));  // 30 released
   const WebsocketInboundQueue::Taken taken = queue.take();
-  queue.push(&b, named("b1"), 1);
+  read(&b, "b1", 1);
   queue.release(taken);
   EXPECT_FALSE(queue.trimDue(50));  // b1 waits
   handleNext();

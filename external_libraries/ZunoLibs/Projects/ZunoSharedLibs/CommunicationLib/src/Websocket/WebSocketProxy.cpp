@@ -46,7 +46,7 @@ void WebSocketProxy::write(const std::string& text) const
   {
     throw Poco::NullPointerException();
   }
-  m_manager->sendMessage(*m_websocket, text);
+  m_manager->sendMessage(*this, text);
 }
 
 bool WebSocketProxy::shutdown()

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -55,39 +56,13 @@ const int FLAGS_PONG = 0x8A;
 
 const std::uint16_t CLOSE_NORMAL = 1000;
 const std::uint16_t CLOSE_PROTOCOL_ERROR = 1002;
+const std::uint16_t CLOSE_POLICY_VIOLATION = 1008;
 const std::uint16_t CLOSE_TOO_BIG = 1009;
 
 std::int64_t now()
 {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
     .count();
-}
-
-/// The peer text of the log lines.
-std::string peerAddressText(const Poco::Net::Socket& socket)
-{
-  if (socket.impl()->sockfd() == POCO_INVALID_SOCKET)
-  {
-    ZUNO_LOG_ERROR << "Failed to get Websocket peerAddress - socket is not initialised" << '\n';
-    return "<uninitialised socket>";
-  }
-  try
-  {
-    return socket.peerAddress().toString();
-  }
-  catch (const Poco::Exception& e)
-  {
-    ZUNO_LOG_ERROR << "Failed to get Websocket peerAddress - caught exception: " << e.displayText() << '\n';
-  }
-  catch (const std::exception& e)
-  {
-    ZUNO_LOG_ERROR << "Failed to get Websocket peerAddress - caught exception: " << e.what() << '\n';
-  }
-  catch (...)
-  {
-    ZUNO_LOG_ERROR << "Failed to get Websocket peerAddress - caught unknown exception" << '\n';
-  }
-  return "<invalid socket>";
 }
 
 /// The peer text of a registered connection: its address as it was at the registration.
@@ -129,6 +104,10 @@ std::uint16_t closeStatus(RemovalFlags flags)
   {
     return CLOSE_PROTOCOL_ERROR;
   }
+  if ((flags & Manager::REMOVE_QUEUE_OVERFLOW) != 0)
+  {
+    return CLOSE_POLICY_VIOLATION;
+  }
   return (flags & Manager::REMOVE_SHUTDOWN) != 0 ? CLOSE_NORMAL : 0;
 }
 
@@ -137,6 +116,19 @@ int millisecondsUntil(std::int64_t deadline, std::int64_t time)
 {
   const std::int64_t remaining = deadline - time;
   return remaining <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>((remaining + 999) / 1000, 1 << 30));
+}
+
+/// Whether bytes of the peer wait unread in the socket.
+bool bytesWaiting(int descriptor)
+{
+  int count = 0;
+  return ::ioctl(descriptor, FIONREAD, &count) == 0 && count > 0;
+}
+
+/// A socket error by which the peer ended the connection: its ordinary going, no fault here.
+bool peerWentAway(int error)
+{
+  return error == ECONNRESET || error == EPIPE || error == ENOTCONN;
 }
 
 /// Bytes the HTTP session read beyond the upgrade request, taken out of it before the
@@ -161,8 +153,7 @@ public:
   {
     SHUTDOWN = 0,
     DATA_RECEIVED = 1,
-    REMOVE = 3,  ///< removal handed over by a thread that must not run it (send queue overflow)
-    CLOSED = 4   ///< close event of a connection the reactor removed
+    CLOSED = 4  ///< close event of a connection the reactor removed
   };
 
   WebsocketEventNotification(Kind kind, const Poco::SharedPtr<Poco::Net::WebSocket>& socket, RemovalFlags flags = 0,
@@ -310,7 +301,20 @@ WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Po
   {
     throw Poco::NullPointerException("Invalid Websocket Ptr");
   }
-  Poco::SharedPtr<WebsocketData> record;
+  std::int64_t pingTimeout = DEFAULT_PING_TIMEOUT_US;
+  if (pingTimeoutMs > 0 && pingTimeoutMs < MINIMUM_PING_TIMEOUT_MS)
+  {
+    ZUNO_LOG_WARNING << "Websocket Ping timeout of " << pingTimeoutMs << " ms is smaller " << MINIMUM_PING_TIMEOUT_MS
+                     << " ms, value changed to " << MINIMUM_PING_TIMEOUT_MS << " ms" << '\n';
+    pingTimeout = MINIMUM_PING_TIMEOUT_MS * 1000;
+  }
+  else if (pingTimeoutMs > 0)
+  {
+    pingTimeout = static_cast<std::int64_t>(pingTimeoutMs) * 1000;
+  }
+  // The record takes the addresses once: the log lines of the connection use them, whether or
+  // not its peer is still there.
+  const Poco::SharedPtr<WebsocketData> record(new WebsocketData(connection, pingTimeout, this));
   {
     qev::MutexLock lock(m_connectionDataMutex);
     if (upgrade != nullptr && upgrade->has_value())
@@ -320,31 +324,19 @@ WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Po
       m_pendingUpgrades.erase(m_pendingUpgrades.find(**upgrade));
       upgrade->reset();
     }
-    ZUNO_LOG_DEBUG << "New WebsocketConnection connection '" << peerAddressText(*connection) << "'." << '\n';
+    ZUNO_LOG_DEBUG << "New WebsocketConnection connection '" << peerText(*record) << "'." << '\n';
     if (m_connectionData.count(connection->impl()) != 0)
     {
-      ZUNO_LOG_ERROR << "Double registration of web socket source detected with address: "
-                     << peerAddressText(*connection) << ". Reject registration!" << '\n';
+      ZUNO_LOG_ERROR << "Double registration of web socket source detected with address: " << peerText(*record)
+                     << ". Reject registration!" << '\n';
       throw Poco::Net::ConnectionRefusedException();
-    }
-    std::int64_t pingTimeout = DEFAULT_PING_TIMEOUT_US;
-    if (pingTimeoutMs > 0 && pingTimeoutMs < MINIMUM_PING_TIMEOUT_MS)
-    {
-      ZUNO_LOG_WARNING << "Websocket Ping timeout of " << pingTimeoutMs << " ms is smaller " << MINIMUM_PING_TIMEOUT_MS
-                       << " ms, value changed to " << MINIMUM_PING_TIMEOUT_MS << " ms" << '\n';
-      pingTimeout = MINIMUM_PING_TIMEOUT_MS * 1000;
-    }
-    else if (pingTimeoutMs > 0)
-    {
-      pingTimeout = static_cast<std::int64_t>(pingTimeoutMs) * 1000;
     }
     // Only the reactor reads and writes the socket from now on, and it never waits on it.
     connection->setBlocking(false);
-    record = new WebsocketData(connection, pingTimeout, this);
     m_connectionData[connection->impl()] = record;
   }
   updateConnectionSurveillanceTimer();
-  ZUNO_LOG_DEBUG << "Bind event handler for connection '" << peerAddressText(*connection) << "'." << '\n';
+  ZUNO_LOG_DEBUG << "Bind event handler for connection '" << peerText(*record) << "'." << '\n';
   {
     qev::MutexLock lock(m_messageQueueMutex);
     m_messageQueues.erase(*connection);
@@ -409,11 +401,11 @@ bool WebsocketConnectionManager::isIdentityConnected(const ClientConnectionManag
     try
     {
       ClientConnectionInformation other;
-      if (!connections.getClientInfo(record->websocket->peerAddress(), other))
+      if (!connections.getClientInfo(record->proxy.peerAddress(), other))
       {
         return false;
       }
-      if (other.clientIdText == identity.first && record->websocket->address().port() == identity.second)
+      if (other.clientIdText == identity.first && record->proxy.address().port() == identity.second)
       {
         return true;
       }
@@ -438,17 +430,17 @@ bool WebsocketConnectionManager::shutdownConnection(const WebSocketProxy& proxy)
   {
     return false;
   }
-  const Poco::Net::WebSocket& socket = *proxy.websocket();
-  ZUNO_LOG_DEBUG << "Shutdown Websocket Connection '" << peerAddressText(socket) << "'." << '\n';
+  ZUNO_LOG_DEBUG << "Shutdown Websocket Connection '" << proxy.peerAddress().toString() << "'." << '\n';
   // The queue is dropped within the removal, before the CLOSE frame: no queued frame follows it.
-  return removeConnection(socket, REMOVE_SHUTDOWN | REMOVE_UNBIND);
+  return removeConnection(proxy, REMOVE_SHUTDOWN | REMOVE_UNBIND);
 }
 
-void WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& socket, std::uint16_t closeStatus)
+void WebsocketConnectionManager::removeAllBindings(const WebSocketProxy& proxy, std::uint16_t closeStatus)
 {
   try
   {
-    ZUNO_LOG_DEBUG << "Remove Bindings for Websocket " << peerAddressText(socket) << '\n';
+    const Poco::Net::WebSocket& socket = *proxy.websocket();
+    ZUNO_LOG_DEBUG << "Remove Bindings for Websocket " << proxy.peerAddress().toString() << '\n';
     bool bound = false;
     {
       qev::MutexLock lock(m_messageQueueMutex);
@@ -459,7 +451,7 @@ void WebsocketConnectionManager::removeAllBindings(const Poco::Net::WebSocket& s
         m_commands.push_back(Command{Command::END, socket, nullptr, std::move(rest), closeStatus});
       }
     }
-    ZUNO_LOG_TRACE << "Remove MessageQueue entries for Websocket " << peerAddressText(socket) << '\n';
+    ZUNO_LOG_TRACE << "Remove MessageQueue entries for Websocket " << proxy.peerAddress().toString() << '\n';
     if (bound)
     {
       reactorWakeUp();
@@ -533,16 +525,16 @@ void WebsocketConnectionManager::finishRemoval(const Poco::SharedPtr<WebsocketDa
     ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): empty entry in WebsocketDataContainer" << '\n';
     return;
   }
-  const Poco::Net::WebSocket& socket = *record->websocket;
   ZUNO_LOG_TRACE << "WSCM: removeConnection(iter): remove connection to " << peerText(*record) << '\n';
   invokeCloseWebsocketConnection(record, flags);
   // The reactor stops watching the socket, after the rest of a frame it is writing and the
   // CLOSE frame the flags ask for.
-  removeAllBindings(socket, closeStatus(flags));
+  removeAllBindings(record->proxy, closeStatus(flags));
 }
 
-bool WebsocketConnectionManager::removeConnection(const Poco::Net::WebSocket& socket, RemovalFlags flags)
+bool WebsocketConnectionManager::removeConnection(const WebSocketProxy& proxy, RemovalFlags flags)
 {
+  const Poco::Net::WebSocket& socket = *proxy.websocket();
   ZUNO_LOG_TRACE << "WSCM: removeConnection(socket)" << '\n';
   bool removed = false;
   try
@@ -553,7 +545,7 @@ bool WebsocketConnectionManager::removeConnection(const Poco::Net::WebSocket& so
       const auto it = m_connectionData.find(socket.impl());
       if (it == m_connectionData.end())
       {
-        ZUNO_LOG_DEBUG << "Could not find websocket connection info for " << peerAddressText(socket)
+        ZUNO_LOG_DEBUG << "Could not find websocket connection info for " << proxy.peerAddress().toString()
                        << ". Can not remove websocket connection." << '\n';
         return false;
       }
@@ -587,12 +579,6 @@ void WebsocketConnectionManager::clearConnections()
   {
     finishRemoval(entry.second, REMOVE_SHUTDOWN | REMOVE_UNBIND);
   }
-}
-
-void WebsocketConnectionManager::enqueueRemoval(const Poco::Net::WebSocket& socket, RemovalFlags flags)
-{
-  m_inbound.pushControl(
-    new WebsocketEventNotification(WebsocketEventNotification::REMOVE, new Poco::Net::WebSocket(socket), flags), false);
 }
 
 void WebsocketConnectionManager::updateConnectionSurveillanceTimer()
@@ -682,7 +668,7 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
   }
   for (const auto& record : pings)
   {
-    sendFrame(*record->websocket, FLAGS_PING, std::string());
+    sendFrame(record->proxy, FLAGS_PING, std::string());
   }
   for (const auto& removal : removals)
   {
@@ -692,16 +678,17 @@ void WebsocketConnectionManager::onSurveillanceTimer(Poco::Util::TimerTask& /*ta
 
 // ---- Sending --------------------------------------------------------------------------------
 
-void WebsocketConnectionManager::sendMessage(const Poco::Net::WebSocket& socket, const std::string& text)
+void WebsocketConnectionManager::sendMessage(const WebSocketProxy& proxy, const std::string& text)
 {
-  sendFrame(socket, FLAGS_TEXT, text);
+  sendFrame(proxy, FLAGS_TEXT, text);
 }
 
-void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, int flags, const std::string& payload)
+void WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flags, const std::string& payload)
 {
   try
   {
-    ZUNO_LOG_TRACE << "Websocket SendMessage '" << peerAddressText(socket) << "'." << '\n';
+    const Poco::Net::WebSocket& socket = *proxy.websocket();
+    ZUNO_LOG_TRACE << "Websocket SendMessage '" << proxy.peerAddress().toString() << "'." << '\n';
     std::size_t overflow = 0;
     bool arm = false;
     {
@@ -710,8 +697,9 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, i
       if (found == m_messageQueues.end())
       {
         lock.unlock();
-        ZUNO_LOG_WARNING << "Can not find ConnectionData for Websocket " << peerAddressText(socket)
-                         << ". Frame dropped." << '\n';
+        // The connection went (its peer closed, or it was removed) while the sender held its
+        // proxy: an ordinary race.
+        ZUNO_LOG_DEBUG << "Websocket " << proxy.peerAddress().toString() << " is gone. Frame dropped." << '\n';
         return;
       }
       OutgoingQueue& queue = found->second;
@@ -723,8 +711,13 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, i
       {
         overflow = queue.bytes + payload.size();
         queue.overflowed = true;
-        queue.frames.clear();
-        queue.bytes = 0;
+        // The rest of a frame whose start is out stays: the CLOSE frame of the removal follows
+        // it, and the peer reads whole frames.
+        const bool keepRest = !queue.frames.empty() && queue.frames.front().rest;
+        queue.frames.erase(keepRest ? std::next(queue.frames.begin()) : queue.frames.begin(), queue.frames.end());
+        queue.bytes = keepRest ? queue.frames.front().payload.size() : 0;
+        // The reactor removes the connection, in order after the messages it received before.
+        m_commands.push_back(Command{Command::OVERFLOW, socket, nullptr, std::string(), 0});
       }
       else if (!queue.armed && queue.frames.empty())
       {
@@ -768,13 +761,10 @@ void WebsocketConnectionManager::sendFrame(const Poco::Net::WebSocket& socket, i
     }
     if (overflow != 0)
     {
-      ZUNO_LOG_WARNING << "Send queue of websocket " << peerAddressText(socket) << " overflowed (" << overflow
+      ZUNO_LOG_WARNING << "Send queue of websocket " << proxy.peerAddress().toString() << " overflowed (" << overflow
                        << " bytes). Removing connection." << '\n';
-      // The sender may hold locks the close delegates need: the worker removes the connection.
-      enqueueRemoval(socket, REMOVE_UNBIND | REMOVE_QUEUE_OVERFLOW);
-      return;
     }
-    if (arm)
+    if (arm || overflow != 0)
     {
       reactorWakeUp();
     }
@@ -824,14 +814,6 @@ void WebsocketConnectionManager::logSending(const WebsocketData& record, int fla
   }
 }
 
-void WebsocketConnectionManager::invokeSocketDataAvailable(const Poco::SharedPtr<WebsocketData>& record,
-                                                           std::string& text, int flags)
-{
-  // What the message costs is what it holds allocated.
-  const std::size_t bytes = text.capacity();
-  m_inbound.push(record.get(), new WebSocketDataReceivedNotification(record, text, flags), bytes);
-}
-
 // ---- The reactor ----------------------------------------------------------------------------
 
 void WebsocketConnectionManager::runReactor()
@@ -846,11 +828,22 @@ void WebsocketConnectionManager::runReactor()
     const int timeoutMs = superviseChannels(now());
     polled.assign(1, pollfd{wakeUpFd, POLLIN, 0});
     watched.assign(1, nullptr);
-    for (auto& entry : m_channels)
+    const bool findFinisher = m_inbound.wantsFinisher();
+    for (auto it = m_channels.begin(); it != m_channels.end();)
     {
-      Channel& channel = entry.second;
+      Channel& channel = it->second;
+      if (channel.ended)
+      {
+        // Closed at once, whoever else still holds the socket object (a sender's proxy).
+        ::shutdown(channel.fd, SHUT_RDWR);
+        it = m_channels.erase(it);
+        continue;
+      }
+      ++it;
       short events = 0;
-      if (channel.closing || readsNow(channel))
+      // A paused connection that would finish its message is watched for its peer's bytes.
+      if (channel.closing || readsNow(channel) ||
+          (findFinisher && channel.codec.inProgress() && m_inbound.mayFinish(channel.record.get())))
       {
         events |= POLLIN;
       }
@@ -891,23 +884,28 @@ void WebsocketConnectionManager::runReactor()
       {
         writeChannel(channel);
       }
-      if ((events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0 && !channel.ended)
+      if ((events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0 || channel.ended)
       {
-        if (channel.closing)
-        {
-          drainChannel(channel);
-        }
-        else
-        {
-          readChannel(channel);
-        }
+        continue;
+      }
+      if (channel.closing)
+      {
+        drainChannel(channel);
+      }
+      else if (!channel.readPaused || (events & POLLIN) == 0 || admit(channel))
+      {
+        // A paused connection is read for its hang-up or error too: its end takes its bytes
+        // out of the budget.
+        readChannel(channel);
       }
     }
-    for (auto it = m_channels.begin(); it != m_channels.end();)
-    {
-      it = it->second.ended ? m_channels.erase(it) : std::next(it);
-    }
   }
+}
+
+bool WebsocketConnectionManager::admit(Channel& channel)
+{
+  m_inbound.markSending(channel.record.get());
+  return readsNow(channel);
 }
 
 void WebsocketConnectionManager::processCommands()
@@ -939,14 +937,17 @@ void WebsocketConnectionManager::processCommands()
           ZUNO_LOG_TRACE << "Event handler registered." << '\n';
           if (!command.bytes.empty())
           {
-            std::vector<WebsocketFrameCodec::Item> items;
-            channel.codec.read(command.bytes.data(), command.bytes.size(), items);
-            handleReceived(channel, items);
-            m_inbound.setPartial(channel.record.get(), channel.codec.heldBytes());
+            receive(channel, command.bytes.data(), command.bytes.size());
             channel.partialSince = channel.codec.inProgress() ? now() : 0;
           }
           break;
         }
+        case Command::OVERFLOW:
+          if (found != m_channels.end() && !found->second.closing && !found->second.ended)
+          {
+            removeOnReactor(found->second, REMOVE_UNBIND | REMOVE_QUEUE_OVERFLOW);
+          }
+          break;
         case Command::ARM:
           if (found != m_channels.end() && !found->second.closing && !found->second.ended)
           {
@@ -954,10 +955,10 @@ void WebsocketConnectionManager::processCommands()
           }
           break;
         case Command::END:
-          if (found != m_channels.end() && !found->second.ended)
+          if (found != m_channels.end())
           {
             ZUNO_LOG_TRACE << "Event handler unregistered." << '\n';
-            endChannel(found->second, command.closeStatus, command.bytes);
+            endChannel(found->second, command.closeStatus, command.bytes, nullptr);
           }
           break;
       }
@@ -1015,17 +1016,25 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
       }
       continue;
     }
-    if (channel.partialSince != 0 && !channel.closing && !channel.readPaused)
+    if (channel.partialSince != 0 && !channel.closing)
     {
-      if (time - channel.partialSince >= readTimeout)
+      if (time - channel.partialSince < readTimeout)
       {
-        ZUNO_LOG_ERROR << "Some exception has been thrown while reading from websocket. Exception: Timeout: no "
-                       << "complete message within " << m_limits.readTimeoutMs << " ms" << '\n';
-        removeOnReactor(channel, REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT);
+        earliest(channel.partialSince + readTimeout);
+      }
+      else if (bytesWaiting(channel.fd))
+      {
+        // Its bytes wait for this reactor (its budget holds them, or they came this turn): the
+        // slow one is not the peer.
+        channel.partialSince = time;
+        earliest(time + readTimeout);
       }
       else
       {
-        earliest(channel.partialSince + readTimeout);
+        // Paused or not: a peer that sends nothing more is on its own clock.
+        ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record) << " completed no message within "
+                         << m_limits.readTimeoutMs << " ms. Removing connection." << '\n';
+        removeOnReactor(channel, REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT);
       }
     }
   }
@@ -1036,12 +1045,11 @@ bool WebsocketConnectionManager::readsNow(Channel& channel)
 {
   // A release by the worker after this answer wakes the reactor, which asks again.
   const bool reads = m_inbound.mayRead(channel.record.get());
-  if (reads && channel.readPaused)
+  if (reads && channel.readPaused && channel.partialSince != 0 && bytesWaiting(channel.fd))
   {
-    // The time a message waited for the worker or the budget is not the peer's, nor the time
-    // TCP takes to bring a sender back after a long pause (its window probes back off): the
-    // deadline starts again with the first bytes read after the pause.
-    channel.partialSince = 0;
+    // The budget held bytes of the peer back: the time they waited is not the peer's, and its
+    // sender needs a moment to learn that the window is open again.
+    channel.partialSince = now();
   }
   channel.readPaused = !reads;
   return reads;
@@ -1049,11 +1057,11 @@ bool WebsocketConnectionManager::readsNow(Channel& channel)
 
 void WebsocketConnectionManager::readChannel(Channel& channel)
 {
-  std::vector<WebsocketFrameCodec::Item> items;
   std::size_t taken = 0;
   bool drained = false;
-  // Asked again after every chunk, so that the budget is passed by one chunk per connection at
-  // most.
+  // Asked again after every chunk, so that one turn passes the budget by what one chunk adds to
+  // each connection read: the chunk, or the growth of its message's buffer (at most doubled,
+  // up to the end its frame announced).
   while (taken < READ_PER_TURN && !channel.closing && !channel.ended && (taken == 0 || readsNow(channel)))
   {
     const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
@@ -1061,10 +1069,7 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
     {
       taken += static_cast<std::size_t>(n);
       channel.record->lastAction = now();
-      items.clear();
-      channel.codec.read(m_readBuffer.data(), static_cast<std::size_t>(n), items);
-      handleReceived(channel, items);
-      m_inbound.setPartial(channel.record.get(), channel.codec.heldBytes());
+      receive(channel, m_readBuffer.data(), static_cast<std::size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR)
@@ -1080,13 +1085,19 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
     {
       ZUNO_LOG_DEBUG << "Websocket connection closed (available = 0)." << '\n';
       removeOnReactor(channel, REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT);
+      return;
+    }
+    if (peerWentAway(errno))
+    {
+      ZUNO_LOG_DEBUG << "Websocket " << peerText(*channel.record) << " went away (" << std::strerror(errno) << ")."
+                     << '\n';
     }
     else
     {
       ZUNO_LOG_ERROR << "Some exception has been thrown while reading from websocket. Exception: "
                      << std::strerror(errno) << '\n';
-      removeOnReactor(channel, REMOVE_UNBIND);
     }
+    removeOnReactor(channel, REMOVE_UNBIND);
     return;
   }
   if (!channel.codec.inProgress())
@@ -1123,45 +1134,55 @@ void WebsocketConnectionManager::drainChannel(Channel& channel)
   }
 }
 
-void WebsocketConnectionManager::handleReceived(Channel& channel, std::vector<WebsocketFrameCodec::Item>& items)
+void WebsocketConnectionManager::receive(Channel& channel, const char* bytes, std::size_t size)
 {
-  const Poco::Net::WebSocket& socket = *channel.record->websocket;
-  for (WebsocketFrameCodec::Item& item : items)
+  m_items.clear();
+  channel.codec.read(bytes, size, m_items);
+  std::vector<WebsocketInboundQueue::Message> messages;
+  RemovalFlags removal = 0;
+  for (auto item = m_items.begin(); item != m_items.end() && removal == 0; ++item)
   {
-    if (channel.closing || channel.ended)
-    {
-      return;
-    }
-    switch (item.kind)
+    switch (item->kind)
     {
       case WebsocketFrameCodec::MESSAGE:
-        invokeSocketDataAvailable(channel.record, item.payload, item.flags);
+      {
+        // What the message costs is what it holds allocated.
+        const std::size_t held = item->payload.capacity();
+        messages.push_back({new WebSocketDataReceivedNotification(channel.record, item->payload, item->flags), held});
         break;
+      }
       case WebsocketFrameCodec::PING:
         ZUNO_LOG_TRACE << "WebSocket PING was received from " << peerText(*channel.record)
-                       << " with data: " << item.payload << '\n';
-        sendFrame(socket, FLAGS_PONG, item.payload);
+                       << " with data: " << item->payload << '\n';
+        sendFrame(channel.record->proxy, FLAGS_PONG, item->payload);
         break;
       case WebsocketFrameCodec::PONG:
-        ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerText(*channel.record) << " with data : " << item.payload
-                       << '\n';
+        ZUNO_LOG_TRACE << "WebSocket PONG received from " << peerText(*channel.record)
+                       << " with data : " << item->payload << '\n';
         channel.record->pongPending = 0;
         break;
       case WebsocketFrameCodec::CLOSE:
         ZUNO_LOG_TRACE << "Websocket connection closed by peer gracefully." << '\n';
-        removeOnReactor(channel, REMOVE_SHUTDOWN | REMOVE_UNBIND);
+        removal = REMOVE_SHUTDOWN | REMOVE_UNBIND;
         break;
       case WebsocketFrameCodec::TOO_BIG:
         ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record) << " sent a message of more than "
                          << m_limits.maxMessageBytes << " bytes. Removing connection." << '\n';
-        removeOnReactor(channel, REMOVE_UNBIND | REMOVE_MESSAGE_TOO_BIG);
+        removal = REMOVE_UNBIND | REMOVE_MESSAGE_TOO_BIG;
         break;
       case WebsocketFrameCodec::PROTOCOL_ERROR:
         ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record)
                          << " sent a frame the protocol does not allow. Removing connection." << '\n';
-        removeOnReactor(channel, REMOVE_UNBIND | REMOVE_PROTOCOL_ERROR);
+        removal = REMOVE_UNBIND | REMOVE_PROTOCOL_ERROR;
         break;
     }
+  }
+  // The messages before an end reach the worker, and the close event after them; what a
+  // removed connection held unfinished is never counted again.
+  m_inbound.received(channel.record.get(), messages, removal == 0 ? channel.codec.heldBytes() : 0);
+  if (removal != 0)
+  {
+    removeOnReactor(channel, removal);
   }
 }
 
@@ -1226,9 +1247,18 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
       channel.ended = true;
       return;
     }
-    ZUNO_LOG_ERROR << "Exception has been thrown while writing to websocket. '" << std::strerror(errno) << "'" << '\n';
-    ZUNO_LOG_WARNING << "Error occured for a websocket connection. Removing connection '"
-                     << peerText(*channel.record) << "'." << '\n';
+    if (peerWentAway(errno))
+    {
+      ZUNO_LOG_DEBUG << "Websocket " << peerText(*channel.record) << " went away (" << std::strerror(errno)
+                     << "). Removing connection." << '\n';
+    }
+    else
+    {
+      ZUNO_LOG_ERROR << "Exception has been thrown while writing to websocket. '" << std::strerror(errno) << "'"
+                     << '\n';
+      ZUNO_LOG_WARNING << "Error occured for a websocket connection. Removing connection '"
+                       << peerText(*channel.record) << "'." << '\n';
+    }
     removeOnReactor(channel, REMOVE_UNBIND);
     return;
   }
@@ -1268,6 +1298,10 @@ bool WebsocketConnectionManager::takeFrame(Channel& channel)
 
 void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags flags)
 {
+  if (channel.closing || channel.ended)
+  {
+    return;
+  }
   const Poco::SharedPtr<WebsocketData> record = channel.record;
   const Poco::Net::WebSocket& socket = *record->websocket;
   ZUNO_LOG_DEBUG << "Websocket closed by peer. Removing connection '" << peerText(*channel.record) << "'." << '\n';
@@ -1286,27 +1320,27 @@ void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags 
     qev::MutexLock lock(m_messageQueueMutex);
     unbindLocked(socket, rest);
   }
-  endChannel(channel, closeStatus(flags), rest);
-  if (registered)
-  {
-    // After the messages of this connection that wait at the worker.
-    m_inbound.push(record.get(),
-                   new WebsocketEventNotification(WebsocketEventNotification::CLOSED, record->websocket, flags, record),
-                   0);
-  }
+  // The close event goes after the messages of this connection that wait at the worker.
+  endChannel(channel, closeStatus(flags), rest,
+             registered ? Poco::AutoPtr<Poco::Notification>(new WebsocketEventNotification(
+                            WebsocketEventNotification::CLOSED, record->websocket, flags, record))
+                        : Poco::AutoPtr<Poco::Notification>());
 }
 
-void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest)
+void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest,
+                                            const Poco::AutoPtr<Poco::Notification>& last)
 {
-  // Its unfinished message will never be completed: it leaves the budget.
-  m_inbound.forget(channel.record.get());
+  if (channel.closing || channel.ended)
+  {
+    return;  // its account is closed already
+  }
+  // Its unfinished message will never be completed: it leaves the budget, for good.
+  m_inbound.close(channel.record.get(), last);
+  ZUNO_LOG_DEBUG << "Websocket inbound budget holds " << m_inbound.heldBytes() << " bytes after "
+                 << peerText(*channel.record) << " ended" << '\n';
   if (closeStatus == 0)
   {
     channel.ended = true;
-    return;
-  }
-  if (channel.closing)
-  {
     return;
   }
   // The rest of the frame under way, then the CLOSE frame; nothing queued after it.
@@ -1398,13 +1432,6 @@ void WebsocketConnectionManager::WorkerThread::run()
           ZUNO_LOG_TRACE << "Handle Websocket Removed Event" << '\n';
           m_manager.invokeCloseWebsocketConnection(event->websocketData, event->removalFlags);
           m_manager.updateConnectionSurveillanceTimer();
-          break;
-        case WebsocketEventNotification::REMOVE:
-          if (event->websocket && !m_manager.removeConnection(*event->websocket, event->removalFlags))
-          {
-            // Not (or no longer) registered: its queue and watch go all the same.
-            m_manager.removeAllBindings(*event->websocket, 0);
-          }
           break;
         case WebsocketEventNotification::SHUTDOWN:
           ZUNO_LOG_TRACE << "Handle WorkerThread Shutdown Event" << '\n';

@@ -55,20 +55,27 @@ class ClientConnectionManager;
 /// The reactor never waits on one peer: every socket is non-blocking. It reads whatever bytes
 /// have arrived into the connection's own frame codec, which joins fragments into messages of
 /// at most maxMessageBytes (a longer one is refused with CLOSE 1009) and holds a partial frame
-/// until the rest comes, for at most readTimeoutMs. It writes when the socket is writable, one
-/// frame at a time from the connection's bounded queue (an overflow removes the connection with
-/// the reason "send queue overflow"; a peer that takes no byte for writeTimeoutMs is removed
-/// with "send timeout"). After a CLOSE frame it shuts its sending side down and drops what the
-/// peer still sends, for at most readTimeoutMs, so that the peer reads the CLOSE frame rather
-/// than a reset. A received CLOSE is answered with CLOSE. With no deadline running the reactor
-/// waits without a time-out.
+/// until the rest comes, for at most readTimeoutMs of the peer's own time. It writes when the
+/// socket is writable, one frame at a time from the connection's bounded queue (an overflow
+/// removes the connection with CLOSE 1008 and the reason "send queue overflow"; a peer that
+/// takes no byte for writeTimeoutMs is removed with "send timeout"). After a CLOSE frame it
+/// shuts its sending side down and drops what the peer still sends, for at most readTimeoutMs,
+/// so that the peer reads the CLOSE frame rather than a reset. A received CLOSE is answered
+/// with CLOSE. A removed connection without a CLOSE frame to send, or done with it, is shut
+/// down in the reactor's next turn, whoever still holds its socket object. With no deadline
+/// running the reactor waits without a time-out.
 ///
 /// What peers make it hold is bounded over all connections (WebsocketInboundQueue): unfinished
 /// and unhandled messages together beyond maxInboundBytes stop the reading of the connections
-/// that hold more than a small share of it (but one, which may complete its message), until
-/// the worker has brought them below resumeInboundBytes; a connection whose messages wait
-/// unhandled beyond maxMessageBytes is not read until the worker has caught up with it. Nothing
-/// received is dropped: the bytes stay in the socket and TCP holds the peer back. The worker
+/// that hold more than a small share of it (but one whose peer is sending, which may complete
+/// its message: the reactor watches the paused sockets for that while the budget asks for it),
+/// until the worker has brought them below resumeInboundBytes; a connection whose messages
+/// wait unhandled beyond maxMessageBytes is not read until the worker has caught up with it.
+/// Nothing received is dropped: the bytes stay in the socket and TCP holds the peer back. A
+/// paused peer's unfinished message keeps its deadline; only while bytes of the peer wait
+/// unread in its socket is the deadline restarted, for the reactor, not the peer, is slow then.
+/// A connection's account in the budget is closed when the connection is removed, and nothing
+/// is counted for it afterwards. The worker
 /// serves the connections with messages waiting in turn, a turn measured in bytes, so that a
 /// small request does not wait behind the large messages of others, and gives freed memory back
 /// to the system after a large release.
@@ -78,10 +85,12 @@ class ClientConnectionManager;
 /// of the reactor; what the socket does not take then, and every frame that comes while others
 /// wait, is written by the reactor, in order.
 ///
-/// Threads: HTTP server threads register connections; the reactor thread reads every socket
-/// and writes what waits in the queues; the worker thread raises dataAvailableEvent, and
-/// socketClosedEvent for the connections the reactor removes (after the messages they sent
-/// before); the timer thread runs the surveillance; any thread may send through a proxy (and
+/// Threads: HTTP server threads register connections; the reactor thread reads every socket,
+/// writes what waits in the queues, and removes the connections that fail, time out or
+/// overflow their send queue; the worker thread raises dataAvailableEvent, and
+/// socketClosedEvent for the connections the reactor removes (after the messages of theirs it
+/// handed on before; a removed connection's messages that still wait reach nobody); the timer
+/// thread runs the surveillance; any thread may send through a proxy (and
 /// write the frame itself, see above) and shut a connection down (the close event is raised on
 /// the thread that removes it). No consumer code runs on the reactor thread,
 /// and delegates run with no lock of this object held. Locks, in the order they may nest:
@@ -107,7 +116,7 @@ public:
     REMOVE_UNBIND = 2,             ///< stop watching the socket and drop the outgoing queue
     REMOVE_CYCLE_TIMEOUT = 8,      ///< reason "cycle timeout"
     REMOVE_PONG_TIMEOUT = 16,      ///< reason "PONG timeout"
-    REMOVE_QUEUE_OVERFLOW = 32,    ///< reason "send queue overflow"
+    REMOVE_QUEUE_OVERFLOW = 32,    ///< send a CLOSE frame (1008); reason "send queue overflow"
     REMOVE_SEND_TIMEOUT = 64,      ///< reason "send timeout"
     REMOVE_MESSAGE_TOO_BIG = 128,  ///< send a CLOSE frame (1009); reason "message too big"
     REMOVE_PROTOCOL_ERROR = 256    ///< send a CLOSE frame (1002); reason "protocol error"
@@ -130,8 +139,8 @@ public:
     std::size_t maxInboundBytes = MAX_INBOUND_BYTES;
     std::size_t resumeInboundBytes = RESUME_INBOUND_BYTES;
     /// An unfinished message (frame or fragments) completes within this, from its first byte or
-    /// from the last turn of the reactor that left bytes of the peer unread (the reactor, not the
-    /// peer, was the slow one then).
+    /// from the last time the reactor found bytes of the peer unread (the reactor, not the peer,
+    /// was the slow one then), whether or not the budget holds its reading back.
     long readTimeoutMs = 10000;
     /// Bytes waiting for a peer: it takes at least one of them within this.
     long writeTimeoutMs = 10000;
@@ -201,8 +210,12 @@ public:
   /// Removes the proxy's connection with a CLOSE frame; true when it was registered.
   bool shutdownConnection(const WebSocketProxy& proxy) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
 
-  /// Queues the text as one final text frame. Never throws.
-  void sendMessage(const Poco::Net::WebSocket& socket, const std::string& text) QEV_EXCLUDES(m_messageQueueMutex);
+  /// What the peers make this object hold now: unfinished messages and messages the consumers
+  /// have not handled yet.
+  std::size_t heldInboundBytes() const { return m_inbound.heldBytes(); }
+
+  /// Queues the text as one final text frame for the proxy's connection. Never throws.
+  void sendMessage(const WebSocketProxy& proxy, const std::string& text) QEV_EXCLUDES(m_messageQueueMutex);
 
 private:
   struct OutgoingQueue
@@ -228,8 +241,9 @@ private:
     enum Kind
     {
       BIND,  ///< watch a newly registered connection (record, received bytes)
-      ARM,   ///< frames wait in the connection's queue
-      END    ///< stop watching it, after the bytes and a CLOSE frame with closeStatus unless 0
+      ARM,       ///< frames wait in the connection's queue
+      OVERFLOW,  ///< its queue overflowed: remove it
+      END        ///< stop watching it, after the bytes and a CLOSE frame with closeStatus unless 0
     } kind;
     Poco::Net::WebSocket socket;
     /// BIND only.
@@ -251,10 +265,9 @@ private:
     int fd;
     WebsocketFrameCodec codec;
     /// When the unfinished message's deadline began (monotonic microseconds), 0 when none is:
-    /// its first byte, the last turn that left bytes unread, or the first bytes read after a
-    /// pause of the reading (while paused there is no deadline).
+    /// its first byte, or the last time bytes of the peer were found waiting unread.
     std::int64_t partialSince = 0;
-    /// Not read now (the inbound budget): its unfinished message has no deadline meanwhile.
+    /// Not read now (the inbound budget).
     bool readPaused = false;
     std::string out;
     std::size_t outOffset = 0;
@@ -281,8 +294,7 @@ private:
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Sends one final frame (header byte flags) with the payload, at once or through the queue
   /// (see the class comment). Never throws.
-  void sendFrame(const Poco::Net::WebSocket& socket, int flags, const std::string& payload)
-    QEV_EXCLUDES(m_messageQueueMutex);
+  void sendFrame(const WebSocketProxy& proxy, int flags, const std::string& payload) QEV_EXCLUDES(m_messageQueueMutex);
   /// Writes as much of the wire bytes as the socket takes now; the count written.
   static std::size_t sendAtOnce(int descriptor, const std::string& wire);
   /// The trace line of a frame going out.
@@ -293,7 +305,7 @@ private:
   bool unbindLocked(const Poco::Net::WebSocket& socket, std::string& rest) QEV_REQUIRES(m_messageQueueMutex);
   /// Removes the socket's connection: close event, then the steps the flags name. False when
   /// it is not registered.
-  bool removeConnection(const Poco::Net::WebSocket& socket, RemovalFlags flags)
+  bool removeConnection(const WebSocketProxy& proxy, RemovalFlags flags)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Whether the record is (still) the registered one of its socket.
   bool isRegistered(const WebsocketData& record) const QEV_EXCLUDES(m_connectionDataMutex);
@@ -303,7 +315,7 @@ private:
                            const Identity& identity) const QEV_REQUIRES(m_connectionDataMutex);
   /// Drops the socket's queue and asks the reactor to stop watching it (after a CLOSE frame
   /// with the status, unless it is 0).
-  void removeAllBindings(const Poco::Net::WebSocket& socket, std::uint16_t closeStatus)
+  void removeAllBindings(const WebSocketProxy& proxy, std::uint16_t closeStatus)
     QEV_EXCLUDES(m_messageQueueMutex);
   void reactorWakeUp();
   void updateConnectionSurveillanceTimer() QEV_EXCLUDES(m_surveillanceMutex, m_connectionDataMutex);
@@ -312,8 +324,6 @@ private:
   void finishRemoval(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   void invokeCloseWebsocketConnection(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags);
-  void invokeSocketDataAvailable(const Poco::SharedPtr<WebsocketData>& record, std::string& text, int flags);
-  void enqueueRemoval(const Poco::Net::WebSocket& socket, RemovalFlags flags);
 
   void onSurveillanceTimer(Poco::Util::TimerTask& task) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
 
@@ -322,22 +332,32 @@ private:
   void processCommands() QEV_EXCLUDES(m_messageQueueMutex);
   /// Removes the channels whose time ran out; the milliseconds until the next deadline, or -1.
   int superviseChannels(std::int64_t time) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  /// Whether the reactor reads the channel now (not while the inbound budget pauses it).
+  /// Whether the reactor reads the channel now (not while the inbound budget pauses it); keeps
+  /// the channel's pause and its deadline in step with the answer.
   bool readsNow(Channel& channel);
+  /// A paused channel whose peer's bytes wait: tells the budget, which may let it in to finish
+  /// its message; whether it is read now.
+  bool admit(Channel& channel);
   void readChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// A removed channel: reads and drops what the peer still sends; ends it at the peer's end.
   void drainChannel(Channel& channel);
-  void handleReceived(Channel& channel, std::vector<WebsocketFrameCodec::Item>& items)
+  /// The one way bytes of a peer come in: the codec reads them, the messages they complete go
+  /// to the worker, control frames are answered, and the budget learns what stays unfinished,
+  /// unless the bytes ended the connection (its account is closed then).
+  void receive(Channel& channel, const char* bytes, std::size_t size)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   void writeChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Moves the next queued frame into out; false (and the queue disarmed) when none waits.
   bool takeFrame(Channel& channel) QEV_EXCLUDES(m_messageQueueMutex);
   /// A removal the reactor decides: the record leaves the table, the channel ends (after a
-  /// CLOSE frame when the flags ask for one), and the worker raises the close event.
+  /// CLOSE frame when the flags ask for one), and the worker raises the close event. Nothing
+  /// for a channel that ends already.
   void removeOnReactor(Channel& channel, RemovalFlags flags) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  /// rest: bytes of a frame whose start a sender wrote, written before the CLOSE frame.
-  void endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest = std::string())
-    QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  /// Closes the channel's account in the budget with last (its close event, or null) and ends
+  /// it, after rest (bytes of a frame whose start a sender wrote) and a CLOSE frame with the
+  /// status unless it is 0. Nothing for a channel that ends already.
+  void endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest,
+                  const Poco::AutoPtr<Poco::Notification>& last) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
 
   const Limits m_limits;
   mutable qev::Mutex m_connectionDataMutex;
@@ -356,6 +376,7 @@ private:
   /// Reactor thread only (see the class comment).
   std::map<const Poco::Net::SocketImpl*, Channel> m_channels;
   std::vector<char> m_readBuffer;
+  std::vector<WebsocketFrameCodec::Item> m_items;
   Poco::RunnableAdapter<WebsocketConnectionManager> m_reactorRunnable;
   Poco::Thread m_reactorThread;
   /// Received messages and the close events of removed connections, for the worker; the

@@ -7,77 +7,86 @@ namespace Net {
 
 WebsocketInboundQueue::WebsocketInboundQueue(const Limits& limits) : m_limits(limits) {}
 
-void WebsocketInboundQueue::setPartial(Key connection, std::size_t bytes)
-{
-  qev::MutexLock lock(m_mutex);
-  auto it = m_connections.find(connection);
-  if (it == m_connections.end())
-  {
-    if (bytes == 0)
-    {
-      return;
-    }
-    it = m_connections.emplace(connection, Connection()).first;
-  }
-  m_total = m_total - it->second.partial + bytes;
-  it->second.partial = bytes;
-  if (bytes == 0 && m_finisher == connection)
-  {
-    m_finisher = nullptr;
-  }
-  updateBudget();
-  dropIfIdle(connection);
-}
-
-void WebsocketInboundQueue::forget(Key connection)
-{
-  qev::MutexLock lock(m_mutex);
-  const auto it = m_connections.find(connection);
-  if (it == m_connections.end())
-  {
-    return;
-  }
-  Connection& record = it->second;
-  m_total -= record.partial;
-  m_releasedSinceTrim += record.partial;
-  record.partial = 0;
-  if (record.paused)
-  {
-    record.paused = false;
-    --m_pausedCount;
-  }
-  if (m_finisher == connection)
-  {
-    m_finisher = nullptr;
-  }
-  updateBudget();
-  dropIfIdle(connection);
-}
-
-void WebsocketInboundQueue::push(Key connection, const Poco::AutoPtr<Poco::Notification>& item, std::size_t bytes)
+void WebsocketInboundQueue::received(Key connection, std::vector<Message>& messages, std::size_t partialBytes)
 {
   {
     qev::MutexLock lock(m_mutex);
-    Connection& record = m_connections[connection];
-    record.pending += bytes;
-    m_pending += bytes;
-    m_total += bytes;
-    if (record.items.empty())
+    auto it = m_connections.find(connection);
+    if (it == m_connections.end())
     {
-      ++m_waiting;
+      if (messages.empty() && partialBytes == 0)
+      {
+        return;
+      }
+      it = m_connections.emplace(connection, Connection()).first;
     }
-    // Its turn ends when the connection would have been given its bytes, had the worker shared
-    // itself among the connections waiting.
-    record.finish = std::max(m_virtualTime, record.finish) + static_cast<double>(bytes);
-    record.items.push_back(Queued{Taken{item, connection, bytes}, record.finish, m_sequence++});
-    if (bytes != 0 && m_finisher == connection)
+    Connection& record = it->second;
+    m_total = m_total - record.partial + partialBytes;
+    record.partial = partialBytes;
+    record.sending = false;
+    for (Message& message : messages)
+    {
+      enqueue(connection, record, message.item, message.bytes);
+    }
+    if (m_finisher == connection && (!messages.empty() || partialBytes == 0))
     {
       // It completed the message it was let in for; the next one waits like the others'.
       m_finisher = nullptr;
     }
-    updateBudget();
+    decide();
+    dropIfIdle(connection);
   }
-  m_itemsChanged.notify_one();
+  if (!messages.empty())
+  {
+    messages.clear();
+    m_itemsChanged.notify_one();
+  }
+}
+
+void WebsocketInboundQueue::markSending(Key connection)
+{
+  qev::MutexLock lock(m_mutex);
+  const auto it = m_connections.find(connection);
+  if (it != m_connections.end())
+  {
+    it->second.sending = true;
+    decide();
+  }
+}
+
+void WebsocketInboundQueue::close(Key connection, const Poco::AutoPtr<Poco::Notification>& last)
+{
+  {
+    qev::MutexLock lock(m_mutex);
+    auto it = m_connections.find(connection);
+    if (it == m_connections.end())
+    {
+      if (!last)
+      {
+        return;
+      }
+      it = m_connections.emplace(connection, Connection()).first;
+    }
+    Connection& record = it->second;
+    m_total -= record.partial;
+    m_releasedSinceTrim += record.partial;
+    record.partial = 0;
+    record.sending = false;
+    if (m_finisher == connection)
+    {
+      m_finisher = nullptr;
+    }
+    if (last)
+    {
+      enqueue(connection, record, last, 0);
+    }
+    decide();
+    dropIfIdle(connection);
+  }
+  if (last)
+  {
+    m_itemsChanged.notify_one();
+  }
 }
 
 void WebsocketInboundQueue::pushControl(const Poco::AutoPtr<Poco::Notification>& item, bool front)
@@ -96,30 +105,24 @@ void WebsocketInboundQueue::pushControl(const Poco::AutoPtr<Poco::Notification>&
   m_itemsChanged.notify_one();
 }
 
-bool WebsocketInboundQueue::mayRead(Key connection)
+bool WebsocketInboundQueue::mayRead(Key connection) const
 {
   qev::MutexLock lock(m_mutex);
   const auto it = m_connections.find(connection);
-  if (it == m_connections.end())
-  {
-    return true;
-  }
-  Connection& record = it->second;
-  const bool readable = isReadable(connection, record);
-  if (readable == record.paused)
-  {
-    record.paused = !readable;
-    if (readable)
-    {
-      --m_pausedCount;
-    }
-    else
-    {
-      ++m_pausedCount;
-    }
-  }
-  dropIfIdle(connection);
-  return readable;
+  return it == m_connections.end() || isReadable(connection, it->second);
+}
+
+bool WebsocketInboundQueue::wantsFinisher() const
+{
+  qev::MutexLock lock(m_mutex);
+  return isStuck();
+}
+
+bool WebsocketInboundQueue::mayFinish(Key connection) const
+{
+  qev::MutexLock lock(m_mutex);
+  const auto it = m_connections.find(connection);
+  return isStuck() && it != m_connections.end() && isFinisherCandidate(it->second);
 }
 
 WebsocketInboundQueue::Taken WebsocketInboundQueue::take()
@@ -173,17 +176,19 @@ bool WebsocketInboundQueue::release(const Taken& taken)
     return false;
   }
   Connection& record = it->second;
+  const bool wasReadable = isReadable(taken.connection, record);
+  const bool wasOver = m_over;
+  const bool wasStuck = isStuck();
+  const Key finisher = m_finisher;
   record.pending -= taken.bytes;
   m_pending -= taken.bytes;
   m_total -= taken.bytes;
   m_releasedSinceTrim += taken.bytes;
-  const Key finisher = m_finisher;
-  const bool left = updateBudget();
-  const bool resume = (left && m_pausedCount > 0) || (record.paused && isReadable(taken.connection, record));
-  // A connection within its share again may be the one to complete its message now.
-  chooseFinisherIfStuck();
+  decide();
+  const bool changed = (wasOver && !m_over) || (!wasStuck && isStuck()) || m_finisher != finisher ||
+                       (!wasReadable && isReadable(taken.connection, record));
   dropIfIdle(taken.connection);
-  return resume || (m_finisher != nullptr && m_finisher != finisher);
+  return changed;
 }
 
 bool WebsocketInboundQueue::trimDue(std::size_t trimBytes)
@@ -203,21 +208,28 @@ std::size_t WebsocketInboundQueue::heldBytes() const
   return m_total;
 }
 
-bool WebsocketInboundQueue::isReadable(Key key, const Connection& connection)
+bool WebsocketInboundQueue::isReadable(Key key, const Connection& connection) const
 {
   if (connection.pending > m_limits.connectionBytes)
   {
     return false;
   }
-  if (!m_over || connection.partial + connection.pending < m_limits.smallBytes)
-  {
-    return true;
-  }
-  chooseFinisherIfStuck();
-  return key == m_finisher;
+  return !m_over || connection.partial + connection.pending < m_limits.smallBytes || key == m_finisher;
 }
 
-bool WebsocketInboundQueue::updateBudget()
+bool WebsocketInboundQueue::isStuck() const
+{
+  // Unfinished messages are released only by their rest: while they alone keep the total at
+  // the low mark, the worker's releases cannot end the pause.
+  return m_over && m_finisher == nullptr && m_total - m_pending >= m_limits.lowBytes;
+}
+
+bool WebsocketInboundQueue::isFinisherCandidate(const Connection& connection) const
+{
+  return connection.partial != 0 && connection.pending <= m_limits.connectionBytes;
+}
+
+void WebsocketInboundQueue::decide()
 {
   if (!m_over && m_total > m_limits.highBytes)
   {
@@ -228,16 +240,8 @@ bool WebsocketInboundQueue::updateBudget()
   {
     m_over = false;
     m_finisher = nullptr;
-    return true;
   }
-  return false;
-}
-
-void WebsocketInboundQueue::chooseFinisherIfStuck()
-{
-  // Unfinished messages are released only by their rest: while they alone keep the total at
-  // the low mark, the worker's releases cannot end the pause, and one of them is let in.
-  if (!m_over || m_finisher != nullptr || m_total - m_pending < m_limits.lowBytes)
+  if (!isStuck())
   {
     return;
   }
@@ -245,7 +249,7 @@ void WebsocketInboundQueue::chooseFinisherIfStuck()
   for (const auto& entry : m_connections)
   {
     const Connection& connection = entry.second;
-    if (connection.partial > largest && connection.pending <= m_limits.connectionBytes)
+    if (connection.sending && isFinisherCandidate(connection) && connection.partial > largest)
     {
       largest = connection.partial;
       m_finisher = entry.first;
@@ -253,11 +257,26 @@ void WebsocketInboundQueue::chooseFinisherIfStuck()
   }
 }
 
+void WebsocketInboundQueue::enqueue(Key key, Connection& connection, const Poco::AutoPtr<Poco::Notification>& item,
+                                    std::size_t bytes)
+{
+  connection.pending += bytes;
+  m_pending += bytes;
+  m_total += bytes;
+  if (connection.items.empty())
+  {
+    ++m_waiting;
+  }
+  // Its turn ends when the connection would have been given its bytes, had the worker shared
+  // itself among the connections waiting.
+  connection.finish = std::max(m_virtualTime, connection.finish) + static_cast<double>(bytes);
+  connection.items.push_back(Queued{Taken{item, key, bytes}, connection.finish, m_sequence++});
+}
+
 void WebsocketInboundQueue::dropIfIdle(Key key)
 {
   const auto it = m_connections.find(key);
-  if (it != m_connections.end() && it->second.partial == 0 && it->second.pending == 0 && it->second.items.empty() &&
-      !it->second.paused)
+  if (it != m_connections.end() && it->second.partial == 0 && it->second.pending == 0 && it->second.items.empty())
   {
     m_connections.erase(it);
   }

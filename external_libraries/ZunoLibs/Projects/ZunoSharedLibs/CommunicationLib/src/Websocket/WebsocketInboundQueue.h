@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
+#include <vector>
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Notification.h>
@@ -22,24 +23,35 @@ namespace Net {
 /// A connection that holds less is still read, so that a client with small requests is served
 /// (and its PINGs answered) while others flood. Once the total falls below lowBytes every
 /// connection is read again. Bytes of unfinished messages are released only by their rest:
-/// while they alone hold lowBytes, one connection (the one with the largest unfinished message)
-/// may complete its message, so that the worker can release it. Besides, a connection whose
+/// while they alone hold lowBytes, one connection may complete its message (the finisher), so
+/// that the worker can release it. The finisher is chosen among the connections whose peers
+/// have bytes waiting unread in their sockets (markSending), the one with the largest unfinished
+/// message; a silent peer is never let in over a sending one. Besides, a connection whose
 /// complete messages waiting exceed connectionBytes is not read until the worker has caught up
 /// with it. Nothing is dropped: a connection that is not read leaves its bytes in its socket,
 /// and TCP flow control holds its peer back.
 ///
+/// Account: a connection's bytes are counted once, as unfinished or as waiting, never both:
+/// received takes the messages a read completed and what stays unfinished in one step. close
+/// is the last call for a key; the manager never passes a closed key again (the key is the
+/// address of a record that a later connection may reuse, so the queue cannot tell).
+///
+/// Decisions: the actions (received, markSending, close, release) change the account and then
+/// decide, in one place, whether the total is past the budget and which connection is the
+/// finisher; mayRead, mayFinish and wantsFinisher only read that decision.
+///
 /// Order: the items of one connection (its messages, then the event that it closed) are taken
-/// in the order they were pushed. Connections with items are served in turn, a turn measured
+/// in the order they were given. Connections with items are served in turn, a turn measured
 /// in bytes (fair queuing): the next item is the one whose turn would end first had the worker
 /// shared itself equally among the connections waiting, so that one connection's backlog
 /// delays another's message by one turn at most, and a small message does not wait behind the
 /// large messages of others that came before it. Control items (of no connection) go before
 /// every connection's.
 ///
-/// Threads: the reactor reports what a connection holds (setPartial, push) and asks whether to
-/// read it (mayRead); any thread pushes control items; the worker takes items (take) and
-/// releases what it handled (release). m_mutex guards everything; no call waits with it held
-/// but take, which waits for an item.
+/// Threads: the reactor reports what a connection holds (received, markSending, close) and
+/// asks whether to read it (mayRead, mayFinish, wantsFinisher); any thread pushes control
+/// items; the worker takes items (take) and releases what it handled (release). m_mutex guards
+/// everything; no call waits with it held but take, which waits for an item.
 class WebsocketInboundQueue
 {
 public:
@@ -48,14 +60,20 @@ public:
 
   struct Limits
   {
-    /// Past this, only connections that hold less than smallBytes and one that completes a
-    /// message are read.
+    /// Past this, only connections that hold less than smallBytes and the finisher are read.
     std::size_t highBytes;
     /// Below this, every connection is read again.
     std::size_t lowBytes;
     /// A connection whose complete messages waiting exceed this is not read.
     std::size_t connectionBytes;
     std::size_t smallBytes;
+  };
+
+  /// A complete message of a connection; bytes is what it holds until its release.
+  struct Message
+  {
+    Poco::AutoPtr<Poco::Notification> item;
+    std::size_t bytes;
   };
 
   /// One item for the worker; bytes is what its release gives back.
@@ -71,25 +89,35 @@ public:
   WebsocketInboundQueue(const WebsocketInboundQueue&) = delete;
   WebsocketInboundQueue& operator=(const WebsocketInboundQueue&) = delete;
 
-  /// The bytes the connection's unfinished message holds now (0: none, or the connection ended).
-  void setPartial(Key connection, std::size_t bytes) QEV_EXCLUDES(m_mutex);
-  /// The connection ended: its unfinished message is gone and it is never asked about again;
-  /// its items stay for the worker.
-  void forget(Key connection) QEV_EXCLUDES(m_mutex);
-  /// An item of the connection, after its earlier ones; a complete message holds bytes until its
-  /// release, another item (the close event) holds 0.
-  void push(Key connection, const Poco::AutoPtr<Poco::Notification>& item, std::size_t bytes) QEV_EXCLUDES(m_mutex);
+  /// What one read of the connection gave: the messages it completed, in order, after the
+  /// connection's earlier items (taken out of messages), and the bytes its unfinished message
+  /// holds now (0: none).
+  void received(Key connection, std::vector<Message>& messages, std::size_t partialBytes) QEV_EXCLUDES(m_mutex);
+  /// The peer of a connection that is not read has bytes waiting in its socket: it may be let
+  /// in to finish its message. Holds until the connection is read again.
+  void markSending(Key connection) QEV_EXCLUDES(m_mutex);
+  /// The connection ended: its unfinished message leaves the budget; last (its close event, or
+  /// null) is its last item, after its messages. The last call for the key.
+  void close(Key connection, const Poco::AutoPtr<Poco::Notification>& last) QEV_EXCLUDES(m_mutex);
   /// An item of no connection: before every connection's item; with front, before every other
   /// control item too.
   void pushControl(const Poco::AutoPtr<Poco::Notification>& item, bool front) QEV_EXCLUDES(m_mutex);
-  /// Whether the connection is read now. A connection told no is paused until a release lets
-  /// it read again, which release reports.
-  bool mayRead(Key connection) QEV_EXCLUDES(m_mutex);
+
+  /// Whether the connection is read now. One told no waits for a release, which reports it,
+  /// or for its choice as the finisher.
+  bool mayRead(Key connection) const QEV_EXCLUDES(m_mutex);
+  /// Whether the budget waits for a finisher (none is chosen and the unfinished messages alone
+  /// hold the low mark) and no connection's peer is known to be sending.
+  bool wantsFinisher() const QEV_EXCLUDES(m_mutex);
+  /// Whether the connection would be the finisher if its peer sends (markSending): the
+  /// reactor watches its socket for that.
+  bool mayFinish(Key connection) const QEV_EXCLUDES(m_mutex);
 
   /// Waits for the next item.
   Taken take() QEV_EXCLUDES(m_mutex);
-  /// The worker is done with an item: its bytes leave the budget. True when a paused connection
-  /// may be read now (the reactor has to look again).
+  /// The worker is done with an item: its bytes leave the budget. True when the decision
+  /// changed so that a connection not read may be now, or a finisher is wanted (the reactor
+  /// has to look again).
   bool release(const Taken& taken) QEV_EXCLUDES(m_mutex);
   /// True once the items released since the last true add up to trimBytes, when the worker has
   /// no other item waiting or the released bytes reach the budget: the time to give freed memory
@@ -110,21 +138,25 @@ private:
   struct Connection
   {
     std::size_t partial = 0;
-    /// Complete messages pushed and not yet released.
+    /// Complete messages given and not yet released.
     std::size_t pending = 0;
     std::deque<Queued> items;
     /// The virtual time at which the turn of its last item ends.
     double finish = 0;
-    bool paused = false;
+    /// Its peer has bytes waiting unread (markSending), until it is read again.
+    bool sending = false;
   };
 
-  bool isReadable(Key key, const Connection& connection) QEV_REQUIRES(m_mutex);
-  /// Enters or leaves the state past the high mark as the total says; true when it left it.
-  bool updateBudget() QEV_REQUIRES(m_mutex);
-  /// Past the high mark, while unfinished messages alone hold the low mark and none is chosen:
-  /// the connection that may complete its message, the largest unfinished message of a
-  /// connection within connectionBytes; none when no message is unfinished.
-  void chooseFinisherIfStuck() QEV_REQUIRES(m_mutex);
+  bool isReadable(Key key, const Connection& connection) const QEV_REQUIRES(m_mutex);
+  /// The unfinished messages alone hold the low mark past the budget and no finisher is chosen.
+  bool isStuck() const QEV_REQUIRES(m_mutex);
+  /// May be let in to finish its message.
+  bool isFinisherCandidate(const Connection& connection) const QEV_REQUIRES(m_mutex);
+  /// The one place that decides: enters or leaves the state past the high mark as the total
+  /// says, and while stuck chooses the finisher among the sending candidates.
+  void decide() QEV_REQUIRES(m_mutex);
+  void enqueue(Key key, Connection& connection, const Poco::AutoPtr<Poco::Notification>& item, std::size_t bytes)
+    QEV_REQUIRES(m_mutex);
   /// Forgets the connection's record when it holds nothing and waits for nothing.
   void dropIfIdle(Key key) QEV_REQUIRES(m_mutex);
   bool hasItems() const QEV_REQUIRES(m_mutex);
@@ -144,7 +176,6 @@ private:
   std::size_t m_pending QEV_GUARDED_BY(m_mutex) = 0;
   bool m_over QEV_GUARDED_BY(m_mutex) = false;
   Key m_finisher QEV_GUARDED_BY(m_mutex) = nullptr;
-  std::size_t m_pausedCount QEV_GUARDED_BY(m_mutex) = 0;
   std::size_t m_releasedSinceTrim QEV_GUARDED_BY(m_mutex) = 0;
 };
 
