@@ -200,16 +200,25 @@ INSTANTIATE_TEST_SUITE_P(
               "\x03\xF1", "message too big"}),
   [](const ::testing::TestParamInfo<CloseCase>& tested) { return std::string(tested.param.name); });
 
-TEST_F(WebsocketConnectionManagerTest, PeerThatClosesItsSocketIsRemovedWithCycleTimeout)
+// An ordinary close: a sender that still holds the proxy meanwhile costs a debug line with the
+// address of the registration, and nothing is logged as an error.
+TEST_F(WebsocketConnectionManagerTest, PeerThatClosesItsSocketIsRemovedWithCycleTimeoutAndNoErrorLine)
 {
   WebsocketTestServer server;
   WebSocket client = connectClient(server.port());
   const std::uint16_t port = localPort(client);
+  WebSocketProxy proxy = proxyOf(server, client);
 
   client.close();
 
   ASSERT_TRUE(server.closed.waitForCount(1));
   EXPECT_EQ((ClosedConnection{port, "cycle timeout"}), server.closed.items()[0]);
+  proxy.write("too late");
+  EXPECT_TRUE(log.waitFor("Debug: Websocket [::1]:" + std::to_string(port) + " is gone. Frame dropped."));
+  for (const std::string& line : log.lines())
+  {
+    EXPECT_NE(0u, line.rfind("Error", 0)) << line;
+  }
 }
 
 TEST_F(WebsocketConnectionManagerTest, PeerThatAnswersEveryPingIsKept)
@@ -236,6 +245,8 @@ TEST_F(WebsocketConnectionManagerTest, PeerThatSendsHalfAFrameCostsTheOthersNoth
 
   expectOthersServedUntilTheStuckPeerIsRemoved(server, other, localPort(client.socket()), "cycle timeout");
   EXPECT_TRUE(server.received.items().empty());
+  // Closed at once, although the test server still holds the socket object.
+  EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
 }
 
 TEST_F(WebsocketConnectionManagerTest, PeerThatTakesNoByteCostsTheOthersNothingAndIsRemovedAtItsWriteTimeout)
@@ -511,7 +522,6 @@ TEST_F(WebsocketConnectionManagerTest, ShutDownConnectionGetsACloseFrameAndLater
   EXPECT_EQ(FIN_CLOSE, receiveFrame(client).flags);
   EXPECT_EQ((std::vector<ClosedConnection>{{localPort(client), "normal shutdown"}}), server.closed.items());
   proxy.write("too late");
-  // An ordinary race of a sender with the end: a debug line with the address of the registration.
   EXPECT_TRUE(log.waitFor("Debug: Websocket [::1]:" + std::to_string(localPort(client)) + " is gone. Frame dropped."));
 }
 
