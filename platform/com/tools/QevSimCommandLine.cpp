@@ -165,11 +165,11 @@ Object::Ptr protocolCommand(const char* name) {
 
 std::string typedJson(const std::string& text, JsonKind kind, const std::string& what, const std::string& form) {
     if (const auto fault = JsonSyntax::firstFault(text, MAX_NESTING)) {
-        throw UsageError(what + " are no valid JSON: " + *fault);
+        throw JsonArgumentError(what + " are no valid JSON: " + *fault);
     }
     const auto opening = text.find_first_not_of(" \t\n\r");
     if (text[opening] != (kind == JsonKind::ARRAY ? '[' : '{')) {
-        throw UsageError(what + " must be " + form);
+        throw JsonArgumentError(what + " must be " + form);
     }
     // A line break can only be white space between tokens here: the command stays one line.
     std::string line = text;
@@ -283,8 +283,9 @@ std::string QevSimCommandLine::usage() {
         "of the field's members (leave a member out to make it absent). Numbers are decimal or\n"
         "0x hexadecimal. The socket is PATH, else the platform setting ARA_SIM_SOCKET, else\n"
         "/tmp/qev-sim-<uid>.sock. A command that follows something prints until interrupted.\n"
-        "Exit code 0 once the engine accepted the command, 1 when it refused it, 2 when qev-sim\n"
-        "refused the command line itself, found no engine, or lost the connection.\n";
+        "Exit code 0 once the engine accepted the command, 1 when it refused it or a JSON argument\n"
+        "is malformed or of the wrong kind, 2 when qev-sim refused the rest of the command line,\n"
+        "found no engine, or lost the connection.\n";
     return text;
 }
 

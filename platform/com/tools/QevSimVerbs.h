@@ -41,7 +41,7 @@ Poco::JSON::Object::Ptr objectOf(const std::string& line);
 enum class JsonKind { ARRAY, OBJECT };
 /// JSON as typed, checked to be of `kind`, for withTyped. It travels as typed: a parser would
 /// wrap or round a number that the engine must see as it is (and refuse). Throws
-/// UsageError naming `what`, and the first fault with its position or the `form` expected.
+/// JsonArgumentError naming `what`, and the first fault with its position or the `form` expected.
 std::string typedJson(const std::string& text, JsonKind kind, const std::string& what, const std::string& form);
 /// The command's line with `key` appended, its value the typed JSON.
 std::string withTyped(const Poco::JSON::Object& object, const char* key, const std::string& typed);

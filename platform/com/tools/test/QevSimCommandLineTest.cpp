@@ -10,6 +10,7 @@
 
 namespace {
 
+using ara::com::simulation::JsonArgumentError;
 using ara::com::simulation::QevSimCommandLine;
 using ara::com::simulation::UsageError;
 using Args = std::vector<std::string>;
@@ -128,7 +129,7 @@ TEST_P(QevSimJsonArgument, IsRefusedWithWhereItGoesWrong) {
     try {
         QevSimCommandLine::parse(GetParam().arguments);
         ADD_FAILURE() << "accepted";
-    } catch (const UsageError& error) {
+    } catch (const JsonArgumentError& error) {
         EXPECT_EQ(GetParam().reason, std::string(error.what()));
     }
 }
