@@ -1,5 +1,6 @@
 #include "QevSimCommandLine.h"
 
+#include "JsonSyntax.h"
 #include "QevSimVerbs.h"
 
 #include <Poco/Exception.h>
@@ -15,7 +16,6 @@
 namespace ara::com::simulation {
 namespace {
 
-using Poco::JSON::Array;
 using Poco::JSON::Object;
 
 constexpr std::size_t MAX_NESTING = 8;
@@ -26,7 +26,7 @@ constexpr const char* ODOMETRY_SERVICE = "Odometry";
 constexpr const char* ODOMETRY_FIELD = "speeds";
 
 std::string records(const std::string& text) {
-    return typedJson(text, typeid(Array::Ptr), "the records",
+    return typedJson(text, JsonKind::ARRAY, "the records",
                      "a JSON array of objects, as '[{\"type\":1,\"value\":1}]'");
 }
 
@@ -163,18 +163,13 @@ Object::Ptr protocolCommand(const char* name) {
     return object;
 }
 
-std::string typedJson(const std::string& text, const std::type_info& kind, const std::string& what,
-                      const std::string& form) {
-    Poco::Dynamic::Var parsed;
-    try {
-        Poco::JSON::Parser parser;
-        parser.setDepth(MAX_NESTING);
-        parsed = parser.parse(text);
-    } catch (const Poco::Exception& error) {
-        throw UsageError(what + " are no valid JSON: " + error.displayText());
+std::string typedJson(const std::string& text, JsonKind kind, const std::string& what, const std::string& form) {
+    if (const auto fault = JsonSyntax::firstFault(text, MAX_NESTING)) {
+        throw JsonArgumentError(what + " are no valid JSON: " + *fault);
     }
-    if (parsed.type() != kind) {
-        throw UsageError(what + " must be " + form);
+    const auto opening = text.find_first_not_of(" \t\n\r");
+    if (text[opening] != (kind == JsonKind::ARRAY ? '[' : '{')) {
+        throw JsonArgumentError(what + " must be " + form);
     }
     // A line break can only be white space between tokens here: the command stays one line.
     std::string line = text;
@@ -288,8 +283,9 @@ std::string QevSimCommandLine::usage() {
         "of the field's members (leave a member out to make it absent). Numbers are decimal or\n"
         "0x hexadecimal. The socket is PATH, else the platform setting ARA_SIM_SOCKET, else\n"
         "/tmp/qev-sim-<uid>.sock. A command that follows something prints until interrupted.\n"
-        "Exit code 0 once the engine accepted the command, 1 when it refused it, 2 when qev-sim\n"
-        "refused the command line itself, found no engine, or lost the connection.\n";
+        "Exit code 0 once the engine accepted the command, 1 when it refused it or a JSON argument\n"
+        "is malformed or of the wrong kind, 2 when qev-sim refused the rest of the command line,\n"
+        "found no engine, or lost the connection.\n";
     return text;
 }
 

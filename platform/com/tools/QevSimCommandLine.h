@@ -19,15 +19,25 @@
 namespace ara::com::simulation {
 
 /// A command line the tool cannot turn into a command; what() is the one-line reason.
-class UsageError final : public std::runtime_error {
+class UsageError : public std::runtime_error {
 public:
     explicit UsageError(const std::string& reason) : std::runtime_error(reason) {}
 };
 
+/// A JSON argument that is malformed or not of the kind its verb takes; what() is the one-line
+/// reason with the position of a fault. What the JSON says is the command's content, so the tool
+/// refuses it as the engine refuses content (exit code REFUSED), not as a command line it cannot
+/// read.
+class JsonArgumentError final : public UsageError {
+public:
+    using UsageError::UsageError;
+};
+
 class QevSimCommandLine final {
 public:
-    /// Exit codes: the engine accepted the command, refused it, or it never got there (qev-sim
-    /// refused it itself, or found no engine, or lost it).
+    /// Exit codes: the engine accepted the command, refused it (or qev-sim refused a JSON
+    /// argument of it), or it never got there (qev-sim refused the command line itself, or found
+    /// no engine, or lost it).
     static constexpr int ACCEPTED = 0;
     static constexpr int REFUSED = 1;
     static constexpr int NOT_DELIVERED = 2;
@@ -54,7 +64,8 @@ public:
         std::string error;   // one line for standard error, empty when accepted
     };
 
-    /// The arguments after the program name. Throws UsageError.
+    /// The arguments after the program name. Throws UsageError (JsonArgumentError for a JSON
+    /// argument).
     static Invocation parse(const std::vector<std::string>& arguments);
     /// What the tool prints and returns for the engine's reply line to the invocation.
     static Outcome interpret(const Invocation& invocation, const std::string& reply);

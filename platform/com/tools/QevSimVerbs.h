@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace ara::com::simulation {
@@ -39,11 +38,11 @@ Poco::JSON::Object::Ptr protocolCommand(const char* name);
 std::string protocolLine(const Poco::JSON::Object& object);
 /// A line of the engine as a JSON object; null when it is none.
 Poco::JSON::Object::Ptr objectOf(const std::string& line);
-/// JSON as typed, checked to be of `kind` (Poco's Array::Ptr or Object::Ptr), for withTyped. It
-/// travels as typed: a parser would wrap or round a number that the engine must see as it is
-/// (and refuse). Throws UsageError naming `what` and the `form` expected.
-std::string typedJson(const std::string& text, const std::type_info& kind, const std::string& what,
-                      const std::string& form);
+enum class JsonKind { ARRAY, OBJECT };
+/// JSON as typed, checked to be of `kind`, for withTyped. It travels as typed: a parser would
+/// wrap or round a number that the engine must see as it is (and refuse). Throws
+/// JsonArgumentError naming `what`, and the first fault with its position or the `form` expected.
+std::string typedJson(const std::string& text, JsonKind kind, const std::string& what, const std::string& form);
 /// The command's line with `key` appended, its value the typed JSON.
 std::string withTyped(const Poco::JSON::Object& object, const char* key, const std::string& typed);
 /// Throws the usage of the form unless there are exactly `count` words.

@@ -157,7 +157,7 @@ void triggerCall(const std::vector<std::string>& words, QevSimCommandLine::Invoc
     if (words.size() != 2 && words.size() != 3) {
         usageOf("[--as APPLICATION] trigger <method> ['<JSON object of the arguments>']");
     }
-    const auto args = words.size() == 3 ? typedJson(words[2], typeid(Object::Ptr), "the arguments", "a JSON object")
+    const auto args = words.size() == 3 ? typedJson(words[2], JsonKind::OBJECT, "the arguments", "a JSON object")
                                         : std::string("{}");
     invocation.command = withTyped(*call(words[1], invocation.caller), "args", args);
     invocation.show = [](const Object::Ptr& result) { return protocolLine(*result) + "\n"; };

@@ -18,6 +18,7 @@
 namespace {
 
 using ara::com::simulation::Interruption;
+using ara::com::simulation::JsonArgumentError;
 using ara::com::simulation::QevSimCommandLine;
 using ara::com::simulation::SimulationChannel;
 using ara::com::simulation::SimulationClient;
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
             return outcome.exitCode;
         }
         return follow(client, invocation, *interruption);
+    } catch (const JsonArgumentError& error) {
+        std::cerr << "qev-sim: " << error.what() << "\n";
+        return QevSimCommandLine::REFUSED;
     } catch (const std::exception& error) {
         std::cerr << "qev-sim: " << error.what() << "\n";
         return QevSimCommandLine::NOT_DELIVERED;

@@ -95,6 +95,39 @@ TEST_F(SimulationEndToEnd, AnOfferedServicesSampleSwitchesItsNotificationOnAndTh
     EXPECT_EQ(2u, matching(engine->texts("CHEC"), "Process Message(type=SERVICE_DATA_RECEIVED_EVENT").size());
 }
 
+/// Whether the output is one line of printable ASCII and its line break.
+bool isOnePrintableLine(const std::string& output) {
+    return !output.empty() && output.back() == '\n' &&
+           std::all_of(output.begin(), output.end() - 1, [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+TEST_F(SimulationEndToEnd, MalformedRecordsExitWithOneAndTheFaultsOffsetAndNeverReachTheEngine) {
+    ASSERT_EQ(0, qevSim(socket, {"offer", "EmergencyAssist"}).exitCode);
+    struct Malformed {
+        const char* name;
+        std::string records;
+        const char* fault;
+    };
+    for (const auto& malformed :
+         {Malformed{"truncated array", R"([{"type":1,"value":12})", "unexpected end of input at offset 22"},
+          Malformed{"trailing garbage", R"([{"type":1,"value":12}] x)", "unexpected 'x' at offset 24"},
+          Malformed{"control byte", "[{\"type\":1,\x01\"value\":12}]", "unexpected byte \\x01 at offset 11"},
+          Malformed{"empty", "", "unexpected end of input at offset 0"}}) {
+        SCOPED_TRACE(malformed.name);
+        const auto run = qevSim(socket, {"push", "EmergencyAssist", "notifications", malformed.records});
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_TRUE(isOnePrintableLine(run.output)) << run.output;
+        EXPECT_TRUE(contains(run.output, std::string("qev-sim: the records are no valid JSON: ") + malformed.fault))
+            << run.output;
+    }
+    // The first sample the engine receives is the valid one sent after them.
+    ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":0}])"}).exitCode);
+    const auto received = waitForText("CHEC", "Process Message(type=SERVICE_DATA_RECEIVED_EVENT");
+    EXPECT_TRUE(contains(received, "data={ 0: (type=1 value=0) })")) << received;
+    endInOrder();
+    EXPECT_EQ(1u, matching(engine->texts("CHEC"), "Process Message(type=SERVICE_DATA_RECEIVED_EVENT").size());
+}
+
 TEST_F(SimulationEndToEnd, SigtermEndsTheEngineWithExitCode0WhileTheChannelIsInUse) {
     ara::com::simulation::SimulationClient client(socket);
     EXPECT_EQ(R"({"v":1,"ok":true})", client.request(R"({"cmd":"offer","all":true})", 10s));

@@ -10,6 +10,7 @@
 
 namespace {
 
+using ara::com::simulation::JsonArgumentError;
 using ara::com::simulation::QevSimCommandLine;
 using ara::com::simulation::UsageError;
 using Args = std::vector<std::string>;
@@ -111,6 +112,101 @@ TEST(QevSimCommandLine, RefusesWhatItCannotSendWithAOneLineReason) {
         } catch (const UsageError& error) {
             EXPECT_EQ(std::string::npos, std::string(error.what()).find('\n'));
         }
+    }
+}
+
+struct JsonArgument {
+    const char* name;
+    Args arguments;
+    std::string reason;
+};
+
+class QevSimJsonArgument : public ::testing::TestWithParam<JsonArgument> {};
+
+// The reason names the fault's byte offset (and its line and column in a text of several lines)
+// and shows every byte outside printable ASCII escaped, the end of the text included.
+TEST_P(QevSimJsonArgument, IsRefusedWithWhereItGoesWrong) {
+    try {
+        QevSimCommandLine::parse(GetParam().arguments);
+        ADD_FAILURE() << "accepted";
+    } catch (const JsonArgumentError& error) {
+        EXPECT_EQ(GetParam().reason, std::string(error.what()));
+    }
+}
+
+Args push(const std::string& records) { return {"push", "EmergencyAssist", "notifications", records}; }
+
+std::string malformedRecords(const std::string& fault) { return "the records are no valid JSON: " + fault; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QevSimJsonArgument,
+    ::testing::Values(
+        JsonArgument{"TruncatedArray", push(R"([{"type":1,"value":12})"),
+                     malformedRecords("unexpected end of input at offset 22: expected ',' or ']'")},
+        JsonArgument{"TrailingGarbage", push(R"([{"type":1}] x)"),
+                     malformedRecords("unexpected 'x' at offset 13: expected end of input after the value")},
+        JsonArgument{"ControlByteInAString", push("[{\"name\":\"a\x01\"}]"),
+                     malformedRecords("unexpected byte \\x01 at offset 11: expected a control byte in a string to "
+                                      "be escaped, as \\u0001")},
+        JsonArgument{"ControlByteBetweenValues", push("[1,\x1b]"),
+                     malformedRecords("unexpected byte \\x1b at offset 3: expected a value")},
+        JsonArgument{"Empty", push(""), malformedRecords("unexpected end of input at offset 0: expected a value")},
+        JsonArgument{"OnlyWhiteSpace", push(" \t"),
+                     malformedRecords("unexpected end of input at offset 2: expected a value")},
+        JsonArgument{"ByteFFInAString", push("[\"\xff\"]"),
+                     malformedRecords("unexpected byte \\xff at offset 2: expected UTF-8 text")},
+        JsonArgument{"OverlongUtf8", push("[\"\xc0\xaf\"]"),
+                     malformedRecords("unexpected byte \\xc0 at offset 2: expected UTF-8 text")},
+        JsonArgument{"CutUtf8", push("[\"\xe2\x82\"]"),
+                     malformedRecords("unexpected byte \\xe2 at offset 2: expected UTF-8 text")},
+        JsonArgument{"SeveralLines", push("[{\"type\":1,\n \"value\":}]"),
+                     malformedRecords("unexpected '}' at offset 21 (line 2, column 10): expected a value")},
+        JsonArgument{"TrailingComma", push("[1,]"), malformedRecords("unexpected ']' at offset 3: expected a value")},
+        JsonArgument{"MissingColon", push(R"([{"type" 1}])"),
+                     malformedRecords("unexpected '1' at offset 9: expected ':' after the member name")},
+        JsonArgument{"TooDeep", push("[[[[[[[[[1]]]]]]]]]"),
+                     malformedRecords("unexpected '[' at offset 8: expected at most 8 levels of nesting")},
+        JsonArgument{"LeadingZero", push("[01]"), malformedRecords("unexpected '1' at offset 2: expected ',' or ']'")},
+        JsonArgument{"SignAlone", push("[-]"), malformedRecords("unexpected ']' at offset 2: expected a digit")},
+        JsonArgument{"FractionWithoutDigits", push("[1.e5]"),
+                     malformedRecords("unexpected 'e' at offset 3: expected a digit after '.'")},
+        JsonArgument{"ExponentWithoutDigits", push("[1e+]"),
+                     malformedRecords("unexpected ']' at offset 4: expected a digit of the exponent")},
+        JsonArgument{"CutLiteral", push("[tru]"), malformedRecords("unexpected ']' at offset 4: expected true")},
+        JsonArgument{"UnknownEscape", push(R"(["\q"])"),
+                     malformedRecords("unexpected 'q' at offset 3: expected an escape: \\\" \\\\ \\/ \\b \\f \\n \\r "
+                                      "\\t or \\u and four hexadecimal digits")},
+        JsonArgument{"ShortUnicodeEscape", push(R"(["\u12"])"),
+                     malformedRecords("unexpected '\"' at offset 6: expected four hexadecimal digits after \\u")},
+        JsonArgument{"SecondHalfOfASurrogatePairAlone", push(R"(["\udc00"])"),
+                     malformedRecords("unpaired surrogate \\udc00 at offset 2: expected \\ud800 to \\udbff before it")},
+        JsonArgument{"FirstHalfOfASurrogatePairAlone", push(R"(["\ud800x"])"),
+                     malformedRecords("unexpected 'x' at offset 8: expected \\udc00 to \\udfff after the surrogate "
+                                      "\\ud800")},
+        JsonArgument{"SurrogateFollowedByAnother", push(R"(["\ud800\u0041"])"),
+                     malformedRecords("unpaired surrogate \\ud800 at offset 8: expected \\udc00 to \\udfff after it")},
+        JsonArgument{"UnterminatedString", push(R"([{"type)"),
+                     malformedRecords("unexpected end of input at offset 7: expected '\"' to end the string")},
+        JsonArgument{"AnObjectForTheRecords", push(R"({"type":1})"),
+                     "the records must be a JSON array of objects, as '[{\"type\":1,\"value\":1}]'"},
+        JsonArgument{"OdometryRecords", {"odometry", "answer", "[{\"value\":1}"},
+                     malformedRecords("unexpected end of input at offset 12: expected ',' or ']'")},
+        JsonArgument{"UnquotedMemberName", {"trigger", "getNotificationsElements", "{extParams:{}}"},
+                     "the arguments are no valid JSON: unexpected 'e' at offset 1: expected a member name in double "
+                     "quotes"},
+        JsonArgument{"AnArrayForTheArguments", {"trigger", "getNotificationsElements", "[]"},
+                     "the arguments must be a JSON object"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(QevSimCommandLine, TakesEveryFormOfJsonAsTyped) {
+    for (const std::string& records :
+         {std::string("[]"), std::string(" [ ]\n"), std::string("[[[[[[[[1]]]]]]]]"),
+          std::string(R"([{"a":[{}],"b":{"c":null},"d":true,"e":false,"":""}])"),
+          std::string("[-0,0.5E+3,1e-400,-12.25e+2,18446744073709551617,0]"),
+          std::string(R"(["\"\\\/\b\f\n\r\t\u00e9\uD83D\uDE00\u0000"])"),
+          std::string("[\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f\"]"), std::string("[\t1\r\n,\n2]")}) {
+        SCOPED_TRACE(records);
+        EXPECT_NO_THROW(QevSimCommandLine::parse(push(records)));
     }
 }
 
