@@ -892,7 +892,7 @@ void WebsocketConnectionManager::runReactor()
       {
         drainChannel(channel);
       }
-      else if (!channel.readPaused || (events & POLLIN) == 0 || admit(channel))
+      else if (!channel.readPaused || (events & (POLLHUP | POLLERR | POLLNVAL)) != 0 || admit(channel))
       {
         // A paused connection is read for its hang-up or error too: its end takes its bytes
         // out of the budget.
