@@ -407,6 +407,30 @@ class WebInterfaceLimitsTest(unittest.TestCase):
                 flooder.connection.close()
             subscriber.close()
 
+    def test_a_subscribe_with_a_too_long_event_is_refused_and_its_connection_served_on(self):
+        """An event one byte past 8 KiB is a bad subscription (400); the same connection then
+        subscribes with an event of 8 KiB and with a short one."""
+        def event(size):
+            head = flood.CHANNELTYPES + "?$fields=k"
+            return head + "x" * (size - len(head))
+
+        def answer(connection, kind, subscribed):
+            connection.send(flood.TEXT, json.dumps({"type": kind, "event": subscribed}).encode())
+            while True:
+                reply = connection.reply()
+                self.assertIsNotNone(reply, "closed; %s" % self.websocket_errors())
+                if reply.get("type") != "data":
+                    return reply.get("type"), reply.get("code"), reply.get("message"), reply.get("status")
+
+        connection = flood.Connection()
+        connection.socket.settimeout(DEADLINE)
+        try:
+            self.assertEqual(("error", 400, "Bad subscription.", None), answer(connection, "subscribe", event(8193)))
+            self.assertEqual(("subscribe", None, None, "ok"), answer(connection, "subscribe", event(8192)))
+            self.assertEqual(("subscribe", None, None, "ok"), answer(connection, "subscribe", flood.CHANNELTYPES))
+        finally:
+            connection.close()
+
 
 if __name__ == "__main__":
     enter_own_network_namespace()

@@ -104,6 +104,12 @@ void WebSocketGenericRequestProcessor::webSocketRequestReceived(const Net::Webso
 SubscriptionObjectPtr WebSocketGenericRequestProcessor::subscribe(const Net::WebsocketDataEventPayload& payload,
                                                                   WebSocketRequestObject& request)
 {
+  if (!SubscriptionManager::hasValidSubscriptionEventSize(request))
+  {
+    ZUNO_LOG_INFO << "Unable to add subscription: " << describe(payload) << '\n';
+    replyError(payload, request, WebSocketResponseObject::badSubscription);
+    return SubscriptionObjectPtr();
+  }
   if (!SubscriptionManager::hasValidSubscriptionExpansionLevel(request))
   {
     replyError(payload, request, WebSocketResponseObject::expandLevel);

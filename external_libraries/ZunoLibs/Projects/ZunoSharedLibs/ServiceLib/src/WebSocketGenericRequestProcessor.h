@@ -20,8 +20,11 @@ class SubscriptionManager;
 /// The protocol front end of the WebSocket subscriptions of one service: reads each JSON
 /// message a client sends as a request, dispatches it by "type" ("subscribe", "unsubscribe";
 /// "data" and anything else are refused), asks the subscription manager to add or remove the
-/// subscription and writes one reply for every message it handles to the end. A subscribe is
-/// allowed to loopback peers and to peers whose "Authorization" an installed authoriser
+/// subscription and writes one reply for every message it handles to the end. A subscribe
+/// whose event is longer than SubscriptionManager::MAX_EVENT_BYTES is a bad subscription (400),
+/// refused before a subscription is made of it. An unsubscribe names its subscriptions by path
+/// and fragment: its query is dropped, and the acknowledgement carries the event without it. A
+/// subscribe is allowed to loopback peers and to peers whose "Authorization" an installed authoriser
 /// accepts; the value is never logged. A subscription whose acknowledgement or initial update
 /// fails is removed again before the error leaves.
 ///

@@ -142,6 +142,45 @@ TEST_F(SubscriptionManagerTest, OneConnectionHoldsAtMostItsCapOfSubscriptionsAnd
   EXPECT_EQ(1024u + 1u, manager.getSubscriptionCount());
 }
 
+TEST_F(SubscriptionManagerTest, TheEventsOfOneConnectionHoldAtMostTheirBoundAndAreGivenBackWithTheirSubscriptions)
+{
+  using testing::paddedEvent;
+  const std::size_t longest = SubscriptionManager::N_EVENT_BYTES_SUB_MAX / SubscriptionManager::MAX_EVENT_BYTES;
+  const auto add = [this](const std::string& event, std::size_t client = 0) {
+    return manager.addSubscription(kit.proxy(client), subscribeRequest(event), &source);
+  };
+  const auto fill = [&] {
+    for (std::size_t i = 0; i < longest; ++i)
+    {
+      ASSERT_EQ(SUBSCRIPTION_ACCEPTED,
+                add(paddedEvent(SubscriptionManager::MAX_EVENT_BYTES, std::to_string(i)))->getCancelError());
+    }
+  };
+  fill();
+  EXPECT_EQ(SubscriptionManager::N_EVENT_BYTES_SUB_MAX, longest * SubscriptionManager::MAX_EVENT_BYTES);
+
+  const SubscriptionObjectPtr refused = add(ELEMENT + "#short");
+  EXPECT_EQ(SUBSCRIPTION_UNAVAILABLE, refused->getCancelError());
+  EXPECT_EQ("N_EVENT_SUB_MAX limit reached", refused->getCancelMessage());
+  EXPECT_EQ(SUBSCRIPTION_ACCEPTED, add(paddedEvent(SubscriptionManager::MAX_EVENT_BYTES), 1)->getCancelError());
+
+  // An unsubscribe gives its event's bytes back, and so does the closing of the connection.
+  EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", ELEMENT + "#0", false)));
+  EXPECT_EQ(SUBSCRIPTION_ACCEPTED, add(paddedEvent(SubscriptionManager::MAX_EVENT_BYTES, "again"))->getCancelError());
+  EXPECT_EQ(SUBSCRIPTION_UNAVAILABLE, add(ELEMENT + "#short")->getCancelError());
+  EXPECT_EQ(longest, manager.removeAllSubscriptions(kit.proxy()));
+  fill();
+}
+
+TEST_F(SubscriptionManagerTest, AnEventLongerThanTheLimitIsABadSubscription)
+{
+  const SubscriptionObjectPtr refused = manager.addSubscription(
+    kit.proxy(), subscribeRequest(testing::paddedEvent(SubscriptionManager::MAX_EVENT_BYTES + 1)), &source);
+  EXPECT_EQ(SUBSCRIPTION_BAD_REQUEST, refused->getCancelError());
+  EXPECT_EQ("Bad subscription.", refused->getCancelMessage());
+  EXPECT_EQ(0u, manager.getSubscriptionCount());
+}
+
 TEST_F(SubscriptionManagerTest, ASubscriptionThatCannotBeFinishedIsRemovedAgain)
 {
   struct Failing

@@ -76,6 +76,15 @@ private:
   int m_markers = 0;
 };
 
+/// An event of ELEMENT with a "$fields" query padded to the bytes given in all (the fragment
+/// included, when there is one).
+inline std::string paddedEvent(std::size_t bytes, const std::string& fragment = "")
+{
+  const std::string head = ELEMENT + "?$fields=k";
+  const std::string tail = fragment.empty() ? "" : "#" + fragment;
+  return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+}
+
 /// A subscribe request for the event, with "interval" and "updatelimit" when they are not
 /// negative.
 inline Command::WebSocketRequestObject subscribeRequest(const std::string& event, Poco::Int64 intervalMs = -1,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <Poco/Delegate.h>
 #include <Poco/Exception.h>
@@ -61,6 +62,89 @@ TEST(WebSocketGenericRequestProcessorTest, TheCredentialIsRedactedInTheLogHoweve
     }
     EXPECT_TRUE(logged) << name;
   }
+}
+
+/// A processor with the manager and a trigger whose data source answers ELEMENT.
+class ProcessorTest : public ::testing::Test
+{
+protected:
+  ProcessorTest() { trigger.source.setData(ELEMENT, R"({"v":1})"); }
+
+  /// Hands the client's message to the processor and returns the reply (the acknowledgement or
+  /// the error) with what followed it up to now; a subscription's initial update comes after.
+  std::vector<Poco::JSON::Object::Ptr> send(const std::string& type, const std::string& event)
+  {
+    processor.webSocketRequestReceived(
+      Net::WebsocketDataEventPayload{kit.proxy(), "", R"({"type":")" + type + R"(","event":")" + event + R"("})", 0x81});
+    return kit.receiveAll();
+  }
+
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  SubscriptionManager manager;
+  FakeSubscriptionTrigger trigger;
+  WebSocketGenericRequestProcessor processor{&manager, new DefaultSubscriptionDelegateFactory(&trigger)};
+};
+
+/// "type code message" of a reply, code and message only for an error.
+std::string summary(const Poco::JSON::Object::Ptr& reply)
+{
+  const std::string type = reply->getValue<std::string>("type");
+  return type != "error" ? type
+                         : type + " " + reply->get("code").toString() + " " + reply->getValue<std::string>("message");
+}
+
+TEST_F(ProcessorTest, AnEventUpToTheLimitIsSubscribedALongerOneRefusedAndTheConnectionServedOn)
+{
+  const struct
+  {
+    std::size_t bytes;
+    std::string reply;
+  } cases[] = {
+    {SubscriptionManager::MAX_EVENT_BYTES, "subscribe"},
+    {SubscriptionManager::MAX_EVENT_BYTES + 1, "error 400 Bad subscription."},
+    {64 * 1024, "error 400 Bad subscription."},
+  };
+  for (const auto& tested : cases)
+  {
+    SCOPED_TRACE(tested.bytes);
+    const std::string event = testing::paddedEvent(tested.bytes);
+    const auto replies = send("subscribe", event);
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(tested.reply, summary(replies.front()));
+    EXPECT_EQ(event, replies.front()->getValue<std::string>("event"));
+    EXPECT_EQ(tested.reply == "subscribe" ? 1u : 0u, manager.getSubscriptionCount());
+
+    // The same connection subscribes and unsubscribes as before.
+    EXPECT_EQ("subscribe", summary(send("subscribe", ELEMENT + "#next").front()));
+    EXPECT_EQ("unsubscribe", summary(send("unsubscribe", ELEMENT + "#next").front()));
+    manager.removeAllSubscriptions(kit.proxy());
+  }
+}
+
+// Subscriptions are named by service, resource, element and fragment: an unsubscribe with a
+// query ends every subscription of the connection to that path whatever its query, says so
+// with the event it removed (the path alone), and those it ended are not there any more.
+TEST_F(ProcessorTest, AnUnsubscribeEndsTheConnectionsSubscriptionsToItsPathWhateverTheirQuery)
+{
+  for (const std::string& event : {ELEMENT + "?$fields=a", ELEMENT + "?$fields=b", ELEMENT + "#other"})
+  {
+    ASSERT_EQ("subscribe", summary(send("subscribe", event).front()));
+  }
+  ASSERT_EQ(3u, manager.getSubscriptionCount());
+
+  const auto removed = send("unsubscribe", ELEMENT + "?$fields=a");
+  ASSERT_EQ(1u, removed.size());
+  EXPECT_EQ("unsubscribe", summary(removed[0]));
+  EXPECT_EQ(ELEMENT, removed[0]->getValue<std::string>("event"));
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
+
+  const auto again = send("unsubscribe", ELEMENT + "?$fields=b");
+  ASSERT_EQ(1u, again.size());
+  EXPECT_EQ("error 404 There was no subscription to unsubscribe.", summary(again[0]));
+  EXPECT_EQ(ELEMENT, again[0]->getValue<std::string>("event"));
+  EXPECT_EQ("unsubscribe", summary(send("unsubscribe", ELEMENT + "#other").front()));
+  EXPECT_EQ(0u, manager.getSubscriptionCount());
 }
 
 struct TimingCase

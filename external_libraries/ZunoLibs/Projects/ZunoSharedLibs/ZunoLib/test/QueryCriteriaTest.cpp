@@ -119,7 +119,7 @@ TEST(FieldSelectionTest, TheFieldMapKeepsTheReservedNamesWithoutPaging)
     std::vector<std::string> keys;
     for (const auto& entry : map)
     {
-      keys.push_back(entry.first);
+      keys.emplace_back(entry.first);
     }
     return keys;
   }());

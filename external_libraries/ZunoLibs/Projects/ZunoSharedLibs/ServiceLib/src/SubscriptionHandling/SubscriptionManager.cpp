@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
@@ -26,8 +30,17 @@ using Command::WebSocketResponseObject;
 
 const Poco::UInt32 SubscriptionManager::N_EVENT_TOTAL_MAX = 0x7FFFFFFF;
 const Poco::UInt32 SubscriptionManager::N_EVENT_SUB_MAX = 1024;
+const std::size_t SubscriptionManager::MAX_EVENT_BYTES = 8 * 1024;
+const std::size_t SubscriptionManager::N_EVENT_BYTES_SUB_MAX = 1024 * 1024;
 
 namespace {
+
+/// What a subscription is taken to weigh beside its event when it is released: its objects and
+/// its last notification.
+const std::size_t SUBSCRIPTION_BASE_BYTES = 1024;
+/// Released subscriptions after which the heap is trimmed: a connection's worth of small ones,
+/// or about a hundred of the longest events.
+const std::size_t TRIM_AFTER_BYTES = 1024 * 1024;
 
 /// A request built in code for one element: no authorization, no autosubscribe.
 WebSocketRequestObject elementRequest(const std::string& type, const std::string& event,
@@ -70,6 +83,11 @@ bool SubscriptionManager::hasValidSubscriptionExpansionLevel(const Command::Requ
   return level == 0 || (level > 0 && level <= 3 && request.getUrlPath().getCharacteristic() == UrlPath::ELEMENT);
 }
 
+bool SubscriptionManager::hasValidSubscriptionEventSize(const WebSocketRequestObject& request)
+{
+  return SubscriptionRequest::eventBytes(request) <= MAX_EVENT_BYTES;
+}
+
 bool SubscriptionManager::hasValidSubscriptionCommand(const Command::RequestBase& request)
 {
   return request.getUrlPath().getCharacteristic() != UrlPath::INVALID;
@@ -85,13 +103,19 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
     subscription->cancel(SUBSCRIPTION_FORBIDDEN, "expansion level not valid.");
     return subscription;
   }
+  if (subscription->getEventBytes() > MAX_EVENT_BYTES)
+  {
+    subscription->cancel(SUBSCRIPTION_BAD_REQUEST, "Bad subscription.");
+    return subscription;
+  }
   if (m_tree.getSubscriptionCount() >= N_EVENT_TOTAL_MAX)
   {
     subscription->cancel(SUBSCRIPTION_UNAVAILABLE, "N_EVENT_TOTAL_MAX limit reached");
     ZUNO_LOG_WARNING << "Subscription limit for service reached!" << '\n';
     return subscription;
   }
-  if (m_tree.getSubscriptionCountPerWebsocket(connection) >= N_EVENT_SUB_MAX)
+  if (m_tree.getSubscriptionCountPerWebsocket(connection) >= N_EVENT_SUB_MAX ||
+      m_tree.getEventBytesPerWebsocket(connection) + subscription->getEventBytes() > N_EVENT_BYTES_SUB_MAX)
   {
     subscription->cancel(SUBSCRIPTION_UNAVAILABLE, "N_EVENT_SUB_MAX limit reached");
     ZUNO_LOG_WARNING << "Subscription limit for websocket connection reached!" << '\n';
@@ -147,7 +171,9 @@ Poco::UInt32 SubscriptionManager::removeSubscription(const Net::WebSocketProxy& 
       handleAutoUnSubscribe(*subscription, request);
     }
   }
-  return static_cast<Poco::UInt32>(removed.size());
+  const Poco::UInt32 count = static_cast<Poco::UInt32>(removed.size());
+  release(removed);
+  return count;
 }
 
 Poco::UInt32 SubscriptionManager::removeAllSubscriptions(const Net::WebSocketProxy& connection)
@@ -161,7 +187,29 @@ Poco::UInt32 SubscriptionManager::removeAllSubscriptions(const Net::WebSocketPro
   GroupedSubscriptionList::Group late;
   m_tree.remove(connection, late);
   unregister(late);
-  return static_cast<Poco::UInt32>(removed.size() + late.size());
+  const Poco::UInt32 count = static_cast<Poco::UInt32>(removed.size() + late.size());
+  removed.insert(removed.end(), late.begin(), late.end());
+  late.clear();
+  release(removed);
+  return count;
+}
+
+void SubscriptionManager::release(GroupedSubscriptionList::Group& removed)
+{
+  std::size_t weight = 0;
+  for (const SubscriptionObjectPtr& subscription : removed)
+  {
+    weight += SUBSCRIPTION_BASE_BYTES + subscription->getEventBytes();
+  }
+  removed.clear();
+  if (m_releasedSinceTrim.fetch_add(weight) + weight < TRIM_AFTER_BYTES)
+  {
+    return;
+  }
+  m_releasedSinceTrim = 0;
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
 }
 
 void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& removed)

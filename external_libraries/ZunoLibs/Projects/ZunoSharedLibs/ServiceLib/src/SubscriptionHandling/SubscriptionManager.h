@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -53,6 +55,10 @@ class ISubscriptionDataSource;
 /// is loaded or a subscription is added. The tree, the updater and each event guard
 /// themselves; event delegates run with no lock of the manager held (m_changeMutex aside).
 ///
+/// Memory: the heap is trimmed on the thread that removes subscriptions (normally the
+/// worker, when a connection closes) once the subscriptions released since the last trim weigh
+/// enough, never per subscription.
+///
 /// A subscription taken out (removeSubscription, autosubscribe taking an element back,
 /// removeAllSubscriptions) is ended (SubscriptionObject::end) before anything else, so that
 /// nothing is written for it after its removal has been acknowledged, whichever thread still
@@ -64,6 +70,16 @@ public:
   /// memory without end); a subscription beyond either is refused with 503.
   static const Poco::UInt32 N_EVENT_TOTAL_MAX;
   static const Poco::UInt32 N_EVENT_SUB_MAX;
+  /// The longest event URI of a subscription, in bytes of its text (SubscriptionRequest::
+  /// eventBytes): 8 KiB, as long as the request line of an HTTP request may be. A longer one is
+  /// refused with 400 "Bad subscription.".
+  static const std::size_t MAX_EVENT_BYTES;
+  /// The most bytes of event URIs that the subscriptions of one connection hold together: 1 MiB,
+  /// so 1024 subscriptions of events up to 1 KiB, or 128 of the longest. What a subscription
+  /// keeps grows with its event (its URI, query criteria and notifications), so this bounds a
+  /// connection's subscriptions to a few MB. One that would pass it is refused with 503 like
+  /// one past N_EVENT_SUB_MAX.
+  static const std::size_t N_EVENT_BYTES_SUB_MAX;
 
   /// Raised for a new subscription before it is stored; a listener refuses it by cancelling.
   Poco::BasicEvent<SubscriptionSubscribingEventPayload> subscribingEvent;
@@ -120,6 +136,8 @@ public:
 
   /// An expansion level of 0, or up to 3 on an element.
   static bool hasValidSubscriptionExpansionLevel(const Command::RequestBase& request);
+  /// An event of at most MAX_EVENT_BYTES.
+  static bool hasValidSubscriptionEventSize(const Command::WebSocketRequestObject& request);
   /// A URL the parser could classify.
   static bool hasValidSubscriptionCommand(const Command::RequestBase& request);
 
@@ -128,6 +146,10 @@ public:
 private:
   /// Unregisters removed subscriptions from the updater and raises removedEvent for each.
   void unregister(const GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_autoMutex);
+  /// Releases the removed subscriptions (the last share, unless another thread still holds
+  /// one) and, once those released since the last time weigh TRIM_AFTER_BYTES, gives the freed
+  /// heap back to the system: glibc keeps what a connection's subscriptions left otherwise.
+  void release(GroupedSubscriptionList::Group& removed);
   /// Subscribes the connection to one element URL on behalf of the collection subscription;
   /// false when it was refused (the client has the error reply then).
   bool autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri) QEV_EXCLUDES(m_autoMutex);
@@ -137,6 +159,8 @@ private:
 
   SubscriptionTree m_tree;
   SubscriptionUpdater m_updater;
+  /// The weight of the subscriptions released since the last trim of the heap.
+  std::atomic<std::size_t> m_releasedSinceTrim{0};
   qev::Mutex m_changeMutex;
   qev::Mutex m_autoMutex;
   /// The subscriptions from their storing in the tree to their unregistering: autosubscribe

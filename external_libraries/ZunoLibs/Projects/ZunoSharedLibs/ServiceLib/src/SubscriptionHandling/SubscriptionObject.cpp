@@ -162,8 +162,9 @@ SubscriptionObject::SubscriptionObject(const Net::WebSocketProxy& connection,
     m_lastUpdate(0)
 {
   poco_assert_msg(!request.getJsonObject().isNull(), "subscription request without its JSON object");
-  // The subscription's criteria are its own, not shared with the request it came from.
-  copyAndInitFromJsonObject(*request.getJsonObject());
+  // What was read is all a subscription needs, and its criteria are only read; the JSON object
+  // stays with the request it came from (which may still change its event).
+  forgetSource();
   if (!hasUpdateLimit())
   {
     ZUNO_LOG_DEBUG << "New subscription without updateLimit - using default value of " << getUpdateLimit() << "ms."

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,10 @@ public:
                       const Poco::Net::SocketAddress& peerAddress);
   ~SubscriptionRequest() override;
 
+  /// The bytes of the request's event URI as text: what its client's subscription is charged
+  /// for, and what the limit of an event is measured in.
+  static std::size_t eventBytes(const Command::WebSocketRequestObject& request);
+
   /// Stores the reason, replacing an earlier one; nothing else.
   virtual void cancel(SubscriptionError error, const std::string& message);
 
@@ -41,10 +46,13 @@ public:
   const Poco::Net::SocketAddress& getPeerAddress() const { return m_peerAddress; }
   SubscriptionError getCancelError() const { return m_cancelError; }
   const std::string& getCancelMessage() const { return m_cancelMessage; }
+  /// eventBytes of the request, taken at construction.
+  std::size_t getEventBytes() const { return m_eventBytes; }
 
 private:
   Poco::Net::SocketAddress m_localAddress;
   Poco::Net::SocketAddress m_peerAddress;
+  const std::size_t m_eventBytes;
   SubscriptionError m_cancelError = SUBSCRIPTION_ACCEPTED;
   std::string m_cancelMessage;
 };

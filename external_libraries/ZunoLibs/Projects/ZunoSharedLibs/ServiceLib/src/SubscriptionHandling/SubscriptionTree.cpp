@@ -39,7 +39,7 @@ bool SubscriptionTree::add(const Net::WebSocketProxy& websocket, const Command::
   }
   else
   {
-    addToWebsocketMap(websocket, node);
+    addToWebsocketMap(websocket, node, *subscription);
   }
   return true;
 }
@@ -65,7 +65,7 @@ bool SubscriptionTree::remove(const Net::WebSocketProxy& websocket, const Comman
     }
     else
     {
-      removeFromWebsocketMap(websocket, node, static_cast<Poco::UInt32>(removed.size() - before));
+      removeFromWebsocketMap(websocket, node, removed, before);
     }
   }
   return result;
@@ -131,6 +131,13 @@ Poco::UInt32 SubscriptionTree::getSubscriptionCountPerWebsocket(const Net::WebSo
   return found == m_websocketMap.end() ? 0 : found->second.count;
 }
 
+std::size_t SubscriptionTree::getEventBytesPerWebsocket(const Net::WebSocketProxy& websocket) const
+{
+  qev::MutexLock lock(m_mutex);
+  const auto found = m_websocketMap.find(websocket);
+  return found == m_websocketMap.end() ? 0 : found->second.eventBytes;
+}
+
 std::size_t SubscriptionTree::getNodeCount() const
 {
   qev::MutexLock lock(m_mutex);
@@ -143,7 +150,8 @@ void SubscriptionTree::clear()
   m_root->clear();
 }
 
-void SubscriptionTree::addToWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node)
+void SubscriptionTree::addToWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node,
+                                         const SubscriptionObject& subscription)
 {
   WebsocketSubscriptionMapEntry& entry = m_websocketMap[websocket];
   if (std::find(entry.nodes.begin(), entry.nodes.end(), node) == entry.nodes.end())
@@ -151,10 +159,11 @@ void SubscriptionTree::addToWebsocketMap(const Net::WebSocketProxy& websocket, S
     entry.nodes.push_back(node);
   }
   ++entry.count;
+  entry.eventBytes += subscription.getEventBytes();
 }
 
 void SubscriptionTree::removeFromWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node,
-                                              Poco::UInt32 removed)
+                                              const GroupedSubscriptionList::Group& removed, std::size_t first)
 {
   const auto found = m_websocketMap.find(websocket);
   if (found == m_websocketMap.end())
@@ -168,7 +177,14 @@ void SubscriptionTree::removeFromWebsocketMap(const Net::WebSocketProxy& websock
   {
     return;
   }
-  entry.count = removed >= entry.count ? 0 : entry.count - removed;
+  const Poco::UInt32 count = static_cast<Poco::UInt32>(removed.size() - first);
+  std::size_t bytes = 0;
+  for (std::size_t i = first; i < removed.size(); ++i)
+  {
+    bytes += removed[i]->getEventBytes();
+  }
+  entry.count = count >= entry.count ? 0 : entry.count - count;
+  entry.eventBytes = bytes >= entry.eventBytes ? 0 : entry.eventBytes - bytes;
   // The node stays listed while the connection still has subscriptions in it (to the same
   // path with another fragment), so that its closing still finds them.
   if (!node->hasSubscriptionsForWebsocket(websocket))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -26,11 +27,12 @@ class SubscriptionTree
 {
 public:
   /// Where one connection's subscriptions are: the nodes it has subscriptions in (each once,
-  /// in order of first use) and their number.
+  /// in order of first use), their number and the bytes of their events.
   struct WebsocketSubscriptionMapEntry
   {
     std::vector<SubscriptionTreeNode::Ptr> nodes;
     Poco::UInt32 count = 0;
+    std::size_t eventBytes = 0;
   };
 
   SubscriptionTree();
@@ -61,6 +63,8 @@ public:
 
   Poco::UInt32 getSubscriptionCount() const QEV_EXCLUDES(m_mutex);
   Poco::UInt32 getSubscriptionCountPerWebsocket(const Net::WebSocketProxy& websocket) const QEV_EXCLUDES(m_mutex);
+  /// The sum of SubscriptionRequest::getEventBytes over the connection's subscriptions.
+  std::size_t getEventBytesPerWebsocket(const Net::WebSocketProxy& websocket) const QEV_EXCLUDES(m_mutex);
   /// The nodes of the tree, the root included.
   std::size_t getNodeCount() const QEV_EXCLUDES(m_mutex);
 
@@ -68,9 +72,11 @@ public:
   void clear() QEV_EXCLUDES(m_mutex);
 
 private:
-  void addToWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node) QEV_REQUIRES(m_mutex);
+  void addToWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node,
+                         const SubscriptionObject& subscription) QEV_REQUIRES(m_mutex);
+  /// Takes the subscriptions of removed from first on off the connection's account.
   void removeFromWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node,
-                              Poco::UInt32 removed) QEV_REQUIRES(m_mutex);
+                              const GroupedSubscriptionList::Group& removed, std::size_t first) QEV_REQUIRES(m_mutex);
 
   /// Created with the tree and never replaced.
   SubscriptionTreeNode::Ptr m_root;

@@ -1,5 +1,7 @@
 #include "Command/UrlPath.h"
 
+#include <algorithm>
+
 #include <Poco/RegularExpression.h>
 #include <Poco/String.h>
 #include <Poco/UUID.h>
@@ -71,11 +73,9 @@ UrlPath::~UrlPath() = default;
 
 void UrlPath::parse()
 {
-  // The query is kept whatever becomes of the path.
-  for (auto& parameter : m_uri.getQueryParameters())
-  {
-    m_queryParameters.emplace(std::move(parameter.first), std::move(parameter.second));
-  }
+  // A query that does not decode is refused here, as it always was; its parameters are read
+  // from the URI again when asked for.
+  m_uri.getQueryParameters();
 
   const std::string& path = m_uri.getPath();
   if (path == URI_ROOT)
@@ -220,17 +220,21 @@ Poco::URI::QueryParameters UrlPath::getQueryParameters() const
 std::vector<std::string> UrlPath::getQueryParameters(const std::string& name) const
 {
   std::vector<std::string> values;
-  const auto range = m_queryParameters.equal_range(name);
-  for (auto it = range.first; it != range.second; ++it)
+  for (auto& parameter : m_uri.getQueryParameters())
   {
-    values.push_back(it->second);
+    if (parameter.first == name)
+    {
+      values.push_back(std::move(parameter.second));
+    }
   }
   return values;
 }
 
 bool UrlPath::hasQueryParameter(const std::string& name) const
 {
-  return m_queryParameters.find(name) != m_queryParameters.end();
+  const Poco::URI::QueryParameters parameters = m_uri.getQueryParameters();
+  return std::any_of(parameters.begin(), parameters.end(),
+                     [&name](const std::pair<std::string, std::string>& parameter) { return parameter.first == name; });
 }
 
 bool UrlPath::isServiceEqual(const std::string& service) const

@@ -11,7 +11,8 @@ namespace Zuno {
 namespace Command {
 
 /// A URL of the web interface split into service, resource and element, classified by its
-/// kind, with its query parameters. A value type, used on one thread at a time.
+/// kind, with its query parameters (read from the URI when asked for: the URI is the one copy of
+/// the query). A value type, used on one thread at a time.
 class UrlPath
 {
 public:
@@ -93,7 +94,6 @@ private:
   std::string m_resource;
   std::string m_element;
   Characteristic m_characteristic = INVALID;
-  std::multimap<std::string, std::string> m_queryParameters;
 };
 
 }  // namespace Command

@@ -104,7 +104,6 @@ WebSocketRequestObject::WebSocketRequestObject(const std::string& type, const st
   : m_valid(!type.empty() && !event.empty() && !isRefusedTiming(interval) && !isRefusedTiming(updateLimit)),
     m_jsonObject(new Poco::JSON::Object()),
     m_type(type),
-    m_event(event),
     m_interval(interval),
     m_updateLimit(updateLimit)
 {
@@ -128,7 +127,7 @@ WebSocketRequestObject::WebSocketRequestObject(const std::string& type, const st
     m_autoSubscribe = true;
     m_jsonObject->set(FIELD_AUTOSUBSCRIBE, true);
   }
-  initializeFromUri(m_event);
+  initializeFromUri(Poco::URI(event));
 }
 
 WebSocketRequestObject::~WebSocketRequestObject() = default;
@@ -149,8 +148,7 @@ void WebSocketRequestObject::initFromJsonObject(const Poco::SharedPtr<Poco::JSON
   try
   {
     m_type = type.convert<std::string>();
-    m_event = Poco::URI(event.convert<std::string>());
-    initializeFromUri(m_event);
+    initializeFromUri(Poco::URI(event.convert<std::string>()));
     bool bad = !readTiming(interval, m_interval);
     bad = !readTiming(updateLimit, m_updateLimit) || bad;
     if (!authorization.isEmpty())
@@ -199,9 +197,8 @@ void WebSocketRequestObject::setEvent(const Poco::URI& event)
   {
     throw Poco::NullPointerException();
   }
-  m_event = event;
   m_jsonObject->set(FIELD_EVENT, event.toString());
-  initializeFromUri(m_event);
+  initializeFromUri(event);
 }
 
 bool WebSocketRequestObject::hasInterval() const

@@ -87,17 +87,28 @@ public:
 
   bool isValid() const { return m_valid; }
   const std::string& getType() const { return m_type; }
-  const Poco::URI& getEvent() const { return m_event; }
+  /// The event's URI: the one the request base holds (getUri), not a copy of its own.
+  const Poco::URI& getEvent() const { return getUri(); }
   const std::string& getAuthorization() const { return m_authorization; }
   bool isAutoSubscribe() const { return m_autoSubscribe; }
-  /// The request's JSON object (shared); null for an empty request.
+  /// The request's JSON object (shared); null for an empty request or after forgetSource.
   const Poco::SharedPtr<Poco::JSON::Object>& getJsonObject() const { return m_jsonObject; }
+  /// Lets go of what only reading the request and deciding on its access need: the JSON object
+  /// and the "Authorization" text; everything else read stays. For a copy kept long (a
+  /// subscription), which so neither shares the object with the request it was copied from nor
+  /// holds a second copy of its event, nor a credential of any length. setEvent throws
+  /// afterwards.
+  void forgetSource()
+  {
+    m_jsonObject.reset();
+    m_authorization.clear();
+    m_authorization.shrink_to_fit();
+  }
 
 private:
   bool m_valid = false;
   Poco::SharedPtr<Poco::JSON::Object> m_jsonObject;
   std::string m_type;
-  Poco::URI m_event;
   Poco::Optional<Poco::Int64> m_interval;
   Poco::Optional<Poco::Int64> m_updateLimit;
   std::string m_authorization;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <Poco/SharedPtr.h>
@@ -20,11 +22,16 @@ namespace Command {
 class FilterParameter : public RenderCriterion
 {
 public:
-  using FieldMap = std::map<std::string, Poco::SharedPtr<Paging>>;
+  /// By name; the names are those of the fields (or the reserved ones), not copies of them.
+  using FieldMap = std::map<std::string_view, Poco::SharedPtr<Paging>, std::less<>>;
 
   /// Invalid when the text does not parse; the fields read before the failure stay listed.
   explicit FilterParameter(const std::string& text);
   ~FilterParameter() override;
+
+  /// The map names the fields of the object it belongs to.
+  FilterParameter(const FilterParameter&) = delete;
+  FilterParameter& operator=(const FilterParameter&) = delete;
 
   const std::vector<FilterField>& getFields() const { return m_fields; }
   /// Every name an object may keep, with the paging to apply to it (empty: none).
@@ -48,6 +55,7 @@ public:
   static bool getPagingParts(const std::string& pagingPart, std::string& offset, std::string& limit);
 
 private:
+  /// Not changed after construction: the map's names point into it.
   std::vector<FilterField> m_fields;
   FieldMap m_fieldMap;
 };
