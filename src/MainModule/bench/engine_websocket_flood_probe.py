@@ -69,7 +69,7 @@ class Subscriber(threading.Thread):
 def flood_for(connections, seconds):
     """The flooders, in a process of their own so that their threads cost the subscriber's
     timing nothing; prints what they sent."""
-    messages = [flood.client_frame(flood.padded_request("subscribe", flood.CHANNELTYPES, MESSAGE_BYTES))]
+    messages = [flood.client_frame(flood.request_payload("subscribe", flood.CHANNELTYPES, MESSAGE_BYTES))]
     flooders = [flood.Flooder(flood.Connection(), messages) for _ in range(connections)]
     for flooder in flooders:
         flooder.start()

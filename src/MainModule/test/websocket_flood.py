@@ -1,12 +1,14 @@
-"""Raw WebSocket clients of the engine's service "Veldran" on [::1]:29700, for the flood test
-(web_interface_limits_end_to_end_test.py) and the flood probe (bench/engine_websocket_flood_bench.sh):
+"""Raw WebSocket clients of the engine's service "Veldran" on [::1]:29700, for the hostile-client
+tests (web_interface_limits_end_to_end_test.py) and the probe (bench/engine_websocket_flood_bench.sh):
 a connection that speaks the upgrade and the frames by hand, a flooder that sends its messages
-back to back and reads nothing, and the acknowledgement of a well-behaved subscriber, timed.
+back to back and reads nothing, the wire bytes of peers that leave a message unfinished (closing
+or falling silent in its middle), and the acknowledgement of a well-behaved subscriber, timed.
 """
 
 import json
 import os
 import socket
+import struct
 import sys
 import threading
 import time
@@ -17,6 +19,8 @@ from zuno_test_server import CLOSE, PING, PONG, TEXT, RawClient  # noqa: E402
 
 PORT = 29700
 CHANNELTYPES = "/api/v1/Veldran/channeltypes"
+# The engine's longest received message, all its fragments together.
+MESSAGE_LIMIT = 4 * 1024 * 1024
 
 
 def client_frame(payload):
@@ -24,10 +28,61 @@ def client_frame(payload):
     return RawClient.frame(TEXT, payload)
 
 
-def padded_request(kind, event, size):
-    """A valid request of the kind for the event, padded with a string member to size bytes."""
-    text = json.dumps({"type": kind, "event": event, "pad": ""}, separators=(",", ":"))
+def request_payload(kind, event, size=None, **members):
+    """A valid request of the kind for the event with the members; padded with a string member to
+    size bytes when size is given."""
+    fields = dict(type=kind, event=event, **members)
+    if size is None:
+        return json.dumps(fields).encode()
+    fields["pad"] = ""
+    text = json.dumps(fields, separators=(",", ":"))
     return (text[:-2] + "x" * (size - len(text)) + text[-2:]).encode()
+
+
+def fragment_then_close():
+    """One write of a peer that closes in the middle of a message: a non-final text fragment of
+    MESSAGE_LIMIT - 16 payload bytes, then a CLOSE frame."""
+    return (RawClient.frame(TEXT, b"x" * (MESSAGE_LIMIT - 16), final=False)
+            + RawClient.frame(CLOSE, struct.pack("!H", 1000)))
+
+
+def unfinished_frame(sent):
+    """The first sent bytes (header included) of a final text frame of MESSAGE_LIMIT payload bytes:
+    a peer that falls silent in the middle of its message."""
+    return RawClient.frame(TEXT, b"x" * MESSAGE_LIMIT)[:sent]
+
+
+def unread_bytes(connections):
+    """The bytes the connections wrote that the engine has not read yet: those in their send
+    queues and in the engine's receive queues, from the kernel's TCP table of this network
+    namespace."""
+    ports, unread = {connection.port for connection in connections}, 0
+    with open("/proc/net/tcp6") as table:
+        next(table)
+        for row in table:
+            fields = row.split()
+            local, remote = (int(address.rpartition(":")[2], 16) for address in fields[1:3])
+            sending, receiving = (int(queue, 16) for queue in fields[4].split(":"))
+            if local in ports and remote == PORT:
+                unread += sending
+            elif local == PORT and remote in ports:
+                unread += receiving
+    return unread
+
+
+def wait_while_read(connections, sent, deadline, still=1.0):
+    """Waits until the engine has read all the sent bytes the connections wrote, or has read none
+    of them for still seconds (it holds them back), at most deadline seconds; the bytes it has
+    read."""
+    end = time.monotonic() + deadline
+    read, since = -1, time.monotonic()
+    while True:
+        now = sent - unread_bytes(connections)
+        if now != read:
+            read, since = now, time.monotonic()
+        if read >= sent or time.monotonic() - since >= still or time.monotonic() >= end:
+            return read
+        time.sleep(0.05)
 
 
 class Connection(RawClient):
@@ -47,10 +102,13 @@ class Connection(RawClient):
             self.send(PONG, payload)
 
     def reply(self):
-        """The next text message as a JSON object; None when the connection ends."""
+        """The next text message as a JSON object; None when the connection ends (socket.timeout
+        when nothing came within the socket's time-out)."""
         while True:
             try:
                 opcode, payload = self.receive()
+            except socket.timeout:
+                raise
             except OSError:
                 return None
             if opcode == CLOSE:
@@ -58,11 +116,11 @@ class Connection(RawClient):
             if opcode == TEXT:
                 return json.loads(payload)
 
-    def acknowledgement(self, kind, event):
-        """Sends the request and reads until its acknowledgement (data messages in between are
-        read on the way); the seconds that took."""
+    def acknowledgement(self, kind, event, size=None, **members):
+        """Sends the request (see request_payload) and reads until its acknowledgement (data
+        messages in between are read on the way); the seconds that took."""
         start = time.monotonic()
-        self.send(TEXT, json.dumps({"type": kind, "event": event}).encode())
+        self.send(TEXT, request_payload(kind, event, size, **members))
         while True:
             answer = self.reply()
             if answer is None:
@@ -71,6 +129,64 @@ class Connection(RawClient):
                 if answer.get("status") != "ok":
                     raise AssertionError(answer)
                 return time.monotonic() - start
+
+    def acknowledged_within(self, deadline, kind, event, size=None, **members):
+        """The seconds the acknowledgement took; None when it did not come within deadline
+        seconds (its sending included)."""
+        self.socket.settimeout(deadline)
+        try:
+            return self.acknowledgement(kind, event, size, **members)
+        except socket.timeout:
+            return None
+
+    def sent_within(self, deadline, data):
+        """Writes the bytes: whether the engine took them all within deadline seconds."""
+        self.socket.settimeout(deadline)
+        try:
+            self.socket.sendall(data)
+            return True
+        except socket.timeout:
+            return False
+
+    def ended_within(self, deadline):
+        """Reads and drops what comes until the engine ends the connection (end of stream or
+        reset): whether it did within deadline seconds."""
+        self.socket.settimeout(deadline)
+        try:
+            while self.socket.recv(65536):
+                pass
+            return True
+        except socket.timeout:
+            return False
+        except OSError:
+            return True
+
+
+class Drain(threading.Thread):
+    """Reads and drops what the engine sends on the connection, and sends nothing (not even a
+    PONG), until the connection ends or the drain is stopped; counts the bytes."""
+
+    def __init__(self, connection):
+        super().__init__(daemon=True)
+        self.connection, self.bytes = connection, 0
+        self.stopped = threading.Event()
+
+    def run(self):
+        self.connection.socket.settimeout(0.2)
+        while not self.stopped.is_set():
+            try:
+                data = self.connection.socket.recv(65536)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            if not data:
+                return
+            self.bytes += len(data)
+
+    def stop(self):
+        self.stopped.set()
+        self.join()
 
 
 class Flooder(threading.Thread):
