@@ -419,43 +419,22 @@ class WebInterfaceLimitsTest(unittest.TestCase):
         frame in one write: what they held ends with their connections, so that another client's
         subscribe of a mebibyte and a new connection's subscribe are acknowledged afterwards."""
         client = flood.Connection()
-        data = flood.fragment_then_close()
-        peers, ended = [], []
-
-        def close_in_the_middle(peer, deadline):
-            """The peer's write, and then its end waited for: whether the engine ended it."""
-            if peer.sent_within(deadline, data) and peer.ended_within(deadline):
-                ended.append(peer)
-                return True
-            return False
+        peers = flood.ClosingPeers(PEERS, at_once)
+        newcomer = None
         try:
-            if at_once:
-                peers = [flood.Connection() for _ in range(PEERS)]
-                writers = [threading.Thread(target=close_in_the_middle, args=(peer, DEADLINE), daemon=True)
-                           for peer in peers]
-                for writer in writers:
-                    writer.start()
-                for writer in writers:
-                    writer.join(DEADLINE)
-            else:
-                for _ in range(PEERS):
-                    peers.append(flood.Connection())
-                    # The next peer comes once the engine has ended this one (briefly waited for).
-                    if not close_in_the_middle(peers[-1], 5.0):
-                        break
-            taken = "the engine ended %d of %d peers %s" % (len(ended), PEERS, "at once" if at_once else "in turn")
+            peers.run(DEADLINE)
             self.assertIsNotNone(client.acknowledged_within(DEADLINE, "subscribe", flood.CHANNELTYPES, MEBIBYTE),
                                  "a subscribe of a mebibyte after the closing peers (%s); %s"
-                                 % (taken, self.websocket_errors()))
+                                 % (peers, self.websocket_errors()))
             newcomer = flood.Connection()
-            peers.append(newcomer)
             self.assertIsNotNone(newcomer.acknowledged_within(DEADLINE, "subscribe", flood.CHANNELTYPES),
                                  "a new connection's subscribe after the closing peers (%s); %s"
-                                 % (taken, self.websocket_errors()))
+                                 % (peers, self.websocket_errors()))
         finally:
-            for peer in peers:
-                peer.close()
+            peers.close()
             client.close()
+            if newcomer:
+                newcomer.close()
 
     def test_subscribes_are_acknowledged_after_peers_one_after_another_close_in_the_middle_of_a_message(self):
         self.subscribes_after_peers_close_in_the_middle_of_a_message(at_once=False)
@@ -464,41 +443,20 @@ class WebInterfaceLimitsTest(unittest.TestCase):
         self.subscribes_after_peers_close_in_the_middle_of_a_message(at_once=True)
 
     def test_a_large_subscribe_is_acknowledged_after_peers_fall_silent_in_the_middle_of_a_message(self):
-        """PEERS peers each send SILENT_BYTES of one frame of the longest message and then nothing:
-        first one that reads a periodic subscription meanwhile, read whole before the others
-        come (the largest unfinished message once the engine holds the others back). Their
-        messages are not waited for past the read time-out, whether or not the engine held
+        """PEERS peers each send SILENT_BYTES of one frame of the longest message and then nothing,
+        the first of them reading a periodic subscription (see websocket_flood.SilentPeers):
+        their messages are not waited for past the read time-out, whether or not the engine held
         their reading back, and another client's subscribe of a mebibyte is acknowledged."""
         client = flood.Connection()
-        reader = flood.Connection()
-        drain = flood.Drain(reader)
-        peers = [reader] + [flood.Connection() for _ in range(PEERS - 1)]
-        senders = [flood.Flooder(peer, [flood.unfinished_frame(SILENT_BYTES)], 1) for peer in peers]
+        peers = flood.SilentPeers(PEERS, SILENT_BYTES)
         try:
-            reader.acknowledgement("subscribe", flood.CHANNELTYPES, interval=100)
-            drain.start()
-            senders[0].start()
-            senders[0].join(DEADLINE)
-            flood.wait_while_read(peers[:1], SILENT_BYTES, DEADLINE)
-            for sender in senders[1:]:
-                sender.start()
-            for sender in senders[1:]:
-                sender.join(DEADLINE)
-            # The subscribe comes once the engine holds what it holds of the silent peers.
-            sent = sum(sender.bytes for sender in senders)
-            read = flood.wait_while_read(peers, sent, DEADLINE)
+            peers.run(DEADLINE)
             seconds = client.acknowledged_within(SILENT_DEADLINE, "subscribe", flood.CHANNELTYPES, MEBIBYTE)
-            self.assertIsNotNone(seconds, "a subscribe of a mebibyte after the silent peers' last byte (the engine "
-                                 "had read %d of the %d bytes they sent; the reader got %d bytes); %s"
-                                 % (read, sent, drain.bytes, self.websocket_errors()))
+            self.assertIsNotNone(seconds, "a subscribe of a mebibyte after the silent peers' last byte (%s); %s"
+                                 % (peers, self.websocket_errors()))
         finally:
-            for thread in senders + [drain]:
-                if thread.ident:
-                    thread.stop()
-            for peer in peers:
-                peer.close()
+            peers.close()
             client.close()
-
 
 if __name__ == "__main__":
     enter_own_network_namespace()
