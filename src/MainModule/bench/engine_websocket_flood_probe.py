@@ -25,7 +25,9 @@ subscriptions: RSS of the engine with 1024 subscriptions on each of 1, 10 and 50
     bytes; it stops adding connections once the RSS passes SUBSCRIPTION_RSS_CAP_MB (6000) or
     after SUBSCRIPTION_SECONDS (240).
 cycles: RSS after each of 3 cycles of CYCLE_CONNECTIONS (3) connections opening, each making
-    the same 1024 subscriptions as in the cycle before, and closing.
+    the same 1024 subscriptions as in the cycle before, and closing: once the RSS is steady, and
+    again after the engine has trimmed its heap for a large release of input (16 MiB of
+    requests), which shows what the closed subscriptions left behind.
 """
 
 import os
@@ -286,6 +288,20 @@ def probe_subscriptions(pid):
             connection.close()
 
 
+def trimmed_resident_bytes(pid):
+    """The resident size after the engine has trimmed its heap as it does after a large release
+    of input: four requests of 4 MiB - 100 bytes on a connection of its own, each acknowledged,
+    and the connection closed."""
+    connection = flood.Connection()
+    try:
+        for kind in ("subscribe", "unsubscribe") * 2:
+            connection.acknowledgement(kind, flood.CHANNELTYPES, MESSAGE_BYTES)
+    finally:
+        connection.close()
+    flood.wait_until_engine_closed_all(DEADLINE)
+    return settled_resident_bytes(pid)
+
+
 def probe_cycles(pid):
     size = int(os.environ.get("SUBSCRIPTION_EVENT_BYTES", "8192"))
     count = int(os.environ.get("CYCLE_CONNECTIONS", "3"))
@@ -305,10 +321,13 @@ def probe_cycles(pid):
             for connection in connections:
                 connection.close()
         flood.wait_until_engine_closed_all(DEADLINE)
-        resident = settled_resident_bytes(pid)
-        first = first or resident
-        print("  cycle %d: RSS %.1f MB with its subscriptions, %.1f MB once closed (%+.0f %% of the first cycle's; "
-              "target within 10 %%)" % (cycle, loaded / MB, resident / MB, 100.0 * (resident - first) / first))
+        closed = settled_resident_bytes(pid)
+        trimmed = trimmed_resident_bytes(pid)
+        first = first or (closed, trimmed)
+        print("  cycle %d: RSS %.1f MB with its subscriptions; once closed %.1f MB (%+.0f %% of the first cycle's), "
+              "after a trim for a release of input %.1f MB (%+.0f %%) (target within 10 %%)"
+              % (cycle, loaded / MB, closed / MB, 100.0 * (closed - first[0]) / first[0], trimmed / MB,
+                 100.0 * (trimmed - first[1]) / first[1]))
 
 
 def main():
