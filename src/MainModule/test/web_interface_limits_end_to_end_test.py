@@ -34,6 +34,13 @@ OTHER_ADDRESS = "fd00::1"
 PORT = 29700
 SERVICE = "/api/v1/Veldran/"
 DEADLINE = 30.0  # seconds for an engine event to show
+MEBIBYTE = 1024 * 1024
+# Hostile peers that leave a message of nearly the longest size unfinished, together more than
+# the engine holds of received messages.
+PEERS = 20
+SILENT_BYTES = int(3.9 * MEBIBYTE)
+# The engine's read time-out (10 s) for an unfinished message, and then some.
+SILENT_DEADLINE = 40.0
 QEV = QEV_SIM = SUBSCRIBER = None
 
 
@@ -370,7 +377,7 @@ class WebInterfaceLimitsTest(unittest.TestCase):
         is acknowledged; once they read, every request they sent has its acknowledgement."""
         count, size = 8, 1024 * 1024 - 100
         kinds = ("subscribe", "unsubscribe")
-        messages = [flood.client_frame(flood.padded_request(kind, flood.CHANNELTYPES, size)) for kind in kinds]
+        messages = [flood.client_frame(flood.request_payload(kind, flood.CHANNELTYPES, size)) for kind in kinds]
         flooders = [flood.Flooder(flood.Connection(), messages, count) for _ in range(16)]
         subscriber = flood.Connection()
         try:
@@ -431,6 +438,49 @@ class WebInterfaceLimitsTest(unittest.TestCase):
         finally:
             connection.close()
 
+    def subscribes_after_peers_close_in_the_middle_of_a_message(self, at_once):
+        """PEERS peers each write a non-final fragment of nearly the longest message and a CLOSE
+        frame in one write: what they held ends with their connections, so that another client's
+        subscribe of a mebibyte and a new connection's subscribe are acknowledged afterwards."""
+        client = flood.Connection()
+        peers = flood.ClosingPeers(PEERS, at_once)
+        newcomer = None
+        try:
+            peers.run(DEADLINE)
+            self.assertIsNotNone(client.acknowledged_within(DEADLINE, "subscribe", flood.CHANNELTYPES, MEBIBYTE),
+                                 "a subscribe of a mebibyte after the closing peers (%s); %s"
+                                 % (peers, self.websocket_errors()))
+            newcomer = flood.Connection()
+            self.assertIsNotNone(newcomer.acknowledged_within(DEADLINE, "subscribe", flood.CHANNELTYPES),
+                                 "a new connection's subscribe after the closing peers (%s); %s"
+                                 % (peers, self.websocket_errors()))
+        finally:
+            peers.close()
+            client.close()
+            if newcomer:
+                newcomer.close()
+
+    def test_subscribes_are_acknowledged_after_peers_one_after_another_close_in_the_middle_of_a_message(self):
+        self.subscribes_after_peers_close_in_the_middle_of_a_message(at_once=False)
+
+    def test_subscribes_are_acknowledged_after_peers_at_once_close_in_the_middle_of_a_message(self):
+        self.subscribes_after_peers_close_in_the_middle_of_a_message(at_once=True)
+
+    def test_a_large_subscribe_is_acknowledged_after_peers_fall_silent_in_the_middle_of_a_message(self):
+        """PEERS peers each send SILENT_BYTES of one frame of the longest message and then nothing,
+        the first of them reading a periodic subscription (see websocket_flood.SilentPeers):
+        their messages are not waited for past the read time-out, whether or not the engine held
+        their reading back, and another client's subscribe of a mebibyte is acknowledged."""
+        client = flood.Connection()
+        peers = flood.SilentPeers(PEERS, SILENT_BYTES)
+        try:
+            peers.run(DEADLINE)
+            seconds = client.acknowledged_within(SILENT_DEADLINE, "subscribe", flood.CHANNELTYPES, MEBIBYTE)
+            self.assertIsNotNone(seconds, "a subscribe of a mebibyte after the silent peers' last byte (%s); %s"
+                                 % (peers, self.websocket_errors()))
+        finally:
+            peers.close()
+            client.close()
 
 if __name__ == "__main__":
     enter_own_network_namespace()

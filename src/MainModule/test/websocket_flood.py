@@ -1,12 +1,15 @@
-"""Raw WebSocket clients of the engine's service "Veldran" on [::1]:29700, for the flood test
-(web_interface_limits_end_to_end_test.py) and the flood probe (bench/engine_websocket_flood_bench.sh):
+"""Raw WebSocket clients of the engine's service "Veldran" on [::1]:29700, for the hostile-client
+tests (web_interface_limits_end_to_end_test.py) and the probe (bench/engine_websocket_flood_bench.sh):
 a connection that speaks the upgrade and the frames by hand, a flooder that sends its messages
-back to back and reads nothing, and the acknowledgement of a well-behaved subscriber, timed.
+back to back and reads nothing, the wire bytes of peers that leave a message unfinished (closing
+or falling silent in its middle), and the acknowledgement of a well-behaved subscriber, timed.
 """
 
 import json
 import os
+import re
 import socket
+import struct
 import sys
 import threading
 import time
@@ -17,6 +20,10 @@ from zuno_test_server import CLOSE, PING, PONG, TEXT, RawClient  # noqa: E402
 
 PORT = 29700
 CHANNELTYPES = "/api/v1/Veldran/channeltypes"
+# The engine's longest received message, all its fragments together.
+MESSAGE_LIMIT = 4 * 1024 * 1024
+# What the engine logs, at debug level, each time a connection has ended.
+BUDGET_LINE = re.compile(r"Websocket inbound budget holds (\d+) bytes after (.*) ended")
 
 
 def client_frame(payload):
@@ -24,10 +31,101 @@ def client_frame(payload):
     return RawClient.frame(TEXT, payload)
 
 
-def padded_request(kind, event, size):
-    """A valid request of the kind for the event, padded with a string member to size bytes."""
-    text = json.dumps({"type": kind, "event": event, "pad": ""}, separators=(",", ":"))
+def request_payload(kind, event, size=None, **members):
+    """A valid request of the kind for the event with the members; padded with a string member to
+    size bytes when size is given."""
+    fields = dict(type=kind, event=event, **members)
+    if size is None:
+        return json.dumps(fields).encode()
+    fields["pad"] = ""
+    text = json.dumps(fields, separators=(",", ":"))
     return (text[:-2] + "x" * (size - len(text)) + text[-2:]).encode()
+
+
+def fragment_then_close():
+    """One write of a peer that closes in the middle of a message: a non-final text fragment of
+    MESSAGE_LIMIT - 16 payload bytes, then a CLOSE frame."""
+    return (RawClient.frame(TEXT, b"x" * (MESSAGE_LIMIT - 16), final=False)
+            + RawClient.frame(CLOSE, struct.pack("!H", 1000)))
+
+
+def unfinished_frame(sent):
+    """The first sent bytes (header included) of a final text frame of MESSAGE_LIMIT payload bytes:
+    a peer that falls silent in the middle of its message."""
+    return RawClient.frame(TEXT, b"x" * MESSAGE_LIMIT)[:sent]
+
+
+def long_event(size, mark):
+    """A channel-type event of exactly size bytes whose field list starts with the mark and goes on
+    with names of its own: events of different marks differ."""
+    event, index = "%s?$fields=%s" % (CHANNELTYPES, mark), 0
+    while len(event) < size:
+        event += ",f%d" % index
+        index += 1
+    event = event[:size]
+    return event[:-1] + "z" if event.endswith(",") else event
+
+
+def tcp_connections():
+    """The TCP connections of this network namespace from the kernel's table, as (local port,
+    remote port, state, bytes in the send queue, bytes in the receive queue)."""
+    with open("/proc/net/tcp6") as table:
+        next(table)
+        for row in table:
+            fields = row.split()
+            local, remote = (int(address.rpartition(":")[2], 16) for address in fields[1:3])
+            sending, receiving = (int(queue, 16) for queue in fields[4].split(":"))
+            yield local, remote, int(fields[3], 16), sending, receiving
+
+
+def unread_bytes(connections):
+    """The bytes the connections wrote that the engine has not read yet: those in their send
+    queues and in the engine's receive queues."""
+    ports, unread = {connection.port for connection in connections}, 0
+    for local, remote, _, sending, receiving in tcp_connections():
+        if local in ports and remote == PORT:
+            unread += sending
+        elif local == PORT and remote in ports:
+            unread += receiving
+    return unread
+
+
+def wait_until_engine_closed_all(deadline):
+    """Waits, at most deadline seconds, until the engine holds no connection open (its side of
+    each is closed or gone); whether it came to that."""
+    established, close_wait = 0x01, 0x08
+    end = time.monotonic() + deadline
+    while any(local == PORT and state in (established, close_wait) for local, _, state, _, _ in tcp_connections()):
+        if time.monotonic() >= end:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def wait_while_read(connections, sent, deadline, still=1.0):
+    """Waits until the engine has read all the sent bytes the connections wrote, or has read none
+    of them for still seconds (it holds them back), at most deadline seconds; the bytes it has
+    read."""
+    end = time.monotonic() + deadline
+    read, since = -1, time.monotonic()
+    while True:
+        now = sent - unread_bytes(connections)
+        if now != read:
+            read, since = now, time.monotonic()
+        if read >= sent or time.monotonic() - since >= still or time.monotonic() >= end:
+            return read
+        time.sleep(0.05)
+
+
+def budget_count(lines):
+    """The last count of the inbound budget the engine logged when a connection ended, as
+    (bytes, peer address); None when it logged none."""
+    found = None
+    for line in lines:
+        match = BUDGET_LINE.search(line)
+        if match:
+            found = (int(match.group(1)), match.group(2))
+    return found
 
 
 class Connection(RawClient):
@@ -47,10 +145,13 @@ class Connection(RawClient):
             self.send(PONG, payload)
 
     def reply(self):
-        """The next text message as a JSON object; None when the connection ends."""
+        """The next text message as a JSON object; None when the connection ends (socket.timeout
+        when nothing came within the socket's time-out)."""
         while True:
             try:
                 opcode, payload = self.receive()
+            except socket.timeout:
+                raise
             except OSError:
                 return None
             if opcode == CLOSE:
@@ -58,11 +159,11 @@ class Connection(RawClient):
             if opcode == TEXT:
                 return json.loads(payload)
 
-    def acknowledgement(self, kind, event):
-        """Sends the request and reads until its acknowledgement (data messages in between are
-        read on the way); the seconds that took."""
+    def acknowledgement(self, kind, event, size=None, **members):
+        """Sends the request (see request_payload) and reads until its acknowledgement (data
+        messages in between are read on the way); the seconds that took."""
         start = time.monotonic()
-        self.send(TEXT, json.dumps({"type": kind, "event": event}).encode())
+        self.send(TEXT, request_payload(kind, event, size, **members))
         while True:
             answer = self.reply()
             if answer is None:
@@ -71,6 +172,64 @@ class Connection(RawClient):
                 if answer.get("status") != "ok":
                     raise AssertionError(answer)
                 return time.monotonic() - start
+
+    def acknowledged_within(self, deadline, kind, event, size=None, **members):
+        """The seconds the acknowledgement took; None when it did not come within deadline
+        seconds (its sending included)."""
+        self.socket.settimeout(deadline)
+        try:
+            return self.acknowledgement(kind, event, size, **members)
+        except socket.timeout:
+            return None
+
+    def sent_within(self, deadline, data):
+        """Writes the bytes: whether the engine took them all within deadline seconds."""
+        self.socket.settimeout(deadline)
+        try:
+            self.socket.sendall(data)
+            return True
+        except socket.timeout:
+            return False
+
+    def ended_within(self, deadline):
+        """Reads and drops what comes until the engine ends the connection (end of stream or
+        reset): whether it did within deadline seconds."""
+        self.socket.settimeout(deadline)
+        try:
+            while self.socket.recv(65536):
+                pass
+            return True
+        except socket.timeout:
+            return False
+        except OSError:
+            return True
+
+
+class Drain(threading.Thread):
+    """Reads and drops what the engine sends on the connection, and sends nothing (not even a
+    PONG), until the connection ends or the drain is stopped; counts the bytes."""
+
+    def __init__(self, connection):
+        super().__init__(daemon=True)
+        self.connection, self.bytes = connection, 0
+        self.stopped = threading.Event()
+
+    def run(self):
+        self.connection.socket.settimeout(0.2)
+        while not self.stopped.is_set():
+            try:
+                data = self.connection.socket.recv(65536)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            if not data:
+                return
+            self.bytes += len(data)
+
+    def stop(self):
+        self.stopped.set()
+        self.join()
 
 
 class Flooder(threading.Thread):
@@ -105,3 +264,94 @@ class Flooder(threading.Thread):
     def stop(self):
         self.stopped.set()
         self.join()
+
+
+class ClosingPeers:
+    """Peers that each write a non-final text fragment of nearly the longest message and a CLOSE
+    frame in one write (fragment_then_close), then wait for the engine to end them: at once, or
+    in turn, each after the engine ended the one before (waited for at most turn seconds; a peer
+    the engine does not end stops the run)."""
+
+    def __init__(self, count, at_once):
+        self.count, self.at_once = count, at_once
+        self.peers, self.ended = [], []
+        # When the last write of a fragment and its CLOSE was taken whole (monotonic time).
+        self.last_close = None
+
+    def run(self, deadline, turn=5.0):
+        data = fragment_then_close()
+
+        def close_in_the_middle(peer, wait):
+            if not peer.sent_within(wait, data):
+                return False
+            self.last_close = time.monotonic()
+            if not peer.ended_within(wait):
+                return False
+            self.ended.append(peer)
+            return True
+        if self.at_once:
+            self.peers = [Connection() for _ in range(self.count)]
+            writers = [threading.Thread(target=close_in_the_middle, args=(peer, deadline), daemon=True)
+                       for peer in self.peers]
+            for writer in writers:
+                writer.start()
+            for writer in writers:
+                writer.join(deadline)
+        else:
+            for _ in range(self.count):
+                self.peers.append(Connection())
+                if not close_in_the_middle(self.peers[-1], turn):
+                    break
+
+    def __str__(self):
+        return "the engine ended %d of %d peers %s" % (len(self.ended), self.count,
+                                                     "at once" if self.at_once else "in turn")
+
+    def close(self):
+        for peer in self.peers:
+            peer.close()
+
+
+class SilentPeers:
+    """Peers that each send the first sent bytes of one frame of the longest message
+    (unfinished_frame) and then nothing. The first reads a periodic subscription meanwhile and
+    sends its bytes before the others, waited for until the engine has read them (so that its
+    message is the largest unfinished one once the engine holds the others back); the others
+    send theirs together."""
+
+    def __init__(self, count, sent):
+        self.each, self.sent, self.read = sent, 0, 0
+        # When the last of them had sent its bytes (monotonic time).
+        self.last_byte = None
+        self.peers = [Connection() for _ in range(count)]
+        self.reader = self.peers[0]
+        self.drain = Drain(self.reader)
+        data = unfinished_frame(sent)
+        self.senders = [Flooder(peer, [data], 1) for peer in self.peers]
+
+    def run(self, deadline, interval=100):
+        """Sends, and then waits, at most deadline seconds, until the engine reads no more of what
+        they sent (wait_while_read)."""
+        self.reader.acknowledgement("subscribe", CHANNELTYPES, interval=interval)
+        self.drain.start()
+        self.senders[0].start()
+        self.senders[0].join(deadline)
+        wait_while_read(self.peers[:1], self.each, deadline)
+        for sender in self.senders[1:]:
+            sender.start()
+        for sender in self.senders[1:]:
+            sender.join(deadline)
+        self.last_byte = time.monotonic()
+        self.sent = sum(sender.bytes for sender in self.senders)
+        self.read = wait_while_read(self.peers, self.sent, deadline)
+
+    def __str__(self):
+        return "the engine had read %d of the %d bytes they sent; the reader got %d bytes" % (
+            self.read, self.sent, self.drain.bytes)
+
+    def close(self):
+        for thread in self.senders + [self.drain]:
+            if thread.ident:
+                thread.stop()
+        for peer in self.peers:
+            peer.close()
