@@ -1,5 +1,7 @@
 #include "Http/HTTPServerFactory.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <typeinfo>
 #include <utility>
@@ -30,6 +32,9 @@ const int BACKLOG = 64;
 // Worker threads a burst of connections started end this long after the burst (and a timer
 // period more at the most).
 const int THREAD_IDLE_SECONDS = 5;
+// How long a stopped server waits for Poco's threads to let go of it: as long as Poco itself
+// waits for a pooled thread to end when its pool goes.
+const std::chrono::seconds LET_GO_LIMIT(10);
 
 // One address written two ways ("::1", "0:0::1") is one server.
 std::string normalisedAddress(const std::string& text)
@@ -68,10 +73,12 @@ ServerParams::Ptr HTTPServerFactory::Parameter::createServerParameter() const
   return params;
 }
 
-/// The link of one server to the factory's request handlers, cut when the server stops.
+/// The link of one server to the factory's request handlers, cut when the server stops; made
+/// for one view (ServerHandlers), which tells the link when Poco lets go of it.
 ///
-/// Threads: handlers() on the server's workers, cut on the thread that stops the server. m_mutex
-/// guards m_handlers only; the handlers are used and released with it not held.
+/// Threads: handlers() on the server's workers; cut and the wait for the view on the thread that
+/// stops the server; viewGone on whichever Poco thread releases the view. m_mutex guards
+/// m_handlers and m_viewHeld; the handlers are used and released with it not held.
 class HTTPServerFactory::HandlerLink
 {
 public:
@@ -93,22 +100,42 @@ public:
     }
   }
 
+  void viewGone()
+  {
+    {
+      qev::MutexLock lock(m_mutex);
+      m_viewHeld = false;
+    }
+    m_viewReleased.notify_all();
+  }
+
+  /// Waits until Poco has let go of the view, at most for limit; true when it has.
+  bool waitForViewGone(std::chrono::milliseconds limit)
+  {
+    qev::MutexLock lock(m_mutex);
+    return lock.waitFor(m_viewReleased, limit, [this]() QEV_REQUIRES(m_mutex) { return !m_viewHeld; });
+  }
+
 private:
   mutable qev::Mutex m_mutex;
   Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> m_handlers QEV_GUARDED_BY(m_mutex);
+  bool m_viewHeld QEV_GUARDED_BY(m_mutex) = true;
+  std::condition_variable m_viewReleased;
 };
 
 /// The request handlers as one server sees them: its requests go to the factory's handlers until
 /// its link is cut. (Each server tells its stop to its own connections, HTTPServer.)
 ///
-/// Poco 1.11 keeps a stopped server's connection dispatcher, and with it this view, for ever
-/// when the worker pool goes before a thread it was handed starts; with the link cut, the view
-/// holds nothing of the service then. Poco alone holds the view, and may release it on any of
-/// its threads: the owner keeps only the link.
+/// Poco alone holds the view, through the server's connection dispatcher and its connections,
+/// and may release it on any of its threads: the owner keeps only the link, and learns from it
+/// when the view has gone, that is when Poco has let go of the server. Should Poco keep a
+/// stopped server for ever all the same, the cut link leaves the view holding nothing of the
+/// service.
 class HTTPServerFactory::ServerHandlers : public Poco::Net::HTTPRequestHandlerFactory
 {
 public:
-  explicit ServerHandlers(std::shared_ptr<const HandlerLink> link) : m_link(std::move(link)) {}
+  explicit ServerHandlers(std::shared_ptr<HandlerLink> link) : m_link(std::move(link)) {}
+  ~ServerHandlers() override { m_link->viewGone(); }
 
   /// Null once the link is cut: Poco answers 501 then.
   Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest& request) override
@@ -118,7 +145,7 @@ public:
   }
 
 private:
-  const std::shared_ptr<const HandlerLink> m_link;
+  const std::shared_ptr<HandlerLink> m_link;
 };
 
 HTTPServerFactory::ServerWrapper::ServerWrapper(const Poco::SharedPtr<HTTPServer>& server,
@@ -135,6 +162,14 @@ HTTPServerFactory::ServerWrapper::~ServerWrapper()
     m_server.reset();
   }
   m_link->cut();
+  // Poco 1.11 forgets what it handed a pooled thread that has not begun it yet when the pool
+  // goes, and then keeps the server's dispatcher for ever. Each thread handed the dispatcher of
+  // a stopped server ends it at once (its connection cut, or a stop notification), and the last
+  // one lets go of the view: once it has, the pool may go.
+  if (!m_link->waitForViewGone(LET_GO_LIMIT))
+  {
+    ZUNO_LOG_WARNING << "A stopped HTTP server is still held by a worker thread." << '\n';
+  }
 }
 
 HTTPServerFactory::HTTPServerFactory() : m_collector(THREAD_IDLE_SECONDS * 1000L, THREAD_IDLE_SECONDS * 1000L)

@@ -47,12 +47,16 @@ class ServerSocket;
 /// stopped nothing of it holds the handler factory (and what that holds, such as a WebSocket
 /// connection manager), even where Poco keeps parts of a stopped server alive.
 ///
+/// A server's stop ends when Poco's threads have let go of the server (within a bound), so that
+/// the worker pool never goes before a thread it handed the server has begun: Poco 1.11 would
+/// keep that server for ever.
+///
 /// Threads: startup, shutdown, destruction and moves run on the service's owner thread; the two
 /// adapter handlers run on the thread that raises the host event. m_mutex guards m_servers and
-/// m_threadPool; servers are stopped and the adapter bindings released with it not held (a
-/// binding's release waits for a running handler, which takes m_mutex). The bindings are only
-/// touched by the owner thread. The collecting timer runs on Poco's default pool and takes
-/// m_mutex to reach the pool; it is stopped, with m_mutex not held, before the pool goes.
+/// m_threadPool; servers are stopped, and waited for, and the adapter bindings released with it
+/// not held (a binding's release waits for a running handler, which takes m_mutex). The bindings
+/// are only touched by the owner thread. The collecting timer runs on Poco's default pool and
+/// takes m_mutex to reach the pool; it is stopped, with m_mutex not held, before the pool goes.
 class HTTPServerFactory
 {
 public:
@@ -124,7 +128,8 @@ private:
   class ServerHandlers;
 
   /// Owns one running server and the link of its own view of the request handlers; when it goes
-  /// it stops the server, aborting current requests, and cuts the link.
+  /// it stops the server, aborting current requests, cuts the link and waits, bounded, until
+  /// Poco has let go of the view.
   class ServerWrapper
   {
   public:
