@@ -117,7 +117,10 @@ std::vector<std::shared_ptr<ChanneltypeOutputObject>> ZunoOutputModuleImpl::getC
 bool ZunoOutputModuleImpl::checkRequiredInterfaces() { return logger() && !core_.expired(); }
 
 bool ZunoOutputModuleImpl::customInitialize() {
-    Logging::Log::SetLogLevel(Poco::Message::PRIO_INFORMATION, "");
+    // The libraries' debug lines (a WebSocket's end and what the inbound budget still holds)
+    // come with the engine's own debug level; their trace lines stay off.
+    Logging::Log::SetLogLevel(
+        LogEnabled(tq::log::LogLevel::DEBUG) ? Poco::Message::PRIO_DEBUG : Poco::Message::PRIO_INFORMATION, "");
     TQ_LOG_DEBUG(*this) << "Initializing Zuno server...";
     logChannel_ = new qevservicezuno::LogChannel(logger());
     // The fan-out channel lives to the end of the process; asking for it again would log.

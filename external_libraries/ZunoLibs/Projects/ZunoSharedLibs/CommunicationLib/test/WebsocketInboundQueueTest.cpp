@@ -150,7 +150,7 @@ TEST_F(WebsocketInboundQueueTest, PastTheBudgetOnlySmallHoldersAndOneFinisherAre
   note("a45 b40");
   unfinished(&b, 58);  // 103 held, all of it unfinished
   note("b58");
-  queue.markSending(&b);
+  queue.offerFinishers({{&b, 10}});
   note("b sends");
   read(&b, "b1", 58);
   note("b completes");  // the worker's release will end the pause
@@ -167,22 +167,23 @@ TEST_F(WebsocketInboundQueueTest, PastTheBudgetOnlySmallHoldersAndOneFinisherAre
 struct FinisherCase
 {
   const char* name;
-  /// Unfinished bytes of a and b (past the budget together), complete ones of b, and whose
-  /// peers send.
+  /// Unfinished bytes of a and b (past the budget together), and complete ones of b.
   std::size_t a, b, bWaiting;
-  bool aSends, bSends;
-  /// Who may read then ("-" for none of a and b), and whether a finisher is still wanted.
-  const char* readers;
+  /// Whether a finisher is wanted before the offers.
   bool wanted;
+  std::vector<WebsocketInboundQueue::Offer> offers;
+  /// Who may read after the offers ("-" for none of a and b).
+  const char* readers;
 };
 
 class FinisherChoice : public WebsocketInboundQueueTest, public ::testing::WithParamInterface<FinisherCase>
 {
 };
 
-// Who is let in to finish: only a connection whose peer has bytes waiting, the largest of
-// those, and none that has more complete messages waiting than its share.
-TEST_P(FinisherChoice, IsASendingConnectionWithTheLargestUnfinishedMessage)
+// Who is let in to finish: only a connection offered as sending, the one nearest the end of its
+// frame, none that has more complete messages waiting than its share, and none while the total
+// leaves no room for one more message.
+TEST_P(FinisherChoice, IsTheOfferedConnectionNearestTheEndOfItsFrame)
 {
   const FinisherCase& tested = GetParam();
   if (tested.bWaiting != 0)
@@ -191,28 +192,38 @@ TEST_P(FinisherChoice, IsASendingConnectionWithTheLargestUnfinishedMessage)
   }
   unfinished(&a, tested.a);
   unfinished(&b, tested.b);
-  EXPECT_TRUE(queue.wantsFinisher());
-  EXPECT_EQ(tested.a != 0, queue.mayFinish(&a));
-  EXPECT_EQ(tested.bWaiting <= 60, queue.mayFinish(&b));
-  if (tested.aSends)
-  {
-    queue.markSending(&a);
-  }
-  if (tested.bSends)
-  {
-    queue.markSending(&b);
-  }
-  EXPECT_EQ(tested.readers, readers().substr(0, 2));
   EXPECT_EQ(tested.wanted, queue.wantsFinisher());
+  EXPECT_EQ(tested.wanted, queue.mayFinish(&a));
+  EXPECT_EQ(tested.wanted && tested.bWaiting <= 60, queue.mayFinish(&b));
+  queue.offerFinishers(tested.offers);
+  EXPECT_EQ(tested.readers, readers().substr(0, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
   Cases, FinisherChoice,
-  ::testing::Values(FinisherCase{"NoneSends", 60, 50, 0, false, false, "--", true},
-                    FinisherCase{"BothSendTheLargerGoes", 60, 50, 0, true, true, "a-", false},
-                    FinisherCase{"ASilentLargerOneIsPassedOver", 60, 50, 0, false, true, "-b", false},
-                    FinisherCase{"OneBeyondItsShareOfWaitingIsPassedOver", 110, 4, 70, false, true, "--", true}),
+  ::testing::Values(FinisherCase{"NoneOffered", 60, 50, 0, true, {}, "--"},
+                    FinisherCase{"TheNearestTheEndOfItsFrameGoes", 60, 50, 0, true, {{&a, 30}, {&b, 10}}, "-b"},
+                    FinisherCase{"ASilentOneIsPassedOver", 60, 50, 0, true, {{&b, 100}}, "-b"},
+                    FinisherCase{"OneBeyondItsShareOfWaitingIsPassedOver", 80, 4, 70, true, {{&b, 1}, {&a, 50}}, "a-"},
+                    FinisherCase{"NoneWhileTheTotalLeavesNoRoomForAMessage", 110, 60, 0, false, {{&a, 1}, {&b, 1}},
+                                 "--"}),
   [](const ::testing::TestParamInfo<FinisherCase>& tested) { return std::string(tested.param.name); });
+
+// A finisher that has read all its peer sent, its message unfinished, gives way: the budget
+// wants another, and the next offer lets one in.
+TEST_F(WebsocketInboundQueueTest, AFinisherWaitingForItsPeerGivesWayToAnother)
+{
+  unfinished(&a, 60);
+  unfinished(&b, 50);
+  queue.offerFinishers({{&a, 5}, {&b, 10}});
+  EXPECT_EQ("a-c", readers());
+  queue.drained(&b);  // not the finisher: nothing changes
+  EXPECT_EQ("a-c", readers());
+  queue.drained(&a);
+  EXPECT_TRUE(queue.wantsFinisher());
+  queue.offerFinishers({{&b, 10}});
+  EXPECT_EQ("-bc", readers());
+}
 
 // A read that completes a message and begins the next counts each byte once: as waiting for
 // the worker or as unfinished, never as both.

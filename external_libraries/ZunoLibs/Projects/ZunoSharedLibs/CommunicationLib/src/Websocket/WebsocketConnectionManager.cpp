@@ -822,6 +822,8 @@ void WebsocketConnectionManager::runReactor()
   const int wakeUpFd = static_cast<PipeSocketImpl*>(m_wakeUpSocket.impl())->readDescriptor();
   std::vector<pollfd> polled;
   std::vector<Channel*> watched;
+  std::vector<WebsocketInboundQueue::Offer> offers;
+  std::vector<Channel*> offered;
   while (!m_stopping)
   {
     processCommands();
@@ -872,6 +874,8 @@ void WebsocketConnectionManager::runReactor()
       // Cleared after the byte is gone: a wake-up asked for meanwhile finds the reactor awake.
       m_wakeUpPending = false;
     }
+    offers.clear();
+    offered.clear();
     for (std::size_t i = 1; i < polled.size(); ++i)
     {
       Channel& channel = *watched[i];
@@ -892,20 +896,32 @@ void WebsocketConnectionManager::runReactor()
       {
         drainChannel(channel);
       }
-      else if (!channel.readPaused || (events & (POLLHUP | POLLERR | POLLNVAL)) != 0 || admit(channel))
+      else if (!channel.readPaused || (events & (POLLHUP | POLLERR | POLLNVAL)) != 0)
       {
         // A paused connection is read for its hang-up or error too: its end takes its bytes
         // out of the budget.
         readChannel(channel);
       }
+      else
+      {
+        offers.push_back({channel.record.get(), channel.codec.bytesToFrameEnd()});
+        offered.push_back(&channel);
+      }
+    }
+    if (!offers.empty())
+    {
+      // All the paused connections whose peers are sending, in one offer: the budget lets in
+      // the one nearest the end of its frame.
+      m_inbound.offerFinishers(offers);
+      for (Channel* channel : offered)
+      {
+        if (!channel->ended && !channel->closing && readsNow(*channel))
+        {
+          readChannel(*channel);
+        }
+      }
     }
   }
-}
-
-bool WebsocketConnectionManager::admit(Channel& channel)
-{
-  m_inbound.markSending(channel.record.get());
-  return readsNow(channel);
 }
 
 void WebsocketConnectionManager::processCommands()
@@ -1109,6 +1125,11 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
     // A peer that has sent more than this turn took is not the slow one: its deadline starts
     // again. One that sends less than the reactor takes keeps the deadline of its message.
     channel.partialSince = now();
+  }
+  else
+  {
+    // Waiting for its peer: let in to finish, it gives way to another.
+    m_inbound.drained(channel.record.get());
   }
 }
 

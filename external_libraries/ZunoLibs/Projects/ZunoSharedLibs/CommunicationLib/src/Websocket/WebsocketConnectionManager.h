@@ -335,9 +335,6 @@ private:
   /// Whether the reactor reads the channel now (not while the inbound budget pauses it); keeps
   /// the channel's pause and its deadline in step with the answer.
   bool readsNow(Channel& channel);
-  /// A paused channel whose peer's bytes wait: tells the budget, which may let it in to finish
-  /// its message; whether it is read now.
-  bool admit(Channel& channel);
   void readChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// A removed channel: reads and drops what the peer still sends; ends it at the peer's end.
   void drainChannel(Channel& channel);

@@ -48,6 +48,11 @@ std::size_t WebsocketFrameCodec::heldBytes() const
   return inProgress() ? m_message.capacity() : 0;
 }
 
+std::size_t WebsocketFrameCodec::bytesToFrameEnd() const
+{
+  return m_inPayload ? static_cast<std::size_t>(m_payloadLeft) : m_maxMessageBytes;
+}
+
 std::size_t WebsocketFrameCodec::headerLength() const
 {
   const unsigned char length = m_header[1] & LENGTH_BITS;

@@ -64,6 +64,9 @@ public:
   bool inProgress() const;
   /// Bytes allocated for the unfinished message (0 when none is begun).
   std::size_t heldBytes() const;
+  /// Payload bytes the frame being read still lacks; as many as a message may hold while no
+  /// frame's payload is under way (its length is not known yet).
+  std::size_t bytesToFrameEnd() const;
 
   /// One unmasked, final frame of the server: header byte flags (FIN and opcode), the length
   /// in the shortest of its three forms, the payload.

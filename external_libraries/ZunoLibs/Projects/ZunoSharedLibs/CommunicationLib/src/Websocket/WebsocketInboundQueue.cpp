@@ -23,7 +23,6 @@ void WebsocketInboundQueue::received(Key connection, std::vector<Message>& messa
     Connection& record = it->second;
     m_total = m_total - record.partial + partialBytes;
     record.partial = partialBytes;
-    record.sending = false;
     for (Message& message : messages)
     {
       enqueue(connection, record, message.item, message.bytes);
@@ -43,13 +42,18 @@ void WebsocketInboundQueue::received(Key connection, std::vector<Message>& messa
   }
 }
 
-void WebsocketInboundQueue::markSending(Key connection)
+void WebsocketInboundQueue::offerFinishers(const std::vector<Offer>& offers)
 {
   qev::MutexLock lock(m_mutex);
-  const auto it = m_connections.find(connection);
-  if (it != m_connections.end())
+  decide(offers);
+}
+
+void WebsocketInboundQueue::drained(Key connection)
+{
+  qev::MutexLock lock(m_mutex);
+  if (m_finisher == connection)
   {
-    it->second.sending = true;
+    m_finisher = nullptr;
     decide();
   }
 }
@@ -71,7 +75,6 @@ void WebsocketInboundQueue::close(Key connection, const Poco::AutoPtr<Poco::Noti
     m_total -= record.partial;
     m_releasedSinceTrim += record.partial;
     record.partial = 0;
-    record.sending = false;
     if (m_finisher == connection)
     {
       m_finisher = nullptr;
@@ -221,7 +224,8 @@ bool WebsocketInboundQueue::isStuck() const
 {
   // Unfinished messages are released only by their rest: while they alone keep the total at
   // the low mark, the worker's releases cannot end the pause.
-  return m_over && m_finisher == nullptr && m_total - m_pending >= m_limits.lowBytes;
+  return m_over && m_finisher == nullptr && m_total - m_pending >= m_limits.lowBytes &&
+         m_total < m_limits.highBytes + m_limits.connectionBytes;
 }
 
 bool WebsocketInboundQueue::isFinisherCandidate(const Connection& connection) const
@@ -229,7 +233,7 @@ bool WebsocketInboundQueue::isFinisherCandidate(const Connection& connection) co
   return connection.partial != 0 && connection.pending <= m_limits.connectionBytes;
 }
 
-void WebsocketInboundQueue::decide()
+void WebsocketInboundQueue::decide(const std::vector<Offer>& offers)
 {
   if (!m_over && m_total > m_limits.highBytes)
   {
@@ -245,15 +249,19 @@ void WebsocketInboundQueue::decide()
   {
     return;
   }
-  std::size_t largest = 0;
-  for (const auto& entry : m_connections)
+  // The one nearest the end of its frame is the likeliest to complete its message.
+  const Offer* nearest = nullptr;
+  for (const Offer& offer : offers)
   {
-    const Connection& connection = entry.second;
-    if (connection.sending && isFinisherCandidate(connection) && connection.partial > largest)
+    const auto it = m_connections.find(offer.connection);
+    if (it != m_connections.end() && isFinisherCandidate(it->second) && (nearest == nullptr || offer.left < nearest->left))
     {
-      largest = connection.partial;
-      m_finisher = entry.first;
+      nearest = &offer;
     }
+  }
+  if (nearest != nullptr)
+  {
+    m_finisher = nearest->connection;
   }
 }
 

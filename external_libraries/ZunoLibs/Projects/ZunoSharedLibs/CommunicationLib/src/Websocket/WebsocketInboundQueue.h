@@ -25,8 +25,11 @@ namespace Net {
 /// connection is read again. Bytes of unfinished messages are released only by their rest:
 /// while they alone hold lowBytes, one connection may complete its message (the finisher), so
 /// that the worker can release it. The finisher is chosen among the connections whose peers
-/// have bytes waiting unread in their sockets (markSending), the one with the largest unfinished
-/// message; a silent peer is never let in over a sending one. Besides, a connection whose
+/// have bytes waiting unread in their sockets (offerFinishers), the one nearest the end of its
+/// frame; a silent peer is never let in over a sending one. A finisher that has read all its
+/// peer sent without completing gives way (drained): its peer, not the reactor, is the slow one
+/// then. No finisher is let in while the total exceeds highBytes by connectionBytes, so that the
+/// finishers' messages pass the budget by one message at most. Besides, a connection whose
 /// complete messages waiting exceed connectionBytes is not read until the worker has caught up
 /// with it. Nothing is dropped: a connection that is not read leaves its bytes in its socket,
 /// and TCP flow control holds its peer back.
@@ -36,7 +39,7 @@ namespace Net {
 /// is the last call for a key; the manager never passes a closed key again (the key is the
 /// address of a record that a later connection may reuse, so the queue cannot tell).
 ///
-/// Decisions: the actions (received, markSending, close, release) change the account and then
+/// Decisions: the actions (received, offerFinishers, drained, close, release) change the account and then
 /// decide, in one place, whether the total is past the budget and which connection is the
 /// finisher; mayRead, mayFinish and wantsFinisher only read that decision.
 ///
@@ -48,7 +51,7 @@ namespace Net {
 /// large messages of others that came before it. Control items (of no connection) go before
 /// every connection's.
 ///
-/// Threads: the reactor reports what a connection holds (received, markSending, close) and
+/// Threads: the reactor reports what a connection holds (received, offerFinishers, drained, close) and
 /// asks whether to read it (mayRead, mayFinish, wantsFinisher); any thread pushes control
 /// items; the worker takes items (take) and releases what it handled (release). m_mutex guards
 /// everything; no call waits with it held but take, which waits for an item.
@@ -76,6 +79,14 @@ public:
     std::size_t bytes;
   };
 
+  /// A connection not read now whose peer has bytes waiting in its socket; left: the bytes its
+  /// frame still lacks.
+  struct Offer
+  {
+    Key connection;
+    std::size_t left;
+  };
+
   /// One item for the worker; bytes is what its release gives back.
   struct Taken
   {
@@ -93,9 +104,12 @@ public:
   /// connection's earlier items (taken out of messages), and the bytes its unfinished message
   /// holds now (0: none).
   void received(Key connection, std::vector<Message>& messages, std::size_t partialBytes) QEV_EXCLUDES(m_mutex);
-  /// The peer of a connection that is not read has bytes waiting in its socket: it may be let
-  /// in to finish its message. Holds until the connection is read again.
-  void markSending(Key connection) QEV_EXCLUDES(m_mutex);
+  /// The connections, from one look at their sockets, that may be let in to finish their
+  /// messages: while a finisher is wanted, the one of them nearest the end of its frame is.
+  void offerFinishers(const std::vector<Offer>& offers) QEV_EXCLUDES(m_mutex);
+  /// The connection has read all its peer sent so far, its message unfinished: as the finisher
+  /// it gives way.
+  void drained(Key connection) QEV_EXCLUDES(m_mutex);
   /// The connection ended: its unfinished message leaves the budget; last (its close event, or
   /// null) is its last item, after its messages. The last call for the key.
   void close(Key connection, const Poco::AutoPtr<Poco::Notification>& last) QEV_EXCLUDES(m_mutex);
@@ -106,11 +120,11 @@ public:
   /// Whether the connection is read now. One told no waits for a release, which reports it,
   /// or for its choice as the finisher.
   bool mayRead(Key connection) const QEV_EXCLUDES(m_mutex);
-  /// Whether the budget waits for a finisher (none is chosen and the unfinished messages alone
-  /// hold the low mark) and no connection's peer is known to be sending.
+  /// Whether the budget waits for a finisher: none is chosen, the unfinished messages alone hold
+  /// the low mark, and the total leaves room for one more message.
   bool wantsFinisher() const QEV_EXCLUDES(m_mutex);
-  /// Whether the connection would be the finisher if its peer sends (markSending): the
-  /// reactor watches its socket for that.
+  /// Whether the connection may be offered as the finisher (offerFinishers): the reactor
+  /// watches its socket for its peer's bytes.
   bool mayFinish(Key connection) const QEV_EXCLUDES(m_mutex);
 
   /// Waits for the next item.
@@ -143,8 +157,6 @@ private:
     std::deque<Queued> items;
     /// The virtual time at which the turn of its last item ends.
     double finish = 0;
-    /// Its peer has bytes waiting unread (markSending), until it is read again.
-    bool sending = false;
   };
 
   bool isReadable(Key key, const Connection& connection) const QEV_REQUIRES(m_mutex);
@@ -153,8 +165,8 @@ private:
   /// May be let in to finish its message.
   bool isFinisherCandidate(const Connection& connection) const QEV_REQUIRES(m_mutex);
   /// The one place that decides: enters or leaves the state past the high mark as the total
-  /// says, and while stuck chooses the finisher among the sending candidates.
-  void decide() QEV_REQUIRES(m_mutex);
+  /// says, and while stuck chooses the finisher among the offers, if any.
+  void decide(const std::vector<Offer>& offers = {}) QEV_REQUIRES(m_mutex);
   void enqueue(Key key, Connection& connection, const Poco::AutoPtr<Poco::Notification>& item, std::size_t bytes)
     QEV_REQUIRES(m_mutex);
   /// Forgets the connection's record when it holds nothing and waits for nothing.
