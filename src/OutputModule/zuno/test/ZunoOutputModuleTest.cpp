@@ -367,8 +367,10 @@ TEST_F(ZunoOutputModuleTest, InitialisationSetsUpTheLibrariesAndShutdownTakesThe
     EXPECT_TRUE(ApplicationServices::getService<OEMInterface::OEMDispatcher>());
     EXPECT_TRUE(ApplicationServices::getService<Zuno::TQService::TQServiceJSONDataCache>());
     EXPECT_TRUE(ApplicationServices::getService<Zuno::Mapping::IServiceDataHandler>());
-    EXPECT_TRUE(Logging::Log::IsLogLevelActive(Poco::Message::PRIO_INFORMATION));
-    EXPECT_FALSE(Logging::Log::IsLogLevelActive(Poco::Message::PRIO_DEBUG));
+    // The libraries' lines come down to debug with the module's logger at its most verbose;
+    // their trace lines stay off.
+    EXPECT_TRUE(Logging::Log::IsLogLevelActive(Poco::Message::PRIO_DEBUG));
+    EXPECT_FALSE(Logging::Log::IsLogLevelActive(Poco::Message::PRIO_TRACE));
     ZUNO_LOG_NOTICE << "a line of the libraries" << '\n';
     EXPECT_TRUE(capture.waitFor([](const ara::log::LogRecord& record) {
         return record.context == "ZUNO" && record.level == ara::log::LogLevel::kInfo &&
