@@ -217,23 +217,41 @@ def probe_silent(log):
     print("  inbound budget once every connection ended: %s (target 0)" % budget_text(log))
 
 
+class Subscribed:
+    """What a connection's subscribes got: the acknowledged, the refused and the first refusal's
+    code and message; ended when the connection ended before every subscribe was answered."""
+
+    def __init__(self):
+        self.acknowledged, self.refused, self.first_refusal, self.ended = 0, 0, None, False
+
+    def __str__(self):
+        text = "%d acknowledged, %d refused" % (self.acknowledged, self.refused)
+        if self.first_refusal:
+            text += " (%s)" % self.first_refusal
+        return text + ("; the connection ended" if self.ended else "")
+
+
 def subscribe_all(connection, events, window=32):
     """Subscribes the connection to every event, at most window requests ahead of their
-    acknowledgements; the first refusal, None when every one was acknowledged."""
+    answers (a Subscribed)."""
     connection.socket.settimeout(DEADLINE)
-    sent = acknowledged = 0
-    while acknowledged < len(events):
-        while sent < len(events) and sent - acknowledged < window:
+    result, sent, answered = Subscribed(), 0, 0
+    while answered < len(events):
+        while sent < len(events) and sent - answered < window:
             connection.send(flood.TEXT, flood.request_payload("subscribe", events[sent]))
             sent += 1
         answer = connection.reply()
         if answer is None:
-            return "the connection ended after %d acknowledgements" % acknowledged
+            result.ended = True
+            return result
         if answer.get("type") in ("subscribe", "error"):
-            if answer.get("status") != "ok":
-                return "refused after %d acknowledgements: %s" % (acknowledged, str(answer)[:200])
-            acknowledged += 1
-    return None
+            answered += 1
+            if answer.get("status") == "ok":
+                result.acknowledged += 1
+            else:
+                result.refused += 1
+                result.first_refusal = result.first_refusal or "%s %s" % (answer.get("code"), answer.get("message"))
+    return result
 
 
 def events_of(connection_index, size):
@@ -267,9 +285,10 @@ def probe_subscriptions(pid):
             while len(connections) < stage and not stop:
                 connection = flood.Connection()
                 connections.append(connection)
-                refused = subscribe_all(connection, events_of(len(connections), size))
-                if refused:
-                    print("  connection %d: %s" % (len(connections), refused))
+                subscribed = subscribe_all(connection, events_of(len(connections), size))
+                if len(connections) == 1 or subscribed.ended:
+                    print("  connection %d: %s" % (len(connections), subscribed))
+                if subscribed.ended:
                     return
                 if resident_bytes(pid) > cap:
                     stop = "RSS past %.0f MB" % (cap / MB)
@@ -312,9 +331,10 @@ def probe_cycles(pid):
         connections = [flood.Connection() for _ in range(count)]
         try:
             for index, connection in enumerate(connections):
-                refused = subscribe_all(connection, events_of(index + 1, size))
-                if refused:
-                    print("  cycle %d, connection %d: %s" % (cycle, index + 1, refused))
+                subscribed = subscribe_all(connection, events_of(index + 1, size))
+                if cycle == 1 and index == 0 or subscribed.ended:
+                    print("  cycle %d, connection %d: %s" % (cycle, index + 1, subscribed))
+                if subscribed.ended:
                     return
             loaded = resident_bytes(pid)
         finally:

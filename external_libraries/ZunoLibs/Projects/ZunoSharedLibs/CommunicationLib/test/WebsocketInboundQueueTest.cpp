@@ -181,8 +181,8 @@ class FinisherChoice : public WebsocketInboundQueueTest, public ::testing::WithP
 };
 
 // Who is let in to finish: only a connection offered as sending, the one nearest the end of its
-// frame, none that has more complete messages waiting than its share, and none while the total
-// leaves no room for one more message.
+// frame, none that has more complete messages waiting than its share; one is, however far the
+// total is past the budget, for nothing else would ever complete.
 TEST_P(FinisherChoice, IsTheOfferedConnectionNearestTheEndOfItsFrame)
 {
   const FinisherCase& tested = GetParam();
@@ -205,13 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FinisherCase{"TheNearestTheEndOfItsFrameGoes", 60, 50, 0, true, {{&a, 30}, {&b, 10}}, "-b"},
                     FinisherCase{"ASilentOneIsPassedOver", 60, 50, 0, true, {{&b, 100}}, "-b"},
                     FinisherCase{"OneBeyondItsShareOfWaitingIsPassedOver", 80, 4, 70, true, {{&b, 1}, {&a, 50}}, "a-"},
-                    FinisherCase{"NoneWhileTheTotalLeavesNoRoomForAMessage", 110, 60, 0, false, {{&a, 1}, {&b, 1}},
-                                 "--"}),
+                    FinisherCase{"OneFarPastTheBudget", 110, 60, 0, true, {{&a, 2}, {&b, 1}}, "-b"}),
   [](const ::testing::TestParamInfo<FinisherCase>& tested) { return std::string(tested.param.name); });
 
-// A finisher that has read all its peer sent, its message unfinished, gives way: the budget
-// wants another, and the next offer lets one in.
-TEST_F(WebsocketInboundQueueTest, AFinisherWaitingForItsPeerGivesWayToAnother)
+// A finisher that has read all its peer sent, its message unfinished, gives way while the total
+// leaves room for one more message: the budget wants another, and the next offer lets one in.
+// Past that room it keeps its turn.
+TEST_F(WebsocketInboundQueueTest, AFinisherWaitingForItsPeerGivesWayToAnotherWhileThereIsRoom)
 {
   unfinished(&a, 60);
   unfinished(&b, 50);
@@ -222,6 +222,10 @@ TEST_F(WebsocketInboundQueueTest, AFinisherWaitingForItsPeerGivesWayToAnother)
   queue.drained(&a);
   EXPECT_TRUE(queue.wantsFinisher());
   queue.offerFinishers({{&b, 10}});
+  EXPECT_EQ("-bc", readers());
+
+  unfinished(&b, 100);  // 160 held: no room for a message of 60 more
+  queue.drained(&b);
   EXPECT_EQ("-bc", readers());
 }
 

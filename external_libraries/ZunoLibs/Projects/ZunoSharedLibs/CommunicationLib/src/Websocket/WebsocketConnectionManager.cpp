@@ -1355,7 +1355,9 @@ void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t clos
   {
     return;  // its account is closed already
   }
-  // Its unfinished message will never be completed: it leaves the budget, for good.
+  // Its unfinished message will never be completed: it leaves the budget, for good, and its
+  // memory goes now, before the worker meets the close event (and may give the heap back).
+  channel.codec.discard();
   m_inbound.close(channel.record.get(), last);
   ZUNO_LOG_DEBUG << "Websocket inbound budget holds " << m_inbound.heldBytes() << " bytes after "
                  << peerText(*channel.record) << " ended" << '\n';

@@ -48,6 +48,16 @@ std::size_t WebsocketFrameCodec::heldBytes() const
   return inProgress() ? m_message.capacity() : 0;
 }
 
+void WebsocketFrameCodec::discard()
+{
+  m_failed = true;
+  m_headerBytes = 0;
+  m_inPayload = false;
+  m_messageFlags = 0;
+  std::string().swap(m_message);
+  std::string().swap(m_control);
+}
+
 std::size_t WebsocketFrameCodec::bytesToFrameEnd() const
 {
   return m_inPayload ? static_cast<std::size_t>(m_payloadLeft) : m_maxMessageBytes;

@@ -60,6 +60,9 @@ public:
   /// Reads the bytes and appends what they complete to items. An error is the last item ever.
   void read(const char* bytes, std::size_t size, std::vector<Item>& items);
 
+  /// Drops what it holds, at once: the connection ended. It takes no more bytes.
+  void discard();
+
   /// Bytes of an unfinished frame or message are held.
   bool inProgress() const;
   /// Bytes allocated for the unfinished message (0 when none is begun).

@@ -51,7 +51,9 @@ void WebsocketInboundQueue::offerFinishers(const std::vector<Offer>& offers)
 void WebsocketInboundQueue::drained(Key connection)
 {
   qev::MutexLock lock(m_mutex);
-  if (m_finisher == connection)
+  // Past that room another finisher's message could not be afforded: the silent one keeps its
+  // turn, and its deadline ends it.
+  if (m_finisher == connection && m_total < m_limits.highBytes + m_limits.connectionBytes)
   {
     m_finisher = nullptr;
     decide();
@@ -224,8 +226,7 @@ bool WebsocketInboundQueue::isStuck() const
 {
   // Unfinished messages are released only by their rest: while they alone keep the total at
   // the low mark, the worker's releases cannot end the pause.
-  return m_over && m_finisher == nullptr && m_total - m_pending >= m_limits.lowBytes &&
-         m_total < m_limits.highBytes + m_limits.connectionBytes;
+  return m_over && m_finisher == nullptr && m_total - m_pending >= m_limits.lowBytes;
 }
 
 bool WebsocketInboundQueue::isFinisherCandidate(const Connection& connection) const

@@ -27,9 +27,10 @@ namespace Net {
 /// that the worker can release it. The finisher is chosen among the connections whose peers
 /// have bytes waiting unread in their sockets (offerFinishers), the one nearest the end of its
 /// frame; a silent peer is never let in over a sending one. A finisher that has read all its
-/// peer sent without completing gives way (drained): its peer, not the reactor, is the slow one
-/// then. No finisher is let in while the total exceeds highBytes by connectionBytes, so that the
-/// finishers' messages pass the budget by one message at most. Besides, a connection whose
+/// peer sent without completing gives way (drained), for its peer, not the reactor, is the slow
+/// one then; but only while the total leaves room for one more message (below highBytes plus
+/// connectionBytes), so that the finishers pass the budget by about a message. Otherwise it keeps
+/// its turn until it completes its message or its deadline ends it. Besides, a connection whose
 /// complete messages waiting exceed connectionBytes is not read until the worker has caught up
 /// with it. Nothing is dropped: a connection that is not read leaves its bytes in its socket,
 /// and TCP flow control holds its peer back.
@@ -108,7 +109,7 @@ public:
   /// messages: while a finisher is wanted, the one of them nearest the end of its frame is.
   void offerFinishers(const std::vector<Offer>& offers) QEV_EXCLUDES(m_mutex);
   /// The connection has read all its peer sent so far, its message unfinished: as the finisher
-  /// it gives way.
+  /// it gives way while the total leaves room for one more message.
   void drained(Key connection) QEV_EXCLUDES(m_mutex);
   /// The connection ended: its unfinished message leaves the budget; last (its close event, or
   /// null) is its last item, after its messages. The last call for the key.
@@ -120,8 +121,8 @@ public:
   /// Whether the connection is read now. One told no waits for a release, which reports it,
   /// or for its choice as the finisher.
   bool mayRead(Key connection) const QEV_EXCLUDES(m_mutex);
-  /// Whether the budget waits for a finisher: none is chosen, the unfinished messages alone hold
-  /// the low mark, and the total leaves room for one more message.
+  /// Whether the budget waits for a finisher: none is chosen and the unfinished messages alone
+  /// hold the low mark.
   bool wantsFinisher() const QEV_EXCLUDES(m_mutex);
   /// Whether the connection may be offered as the finisher (offerFinishers): the reactor
   /// watches its socket for its peer's bytes.
