@@ -31,7 +31,7 @@ using Command::WebSocketResponseObject;
 const Poco::UInt32 SubscriptionManager::N_EVENT_TOTAL_MAX = 0x7FFFFFFF;
 const Poco::UInt32 SubscriptionManager::N_EVENT_SUB_MAX = 1024;
 const std::size_t SubscriptionManager::MAX_EVENT_BYTES = 8 * 1024;
-const std::size_t SubscriptionManager::N_EVENT_BYTES_SUB_MAX = 1024 * 1024;
+const std::size_t SubscriptionManager::N_EVENT_BYTES_SUB_MAX = 128 * 1024;
 
 namespace {
 

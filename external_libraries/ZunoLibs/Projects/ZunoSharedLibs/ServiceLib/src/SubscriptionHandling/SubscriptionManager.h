@@ -74,11 +74,12 @@ public:
   /// eventBytes): 8 KiB, as long as the request line of an HTTP request may be. A longer one is
   /// refused with 400 "Bad subscription.".
   static const std::size_t MAX_EVENT_BYTES;
-  /// The most bytes of event URIs that the subscriptions of one connection hold together: 1 MiB,
-  /// so 1024 subscriptions of events up to 1 KiB, or 128 of the longest. What a subscription
-  /// keeps grows with its event (its URI, query criteria and notifications), so this bounds a
-  /// connection's subscriptions to a few MB. One that would pass it is refused with 503 like
-  /// one past N_EVENT_SUB_MAX.
+  /// The most bytes of event URIs that the subscriptions of one connection hold together:
+  /// 128 KiB, so 1024 subscriptions of events up to 128 bytes (an element's URI is shorter), or
+  /// 16 of the longest. What a subscription keeps grows with its event (its URI, every field its
+  /// query names, its notifications: up to about 30 bytes for each byte of a long field list),
+  /// so this bounds a connection's subscriptions to a few MB. One that would pass it is refused
+  /// with 503 like one past N_EVENT_SUB_MAX.
   static const std::size_t N_EVENT_BYTES_SUB_MAX;
 
   /// Raised for a new subscription before it is stored; a listener refuses it by cancelling.
