@@ -1157,11 +1157,13 @@ void WebsocketConnectionManager::drainChannel(Channel& channel)
 
 void WebsocketConnectionManager::receive(Channel& channel, const char* bytes, std::size_t size)
 {
-  m_items.clear();
-  channel.codec.read(bytes, size, m_items);
+  // Local, not kept: a chunk of tiny frames makes many items, and the reactor keeps nothing a
+  // peer made it hold once the chunk is handled.
+  std::vector<WebsocketFrameCodec::Item> items;
+  channel.codec.read(bytes, size, items);
   std::vector<WebsocketInboundQueue::Message> messages;
   RemovalFlags removal = 0;
-  for (auto item = m_items.begin(); item != m_items.end() && removal == 0; ++item)
+  for (auto item = items.begin(); item != items.end() && removal == 0; ++item)
   {
     switch (item->kind)
     {

@@ -373,7 +373,6 @@ private:
   /// Reactor thread only (see the class comment).
   std::map<const Poco::Net::SocketImpl*, Channel> m_channels;
   std::vector<char> m_readBuffer;
-  std::vector<WebsocketFrameCodec::Item> m_items;
   Poco::RunnableAdapter<WebsocketConnectionManager> m_reactorRunnable;
   Poco::Thread m_reactorThread;
   /// Received messages and the close events of removed connections, for the worker; the
