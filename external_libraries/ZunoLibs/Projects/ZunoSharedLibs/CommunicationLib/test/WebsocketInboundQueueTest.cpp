@@ -288,6 +288,8 @@ TEST_F(WebsocketInboundQueueTest, FreedMemoryIsDueToBeGivenBackOnceEnoughWasRele
   EXPECT_FALSE(queue.trimDue(50));  // b1 waits
   handleNext();
   EXPECT_TRUE(queue.trimDue(50));
+  EXPECT_TRUE(queue.trimDue(50));  // asking changes nothing
+  queue.trimmed();
   EXPECT_FALSE(queue.trimDue(50));
 }
 

@@ -12,6 +12,7 @@
 #include "Logging/testing/LogRecorder.h"
 #include "ServiceLib/testing/FakeSubscriptionDataSource.h"
 #include "SubscriptionTestKit.h"
+#include "Util/HeapTrim.h"
 
 namespace Zuno {
 namespace Service {
@@ -170,6 +171,21 @@ TEST_F(SubscriptionManagerTest, TheEventsOfOneConnectionHoldAtMostTheirBoundAndA
   EXPECT_EQ(SUBSCRIPTION_UNAVAILABLE, add(ELEMENT + "#short")->getCancelError());
   EXPECT_EQ(longest, manager.removeAllSubscriptions(kit.proxy()));
   fill();
+}
+
+TEST_F(SubscriptionManagerTest, ReleasingManySubscriptionsAsksForATrimAndLeavesItToTheWorker)
+{
+  Util::HeapTrim::trim();
+  for (Poco::UInt32 i = 0; i < SubscriptionManager::N_EVENT_SUB_MAX; ++i)
+  {
+    ASSERT_EQ(SUBSCRIPTION_ACCEPTED,
+              manager.addSubscription(kit.proxy(), subscribeRequest(ELEMENT + "#" + std::to_string(i)), &source)
+                ->getCancelError());
+  }
+  EXPECT_FALSE(Util::HeapTrim::requested());
+  EXPECT_EQ(SubscriptionManager::N_EVENT_SUB_MAX, manager.removeAllSubscriptions(kit.proxy()));
+  EXPECT_TRUE(Util::HeapTrim::requested());
+  Util::HeapTrim::trim();
 }
 
 TEST_F(SubscriptionManagerTest, AnEventLongerThanTheLimitIsABadSubscription)

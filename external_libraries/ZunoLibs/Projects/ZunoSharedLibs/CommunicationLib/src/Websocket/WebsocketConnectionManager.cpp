@@ -8,9 +8,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <Poco/Buffer.h>
 #include <Poco/Exception.h>
@@ -28,6 +25,7 @@
 #include "Logging/Log.h"
 #include "Time/TimerFixed.h"
 #include "Util/DebugUtils.h"
+#include "Util/HeapTrim.h"
 
 namespace Zuno {
 namespace Net {
@@ -1414,11 +1412,10 @@ void WebsocketConnectionManager::WorkerThread::run()
           worker.m_manager.reactorWakeUp();
         }
         taken.item = nullptr;  // its text is freed before the trim
-        if (worker.m_queue.trimDue(TRIM_AFTER_BYTES))
+        if (worker.m_queue.trimDue(TRIM_AFTER_BYTES) || Util::HeapTrim::requested())
         {
-#ifdef __GLIBC__
-          ::malloc_trim(0);
-#endif
+          worker.m_queue.trimmed();
+          Util::HeapTrim::trim();
         }
       }
     } release{*this, taken};

@@ -389,7 +389,8 @@ private:
 /// Hands received messages to the consumers, one at a time: the messages of one connection in
 /// the order the reactor read them, the connections in turn. Raises the close events of the
 /// connections the reactor removed, runs the removals handed to it, and gives freed memory back
-/// to the system after a large release.
+/// to the system after a large release or when another part asked for it (Util::HeapTrim),
+/// between two items and with no lock held.
 class WebsocketConnectionManager::WorkerThread : public Poco::Runnable
 {
 public:

@@ -196,15 +196,16 @@ bool WebsocketInboundQueue::release(const Taken& taken)
   return changed;
 }
 
-bool WebsocketInboundQueue::trimDue(std::size_t trimBytes)
+bool WebsocketInboundQueue::trimDue(std::size_t trimBytes) const
 {
   qev::MutexLock lock(m_mutex);
-  if (m_releasedSinceTrim >= trimBytes && (!hasItems() || m_releasedSinceTrim >= m_limits.highBytes))
-  {
-    m_releasedSinceTrim = 0;
-    return true;
-  }
-  return false;
+  return m_releasedSinceTrim >= trimBytes && (!hasItems() || m_releasedSinceTrim >= m_limits.highBytes);
+}
+
+void WebsocketInboundQueue::trimmed()
+{
+  qev::MutexLock lock(m_mutex);
+  m_releasedSinceTrim = 0;
 }
 
 std::size_t WebsocketInboundQueue::heldBytes() const

@@ -134,10 +134,12 @@ public:
   /// changed so that a connection not read may be now, or a finisher is wanted (the reactor
   /// has to look again).
   bool release(const Taken& taken) QEV_EXCLUDES(m_mutex);
-  /// True once the items released since the last true add up to trimBytes, when the worker has
-  /// no other item waiting or the released bytes reach the budget: the time to give freed memory
-  /// back to the system.
-  bool trimDue(std::size_t trimBytes) QEV_EXCLUDES(m_mutex);
+  /// Whether the items released since the last trim add up to trimBytes, and the worker has no
+  /// other item waiting or the released bytes reach the budget: the time to give freed memory
+  /// back to the system. Changes nothing.
+  bool trimDue(std::size_t trimBytes) const QEV_EXCLUDES(m_mutex);
+  /// The worker gave freed memory back: the count of released bytes begins again.
+  void trimmed() QEV_EXCLUDES(m_mutex);
 
   /// All bytes held: unfinished messages and complete ones not yet released.
   std::size_t heldBytes() const QEV_EXCLUDES(m_mutex);

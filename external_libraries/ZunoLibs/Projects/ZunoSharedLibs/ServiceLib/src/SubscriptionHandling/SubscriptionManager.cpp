@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
@@ -20,6 +16,7 @@
 #include "Logging/Log.h"
 #include "SubscriptionHandling/ISubscriptionDataSource.h"
 #include "SubscriptionHandling/SubscriptionMatching.h"
+#include "Util/HeapTrim.h"
 
 namespace Zuno {
 namespace Service {
@@ -207,9 +204,7 @@ void SubscriptionManager::release(GroupedSubscriptionList::Group& removed)
     return;
   }
   m_releasedSinceTrim = 0;
-#ifdef __GLIBC__
-  ::malloc_trim(0);
-#endif
+  Util::HeapTrim::request();
 }
 
 void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& removed)

@@ -55,9 +55,10 @@ class ISubscriptionDataSource;
 /// is loaded or a subscription is added. The tree, the updater and each event guard
 /// themselves; event delegates run with no lock of the manager held (m_changeMutex aside).
 ///
-/// Memory: the heap is trimmed on the thread that removes subscriptions (normally the
-/// worker, when a connection closes) once the subscriptions released since the last trim weigh
-/// enough, never per subscription.
+/// Memory: once the subscriptions released since the last trim weigh enough, the manager asks
+/// for a trim of the heap (Util::HeapTrim), which the WebSocket worker carries out between two
+/// items with no lock held; never per subscription, and never on the thread that releases them
+/// (the data thread under m_changeMutex, or the timer thread of a PONG time-out).
 ///
 /// A subscription taken out (removeSubscription, autosubscribe taking an element back,
 /// removeAllSubscriptions) is ended (SubscriptionObject::end) before anything else, so that
@@ -148,8 +149,9 @@ private:
   /// Unregisters removed subscriptions from the updater and raises removedEvent for each.
   void unregister(const GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_autoMutex);
   /// Releases the removed subscriptions (the last share, unless another thread still holds
-  /// one) and, once those released since the last time weigh TRIM_AFTER_BYTES, gives the freed
-  /// heap back to the system: glibc keeps what a connection's subscriptions left otherwise.
+  /// one) and, once those released since the last time weigh TRIM_AFTER_BYTES, asks for the
+  /// freed heap to be given back to the system: glibc keeps what a connection's subscriptions
+  /// left otherwise.
   void release(GroupedSubscriptionList::Group& removed);
   /// Subscribes the connection to one element URL on behalf of the collection subscription;
   /// false when it was refused (the client has the error reply then).
