@@ -80,6 +80,9 @@ bool WebsocketSubsystem::initializeSystem()
   m_requestProcessor = new WebSocketGenericRequestProcessor(m_subscriptionManager.get(), m_delegateFactory);
   m_connectionManager->dataAvailableEvent +=
     Poco::delegate(m_dataSplitter.get(), &Net::WebsocketDataObjectSplitter::onDataBlockAvailable);
+  // Before onSocketClosed: the count of a connection's lines left out precedes its close line.
+  m_connectionManager->socketClosedEvent +=
+    Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::connectionClosed);
   m_connectionManager->socketClosedEvent += Poco::delegate(this, &WebsocketSubsystem::onSocketClosed);
   m_dataSplitter->dataAvailableEvent +=
     Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::webSocketRequestReceived);
@@ -104,6 +107,8 @@ void WebsocketSubsystem::uninitializeSystem()
     m_connectionManager->dataAvailableEvent -=
       Poco::delegate(m_dataSplitter.get(), &Net::WebsocketDataObjectSplitter::onDataBlockAvailable);
     m_connectionManager->socketClosedEvent -= Poco::delegate(this, &WebsocketSubsystem::onSocketClosed);
+    m_connectionManager->socketClosedEvent -=
+      Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::connectionClosed);
   }
   if (m_subscriptionTrigger)
   {
