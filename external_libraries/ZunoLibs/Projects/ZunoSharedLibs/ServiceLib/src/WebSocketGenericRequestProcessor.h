@@ -57,7 +57,9 @@ public:
   /// clock: the time of the log limit's windows.
   WebSocketGenericRequestProcessor(SubscriptionManager* subscriptionManager,
                                    const Poco::SharedPtr<ISubscriptionDelegateFactory>& delegateFactory,
-                                   Logging::LineLimitScope::Clock clock = &std::chrono::steady_clock::now);
+                                   Logging::LineLimitScope::Clock clock = [] {
+                                     return std::chrono::steady_clock::now();
+                                   });
   /// Writes the counts of lines still left out.
   ~WebSocketGenericRequestProcessor();
 

@@ -218,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Values, SubscribeTiming,
 /// Which lines a connection's log limit holds back: Warning, Error and the refusal Info lines.
 bool limited(const std::string& line)
 {
-  for (const char* start : {"Warning: ", "Error: ", "Info: Unable to add subscription: ", "Info: Bad data received: ",
-                            "Info: Unable to remove subscription (not found): "})
+  for (const char* start : {"Warning: ", "Error: ", "Info: Unable to add subscription: ",
+                            "Info: Bad data received: ", "Info: Unable to remove subscription (not found): "})
   {
     if (line.compare(0, std::string(start).size(), start) == 0)
     {
