@@ -145,6 +145,8 @@ void QEVZunoServiceBootstrap::onServiceEntryGone(std::string& id) {
     }
 }
 
+void QEVZunoServiceBootstrap::stopDataThread() { dataThread_.stop(); }
+
 bool QEVZunoServiceBootstrap::shutdownImpl() {
     for (auto& server : servers_) {
         server->shutdown();
