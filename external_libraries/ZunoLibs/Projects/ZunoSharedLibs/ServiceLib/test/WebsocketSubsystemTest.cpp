@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ApplicationServices/ApplicationServices.h"
+#include "CommunicationLib/testing/WebsocketTestKit.h"
 #include "Logging/testing/LogRecorder.h"
 #include "ServiceLib/testing/FakeSubscriptionTrigger.h"
 #include "SubscriptionHandling/SubscriptionTrigger.h"
@@ -65,6 +66,21 @@ TEST_F(WebsocketSubsystemTest, AConnectionManagerPublishedBeforeIsUsedAndLeftInP
   EXPECT_EQ(published, ApplicationServices::getService<Net::WebsocketConnectionManager>());
   subsystem->uninitializeSystem();
   EXPECT_EQ(published, ApplicationServices::getService<Net::WebsocketConnectionManager>());
+}
+
+TEST_F(WebsocketSubsystemTest, AClosedConnectionIsLoggedWithItsClientsAddress)
+{
+  Net::testing::WebsocketTestServer server;  // publishes its connection manager
+  const auto subsystem = make(new FakeSubscriptionTrigger());
+  ASSERT_TRUE(subsystem->initializeSystem());
+  Poco::Net::WebSocket client = Net::testing::connectClient(server.port());
+  const Net::WebSocketProxy proxy = Net::testing::proxyOf(server, client);
+  ASSERT_NE(proxy.address(), proxy.peerAddress());
+
+  client.close();
+
+  EXPECT_TRUE(log.waitFor("Info: Closed websocket connection:" + proxy.peerAddress().toString()));
+  subsystem->uninitializeSystem();
 }
 
 }  // namespace
