@@ -7,15 +7,14 @@ each write is handed to every subscription, which renders its page anew.
 
     engine_stop_end_to_end_test.py QEV QEV_SIM [unittest arguments]
 
-The script first moves into a network namespace of its own (unshare -n as root, unshare -rn
-otherwise) and brings its loopback interface up; nothing is sent outside it. Each test starts the
+The script first moves into a network namespace of its own, as
+web_interface_limits_end_to_end_test.py does; nothing is sent outside it. Each test starts the
 engine there and stops it by its pid.
 """
 
 import json
 import os
 import signal
-import socket
 import subprocess
 import sys
 import time
@@ -25,7 +24,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_interface_limits_end_to_end_test as limits  # noqa: E402
 import websocket_flood as flood  # noqa: E402
 
-NAMESPACE_MARK = "QEV_ENGINE_STOP_TEST_NAMESPACE"
 CHANNELS = 256
 NAME_BYTES = 256
 SUBSCRIPTIONS = 256
@@ -34,17 +32,6 @@ PAGE = "/api/v1/Veldran/channels?$limit=100#%d"
 STOP_DEADLINE = 10.0
 # For each step of the set-up, generous for a sanitizer build on a busy machine.
 SET_UP_DEADLINE = 120.0
-
-
-def enter_own_network_namespace():
-    if os.environ.get(NAMESPACE_MARK) != "1":
-        flags = "-n" if os.geteuid() == 0 else "-rn"
-        environment = dict(os.environ, **{NAMESPACE_MARK: "1"})
-        os.execvpe("unshare", ["unshare", flags, "--", sys.executable, "-B"] + sys.argv, environment)
-    interfaces = [name for _, name in socket.if_nameindex()]
-    if interfaces != ["lo"]:
-        sys.exit("not in a network namespace of our own: %s" % interfaces)
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 
 
 def post(path, members):
@@ -64,6 +51,10 @@ class EngineStopTest(unittest.TestCase):
         self.engine.stop()
 
     def test_sigterm_during_a_storm_of_subscription_updates_ends_the_engine_within_seconds(self):
+        # Clamp 15 off: no notification of a missing signal comes 10 s after the start, whose
+        # storm would come before the one this test makes when the set-up is slow.
+        self.assertEqual(0, self.engine.sim("offer", "ClampControl"))
+        self.assertEqual(0, self.engine.sim("push", "ClampControl", "clamps", '[{"type":1,"isSwitchedOn":false}]'))
         answer, _ = limits.exchange(limits.request("GET", limits.SERVICE + "channeltypes"))
         primary = next(kind["uri"] for kind in json.loads(answer.body)["data"] if kind["name"] == "PrimaryDisplay")
         for index in range(CHANNELS):
@@ -106,7 +97,7 @@ class EngineStopTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    enter_own_network_namespace()
+    limits.enter_own_network_namespace()
     limits.QEV, limits.QEV_SIM = sys.argv[1:3]
     del sys.argv[1:3]
     unittest.main()

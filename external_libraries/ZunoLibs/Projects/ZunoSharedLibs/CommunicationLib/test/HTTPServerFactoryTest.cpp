@@ -107,6 +107,17 @@ protected:
     return p;
   }
 
+  // A localhost-only factory's parameter on a port of its own, for a second factory beside the
+  // first.
+  static HTTPServerFactory::Parameter otherPort()
+  {
+    HTTPServerFactory::Parameter p;
+    p.name = "svc";
+    p.port = testing::freeLoopbackPort();
+    p.localhostOnly = true;
+    return p;
+  }
+
   Poco::SharedPtr<OEMInterface::OEMDispatcher> registerDispatcher()
   {
     Poco::SharedPtr<OEMInterface::OEMDispatcher> dispatcher(new OEMInterface::OEMDispatcher());
@@ -281,12 +292,10 @@ TEST_F(HTTPServerFactoryTest, AMovedFactoryServesAndHearsTheHostInsteadOfTheOldO
 // the same handlers (the service bootstrap shares one handler factory between its ports).
 TEST_F(HTTPServerFactoryTest, StoppingOneFactoryLeavesTheConnectionsOfAnotherOnTheSameHandlersServing)
 {
+  const HTTPServerFactory::Parameter other = otherPort();
   HTTPServerFactory stopping(parameter(true), handlers);
-  HTTPServerFactory::Parameter other = parameter(true);
-  other.port = testing::freeLoopbackPort();
   HTTPServerFactory staying(other, handlers);
-  ASSERT_TRUE(stopping.startup());
-  ASSERT_TRUE(staying.startup());
+  ASSERT_TRUE(stopping.startup() && staying.startup());
   Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("::1", other.port));
   session.setKeepAlive(true);
   ASSERT_EQ("hello", get(session));
@@ -301,12 +310,10 @@ TEST_F(HTTPServerFactoryTest, StoppingOneFactoryLeavesTheConnectionsOfAnotherOnT
 TEST_F(HTTPServerFactoryTest, FactoriesStoppedWithOneDeadlineShareItsGrace)
 {
   Poco::SharedPtr<BodyReadingFactory> readers(new BodyReadingFactory());
+  const HTTPServerFactory::Parameter other = otherPort();
   HTTPServerFactory first(parameter(true), readers);
-  HTTPServerFactory::Parameter other = parameter(true);
-  other.port = testing::freeLoopbackPort();
   HTTPServerFactory second(other, readers);
-  ASSERT_TRUE(first.startup());
-  ASSERT_TRUE(second.startup());
+  ASSERT_TRUE(first.startup() && second.startup());
   // A body declared and never sent: each request is being handled until the stop cuts it.
   std::vector<Poco::Net::StreamSocket> clients;
   for (std::uint16_t served : {port, other.port})

@@ -11,8 +11,8 @@
 
 #include "Command/WebSocketResponseObject.h"
 #include "Logging/testing/LogRecorder.h"
-#include "Message/DataWaitMessageBase.h"
 #include "Message/MessageSync.h"
+#include "ServiceLib/testing/DataThreadWork.h"
 #include "ServiceLib/testing/FakeSubscriptionDataSource.h"
 #include "SubscriptionTestKit.h"
 #include "Util/HeapTrim.h"
@@ -233,20 +233,6 @@ TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscr
   }
 }
 
-/// A change as the service's data thread runs it.
-class ChangeMessage : public Util::DataWaitMessageBase
-{
-public:
-  ChangeMessage(Poco::SharedPtr<Poco::SynchronizedObject> done, std::function<void()> change)
-    : DataWaitMessageBase(std::move(done)), m_change(std::move(change))
-  {
-  }
-  void processData() override { m_change(); }
-
-private:
-  std::function<void()> m_change;
-};
-
 TEST_F(SubscriptionManagerTest, AChangeOnADataThreadThatIsStoppedMeanwhileReachesNoFurtherSubscription)
 {
   Util::MessageSync dataThread;
@@ -260,7 +246,7 @@ TEST_F(SubscriptionManagerTest, AChangeOnADataThreadThatIsStoppedMeanwhileReache
   }
   source.holdNextFetch(FIRST);
   Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
-  ASSERT_TRUE(dataThread.enqueueDataMessage(new ChangeMessage(done, [this] {
+  ASSERT_TRUE(dataThread.enqueueDataMessage(new testing::DataThreadWork(done, [this] {
     manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
   }), Util::MESSAGE_PRIO_DATA));
   ASSERT_TRUE(source.waitForHeldFetch());
