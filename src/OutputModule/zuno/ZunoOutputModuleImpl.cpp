@@ -284,6 +284,9 @@ std::int64_t ZunoOutputModuleImpl::getDbId(QevResource resource, const std::stri
     if (const auto found = dbIds_.find(key); found != dbIds_.end()) {
         return found->second;
     }
+    if (writesGiveWay_) {
+        return -1;
+    }
     const auto id = dataCache_->getDBIdByUuid(SERVICE_NAME, name, elementTypeOf(resource), uuid);
     if (id >= 0) {
         dbIds_.emplace(key, id);

@@ -83,7 +83,8 @@ class VehicleStatusNotificationElement;
 /// by its own mutex. The module thread runs `processMessage` and alone uses the database-id
 /// cache and the bookkeeping of shared parameters; its database calls wait (bounded) for the
 /// service's data thread, and once a stop has begun (`interruptCurrentWork`, on the stopping
-/// thread, which reads `bootstrap_` and sets the atomic `writesGiveWay_`) they are not made. The data handler's operations run on the service's data thread: they
+/// thread, which reads `bootstrap_` and sets the atomic `writesGiveWay_`) they are not made:
+/// the service stops anyway, and its data thread takes no more work. The data handler's operations run on the service's data thread: they
 /// read the database directly and only queue on the module's queue (`ZunoInputObserverBase`),
 /// never waiting for the module thread; they touch no member but the queue and the data-cache
 /// pointer (set before the service serves, reset after it stopped).
@@ -261,8 +262,8 @@ private:
     void processUpdateChannel(const ChannelOutputObject& channel, MessageTypeOutput kind);
     void processConfirmNotification(const NotificationOutputObject& notification);
 
-    /// The element's database id, -1 when it is not there; found ids are kept until the
-    /// module deletes the element.
+    /// The element's database id, -1 when it is not there (or not looked up once a stop has
+    /// begun); found ids are kept until the module deletes the element.
     std::int64_t getDbId(QevResource resource, const std::string& uuid);
     /// The element type of the resource's elements.
     static const char* elementTypeOf(QevResource resource);
