@@ -84,10 +84,11 @@ class VehicleStatusNotificationElement;
 /// cache and the bookkeeping of shared parameters; its database calls wait (bounded) for the
 /// service's data thread, and once a stop has begun (`interruptCurrentWork`, on the stopping
 /// thread, which reads `bootstrap_` and sets the atomic `writesGiveWay_`) they are not made:
-/// the service stops anyway, and its data thread takes no more work. The data handler's operations run on the service's data thread: they
-/// read the database directly and only queue on the module's queue (`ZunoInputObserverBase`),
-/// never waiting for the module thread; they touch no member but the queue and the data-cache
-/// pointer (set before the service serves, reset after it stopped).
+/// the service stops anyway, and its data thread takes no more work. The data handler's
+/// operations run on the service's data thread: they read the database directly and only queue
+/// on the module's queue (`ZunoInputObserverBase`), never waiting for the module thread; they
+/// touch no member but the queue and the data-cache pointer (set before the service serves,
+/// reset after it stopped).
 class ZunoOutputModuleImpl final : public std::enable_shared_from_this<ZunoOutputModuleImpl>,
                                    public Zuno::Mapping::IServiceDataHandler,
                                    public tq::RunnableModule<ZunoOutputModuleInterface, MessageTypeOutput>,

@@ -25,7 +25,7 @@ namespace Net {
 /// stopAll and the destructor wake it before Poco's stop waits for it.
 ///
 /// Threads: Poco's accept thread accepts; the pool's workers serve the connections; start,
-/// stopAll and destruction on the owner's thread.
+/// stopAll (or its halves beginStop and abortRequestsBy) and destruction on the owner's thread.
 class HTTPServerConnectionFactory;
 
 class HTTPServer : public Poco::Net::TCPServer

@@ -29,8 +29,8 @@ namespace Util {
 /// queued before the queue closes or refused; it guards the arrivals, the sleep flag and the
 /// two marks, and nobody holds it while a message runs. The batch being run belongs to the
 /// data thread alone, and so does the thread's note of the worker it runs (read by
-/// isStoppingOnThisThread). The size, the open and critical flags and the arrival hint are atomic,
-/// so that they are read without the lock.
+/// isStoppingOnThisThread). The size, the open and critical flags and the arrival hint are
+/// atomic, so that they are read without the lock.
 class DataMessageWorker : public IUncopyable, public Poco::Runnable
 {
 public:
