@@ -1,5 +1,6 @@
 #include "SubscriptionHandling/SubscriptionManager.h"
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,8 @@
 
 #include "Command/WebSocketResponseObject.h"
 #include "Logging/testing/LogRecorder.h"
+#include "Message/MessageSync.h"
+#include "ServiceLib/testing/DataThreadWork.h"
 #include "ServiceLib/testing/FakeSubscriptionDataSource.h"
 #include "SubscriptionTestKit.h"
 #include "Util/HeapTrim.h"
@@ -228,6 +231,32 @@ TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscr
     ASSERT_EQ(1u, received.size());
     EXPECT_EQ(FIRST, received[0]->getValue<std::string>("event"));
   }
+}
+
+TEST_F(SubscriptionManagerTest, AChangeOnADataThreadThatIsStoppedMeanwhileReachesNoFurtherSubscription)
+{
+  Util::MessageSync dataThread;
+  dataThread.start();
+  source.setData(FIRST, R"({"v":$FETCH})");
+  for (std::size_t client : {0u, 1u})
+  {
+    subscribe(subscribeRequest(FIRST, -1, 0), client);
+    subscribe(subscribeRequest(FIRST + "?$fields=v", -1, 0), client);
+    kit.receiveAll(client);
+  }
+  source.holdNextFetch(FIRST);
+  Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
+  ASSERT_TRUE(dataThread.enqueueDataMessage(new testing::DataThreadWork(done, [this] {
+    manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+  }), Util::MESSAGE_PRIO_DATA));
+  ASSERT_TRUE(source.waitForHeldFetch());
+
+  dataThread.stop();
+  source.releaseHeldFetch();
+  ASSERT_TRUE(done->tryWait(10000));
+
+  // The subscription whose data was loading when the stop came gets it; no other is told.
+  EXPECT_EQ(1u, kit.receiveAll(0).size() + kit.receiveAll(1).size());
 }
 
 TEST_F(SubscriptionManagerTest, WithinOneChangeTheSubscriptionsOfItsEventShareItsTimeStampAndOthersKeepTheirOwn)

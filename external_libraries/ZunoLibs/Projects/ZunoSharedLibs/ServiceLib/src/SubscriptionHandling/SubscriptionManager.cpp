@@ -14,6 +14,7 @@
 #include "Command/WebSocketRequestObject.h"
 #include "Command/WebSocketResponseObject.h"
 #include "Logging/Log.h"
+#include "Message/MessageSync.h"
 #include "SubscriptionHandling/ISubscriptionDataSource.h"
 #include "SubscriptionHandling/SubscriptionMatching.h"
 #include "Util/HeapTrim.h"
@@ -251,6 +252,10 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
     SharedRendering rendering;
     for (SubscriptionObjectPtr subscription : group)
     {
+      if (Util::MessageSync::isStoppingOnThisThread())
+      {
+        return;  // the service stops: its subscriptions end unnotified, however many they are
+      }
       // One subscription that fails (its data, its client, its elements) keeps no other
       // subscription of this change from its notification.
       try

@@ -118,7 +118,8 @@ public:
   void updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                                       const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
   /// The work of updateSubscriptionsFromRequest under m_changeMutex. A subscription that fails
-  /// is logged and does not keep the others from their notification.
+  /// is logged and does not keep the others from their notification. On a data thread that is
+  /// being stopped the change goes to no further subscription.
   void checkSubscriptions(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                           const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
 
