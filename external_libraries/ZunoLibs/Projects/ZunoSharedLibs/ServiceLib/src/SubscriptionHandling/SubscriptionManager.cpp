@@ -94,7 +94,7 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
                                                            const WebSocketRequestObject& request,
                                                            ISubscriptionDataSource* dataSource)
 {
-  SubscriptionObjectPtr subscription = SubscriptionObject::Create(connection, request, dataSource);
+  SubscriptionObjectPtr subscription = SubscriptionObject::Create(connection, request, dataSource, &m_sharedLoads);
   if (!hasValidSubscriptionExpansionLevel(request))
   {
     subscription->cancel(SUBSCRIPTION_FORBIDDEN, "expansion level not valid.");
@@ -239,6 +239,9 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
                                              const Command::RequestBase& request, const Poco::JSON::Object* body)
 {
   qev::MutexLock lock(m_changeMutex);
+  // Counted before anything is loaded for the change: no answer loaded before it is shared
+  // from now on.
+  const std::uint64_t change = m_sharedLoads.changeReported();
   GroupedSubscriptionList::Groups groups;
   m_tree.searchSubscriptions(type, request, groups);
   for (const GroupedSubscriptionList::Group& group : groups)
@@ -247,8 +250,9 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
     {
       continue;
     }
-    NotificationPtr data;
-    SharedRendering rendering;
+    // The group's answer is loaded once and handed on; each subscription writes it with its own
+    // event, and its fingerprint and text are worked out once for all of them.
+    SharedNotificationPtr data;
     for (SubscriptionObjectPtr subscription : group)
     {
       // One subscription that fails (its data, its client, its elements) keeps no other
@@ -256,7 +260,6 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       try
       {
         data = subscription->subscribedDataChanged(data);
-        rendering.setSource(data);
         handleAutoSubscribe(*subscription);
       }
       catch (const Poco::Exception& exception)
@@ -270,6 +273,8 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
                        << exception.what() << '\n';
       }
     }
+    // A subscription made before the next change gets this answer for its initial update.
+    m_sharedLoads.keep(*group.front(), data, change);
   }
 }
 

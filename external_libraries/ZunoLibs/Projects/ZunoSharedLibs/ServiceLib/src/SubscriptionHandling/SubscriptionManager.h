@@ -13,6 +13,7 @@
 #include "Command/HttpRequest.h"
 #include "SubscriptionHandling/SubscriptionAddedEventPayload.h"
 #include "SubscriptionHandling/SubscriptionObject.h"
+#include "SubscriptionHandling/SharedLoads.h"
 #include "SubscriptionHandling/SubscriptionRemovedEventPayload.h"
 #include "SubscriptionHandling/SubscriptionSubscribingEventPayload.h"
 #include "SubscriptionHandling/SubscriptionTree.h"
@@ -42,6 +43,10 @@ class ISubscriptionDataSource;
 /// "autosubscribe": a client subscribed with it to a resource collection is subscribed to each
 /// of the collection's elements as well, and unsubscribed from them with the collection.
 /// Refusals never throw: the returned subscription carries cancel error and message.
+///
+/// A change's answer is loaded once per group and shared by the group's subscriptions; the
+/// answers of groups are kept for the initial updates of new subscriptions of the same group
+/// until the next change (SharedLoads), so that many subscriptions to one page load it once.
 ///
 /// Threads: addSubscription, removeSubscription, removeAllSubscriptions and handleAutoSubscribe
 /// on the WebSocket connection manager's worker; updateSubscriptionsFromRequest (and through
@@ -160,6 +165,8 @@ private:
   void autoUnsubscribeElement(const Net::WebSocketProxy& connection, const std::string& event)
     QEV_EXCLUDES(m_autoMutex);
 
+  /// Before the tree and the updater: the subscriptions they hold point to it.
+  SharedLoads m_sharedLoads;
   SubscriptionTree m_tree;
   SubscriptionUpdater m_updater;
   /// The weight of the subscriptions released since the last trim of the heap.
