@@ -269,6 +269,21 @@ TEST_F(SubscriptionManagerTest, AChangeGivesEverySubscriptionOfAGroupTheOneAnswe
   }
 }
 
+// A periodic subscription detached from the updater as it is removed is no fault of the engine:
+// no warning, whether its client unsubscribes or its connection goes.
+TEST_F(SubscriptionManagerTest, RemovingAPeriodicSubscriptionWarnsOfNothing)
+{
+  source.setData(FIRST, R"({"v":1})");
+  source.setData(SECOND, R"({"w":1})");
+  subscribe(subscribeRequest(FIRST, 60000));
+  subscribe(subscribeRequest(SECOND, 60000));
+  EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", FIRST, false)));
+  EXPECT_EQ(1u, manager.removeAllSubscriptions(kit.proxy()));
+
+  EXPECT_EQ(0u, log.count("Warning: schedule: scheduler not set, subscription object is not fully initialised"));
+  EXPECT_EQ(2u, log.count("Debug: schedule: subscription has ended - not scheduled"));
+}
+
 // Subscriptions to one page made one after the other load it once while no change comes in
 // between, and the periodic ones keep that one answer rather than one each, also after a change.
 TEST_F(SubscriptionManagerTest, ManySubscriptionsToOnePageLoadItOnceAndPeriodicOnesKeepOneAnswer)

@@ -336,7 +336,15 @@ void SubscriptionObject::scheduleLocked() const
 {
   if (m_scheduler == nullptr)
   {
-    ZUNO_LOG_WARNING << "schedule" << ": scheduler not set, subscription object is not fully initialised" << '\n';
+    if (m_ended)
+    {
+      // Detached on its removal: nothing is amiss.
+      ZUNO_LOG_DEBUG << "schedule" << ": subscription has ended - not scheduled" << '\n';
+    }
+    else
+    {
+      ZUNO_LOG_WARNING << "schedule" << ": scheduler not set, subscription object is not fully initialised" << '\n';
+    }
     return;
   }
   m_scheduler->schedule(this);

@@ -62,7 +62,9 @@ using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
 /// Ending: the manager ends a subscription it takes out (end()) before it acknowledges the
 /// removal. From then on nothing is written for it any more: no notification (also not one that
 /// was loaded on another thread meanwhile, parked for the updater or due by period) and no
-/// reply (writeUnlessEnded), so the acknowledgement is the last the client gets of it.
+/// reply (writeUnlessEnded), so the acknowledgement is the last the client gets of it. An ended
+/// subscription that is detached from its updater is no fault: it is not scheduled, with a
+/// debug line.
 class SubscriptionObject : public SubscriptionRequest
 {
 public:
@@ -144,7 +146,7 @@ public:
   /// Attaches the subscription to an updater (null detaches it), then lets the derived class
   /// react (a periodic subscription schedules itself).
   void setScheduler(SubscriptionUpdater* scheduler) QEV_EXCLUDES(m_mutex);
-  /// Queues the subscription at its updater; a warning without one.
+  /// Queues the subscription at its updater; a warning without one, unless it has ended.
   void schedule() const QEV_EXCLUDES(m_mutex);
 
   /// The equality rule of one object's notifications (firstLevelCompare of the data, and the
