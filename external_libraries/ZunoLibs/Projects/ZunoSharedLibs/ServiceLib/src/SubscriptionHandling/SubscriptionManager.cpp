@@ -39,6 +39,9 @@ const std::size_t SUBSCRIPTION_BASE_BYTES = 1024;
 /// or about a hundred of the longest events.
 const std::size_t TRIM_AFTER_BYTES = 1024 * 1024;
 
+/// Why a subscription for a connection that is being removed is refused.
+const char* const CONNECTION_CLOSED = "connection closed";
+
 /// A request built in code for one element: no authorization, no autosubscribe.
 WebSocketRequestObject elementRequest(const std::string& type, const std::string& event,
                                       const Poco::Optional<Poco::Int64>& interval = Poco::Optional<Poco::Int64>(),
@@ -118,6 +121,11 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
     ZUNO_LOG_WARNING << "Subscription limit for websocket connection reached!" << '\n';
     return subscription;
   }
+  if (!connection.isRegistered())
+  {
+    subscription->cancel(SUBSCRIPTION_UNAVAILABLE, CONNECTION_CLOSED);
+    return subscription;
+  }
   SubscriptionSubscribingEventPayload subscribing{*subscription};
   subscribingEvent.notify(this, subscribing);
   if (subscription->getCancelError() != SUBSCRIPTION_ACCEPTED)
@@ -146,6 +154,15 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
     m_tree.remove(connection, request, removed);
     unregister(removed);
     throw;
+  }
+  // The connection's removal (a PONG time-out on the timer thread, a shutdown) may have taken
+  // its subscriptions away before this one was stored: it takes the connection out of its table
+  // before it raises the close event, so a connection still registered now will have this one
+  // taken away with the rest, and one that is not takes it away here.
+  if (!connection.isRegistered())
+  {
+    removeAllSubscriptions(connection);
+    subscription->cancel(SUBSCRIPTION_UNAVAILABLE, CONNECTION_CLOSED);
   }
   return subscription;
 }

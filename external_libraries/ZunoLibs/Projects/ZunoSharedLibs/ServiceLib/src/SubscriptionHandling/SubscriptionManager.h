@@ -69,6 +69,12 @@ class ISubscriptionDataSource;
 /// removeAllSubscriptions) is ended (SubscriptionObject::end) before anything else, so that
 /// nothing is written for it after its removal has been acknowledged, whichever thread still
 /// holds it.
+///
+/// A subscription for a connection that is no longer registered at its connection manager is
+/// refused (503 "connection closed"), also when the connection's removal took its
+/// subscriptions away on another thread while this one was being added: after storing it, the
+/// manager asks once more and, when the connection has gone, removes the connection's
+/// subscriptions itself.
 class SubscriptionManager
 {
 public:
