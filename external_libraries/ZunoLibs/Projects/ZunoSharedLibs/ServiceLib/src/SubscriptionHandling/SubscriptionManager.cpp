@@ -32,9 +32,9 @@ const std::size_t SubscriptionManager::N_EVENT_BYTES_SUB_MAX = 128 * 1024;
 
 namespace {
 
-/// What a subscription is taken to weigh beside its event when it is released: its objects and
-/// its last notification.
-const std::size_t SUBSCRIPTION_BASE_BYTES = 1024;
+/// What a subscription is taken to weigh beside its event when it is released: its objects, its
+/// place in the tree and at the updater (it keeps no copy of its answers).
+const std::size_t SUBSCRIPTION_BASE_BYTES = SubscriptionObject::BASE_BYTES;
 /// Released subscriptions after which the heap is trimmed: a connection's worth of small ones,
 /// or about a hundred of the longest events.
 const std::size_t TRIM_AFTER_BYTES = 1024 * 1024;

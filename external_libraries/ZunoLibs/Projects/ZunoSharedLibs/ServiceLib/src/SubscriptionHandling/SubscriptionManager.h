@@ -88,10 +88,10 @@ public:
   static const std::size_t MAX_EVENT_BYTES;
   /// The most bytes of event URIs that the subscriptions of one connection hold together:
   /// 128 KiB, so 1024 subscriptions of events up to 128 bytes (an element's URI is shorter), or
-  /// 16 of the longest. What a subscription keeps grows with its event (its URI, every field its
-  /// query names, its notifications: up to about 30 bytes for each byte of a long field list),
-  /// so this bounds a connection's subscriptions to a few MB. One that would pass it is refused
-  /// with 503 like one past N_EVENT_SUB_MAX.
+  /// 16 of the longest. What a subscription keeps grows with its event (its URI and every field
+  /// its query names: about 25 bytes for each byte of a long field list), not with its answers
+  /// (SubscriptionObject::BASE_BYTES), so this bounds a connection's subscriptions to a few MB.
+  /// One that would pass it is refused with 503 like one past N_EVENT_SUB_MAX.
   static const std::size_t N_EVENT_BYTES_SUB_MAX;
 
   /// Raised for a new subscription before it is stored; a listener refuses it by cancelling.

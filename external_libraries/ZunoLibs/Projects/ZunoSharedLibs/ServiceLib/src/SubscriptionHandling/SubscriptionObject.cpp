@@ -227,8 +227,6 @@ bool SubscriptionObject::send(const SharedNotificationPtr& notification)
   return sendLocked(notification, m_changeCount);
 }
 
-// The write only queues the text at the connection manager (see writeUnlessEnded).
-QEV_CALLS_OUT_UNDER_LOCK
 bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
                                     std::optional<Poco::Int64> timestamp)
 {
@@ -248,7 +246,7 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, s
   {
     ZUNO_LOG_TRACE << "Sending subscription notification for event '" << Logging::clientText(event) << "' to "
                    << m_websocket.peerAddress().toString() << '\n';
-    m_websocket.write(notification->text(event, timestamp));
+    writeLocked(notification->text(event, timestamp));
   }
   catch (const Poco::Net::WebSocketException& e)
   {
@@ -261,6 +259,15 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, s
   m_lastUpdate.update();
   sentLocked(notification, stamp);
   return true;
+}
+
+// The write only queues the text at the connection manager, whose lock never waits for a
+// subscription (a connection it has to remove is removed by its own worker); holding m_mutex
+// across it orders every write against end().
+QEV_CALLS_OUT_UNDER_LOCK
+void SubscriptionObject::writeLocked(const std::string& text) const
+{
+  m_websocket.write(text);
 }
 
 void SubscriptionObject::initialUpdate()
@@ -291,10 +298,6 @@ void SubscriptionObject::end()
   m_ended = true;
 }
 
-// The write only queues the text at the connection manager, whose lock never waits for a
-// subscription (a connection it has to remove is removed by its own worker); holding m_mutex
-// across it orders the reply against end().
-QEV_CALLS_OUT_UNDER_LOCK
 bool SubscriptionObject::writeUnlessEnded(const std::string& text) const
 {
   qev::MutexLock lock(m_mutex);
@@ -302,7 +305,7 @@ bool SubscriptionObject::writeUnlessEnded(const std::string& text) const
   {
     return false;
   }
-  m_websocket.write(text);
+  writeLocked(text);
   return true;
 }
 

@@ -43,10 +43,11 @@ using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
 /// (SharedNotification). Newest data wins: every reported change is counted before anything is
 /// loaded for it, and each load carries the count it began at (SharedNotification::stamp).
 ///
-/// What one subscription costs beside its answer: the object with its request, criteria and
-/// addresses, its tree place and updater entry, about BASE_BYTES together plus its event text
-/// (measured with the data of a subscription of the tests' kind; the manager counts with it
-/// when it releases subscriptions).
+/// What one subscription holds beside the answers it shares: the object with its request,
+/// criteria and addresses, its fingerprint or share of an answer, its place in the tree, at the
+/// updater and among the shared loads: about BASE_BYTES with an element's event of 60 bytes
+/// (glibc's heap, Release build; SubscriptionManagerMemoryTest records it), plus a few bytes
+/// for each further byte of its event (about 25 for each byte of a long field list).
 ///
 /// Threads: the thread that subscribes (construction, initialUpdate), the threads that report
 /// changes (subscribedDataChanged), the updater's thread (tryToSendUpdate, getIdleTime,
@@ -72,8 +73,9 @@ public:
   /// or its data could not be loaded); a periodic subscription with a shorter interval waits
   /// its interval.
   static constexpr Poco::UInt32 RETRY_WITHOUT_DATA_MS = 10;
-  /// The heap one subscription holds beside its event text and its answers (see above).
-  static constexpr std::size_t BASE_BYTES = 4096;
+  /// The heap one subscription holds beside its answers (see above); what the manager counts a
+  /// released one with, beside its event.
+  static constexpr std::size_t BASE_BYTES = 2048;
 
   /// The paging kind: how the subscribed URL asks for paging, and so when a loaded notification
   /// keeps its "paging" block.
@@ -173,6 +175,8 @@ protected:
   /// stamp: the change count at which its load began.
   bool sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
                   std::optional<Poco::Int64> timestamp = std::nullopt) QEV_REQUIRES(m_mutex);
+  /// Queues the text for the client.
+  void writeLocked(const std::string& text) const QEV_REQUIRES(m_mutex);
   /// What the derived class keeps of an answer written to the client.
   virtual void sentLocked(const SharedNotificationPtr& notification, std::uint64_t stamp) QEV_REQUIRES(m_mutex) = 0;
   /// Counts a reported change; returns its number, the stamp data loaded for it carries.
