@@ -59,6 +59,7 @@ public:
   /// more.
   bool sendUpdate(const SharedNotificationPtr& data) QEV_EXCLUDES(m_mutex);
 
+private:
   Poco::UInt32 getIdleTimeLocked() const override QEV_REQUIRES(m_mutex);
   bool canSendNowLocked() const override QEV_REQUIRES(m_mutex);
   void handleNewScheduler() const override QEV_REQUIRES(m_mutex) {}

@@ -22,7 +22,8 @@ namespace Service {
 
 class SharedNotification;
 
-/// A notification as loaded and handed from one subscription of a group to the next.
+/// A notification as the data source fills it; once it is shared (SharedNotification), nobody
+/// changes it any more.
 using NotificationPtr = Poco::SharedPtr<Command::WebSocketResponseObject>;
 /// One answer, shared by every subscription of a group (equal path and query) that sends it.
 using SharedNotificationPtr = std::shared_ptr<const SharedNotification>;
