@@ -44,12 +44,13 @@ SharedNotificationPtr SharedLoads::load(const SubscriptionObject& subscription)
     }
   }
   SharedNotificationPtr answer = subscription.loadSharedNotification();
+  SharedNotificationPtr replaced;
   if (answer)
   {
     qev::MutexLock lock(m_mutex);
     if (stamp == m_changes)
     {
-      keepLocked(std::move(key), answer, stamp);
+      replaced = keepLocked(std::move(key), answer, stamp);
     }
   }
   return answer;
@@ -62,10 +63,11 @@ void SharedLoads::keep(const SubscriptionObject& subscription, const SharedNotif
     return;
   }
   std::string key = keyOf(subscription);
+  SharedNotificationPtr replaced;
   qev::MutexLock lock(m_mutex);
   if (stamp == m_changes)
   {
-    keepLocked(std::move(key), answer, stamp);
+    replaced = keepLocked(std::move(key), answer, stamp);
   }
 }
 
@@ -75,10 +77,12 @@ std::size_t SharedLoads::size() const
   return m_entries.size();
 }
 
-void SharedLoads::keepLocked(std::string key, const SharedNotificationPtr& answer, std::uint64_t stamp)
+SharedNotificationPtr SharedLoads::keepLocked(std::string key, const SharedNotificationPtr& answer,
+                                             std::uint64_t stamp)
 {
   m_entries[std::move(key)] = Entry{answer, stamp};
-  m_last = answer;
+  SharedNotificationPtr replaced = answer;
+  replaced.swap(m_last);
   if (m_entries.size() >= std::max(PRUNE_FLOOR, 2 * m_prunedAt))
   {
     for (auto entry = m_entries.begin(); entry != m_entries.end();)
@@ -87,6 +91,7 @@ void SharedLoads::keepLocked(std::string key, const SharedNotificationPtr& answe
     }
     m_prunedAt = m_entries.size();
   }
+  return replaced;
 }
 
 std::string SharedLoads::keyOf(const SubscriptionObject& subscription)

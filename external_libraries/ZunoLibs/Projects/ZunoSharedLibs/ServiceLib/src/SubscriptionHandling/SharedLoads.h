@@ -62,7 +62,10 @@ private:
   };
 
   static std::string keyOf(const SubscriptionObject& subscription);
-  void keepLocked(std::string key, const SharedNotificationPtr& answer, std::uint64_t stamp) QEV_REQUIRES(m_mutex);
+  /// Returns the answer kept last before, for the caller to release after the lock (its last
+  /// share may go with it).
+  SharedNotificationPtr keepLocked(std::string key, const SharedNotificationPtr& answer, std::uint64_t stamp)
+    QEV_REQUIRES(m_mutex);
 
   mutable qev::Mutex m_mutex;
   std::uint64_t m_changes QEV_GUARDED_BY(m_mutex) = 0;
