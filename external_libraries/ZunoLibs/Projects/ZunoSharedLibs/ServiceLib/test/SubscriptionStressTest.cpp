@@ -89,7 +89,7 @@ public:
       {
         continue;
       }
-      NotificationPtr data;
+      SharedNotificationPtr data;
       for (SubscriptionObjectPtr subscription : group)
       {
         data = subscription->subscribedDataChanged(data);
