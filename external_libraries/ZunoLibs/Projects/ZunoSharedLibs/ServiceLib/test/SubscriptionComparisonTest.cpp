@@ -100,8 +100,8 @@ TEST(SubscriptionComparison, ListsDifferWhenItemsComeGoOrMoveAndItemsWithoutIdsC
 }
 
 // A page loaded again for a change that left it as it was is the same page: a paged
-// notification differs from the last one exactly when its data or its paging block (any of its
-// members) differ.
+// notification differs from the last one exactly when its data (any member of its items, at any
+// depth) or its paging block (any of its members) differ, whichever the rule of its kind.
 TEST(SubscriptionComparison, APagedNotificationDiffersExactlyWhenItsDataOrItsPagingBlockDiffers)
 {
   const char* const paging = R"({"limit":1,"next":"x","offset":0,"total":2,"totalPages":2})";
@@ -109,6 +109,12 @@ TEST(SubscriptionComparison, APagedNotificationDiffersExactlyWhenItsDataOrItsPag
   for (const auto rule : {&SubscriptionObject::isEqualData, &SubscriptionObject::isEqualDataList})
   {
     EXPECT_TRUE(rule(notification(R"([{"id":1}])", paging), notification(R"([{"id":1}])", paging)));
+    EXPECT_TRUE(rule(notification(R"([{"id":1,"a":{"v":1}}])", paging),
+                     notification(R"([{"id":1,"a":{"v":1}}])", paging)));
+    EXPECT_FALSE(rule(notification(R"([{"id":1,"active":true}])", paging),
+                      notification(R"([{"id":1,"active":false}])", paging)));
+    EXPECT_FALSE(rule(notification(R"([{"id":1,"a":{"v":1}}])", paging),
+                      notification(R"([{"id":1,"a":{"v":2}}])", paging)));
     EXPECT_FALSE(rule(notification(R"([{"id":1}])", paging), notification(R"([{"id":1}])", grown)));
     EXPECT_FALSE(rule(notification(R"([{"id":1}])", paging), notification(R"([{"id":1}])")));
     EXPECT_FALSE(rule(notification(R"([{"id":1}])"), notification(R"([{"id":1}])", paging)));
@@ -214,7 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
     FingerprintCase{NotificationFingerprint::LIST_RULE, R"([{"id":"ab"},{"id":"c"}])", R"([{"id":"a"},{"id":"bc"}])", false},
     FingerprintCase{NotificationFingerprint::LIST_RULE, R"([{"v":1},{"v":2}])", R"([{"w":3},{}])", true},
     FingerprintCase{NotificationFingerprint::LIST_RULE, "[]", "[]", true},
-    FingerprintCase{NotificationFingerprint::LIST_RULE, R"([{"id":1,"v":1}])", R"([{"id":1,"v":2}])", true, PAGE, PAGE},
+    FingerprintCase{NotificationFingerprint::LIST_RULE, R"([{"id":1,"v":1}])", R"([{"id":1,"v":1}])", true, PAGE, PAGE},
+    FingerprintCase{NotificationFingerprint::LIST_RULE, R"([{"id":1,"v":1}])", R"([{"id":1,"v":2}])", false, PAGE, PAGE},
+    FingerprintCase{NotificationFingerprint::OBJECT_RULE, R"({"b":{"id":"x","v":1}})", R"({"b":{"id":"x","v":2}})", false,
+                    PAGE, PAGE},
     FingerprintCase{NotificationFingerprint::LIST_RULE, R"([{"id":1}])", R"([{"id":1}])", false, PAGE,
                     R"({"limit":1,"next":"x","total":3,"totalPages":3})"}));
 

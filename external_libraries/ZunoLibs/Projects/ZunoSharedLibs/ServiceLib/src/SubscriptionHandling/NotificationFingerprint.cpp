@@ -1,7 +1,6 @@
 #include "SubscriptionHandling/NotificationFingerprint.h"
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 #include <Poco/Exception.h>
@@ -10,6 +9,7 @@
 #include <Poco/SHA2Engine.h>
 
 #include "Command/WebSocketResponseObject.h"
+#include "SubscriptionHandling/SubscriptionObject.h"
 #include "Util/JSONTools.h"
 
 namespace Zuno {
@@ -116,20 +116,18 @@ public:
     }
   }
 
-  /// The "paging" block by its whole text: a notification with one differs from the last one
-  /// exactly when the block's content does.
-  void paging(const Command::WebSocketResponseObject& notification)
+  /// A page (a notification with a "paging" block) by its whole content, whatever the rule
+  /// (SubscriptionObject::pageText); false for one without a block.
+  bool page(const Command::WebSocketResponseObject& notification)
   {
-    const Poco::JSON::Object::Ptr block = notification.getPaging();
-    if (block.isNull())
+    if (notification.getPaging().isNull())
     {
       tag('-');
-      return;
+      return false;
     }
-    std::ostringstream out;
-    block->stringify(out, 0);
-    tag('+');
-    text(out.str());
+    tag('P');
+    text(SubscriptionObject::pageText(notification));
+    return true;
   }
 
   NotificationFingerprint::Digest digest()
@@ -152,7 +150,10 @@ std::optional<NotificationFingerprint> NotificationFingerprint::of(const Command
   try
   {
     Encoder encoder;
-    encoder.paging(notification);
+    if (encoder.page(notification))
+    {
+      return NotificationFingerprint(encoder.digest());
+    }
     if (rule == OBJECT_RULE)
     {
       encoder.tag('o');

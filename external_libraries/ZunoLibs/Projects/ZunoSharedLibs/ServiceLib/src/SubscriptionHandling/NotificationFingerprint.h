@@ -16,12 +16,13 @@ namespace Service {
 ///
 /// The digest is taken over an unambiguous encoding (every value tagged, every text and list
 /// prefixed with its length) of:
-/// - OBJECT_RULE (SubscriptionObject::isEqualData): the "paging" block's whole JSON text, and
-///   the data's top level with every member; below it objects only by "id", "name" and "uri"
-///   (present or not, and their text), arrays position by position; plain values by their text
-///   (or as empty);
-/// - LIST_RULE (SubscriptionObject::isEqualDataList): the "paging" block's JSON text, the
-///   number of items and, for each, whether it has an "id" and the id's text.
+/// - a page (a notification with a "paging" block), under either rule: its whole content
+///   (SubscriptionObject::pageText);
+/// - OBJECT_RULE (SubscriptionObject::isEqualData): the data's top level with every member;
+///   below it objects only by "id", "name" and "uri" (present or not, and their text), arrays
+///   position by position; plain values by their text (or as empty);
+/// - LIST_RULE (SubscriptionObject::isEqualDataList): the number of items and, for each,
+///   whether it has an "id" and the id's text.
 /// Equal fingerprints therefore mean that the rule says equal; where the rule says equal for
 /// values the encoding tells apart (a number and its text, an identity member missing on one
 /// side only), the fingerprints differ and the client gets a notification too many, never one

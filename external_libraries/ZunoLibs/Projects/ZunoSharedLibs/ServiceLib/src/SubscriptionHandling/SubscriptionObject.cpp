@@ -6,6 +6,7 @@
 
 #include <Poco/Bugcheck.h>
 #include <Poco/Exception.h>
+#include <Poco/JSON/Stringifier.h>
 #include <Poco/Net/NetException.h>
 
 #include "Command/Query/Paging.h"
@@ -93,24 +94,29 @@ bool compareValues(const Poco::Dynamic::Var& a, const Poco::Dynamic::Var& b, std
   return !(a != b);
 }
 
-std::string pagingText(const Poco::JSON::Object& paging)
+/// A page (a notification with a "paging" block) is compared by its whole content, its items'
+/// members included: the same page loaded again for a change elsewhere is no change, and one
+/// whose items changed is one, whatever the rule of its kind would look at.
+enum class Pages
 {
-  std::ostringstream out;
-  paging.stringify(out, 0);
-  return out.str();
-}
+  NONE,       ///< neither carries a block: the rule of the kind decides
+  SAME,       ///< both carry one, and the same content
+  DIFFERENT   ///< one carries a block, or their contents differ
+};
 
-/// None on both sides, or blocks of the same content: a page loaded again for a change that
-/// left it as it was is the same page.
-bool samePaging(const Command::WebSocketResponseObject& a, const Command::WebSocketResponseObject& b)
+Pages comparePages(const Command::WebSocketResponseObject& a, const Command::WebSocketResponseObject& b)
 {
   const Poco::JSON::Object::Ptr pagingA = a.getPaging();
   const Poco::JSON::Object::Ptr pagingB = b.getPaging();
+  if (pagingA.isNull() && pagingB.isNull())
+  {
+    return Pages::NONE;
+  }
   if (pagingA.isNull() || pagingB.isNull())
   {
-    return pagingA.isNull() && pagingB.isNull();
+    return Pages::DIFFERENT;
   }
-  return pagingA.get() == pagingB.get() || pagingText(*pagingA) == pagingText(*pagingB);
+  return SubscriptionObject::pageText(a) == SubscriptionObject::pageText(b) ? Pages::SAME : Pages::DIFFERENT;
 }
 
 const char* const IDENTITY_MEMBERS[] = {"id", "name", "uri"};
@@ -370,11 +376,33 @@ Poco::UInt32 SubscriptionObject::saturatedMs(Poco::Clock::ClockDiff microseconds
     std::min<Poco::Clock::ClockDiff>(microseconds / 1000, std::numeric_limits<Poco::UInt32>::max()));
 }
 
+std::string SubscriptionObject::pageText(const Command::WebSocketResponseObject& notification)
+{
+  std::ostringstream out;
+  const Poco::JSON::Object::Ptr paging = notification.getPaging();
+  if (!paging.isNull())
+  {
+    paging->stringify(out, 0);
+  }
+  // The block first: its text ends with its own closing brace, so no data text can run into it.
+  const Poco::SharedPtr<Poco::JSON::Object> object = notification.getObject();
+  if (!object.isNull() && object->has(Command::ResponseObject::FIELD_DATA))
+  {
+    Poco::JSON::Stringifier::stringify(object->get(Command::ResponseObject::FIELD_DATA), out, 0);
+  }
+  return out.str();
+}
+
 bool SubscriptionObject::isEqualData(const NotificationPtr& last, const NotificationPtr& next)
 {
-  if (last.isNull() || next.isNull() || !samePaging(*last, *next))
+  if (last.isNull() || next.isNull())
   {
     return false;
+  }
+  const Pages pages = comparePages(*last, *next);
+  if (pages != Pages::NONE)
+  {
+    return pages == Pages::SAME;
   }
   if (const Poco::JSON::Object::Ptr lastObject = last->getDataAsJsonObject())
   {
@@ -390,9 +418,10 @@ bool SubscriptionObject::isEqualDataList(const NotificationPtr& last, const Noti
   {
     return last.isNull() && next.isNull();
   }
-  if (!samePaging(*last, *next))
+  const Pages pages = comparePages(*last, *next);
+  if (pages != Pages::NONE)
   {
-    return false;
+    return pages == Pages::SAME;
   }
   const Poco::JSON::Array::Ptr lastList = last->getDataAsJsonArray();
   const Poco::JSON::Array::Ptr nextList = next->getDataAsJsonArray();

@@ -151,13 +151,17 @@ public:
   /// Queues the subscription at its updater; a warning without one, unless it has ended.
   void schedule() const QEV_EXCLUDES(m_mutex);
 
-  /// The equality rule of one object's notifications (firstLevelCompare of the data, and the
-  /// same "paging" block content, or none on both).
+  /// The equality rule of one object's notifications: firstLevelCompare of the data. Pages
+  /// (notifications with a "paging" block) are equal exactly when both are pages of the same
+  /// content (pageText), whichever the rule.
   static bool isEqualData(const NotificationPtr& last, const NotificationPtr& next);
-  /// The equality rule of lists: the same items by "id" in the same order, and the same
-  /// "paging" block content (or none on both). An item that is no object, or a null "id",
-  /// raises the JSON library's conversion error.
+  /// The equality rule of lists: the same items by "id" in the same order (pages as above). An
+  /// item that is no object, or a null "id", raises the JSON library's conversion error.
   static bool isEqualDataList(const NotificationPtr& last, const NotificationPtr& next);
+  /// What a page is compared by: the text of its "paging" block, then of its whole "data". A
+  /// client of a page gets its items' member changes as well, and the same page loaded again
+  /// for a change elsewhere is no change.
+  static std::string pageText(const Command::WebSocketResponseObject& notification);
 
   /// Structural equality: at depth 0 every member, below only "id", "uri" and "name" of
   /// nested objects; arrays position by position.
