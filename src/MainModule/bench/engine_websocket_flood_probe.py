@@ -217,41 +217,40 @@ def probe_silent(log):
     print("  inbound budget once every connection ended: %s (target 0)" % budget_text(log))
 
 
-class Subscribed:
-    """What a connection's subscribes got: the acknowledged, the refused and the first refusal's
-    code and message; ended when the connection ended before every subscribe was answered."""
+class Subscriptions:
+    """Connections, each with a reader (flood.Reader) that reads what comes and answers PINGs,
+    and the subscriptions they made."""
 
     def __init__(self):
-        self.acknowledged, self.refused, self.first_refusal, self.ended = 0, 0, None, False
+        self.connections, self.readers, self.results = [], [], []
 
-    def __str__(self):
-        text = "%d acknowledged, %d refused" % (self.acknowledged, self.refused)
-        if self.first_refusal:
-            text += " (%s)" % self.first_refusal
-        return text + ("; the connection ended" if self.ended else "")
+    def add(self, events, window=32):
+        """A new connection subscribes to every event (flood.subscribe_all); what it got."""
+        connection = flood.Connection()
+        reader = flood.Reader(connection)
+        reader.start()
+        self.connections.append(connection)
+        self.readers.append(reader)
+        self.results.append(flood.subscribe_all(reader, events, DEADLINE, window))
+        return self.results[-1]
 
+    def __len__(self):
+        return len(self.connections)
 
-def subscribe_all(connection, events, window=32):
-    """Subscribes the connection to every event, at most window requests ahead of their
-    answers (a Subscribed)."""
-    connection.socket.settimeout(DEADLINE)
-    result, sent, answered = Subscribed(), 0, 0
-    while answered < len(events):
-        while sent < len(events) and sent - answered < window:
-            connection.send(flood.TEXT, flood.request_payload("subscribe", events[sent]))
-            sent += 1
-        answer = connection.reply()
-        if answer is None:
-            result.ended = True
-            return result
-        if answer.get("type") in ("subscribe", "error"):
-            answered += 1
-            if answer.get("status") == "ok":
-                result.acknowledged += 1
-            else:
-                result.refused += 1
-                result.first_refusal = result.first_refusal or "%s %s" % (answer.get("code"), answer.get("message"))
-    return result
+    def answered_text(self, per_connection=SUBSCRIPTIONS):
+        """Whether every subscribe was answered, for the figures."""
+        unanswered = per_connection * len(self.results) - sum(result.answered() for result in self.results)
+        return "%d acknowledged, %d refused, %d unanswered (target 0 unanswered)" % (
+            sum(result.acknowledged for result in self.results), sum(result.refused for result in self.results),
+            unanswered)
+
+    def close(self):
+        for reader in self.readers:
+            reader.stopped.set()
+        for reader, connection in zip(self.readers, self.connections):
+            reader.join()
+            connection.close()
+        self.connections, self.readers = [], []
 
 
 def events_of(connection_index, size):
@@ -277,18 +276,16 @@ def probe_subscriptions(pid):
     resting = resident_bytes(pid)
     print("subscriptions: %d per connection, each event a distinct channel-type query of %d bytes; engine RSS "
           "%.1f MB before" % (SUBSCRIPTIONS, size, resting / MB))
-    connections = []
+    connections = Subscriptions()
     start = time.monotonic()
     try:
         for stage in (1, 10, 50):
             stop = None
             while len(connections) < stage and not stop:
-                connection = flood.Connection()
-                connections.append(connection)
-                subscribed = subscribe_all(connection, events_of(len(connections), size))
-                if len(connections) == 1 or subscribed.ended:
+                subscribed = connections.add(events_of(len(connections) + 1, size))
+                if len(connections) == 1 or subscribed.ended or subscribed.stalled:
                     print("  connection %d: %s" % (len(connections), subscribed))
-                if subscribed.ended:
+                if subscribed.ended or subscribed.stalled:
                     return
                 if resident_bytes(pid) > cap:
                     stop = "RSS past %.0f MB" % (cap / MB)
@@ -303,8 +300,7 @@ def probe_subscriptions(pid):
                 print("  stopped at %d connections: %s" % (len(connections), stop))
                 return
     finally:
-        for connection in connections:
-            connection.close()
+        connections.close()
 
 
 def trimmed_resident_bytes(pid):
@@ -328,18 +324,17 @@ def probe_cycles(pid):
           "and close; engine RSS %.1f MB before" % (count, SUBSCRIPTIONS, size, resident_bytes(pid) / MB))
     first = None
     for cycle in range(1, 4):
-        connections = [flood.Connection() for _ in range(count)]
+        connections = Subscriptions()
         try:
-            for index, connection in enumerate(connections):
-                subscribed = subscribe_all(connection, events_of(index + 1, size))
-                if cycle == 1 and index == 0 or subscribed.ended:
+            for index in range(count):
+                subscribed = connections.add(events_of(index + 1, size))
+                if cycle == 1 and index == 0 or subscribed.ended or subscribed.stalled:
                     print("  cycle %d, connection %d: %s" % (cycle, index + 1, subscribed))
-                if subscribed.ended:
+                if subscribed.ended or subscribed.stalled:
                     return
             loaded = resident_bytes(pid)
         finally:
-            for connection in connections:
-                connection.close()
+            connections.close()
         flood.wait_until_engine_closed_all(DEADLINE)
         closed = settled_resident_bytes(pid)
         trimmed = trimmed_resident_bytes(pid)
