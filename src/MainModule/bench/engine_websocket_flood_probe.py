@@ -28,9 +28,43 @@ cycles: RSS after each of 3 cycles of CYCLE_CONNECTIONS (3) connections opening,
     the same 1024 subscriptions as in the cycle before, and closing: once the RSS is steady, and
     again after the engine has trimmed its heap for a large release of input (16 MiB of
     requests), which shows what the closed subscriptions left behind.
+
+The parts below start from the engine at rest (flood.AT_REST through qev-sim: QEV_SIM with the
+engine's ARA_SIM_SOCKET), so that nothing changes in the service but what the part does; those
+about a large page first create 256 channels of 256-byte names, whose page of 100
+(flood.LARGE_PAGE) is one of the largest answers the service gives (54 KB).
+kept-data: 1024 subscriptions to the large page, each with a fragment of its own, on 1, 10 and
+    50 connections that read what comes; then, on the same engine once those connections have
+    closed, 1024 to the channel types on each of 1, 10 and 50 others. The RSS per connection and
+    in all, and whether every subscribe was answered (acknowledged or refused). It stops adding
+    connections once the RSS passes KEPT_DATA_RSS_CAP_MB (2000) or after KEPT_DATA_SECONDS (120)
+    per set, and says how far it got.
+tiny-messages: TINY_CONNECTIONS (60) connections each send TINY_FRAMES (300,000) empty text
+    frames as fast as they can, at most TINY_SECONDS (60), and read their answers: the peak RSS,
+    the RSS TINY_AFTER (10) seconds after they closed, and the log growth.
+many-objects: one client sends a text of the longest size made of empty JSON objects, one a
+    line (1,398,101 requests), and reads its answers, while a well-behaved subscriber subscribes
+    and unsubscribes: its slowest acknowledgement, the log growth and the peak RSS until every
+    object is answered (at most MANY_OBJECTS_SECONDS, 120); then MANY_OBJECTS_CLIENTS (60) such
+    clients at once, for at most MANY_OBJECTS_SECONDS: the peak RSS.
+one-change: one connection with 1024 subscriptions to the large page reads everything; one POST
+    sets a channel's "active" to false: the messages and bytes the connection receives for it
+    (until nothing came for 2 s, at most ONE_CHANGE_SECONDS, 150), the engine's CPU time meanwhile,
+    and the slowest acknowledgement of a well-behaved subscriber meanwhile.
+stop-after-changes: the same connection and 3 changes of the channel's "active", then SIGTERM;
+stop-in-storm: 1024 subscriptions to the large page, then the 256 channels are created (each a
+    change that every subscription sees), then SIGTERM;
+stop-in-notification-storm: the same connection, then a vehicle service's value switches a
+    notification on, which every channel shows (256 changes, each seen by every subscription,
+    that the engine queues: no client waits for them), and SIGTERM 2 s later.
+    For all three: the seconds from SIGTERM to the engine's end (waited for at most
+    STOP_SECONDS, 150); the bench script prints the exit code. (A POST is answered once its
+    change has reached the subscriptions, so that the first two queue little behind the last
+    POST; the third queues a storm.)
 """
 
 import os
+import signal
 import socket
 import subprocess
 import sys
@@ -345,6 +379,270 @@ def probe_cycles(pid):
                  100.0 * (trimmed - first[1]) / first[1]))
 
 
+def sim(*arguments):
+    """One qev-sim command to the engine of the part."""
+    subprocess.run([os.environ["QEV_SIM"], "--socket", os.environ["ARA_SIM_SOCKET"]] + list(arguments), check=True,
+                   timeout=DEADLINE)
+
+
+def at_rest_with_channels(count=flood.CHANNELS):
+    """The engine at rest (flood.AT_REST) with count channels of the longest names; a REST client
+    and the channels' ids."""
+    for command in flood.AT_REST:
+        sim(*command)
+    client = flood.Http()
+    return client, client.create_channels(count)
+
+
+def megabytes(count):
+    return "%.1f MB" % (count / MB)
+
+
+def subscription_sets(pid, label, event, cap, seconds, resting):
+    """1024 subscriptions to the event with fragments of their own on each of 1, 10 and 50
+    connections (fewer once the RSS passed cap or after seconds), the RSS at each step over
+    resting; the connections (a Subscriptions, open)."""
+    connections = Subscriptions()
+    start = time.monotonic()
+    for stage in (1, 10, 50):
+        stop = None
+        while len(connections) < stage and not stop:
+            subscribed = connections.add(flood.distinct_events(event, SUBSCRIPTIONS))
+            if len(connections) == 1 or subscribed.ended or subscribed.stalled:
+                print("  %s, connection %d: %s" % (label, len(connections), subscribed), flush=True)
+            if subscribed.ended or subscribed.stalled:
+                stop = "a connection's subscribes were not all answered"
+            elif resident_bytes(pid) > cap:
+                stop = "RSS past %.0f MB" % (cap / MB)
+            elif time.monotonic() - start > seconds:
+                stop = "%g s past" % seconds
+        resident = settled_resident_bytes(pid, 10.0, 1.0)
+        print("  %s, %d connections: RSS %s, %s over the engine before them (target <= 300 MB), %s per "
+              "connection (target <= 64 MB); %.0f s so far" % (
+                  label, len(connections), megabytes(resident), megabytes(resident - resting),
+                  megabytes((resident - resting) / len(connections)), time.monotonic() - start), flush=True)
+        if stop:
+            print("  %s: stopped at %d connections: %s" % (label, len(connections), stop))
+            break
+    print("  %s, subscribes: %s" % (label, connections.answered_text()))
+    return connections
+
+
+def probe_kept_data(pid):
+    cap = float(os.environ.get("KEPT_DATA_RSS_CAP_MB", "2000")) * MB
+    seconds = float(os.environ.get("KEPT_DATA_SECONDS", "120"))
+    client = at_rest_with_channels()[0]
+    client.close()
+    resting = settled_resident_bytes(pid)
+    print("kept data: %d subscriptions per connection, each event with a fragment of its own; engine RSS %s at "
+          "rest with %d channels of %d-byte names" % (SUBSCRIPTIONS, megabytes(resting), flood.CHANNELS,
+                                                       flood.NAME_BYTES))
+    connections = subscription_sets(pid, "large page %s" % flood.LARGE_PAGE, flood.LARGE_PAGE, cap, seconds, resting)
+    connections.close()
+    flood.wait_until_engine_closed_all(DEADLINE)
+    closed = settled_resident_bytes(pid)
+    print("  the same engine once those connections closed: RSS %s" % megabytes(closed))
+    subscription_sets(pid, "channel types %s" % flood.CHANNELTYPES, flood.CHANNELTYPES, cap, seconds,
+                      closed).close()
+
+
+def tiny_messages_for(connections, frames, seconds):
+    """The senders of empty text frames, in a process of their own; prints what they sent and
+    read."""
+    frame = flood.client_frame(b"")
+    clients = []
+    for _ in range(connections):
+        connection = flood.Connection()
+        clients.append((flood.Flooder(connection, [frame * frames], 1), flood.Drain(connection)))
+    start = time.monotonic()
+    for sender, drain in clients:
+        drain.start()
+        sender.start()
+    for sender, _ in clients:
+        sender.join(max(0.0, seconds - (time.monotonic() - start)))
+    sending = time.monotonic() - start
+    # The answers still on their way, until none came for 2 s.
+    read, since = -1, time.monotonic()
+    while time.monotonic() - since < 2.0 and time.monotonic() - start < seconds + 30:
+        now = sum(drain.bytes for _, drain in clients)
+        if now != read:
+            read, since = now, time.monotonic()
+        time.sleep(0.2)
+    for sender, drain in clients:
+        sender.stop()
+        drain.stop()
+        sender.connection.close()
+    print("senders: %.1f MB sent (%d frames of %d bytes) in %.1f s, %d connections sent all; %.1f MB of answers read"
+          % (sum(sender.bytes for sender, _ in clients) / MB, sum(sender.bytes for sender, _ in clients) // len(frame),
+             len(frame), sending, sum(sender.sent for sender, _ in clients), read / MB), flush=True)
+
+
+def probe_tiny_messages(pid, log):
+    connections = int(os.environ.get("TINY_CONNECTIONS", "60"))
+    frames = int(os.environ.get("TINY_FRAMES", "300000"))
+    seconds = float(os.environ.get("TINY_SECONDS", "60"))
+    after = float(os.environ.get("TINY_AFTER", "10"))
+    resident_before, log_before = resident_bytes(pid), os.path.getsize(log)
+    sampler = Sampler(pid)
+    sampler.start()
+    senders = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--tiny", str(connections),
+                                str(frames), str(seconds)], stdout=subprocess.PIPE, text=True)
+    sent = senders.communicate(timeout=seconds + 120)[0].strip()
+    flood.wait_until_engine_closed_all(DEADLINE)
+    time.sleep(after)
+    resident_after = resident_bytes(pid)
+    sampler.stopped.set()
+    sampler.join()
+    print("tiny messages: %d connections of [::1] each send %d empty text frames as fast as they can (at most %g s) "
+          "and read their answers" % (connections, frames, seconds))
+    print(sent)
+    print("engine RSS: %s before, peak %s (target <= 300 MB), %s %g s after the senders closed (target <= 64 MB)"
+          % (megabytes(resident_before), megabytes(sampler.peak), megabytes(resident_after), after))
+    print("log growth: %s (target <= 64 MB)" % megabytes(os.path.getsize(log) - log_before))
+
+
+def object_floods_for(clients, seconds):
+    """Clients each sending flood.OBJECTS_TEXT and reading the answers, in a process of their own,
+    until every object is answered or seconds passed; prints how far they got."""
+    floods = [flood.ObjectFlood() for _ in range(clients)]
+    start = time.monotonic()
+    for each in floods:
+        each.start()
+    while not all(each.done() for each in floods) and time.monotonic() - start < seconds:
+        time.sleep(0.2)
+    print("clients: %d of %d requests answered after %.1f s (%d clients of %d done)" % (
+        sum(each.answered() for each in floods), clients * flood.OBJECTS, time.monotonic() - start,
+        sum(each.done() for each in floods), clients), flush=True)
+    for each in floods:
+        each.close()
+
+
+def probe_many_objects(pid, log):
+    seconds = float(os.environ.get("MANY_OBJECTS_SECONDS", "120"))
+    clients = int(os.environ.get("MANY_OBJECTS_CLIENTS", "60"))
+    subscriber = Subscriber(seconds)
+    objects = flood.ObjectFlood()
+    resident_before, log_before = resident_bytes(pid), os.path.getsize(log)
+    sampler = Sampler(pid)
+    sampler.start()
+    subscriber.start()
+    start = time.monotonic()
+    objects.start()
+    while not objects.done() and time.monotonic() - start < seconds and subscriber.is_alive():
+        time.sleep(0.1)
+    elapsed, answered = time.monotonic() - start, objects.answered()
+    subscriber.stop()
+    objects.close()
+    sampler.stopped.set()
+    sampler.join()
+    print("many objects: one client sends a text of %d bytes made of %d empty JSON objects, one a line, and reads "
+          "the answers; %d answered after %.1f s%s" % (len(flood.OBJECTS_TEXT), flood.OBJECTS, answered, elapsed,
+                                                       "" if answered >= flood.OBJECTS else " (not all)"))
+    print("  well-behaved subscriber meanwhile: %s (target <= 1 s)" % subscriber)
+    print("  log growth: %s (target <= 4 MB)" % megabytes(os.path.getsize(log) - log_before))
+    print("  engine RSS: %s before, peak %s (target <= 300 MB)" % (megabytes(resident_before), megabytes(sampler.peak)))
+
+    flood.wait_until_engine_closed_all(DEADLINE)
+    resident_before = settled_resident_bytes(pid)
+    sampler = Sampler(pid)
+    sampler.start()
+    senders = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--objects", str(clients),
+                                str(seconds)], stdout=subprocess.PIPE, text=True)
+    sent = senders.communicate(timeout=seconds + 120)[0].strip()
+    sampler.stopped.set()
+    sampler.join()
+    print("many objects at once: %d such clients on the same engine, at most %g s; %s" % (clients, seconds, sent))
+    print("  engine RSS: %s before, peak %s (target <= 300 MB)" % (megabytes(resident_before), megabytes(sampler.peak)))
+
+
+def large_page_reader(pid):
+    """The engine at rest with the channels, and one connection with 1024 subscriptions to the large
+    page whose reader has read everything that came (nothing for 2 s): the REST client, the
+    channels' ids and the reader."""
+    client, channels = at_rest_with_channels()
+    connection = flood.Connection()
+    reader = flood.Reader(connection)
+    reader.start()
+    start = time.monotonic()
+    subscribed = flood.subscribe_all(reader, flood.distinct_events(flood.LARGE_PAGE, SUBSCRIPTIONS), DEADLINE)
+    reader.quiet_for(2.0, DEADLINE)
+    print("one connection with %d subscriptions to %s (%d channels of %d-byte names): %s in %.1f s, %d messages, "
+          "%s read; engine RSS %s" % (SUBSCRIPTIONS, flood.LARGE_PAGE, flood.CHANNELS, flood.NAME_BYTES, subscribed,
+                                      time.monotonic() - start, reader.messages, megabytes(reader.bytes),
+                                      megabytes(resident_bytes(pid))), flush=True)
+    return client, channels, reader
+
+
+def probe_one_change(pid):
+    seconds = float(os.environ.get("ONE_CHANGE_SECONDS", "150"))
+    client, channels, reader = large_page_reader(pid)
+    subscriber = Subscriber(seconds)
+    subscriber.start()
+    messages, received, cpu = reader.messages, reader.bytes, flood.process_cpu_seconds(pid)
+    start = time.monotonic()
+    client.set_active(channels[0], False)
+    posted = time.monotonic() - start
+    quiet = reader.quiet_for(2.0, seconds)
+    elapsed = time.monotonic() - start
+    cpu = flood.process_cpu_seconds(pid) - cpu
+    subscriber.stop()
+    print("one change: POST {\"active\":false} to a channel of the page, answered in %.2f s" % posted)
+    print("  the connection received %d messages, %s for it, the last %.1f s after the POST%s" % (
+        reader.messages - messages, megabytes(reader.bytes - received), reader.last_byte - start,
+        "" if quiet else " (still receiving after %g s)" % seconds))
+    print("  engine CPU time meanwhile: %.2f s (user and system) in %.1f s" % (cpu, elapsed))
+    print("  well-behaved subscriber meanwhile: %s (target <= 1 s)" % subscriber)
+    reader.stop()
+    client.close()
+
+
+def stop_engine(pid, label):
+    """SIGTERM to the engine: the seconds until it ended, for the figures."""
+    seconds = float(os.environ.get("STOP_SECONDS", "150"))
+    os.kill(pid, signal.SIGTERM)
+    ended = flood.seconds_until_ended(pid, seconds)
+    if ended is None:
+        print("%s: the engine had not ended %g s after SIGTERM (target <= 5 s)" % (label, seconds))
+    else:
+        print("%s: the engine ended %.1f s after SIGTERM (target <= 5 s)" % (label, ended))
+
+
+def probe_stop_after_changes(pid):
+    client, channels, reader = large_page_reader(pid)
+    for active in (False, True, False):
+        client.set_active(channels[0], active)
+    stop_engine(pid, "SIGTERM right after 3 changes of a channel's \"active\" (%d messages, %s received so far)"
+                % (reader.messages, megabytes(reader.bytes)))
+    reader.stop()
+
+
+def probe_stop_in_notification_storm(pid):
+    sim("offer", "EmergencyAssist")
+    reader = large_page_reader(pid)[2]
+    sim("push", "EmergencyAssist", "notifications", '[{"type":1,"value":12}]')
+    time.sleep(2.0)
+    stop_engine(pid, "SIGTERM 2 s after a notification was switched on for every channel (%d messages, %s "
+                     "received so far)" % (reader.messages, megabytes(reader.bytes)))
+    reader.stop()
+
+
+def probe_stop_in_storm(pid):
+    for command in flood.AT_REST:
+        sim(*command)
+    connection = flood.Connection()
+    reader = flood.Reader(connection)
+    reader.start()
+    subscribed = flood.subscribe_all(reader, flood.distinct_events(flood.LARGE_PAGE, SUBSCRIPTIONS), DEADLINE)
+    client = flood.Http()
+    start = time.monotonic()
+    client.create_channels()
+    stop_engine(pid, "SIGTERM right after %d channels were created in %.1f s beside %d subscriptions to %s (%s; "
+                "%d messages, %s received so far)" % (flood.CHANNELS, time.monotonic() - start, SUBSCRIPTIONS,
+                                                      flood.LARGE_PAGE, subscribed, reader.messages,
+                                                      megabytes(reader.bytes)))
+    reader.stop()
+
+
 def main():
     part, pid, log = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     if part == "flood":
@@ -357,6 +655,20 @@ def main():
         probe_subscriptions(pid)
     elif part == "cycles":
         probe_cycles(pid)
+    elif part == "kept-data":
+        probe_kept_data(pid)
+    elif part == "tiny-messages":
+        probe_tiny_messages(pid, log)
+    elif part == "many-objects":
+        probe_many_objects(pid, log)
+    elif part == "one-change":
+        probe_one_change(pid)
+    elif part == "stop-after-changes":
+        probe_stop_after_changes(pid)
+    elif part == "stop-in-storm":
+        probe_stop_in_storm(pid)
+    elif part == "stop-in-notification-storm":
+        probe_stop_in_notification_storm(pid)
     else:
         sys.exit("unknown part: " + part)
 
@@ -364,5 +676,9 @@ def main():
 if __name__ == "__main__":
     if sys.argv[1] == "--flood":
         flood_for(int(sys.argv[2]), float(sys.argv[3]))
+    elif sys.argv[1] == "--tiny":
+        tiny_messages_for(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
+    elif sys.argv[1] == "--objects":
+        object_floods_for(int(sys.argv[2]), float(sys.argv[3]))
     else:
         main()
