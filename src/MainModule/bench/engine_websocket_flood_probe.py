@@ -86,25 +86,17 @@ ACKNOWLEDGEMENT_DEADLINE = 40.0
 SUBSCRIPTIONS = 1024
 
 
-def resident_bytes(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
 class Sampler(threading.Thread):
     """The largest resident size of the process seen every 50 ms."""
 
     def __init__(self, pid):
         super().__init__(daemon=True)
-        self.pid, self.peak = pid, resident_bytes(pid)
+        self.pid, self.peak = pid, flood.resident_bytes(pid)
         self.stopped = threading.Event()
 
     def run(self):
         while not self.stopped.wait(0.05):
-            self.peak = max(self.peak, resident_bytes(self.pid))
+            self.peak = max(self.peak, flood.resident_bytes(self.pid))
 
 
 class Subscriber(threading.Thread):
@@ -161,7 +153,7 @@ def probe_flood(pid, log):
     seconds = float(os.environ.get("FLOOD_SECONDS", "20"))
     after = float(os.environ.get("FLOOD_AFTER", "10"))
 
-    resident_before, log_before = resident_bytes(pid), os.path.getsize(log)
+    resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
     sampler = Sampler(pid)
     sampler.start()
     subscriber = Subscriber()
@@ -170,7 +162,7 @@ def probe_flood(pid, log):
                                  str(seconds)], stdout=subprocess.PIPE, text=True)
     sent = flooders.communicate(timeout=seconds + 60)[0].strip()
     time.sleep(after)
-    resident_after = resident_bytes(pid)
+    resident_after = flood.resident_bytes(pid)
     sampler.stopped.set()
     sampler.join()
     subscriber.stop()
@@ -291,23 +283,11 @@ def events_of(connection_index, size):
     return [flood.long_event(size, "c%ds%d" % (connection_index, index)) for index in range(SUBSCRIPTIONS)]
 
 
-def settled_resident_bytes(pid, deadline=20.0, still=2.0):
-    """The resident size once it has not changed for still seconds (at most deadline seconds)."""
-    end = time.monotonic() + deadline
-    value, since = resident_bytes(pid), time.monotonic()
-    while time.monotonic() < end and time.monotonic() - since < still:
-        time.sleep(0.2)
-        now = resident_bytes(pid)
-        if now != value:
-            value, since = now, time.monotonic()
-    return value
-
-
 def probe_subscriptions(pid):
     size = int(os.environ.get("SUBSCRIPTION_EVENT_BYTES", "8192"))
     cap = float(os.environ.get("SUBSCRIPTION_RSS_CAP_MB", "6000")) * MB
     seconds = float(os.environ.get("SUBSCRIPTION_SECONDS", "240"))
-    resting = resident_bytes(pid)
+    resting = flood.resident_bytes(pid)
     print("subscriptions: %d per connection, each event a distinct channel-type query of %d bytes; engine RSS "
           "%.1f MB before" % (SUBSCRIPTIONS, size, resting / MB))
     connections = Subscriptions()
@@ -321,11 +301,11 @@ def probe_subscriptions(pid):
                     print("  connection %d: %s" % (len(connections), subscribed))
                 if subscribed.ended or subscribed.stalled:
                     return
-                if resident_bytes(pid) > cap:
+                if flood.resident_bytes(pid) > cap:
                     stop = "RSS past %.0f MB" % (cap / MB)
                 elif time.monotonic() - start > seconds:
                     stop = "%g s past" % seconds
-            resident = settled_resident_bytes(pid, 10.0, 1.0)
+            resident = flood.settled_resident_bytes(pid, 10.0, 1.0)
             target = "<= 64 MB per connection" + (", <= 300 MB in all" if stage == 50 else "")
             print("  %d connections: RSS %.1f MB, %.1f MB per connection over the engine at rest (target %s); "
                   "%.0f s so far" % (len(connections), resident / MB, (resident - resting) / MB / len(connections),
@@ -348,14 +328,14 @@ def trimmed_resident_bytes(pid):
     finally:
         connection.close()
     flood.wait_until_engine_closed_all(DEADLINE)
-    return settled_resident_bytes(pid)
+    return flood.settled_resident_bytes(pid)
 
 
 def probe_cycles(pid):
     size = int(os.environ.get("SUBSCRIPTION_EVENT_BYTES", "8192"))
     count = int(os.environ.get("CYCLE_CONNECTIONS", "3"))
     print("cycles: %d connections open, make %d subscriptions each (events of %d bytes, the same in every cycle) "
-          "and close; engine RSS %.1f MB before" % (count, SUBSCRIPTIONS, size, resident_bytes(pid) / MB))
+          "and close; engine RSS %.1f MB before" % (count, SUBSCRIPTIONS, size, flood.resident_bytes(pid) / MB))
     first = None
     for cycle in range(1, 4):
         connections = Subscriptions()
@@ -366,11 +346,11 @@ def probe_cycles(pid):
                     print("  cycle %d, connection %d: %s" % (cycle, index + 1, subscribed))
                 if subscribed.ended or subscribed.stalled:
                     return
-            loaded = resident_bytes(pid)
+            loaded = flood.resident_bytes(pid)
         finally:
             connections.close()
         flood.wait_until_engine_closed_all(DEADLINE)
-        closed = settled_resident_bytes(pid)
+        closed = flood.settled_resident_bytes(pid)
         trimmed = trimmed_resident_bytes(pid)
         first = first or (closed, trimmed)
         print("  cycle %d: RSS %.1f MB with its subscriptions; once closed %.1f MB (%+.0f %% of the first cycle's), "
@@ -412,11 +392,11 @@ def subscription_sets(pid, label, event, cap, seconds, resting):
                 print("  %s, connection %d: %s" % (label, len(connections), subscribed), flush=True)
             if subscribed.ended or subscribed.stalled:
                 stop = "a connection's subscribes were not all answered"
-            elif resident_bytes(pid) > cap:
+            elif flood.resident_bytes(pid) > cap:
                 stop = "RSS past %.0f MB" % (cap / MB)
             elif time.monotonic() - start > seconds:
                 stop = "%g s past" % seconds
-        resident = settled_resident_bytes(pid, 10.0, 1.0)
+        resident = flood.settled_resident_bytes(pid, 10.0, 1.0)
         print("  %s, %d connections: RSS %s, %s over the engine before them (target <= 300 MB), %s per "
               "connection (target <= 64 MB); %.0f s so far" % (
                   label, len(connections), megabytes(resident), megabytes(resident - resting),
@@ -433,14 +413,14 @@ def probe_kept_data(pid):
     seconds = float(os.environ.get("KEPT_DATA_SECONDS", "120"))
     client = at_rest_with_channels()[0]
     client.close()
-    resting = settled_resident_bytes(pid)
+    resting = flood.settled_resident_bytes(pid)
     print("kept data: %d subscriptions per connection, each event with a fragment of its own; engine RSS %s at "
           "rest with %d channels of %d-byte names" % (SUBSCRIPTIONS, megabytes(resting), flood.CHANNELS,
                                                        flood.NAME_BYTES))
     connections = subscription_sets(pid, "large page %s" % flood.LARGE_PAGE, flood.LARGE_PAGE, cap, seconds, resting)
     connections.close()
     flood.wait_until_engine_closed_all(DEADLINE)
-    closed = settled_resident_bytes(pid)
+    closed = flood.settled_resident_bytes(pid)
     print("  the same engine once those connections closed: RSS %s" % megabytes(closed))
     subscription_sets(pid, "channel types %s" % flood.CHANNELTYPES, flood.CHANNELTYPES, cap, seconds,
                       closed).close()
@@ -482,7 +462,7 @@ def probe_tiny_messages(pid, log):
     frames = int(os.environ.get("TINY_FRAMES", "300000"))
     seconds = float(os.environ.get("TINY_SECONDS", "60"))
     after = float(os.environ.get("TINY_AFTER", "10"))
-    resident_before, log_before = resident_bytes(pid), os.path.getsize(log)
+    resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
     sampler = Sampler(pid)
     sampler.start()
     senders = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--tiny", str(connections),
@@ -490,7 +470,7 @@ def probe_tiny_messages(pid, log):
     sent = senders.communicate(timeout=seconds + 120)[0].strip()
     flood.wait_until_engine_closed_all(DEADLINE)
     time.sleep(after)
-    resident_after = resident_bytes(pid)
+    resident_after = flood.resident_bytes(pid)
     sampler.stopped.set()
     sampler.join()
     print("tiny messages: %d connections of [::1] each send %d empty text frames as fast as they can (at most %g s) "
@@ -522,7 +502,7 @@ def probe_many_objects(pid, log):
     clients = int(os.environ.get("MANY_OBJECTS_CLIENTS", "60"))
     subscriber = Subscriber(seconds)
     objects = flood.ObjectFlood()
-    resident_before, log_before = resident_bytes(pid), os.path.getsize(log)
+    resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
     sampler = Sampler(pid)
     sampler.start()
     subscriber.start()
@@ -543,7 +523,7 @@ def probe_many_objects(pid, log):
     print("  engine RSS: %s before, peak %s (target <= 300 MB)" % (megabytes(resident_before), megabytes(sampler.peak)))
 
     flood.wait_until_engine_closed_all(DEADLINE)
-    resident_before = settled_resident_bytes(pid)
+    resident_before = flood.settled_resident_bytes(pid)
     sampler = Sampler(pid)
     sampler.start()
     senders = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--objects", str(clients),
@@ -569,7 +549,7 @@ def large_page_reader(pid):
     print("one connection with %d subscriptions to %s (%d channels of %d-byte names): %s in %.1f s, %d messages, "
           "%s read; engine RSS %s" % (SUBSCRIPTIONS, flood.LARGE_PAGE, flood.CHANNELS, flood.NAME_BYTES, subscribed,
                                       time.monotonic() - start, reader.messages, megabytes(reader.bytes),
-                                      megabytes(resident_bytes(pid))), flush=True)
+                                      megabytes(flood.resident_bytes(pid))), flush=True)
     return client, channels, reader
 
 

@@ -2,7 +2,10 @@
 tests (web_interface_limits_end_to_end_test.py) and the probe (bench/engine_websocket_flood_bench.sh):
 a connection that speaks the upgrade and the frames by hand, a flooder that sends its messages
 back to back and reads nothing, the wire bytes of peers that leave a message unfinished (closing
-or falling silent in its middle), and the acknowledgement of a well-behaved subscriber, timed.
+or falling silent in its middle), and the acknowledgement of a well-behaved subscriber, timed;
+a reader that keeps up with any amount of answers and subscribes through it, a client that
+sends one text of as many requests as a message can carry, a REST client that creates the
+channels of a large page, and the engine process's resident size, CPU time and end.
 """
 
 import http.client
@@ -133,6 +136,27 @@ class Http:
 
     def close(self):
         self.connection.close()
+
+
+def resident_bytes(pid):
+    """The process's resident size."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def settled_resident_bytes(pid, deadline=20.0, still=2.0):
+    """The resident size once it has not changed for still seconds (at most deadline seconds)."""
+    end = time.monotonic() + deadline
+    value, since = resident_bytes(pid), time.monotonic()
+    while time.monotonic() < end and time.monotonic() - since < still:
+        time.sleep(0.2)
+        now = resident_bytes(pid)
+        if now != value:
+            value, since = now, time.monotonic()
+    return value
 
 
 def process_cpu_seconds(pid):
@@ -408,7 +432,10 @@ class Reader(threading.Thread):
         elif self.opcode == CLOSE:
             self.stopped.set()
         else:
-            answer = json.loads(self.kept) if self.kept is not None else None
+            try:
+                answer = json.loads(self.kept) if self.kept is not None else None
+            except ValueError:
+                answer = None
             with self.changed:
                 self.messages += 1
                 if answer is not None and answer.get("type") != "data":
