@@ -40,8 +40,9 @@ kept-data: 1024 subscriptions to the large page, each with a fragment of its own
     connections once the RSS passes KEPT_DATA_RSS_CAP_MB (2000) or after KEPT_DATA_SECONDS (120)
     per set, and says how far it got.
 tiny-messages: TINY_CONNECTIONS (60) connections each send TINY_FRAMES (300,000) empty text
-    frames as fast as they can, at most TINY_SECONDS (60), and read their answers: the peak RSS,
-    the RSS TINY_AFTER (10) seconds after they closed, and the log growth.
+    frames as fast as they can and read their answers, until every frame is answered or
+    TINY_SECONDS (60) passed: the peak RSS, the RSS TINY_AFTER (10) seconds after they closed,
+    and the log growth.
 many-objects: one client sends a text of the longest size made of empty JSON objects, one a
     line (1,398,101 requests), and reads its answers, while a well-behaved subscriber subscribes
     and unsubscribes: its slowest acknowledgement, the log growth and the peak RSS until every
@@ -427,34 +428,33 @@ def probe_kept_data(pid):
 
 
 def tiny_messages_for(connections, frames, seconds):
-    """The senders of empty text frames, in a process of their own; prints what they sent and
-    read."""
+    """The senders of empty text frames, in a process of their own, until every frame is
+    answered or seconds passed; prints what they sent and read."""
     frame = flood.client_frame(b"")
     clients = []
     for _ in range(connections):
         connection = flood.Connection()
         clients.append((flood.Flooder(connection, [frame * frames], 1), flood.Drain(connection)))
+    # An empty text's answer, its bytes on the wire.
+    clients[0][0].connection.send(flood.TEXT, b"")
+    answer_bytes = len(flood.RawClient.frame(flood.TEXT, clients[0][0].connection.receive()[1])) - 4
     start = time.monotonic()
     for sender, drain in clients:
         drain.start()
         sender.start()
-    for sender, _ in clients:
-        sender.join(max(0.0, seconds - (time.monotonic() - start)))
-    sending = time.monotonic() - start
-    # The answers still on their way, until none came for 2 s.
-    read, since = -1, time.monotonic()
-    while time.monotonic() - since < 2.0 and time.monotonic() - start < seconds + 30:
-        now = sum(drain.bytes for _, drain in clients)
-        if now != read:
-            read, since = now, time.monotonic()
+    while (sum(drain.bytes for _, drain in clients) < connections * frames * answer_bytes
+           and time.monotonic() - start < seconds):
         time.sleep(0.2)
+    elapsed, answered = time.monotonic() - start, sum(drain.bytes for _, drain in clients) // answer_bytes
+    ended = sum(not drain.is_alive() for _, drain in clients)
+    sent = sum(sender.bytes for sender, _ in clients)
     for sender, drain in clients:
         sender.stop()
         drain.stop()
         sender.connection.close()
-    print("senders: %.1f MB sent (%d frames of %d bytes) in %.1f s, %d connections sent all; %.1f MB of answers read"
-          % (sum(sender.bytes for sender, _ in clients) / MB, sum(sender.bytes for sender, _ in clients) // len(frame),
-             len(frame), sending, sum(sender.sent for sender, _ in clients), read / MB), flush=True)
+    print("senders: %.1f MB sent (%d frames of %d bytes), %d of %d frames answered after %.1f s; the engine had ended "
+          "%d connections" % (sent / MB, sent // len(frame), len(frame), answered, connections * frames, elapsed, ended),
+          flush=True)
 
 
 def probe_tiny_messages(pid, log):
@@ -462,6 +462,8 @@ def probe_tiny_messages(pid, log):
     frames = int(os.environ.get("TINY_FRAMES", "300000"))
     seconds = float(os.environ.get("TINY_SECONDS", "60"))
     after = float(os.environ.get("TINY_AFTER", "10"))
+    for command in flood.AT_REST:
+        sim(*command)
     resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
     sampler = Sampler(pid)
     sampler.start()
@@ -473,8 +475,8 @@ def probe_tiny_messages(pid, log):
     resident_after = flood.resident_bytes(pid)
     sampler.stopped.set()
     sampler.join()
-    print("tiny messages: %d connections of [::1] each send %d empty text frames as fast as they can (at most %g s) "
-          "and read their answers" % (connections, frames, seconds))
+    print("tiny messages: %d connections of [::1] each send %d empty text frames as fast as they can and read their "
+          "answers, until all are answered or %g s passed" % (connections, frames, seconds))
     print(sent)
     print("engine RSS: %s before, peak %s (target <= 300 MB), %s %g s after the senders closed (target <= 64 MB)"
           % (megabytes(resident_before), megabytes(sampler.peak), megabytes(resident_after), after))
@@ -490,9 +492,9 @@ def object_floods_for(clients, seconds):
         each.start()
     while not all(each.done() for each in floods) and time.monotonic() - start < seconds:
         time.sleep(0.2)
-    print("clients: %d of %d requests answered after %.1f s (%d clients of %d done)" % (
+    print("clients: %d of %d requests answered after %.1f s (%d clients of %d done; the engine had ended %d)" % (
         sum(each.answered() for each in floods), clients * flood.OBJECTS, time.monotonic() - start,
-        sum(each.done() for each in floods), clients), flush=True)
+        sum(each.done() for each in floods), clients, sum(not each.drain.is_alive() for each in floods)), flush=True)
     for each in floods:
         each.close()
 
@@ -500,6 +502,8 @@ def object_floods_for(clients, seconds):
 def probe_many_objects(pid, log):
     seconds = float(os.environ.get("MANY_OBJECTS_SECONDS", "120"))
     clients = int(os.environ.get("MANY_OBJECTS_CLIENTS", "60"))
+    for command in flood.AT_REST:
+        sim(*command)
     subscriber = Subscriber(seconds)
     objects = flood.ObjectFlood()
     resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
