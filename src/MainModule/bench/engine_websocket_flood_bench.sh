@@ -28,8 +28,8 @@
 # the engine is given 30 s to end after it (then it is killed, which the output says).
 #
 #   engine_websocket_flood_bench.sh [BUILD_DIR]     (builds qev and qev-sim in a Release tree; default build-bench)
-#   QEV_BINARY=/path/to/qev engine_websocket_flood_bench.sh     (runs that engine and the qev-sim beside it,
-#     or QEV_SIM_BINARY; builds nothing)
+#   QEV_BINARY=/path/to/qev engine_websocket_flood_bench.sh     (runs that engine and the qev-sim beside it or
+#     of its build tree, or QEV_SIM_BINARY; builds nothing)
 #   PROBE_PARTS="flood silent" PROBE_PART_SECONDS=300 engine_websocket_flood_bench.sh ...
 #   FLOOD_CONNECTIONS=60 FLOOD_SECONDS=20 FLOOD_AFTER=10 engine_websocket_flood_bench.sh ...
 #   SUBSCRIPTION_EVENT_BYTES=8192 SUBSCRIPTION_RSS_CAP_MB=6000 SUBSCRIPTION_SECONDS=240 CYCLE_CONNECTIONS=3 \
@@ -52,7 +52,11 @@ wrk_args=()
 source "$root/external_libraries/ZunoLibs/Projects/ZunoSharedLibs/CommunicationLib/bench/get_bench_common.sh"
 if [ -n "${QEV_BINARY:-}" ]; then
   qev="$(realpath "$QEV_BINARY")"
-  sim="$(realpath "${QEV_SIM_BINARY:-$(dirname "$qev")/qev-sim}")"
+  # Beside the engine (as installed), or where its build tree puts it.
+  sim="${QEV_SIM_BINARY:-$(dirname "$qev")/qev-sim}"
+  [ -x "$sim" ] || sim="$(dirname "$qev")/../../platform/com/tools/qev-sim"
+  [ -x "$sim" ] || { echo "no qev-sim beside $qev: set QEV_SIM_BINARY" >&2; exit 2; }
+  sim="$(realpath "$sim")"
 else
   build_targets qev qev-sim
   qev="$(tool_path qev)"
