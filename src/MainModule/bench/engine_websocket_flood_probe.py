@@ -571,8 +571,9 @@ def probe_one_change(pid):
     cpu = flood.process_cpu_seconds(pid) - cpu
     subscriber.stop()
     print("one change: POST {\"active\":false} to a channel of the page, answered in %.2f s" % posted)
-    print("  the connection received %d messages, %s for it, the last %.1f s after the POST%s" % (
-        reader.messages - messages, megabytes(reader.bytes - received), reader.last_byte - start,
+    last = "the last %.1f s after the POST" % (reader.last_byte - start) if reader.last_byte > start else "none"
+    print("  the connection received %d messages, %s for it, %s%s" % (
+        reader.messages - messages, megabytes(reader.bytes - received), last,
         "" if quiet else " (still receiving after %g s)" % seconds))
     print("  engine CPU time meanwhile: %.2f s (user and system) in %.1f s" % (cpu, elapsed))
     print("  well-behaved subscriber meanwhile: %s (target <= 1 s)" % subscriber)

@@ -450,10 +450,12 @@ class Reader(threading.Thread):
             return condition()
 
     def quiet_for(self, still, deadline):
-        """Waits until nothing has come for still seconds, at most deadline seconds; whether it
-        came to that (an ended connection is quiet)."""
-        end = time.monotonic() + deadline
-        while time.monotonic() - self.last_byte < still:
+        """Waits until nothing has come for still seconds from now on (the time of the call or of
+        the last byte that came after it, the later), at most deadline seconds; whether it came
+        to that (an ended connection is quiet)."""
+        start = time.monotonic()
+        end = start + deadline
+        while time.monotonic() - max(self.last_byte, start) < still:
             if time.monotonic() >= end or self.ended:
                 return self.ended
             time.sleep(0.1)
