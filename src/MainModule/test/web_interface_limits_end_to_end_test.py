@@ -511,7 +511,7 @@ class WebSocketCostTest(EngineTestCase):
 
     # The longest a small subscribe may wait for its acknowledgement beside a text of many
     # requests: twice the engine's target of 1 s, for AddressSanitizer on two cores shared
-    # with other tests. Today's engine handles the whole text before it (25 to 36 s in
+    # with other tests. Today's engine handles the whole text before it (25 to 53 s in
     # Release, about 100 s with AddressSanitizer).
     ACKNOWLEDGEMENT_BOUND = 2.0
     # How long the subscribes are sampled while the text is handled.
