@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The engine's web interface under slow, large and malformed HTTP requests, sent as a hostile
-client sends them: raw sockets against the service "Veldran" on [::1]:29700, a display client's
-WebSocket subscriber (websocket_subscriber.py, on Debian's python3-websockets) beside them.
+"""The engine's web interface under slow, large and malformed HTTP requests and WebSocket
+messages, sent as a hostile client sends them: raw sockets against the service "Veldran" on
+[::1]:29700, a display client's WebSocket subscriber (websocket_subscriber.py, on Debian's
+python3-websockets) beside them (WebInterfaceLimitsTest); and what a WebSocket client can make
+the engine hold or spend (WebSocketCostTest).
 
     web_interface_limits_end_to_end_test.py QEV QEV_SIM SUBSCRIBER [unittest arguments]
 
@@ -76,12 +78,13 @@ class Process(zuno_test_server.Process):
 
 
 class Engine(Process):
-    """The engine with a simulation channel of its own."""
+    """The engine with a simulation channel of its own, in the environment with the given
+    variables."""
 
-    def __init__(self):
+    def __init__(self, **environment):
         self.directory = tempfile.mkdtemp(prefix="qev-e2e-")
         self.socket = os.path.join(self.directory, "sim.sock")
-        super().__init__([QEV], dict(os.environ, ARA_SIM_SOCKET=self.socket))
+        super().__init__([QEV], dict(os.environ, ARA_SIM_SOCKET=self.socket, **environment))
         self.wait_for("Time needed to start: ")
 
     def sim(self, *arguments):
@@ -92,8 +95,15 @@ class Engine(Process):
         return len(os.listdir("/proc/%d/task" % self.process.pid))
 
     def stop(self):
+        """SIGTERM; the exit code. An engine that has not ended by the deadline is killed, so
+        that no test leaves one behind."""
         try:
             return super().stop()
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError("the engine had not ended %g s after SIGTERM: killed; last lines:\n%s"
+                                 % (DEADLINE, "\n".join(self.lines[-30:])))
         finally:
             shutil.rmtree(self.directory, ignore_errors=True)
 
@@ -211,13 +221,22 @@ class Trickler(threading.Thread):
             return list(self.statuses)
 
 
-class WebInterfaceLimitsTest(unittest.TestCase):
+class EngineTestCase(unittest.TestCase):
+    """A test against an engine of its own, started in the environment() and stopped after
+    the test: it must end with exit code 0."""
+
+    def environment(self):
+        return {}
+
     def setUp(self):
-        self.engine = Engine()
+        self.engine = Engine(**self.environment())
 
     def tearDown(self):
         code = self.engine.stop()
         self.assertEqual(0, code, "the engine ended with %s; last lines:\n%s" % (code, "\n".join(self.engine.lines[-30:])))
+
+
+class WebInterfaceLimitsTest(EngineTestCase):
 
     def get(self, resource="channeltypes", source=None):
         return exchange(request("GET", SERVICE + resource), source)
@@ -481,6 +500,111 @@ class WebInterfaceLimitsTest(unittest.TestCase):
         finally:
             peers.close()
             client.close()
+
+class WebSocketCostTest(EngineTestCase):
+    """What a WebSocket client can make the engine hold or spend, against the engine at rest
+    (flood.AT_REST), so that nothing changes in the service but what the test does.
+
+    Where the engine is built with AddressSanitizer, its quarantine of freed memory is kept to
+    1 MB for these tests: the default quarantine (256 MB) keeps freed blocks resident, so that
+    what the engine has let go of would count as what it holds."""
+
+    # The longest a small subscribe may wait for its acknowledgement beside a text of many
+    # requests: twice the engine's target of 1 s, for AddressSanitizer on two cores shared
+    # with other tests. Today's engine handles the whole text before it (25 to 53 s in
+    # Release, about 100 s with AddressSanitizer).
+    ACKNOWLEDGEMENT_BOUND = 2.0
+    # How long the subscribes are sampled while the text is handled.
+    SAMPLED = 10.0
+    SUBSCRIPTIONS = 1024
+    KEPT_BOUND = 64 * 1000 * 1000
+
+    def environment(self):
+        return {"ASAN_OPTIONS": ":".join(option for option in (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=1")
+                                         if option)}
+
+    def setUp(self):
+        super().setUp()
+        for command in flood.AT_REST:
+            self.assertEqual(0, self.engine.sim(*command), command)
+
+    def settled_resident_bytes(self):
+        return flood.settled_resident_bytes(self.engine.process.pid, DEADLINE, 1.0)
+
+    def test_1024_subscriptions_to_a_large_page_keep_at_most_64_mb(self):
+        """One connection's 1024 subscriptions to a page of 100 channels of 256-byte names (an
+        answer of 54 KB), each with a fragment of its own, cost the engine at most 64 MB of memory
+        over what it held before them: a subscription keeps what it needs to tell a change, not
+        its last answer (today's engine: about 330 MB in Release, 500 MB with AddressSanitizer).
+        The cost of 1024 subscriptions to the channel types (answers of 0.7 KB) is shown beside
+        it."""
+        client = flood.Http()
+        client.create_channels()
+        client.close()
+        readers = []
+
+        def subscribed(event):
+            """1024 subscriptions to the event on a new connection that reads what comes; what
+            they cost (the resident size's growth)."""
+            before = self.settled_resident_bytes()
+            readers.append(flood.Reader(flood.Connection()))
+            readers[-1].start()
+            result = flood.subscribe_all(readers[-1], flood.distinct_events(event, self.SUBSCRIPTIONS), DEADLINE)
+            self.assertEqual(self.SUBSCRIPTIONS, result.acknowledged, "subscribes to %s: %s" % (event, result))
+            readers[-1].quiet_for(1.0, DEADLINE)
+            return self.settled_resident_bytes() - before
+        try:
+            light = subscribed(flood.CHANNELTYPES)
+            heavy = subscribed(flood.LARGE_PAGE)
+        finally:
+            for reader in readers:
+                reader.stop()
+                reader.connection.close()
+        self.assertLessEqual(heavy, self.KEPT_BOUND,
+                             "1024 subscriptions to %s (%d channels of %d-byte names): %.1f MB over the engine "
+                             "before them (bound %.0f MB); 1024 to %s: %.1f MB"
+                             % (flood.LARGE_PAGE, flood.CHANNELS, flood.NAME_BYTES, heavy / 1e6,
+                                self.KEPT_BOUND / 1e6, flood.CHANNELTYPES, light / 1e6))
+
+    def test_small_subscribes_are_acknowledged_within_2_s_while_another_client_sends_a_text_of_many_objects(self):
+        """While the engine handles a text of 4 MiB made of empty JSON objects, one a line (1,398,101
+        requests, each refused), from a client that reads its answers, another client's small
+        subscribes and unsubscribes are acknowledged within ACKNOWLEDGEMENT_BOUND each: the
+        engine takes the requests of a message in turns with other clients', not the whole
+        message at once. They are sampled for SAMPLED seconds of the text's handling."""
+        objects = flood.ObjectFlood()
+        subscriber = flood.Connection()
+        subscriber.socket.settimeout(self.ACKNOWLEDGEMENT_BOUND)
+        seconds, during, late = [], 0, None
+
+        def figures():
+            return ("%d acknowledgements, slowest %.3f s; %d of %d objects answered; the text's client %s"
+                    % (len(seconds), max(seconds, default=float("nan")), objects.answered(), flood.OBJECTS,
+                       "reading" if objects.drain.is_alive() else "ended"))
+        try:
+            objects.start()
+            deadline = time.monotonic() + DEADLINE
+            while not objects.answered() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertGreater(objects.answered(), 0, "the text's first objects answered")
+            end = time.monotonic() + self.SAMPLED
+            while time.monotonic() < end and not objects.done() and not late:
+                kind = ("subscribe", "unsubscribe")[len(seconds) % 2]
+                try:
+                    seconds.append(subscriber.acknowledgement(kind, flood.CHANNELTYPES))
+                except socket.timeout:
+                    late = kind
+                if not late and not objects.done() and objects.drain.is_alive():
+                    during += 1
+                time.sleep(0.1)
+            self.assertIsNone(late, "a %s not acknowledged within %g s beside the text of many objects: %s"
+                              % (late, self.ACKNOWLEDGEMENT_BOUND, figures()))
+            self.assertGreater(during, 0, "no subscribe was acknowledged while the text was handled: " + figures())
+            self.assertLessEqual(max(seconds), self.ACKNOWLEDGEMENT_BOUND, figures())
+        finally:
+            objects.close()
+            subscriber.close()
+
 
 if __name__ == "__main__":
     enter_own_network_namespace()

@@ -2,12 +2,17 @@
 tests (web_interface_limits_end_to_end_test.py) and the probe (bench/engine_websocket_flood_bench.sh):
 a connection that speaks the upgrade and the frames by hand, a flooder that sends its messages
 back to back and reads nothing, the wire bytes of peers that leave a message unfinished (closing
-or falling silent in its middle), and the acknowledgement of a well-behaved subscriber, timed.
+or falling silent in its middle), and the acknowledgement of a well-behaved subscriber, timed;
+a reader that keeps up with any amount of answers and subscribes through it, a client that
+sends one text of as many requests as a message can carry, a REST client that creates the
+channels of a large page, and the engine process's resident size, CPU time and end.
 """
 
+import http.client
 import json
 import os
 import re
+import select
 import socket
 import struct
 import sys
@@ -16,10 +21,16 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "external_libraries",
                                 "ZunoLibs", "Projects", "ZunoSharedLibs", "CommunicationLib", "test"))
-from zuno_test_server import CLOSE, PING, PONG, TEXT, RawClient  # noqa: E402
+from zuno_test_server import CLOSE, CONTINUATION, FIN, PING, PONG, TEXT, RawClient  # noqa: E402
 
 PORT = 29700
-CHANNELTYPES = "/api/v1/Veldran/channeltypes"
+SERVICE = "/api/v1/Veldran/"
+CHANNELTYPES = SERVICE + "channeltypes"
+# A page of the largest size, whose every subscription answers alike: with CHANNELS channels of
+# names of NAME_BYTES, each of its answers is one of the largest the service gives.
+LARGE_PAGE = SERVICE + "channels?$limit=100"
+CHANNELS = 256
+NAME_BYTES = 256
 # The engine's longest received message, all its fragments together.
 MESSAGE_LIMIT = 4 * 1024 * 1024
 # What the engine logs, at debug level, each time a connection has ended.
@@ -64,6 +75,110 @@ def long_event(size, mark):
         index += 1
     event = event[:size]
     return event[:-1] + "z" if event.endswith(",") else event
+
+
+# qev-sim commands that keep the service still: with clamp 15 off no notification of a missing
+# signal comes (10 s and 35 s after the start otherwise), so that nothing changes in the service
+# but what a client writes.
+AT_REST = (("offer", "ClampControl"), ("push", "ClampControl", "clamps", '[{"type":1,"isSwitchedOn":false}]'))
+# A text of the longest size made of empty JSON objects, one a line: as many requests, each
+# refused, as a message can carry.
+OBJECTS = MESSAGE_LIMIT // 3
+OBJECTS_TEXT = b"{}\n" * OBJECTS
+
+
+def distinct_events(event, count):
+    """count subscriptions of the same answer: the event with the fragments #1 to #count."""
+    return ["%s#%d" % (event, number) for number in range(1, count + 1)]
+
+
+class Http:
+    """A client of the service's REST interface on one kept-alive connection."""
+
+    def __init__(self, timeout=60.0):
+        self.connection = http.client.HTTPConnection("::1", PORT, timeout=timeout)
+
+    def call(self, method, resource, body=None):
+        """(status, the answer's JSON or None) of one request; resource is below the service. A
+        connection the engine closed while idle is opened again."""
+        headers = {"Content-Type": "application/json"} if body is not None else {}
+        for attempt in (1, 2):
+            try:
+                self.connection.request(method, SERVICE + resource, json.dumps(body) if body is not None else None,
+                                        headers)
+                answer = self.connection.getresponse()
+                break
+            except (http.client.RemoteDisconnected, BrokenPipeError, ConnectionResetError):
+                self.connection.close()
+                if attempt == 2:
+                    raise
+        data = answer.read()
+        try:
+            return answer.status, json.loads(data)
+        except ValueError:
+            return answer.status, None
+
+    def create_channels(self, count=CHANNELS, name_bytes=NAME_BYTES):
+        """Creates count channels of the first channel type, with distinct names of name_bytes;
+        their ids (what the engine answered the POSTs with is asserted: 201 each)."""
+        channel_type = self.call("GET", "channeltypes")[1]["data"][0]["uri"]
+        for number in range(count):
+            name = ("%04d" % number + "n" * name_bytes)[:name_bytes]
+            status, answer = self.call("POST", "channels", {"channeltype": channel_type, "name": name, "active": True})
+            if status != 201:
+                raise AssertionError("POST of channel %d: %s %s" % (number, status, answer))
+        return [channel["id"] for channel in self.call("GET", "channels?$limit=%d" % count)[1]["data"]]
+
+    def set_active(self, channel, active):
+        status, answer = self.call("POST", "channels/" + channel, {"active": active})
+        if status != 200:
+            raise AssertionError("POST of active=%s: %s %s" % (active, status, answer))
+
+    def close(self):
+        self.connection.close()
+
+
+def resident_bytes(pid):
+    """The process's resident size."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def settled_resident_bytes(pid, deadline=20.0, still=2.0):
+    """The resident size once it has not changed for still seconds (at most deadline seconds)."""
+    end = time.monotonic() + deadline
+    value, since = resident_bytes(pid), time.monotonic()
+    while time.monotonic() < end and time.monotonic() - since < still:
+        time.sleep(0.2)
+        now = resident_bytes(pid)
+        if now != value:
+            value, since = now, time.monotonic()
+    return value
+
+
+def process_cpu_seconds(pid):
+    """The user and system CPU time the process has used so far."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rpartition(")")[2].split()
+    return (int(fields[11]) + int(fields[12])) / float(os.sysconf("SC_CLK_TCK"))
+
+
+def seconds_until_ended(pid, deadline):
+    """Waits, at most deadline seconds, until the process (not necessarily a child) has ended;
+    the seconds that took, or None."""
+    start = time.monotonic()
+    try:
+        handle = os.pidfd_open(pid)
+    except ProcessLookupError:
+        return 0.0
+    try:
+        ended = select.select([handle], [], [], deadline)[0]
+        return time.monotonic() - start if ended else None
+    finally:
+        os.close(handle)
 
 
 def tcp_connections():
@@ -230,6 +345,200 @@ class Drain(threading.Thread):
     def stop(self):
         self.stopped.set()
         self.join()
+
+
+class Reader(threading.Thread):
+    """Reads what the engine sends on the connection as fast as it comes and answers its PINGs,
+    until the connection ends or the reader is stopped. It counts the messages and their bytes
+    (frame heads included) and keeps the answers to requests (messages not of type "data" of at
+    most KEPT bytes; larger ones, the data of large pages, are counted, not kept). Requests go
+    through send, which shares the socket with the PONGs."""
+
+    KEPT = 64 * 1024
+
+    def __init__(self, connection):
+        super().__init__(daemon=True)
+        self.connection = connection
+        self.messages, self.bytes, self.answers = 0, 0, []
+        self.ended = False
+        self.last_byte = time.monotonic()
+        self.changed = threading.Condition()
+        self.sending = threading.Lock()
+        self.stopped = threading.Event()
+        # The frame being parsed: its head so far, its payload bytes still to come, its opcode
+        # (of the message's first frame), whether it is final, and its payload kept so far.
+        self.head, self.remaining, self.opcode, self.final, self.kept = bytearray(), 0, None, True, None
+        connection.socket.settimeout(None)
+
+    def send(self, payload, opcode=TEXT):
+        with self.sending:
+            self.connection.send(opcode, payload)
+
+    def run(self):
+        socket_ = self.connection.socket
+        try:
+            while not self.stopped.is_set():
+                if not select.select([socket_], [], [], 0.2)[0]:
+                    continue
+                data = socket_.recv(1 << 20)
+                if not data:
+                    break
+                self.last_byte = time.monotonic()
+                self.bytes += len(data)
+                self._parse(memoryview(data))
+        except OSError:
+            pass
+        with self.changed:
+            self.ended = True
+            self.changed.notify_all()
+
+    def _parse(self, data):
+        position = 0
+        while position < len(data):
+            if self.remaining:
+                taken = data[position:position + self.remaining]
+                if self.kept is not None:
+                    self.kept += taken
+                position += len(taken)
+                self.remaining -= len(taken)
+                if not self.remaining:
+                    self._frame_done()
+                continue
+            self.head += data[position:position + 1]
+            position += 1
+            if len(self.head) < 2:
+                continue
+            code = self.head[1] & 0x7F
+            needed = 2 + {126: 2, 127: 8}.get(code, 0)
+            if len(self.head) < needed:
+                continue
+            length = code if needed == 2 else int.from_bytes(self.head[2:needed], "big")
+            final, opcode = self.head[0] & FIN, self.head[0] & 0x0F
+            self.head = bytearray()
+            if opcode != CONTINUATION:
+                self.opcode = opcode
+                self.kept = bytearray() if length <= self.KEPT else None
+            elif self.kept is not None and len(self.kept) + length > self.KEPT:
+                self.kept = None
+            self.final, self.remaining = final, length
+            if not length:
+                self._frame_done()
+
+    def _frame_done(self):
+        if not self.final:
+            return
+        if self.opcode == PING:
+            self.send(bytes(self.kept), PONG)
+        elif self.opcode == CLOSE:
+            self.stopped.set()
+        else:
+            try:
+                answer = json.loads(self.kept) if self.kept is not None else None
+            except ValueError:
+                answer = None
+            with self.changed:
+                self.messages += 1
+                if answer is not None and answer.get("type") != "data":
+                    self.answers.append(answer)
+                self.changed.notify_all()
+
+    def wait_for(self, condition, deadline):
+        """Waits, at most deadline seconds, until condition() holds (asked under the reader's
+        lock) or the connection has ended; whether it holds."""
+        with self.changed:
+            self.changed.wait_for(lambda: condition() or self.ended, deadline)
+            return condition()
+
+    def quiet_for(self, still, deadline):
+        """Waits until nothing has come for still seconds from now on (the time of the call or of
+        the last byte that came after it, the later), at most deadline seconds; whether it came
+        to that (an ended connection is quiet)."""
+        start = time.monotonic()
+        end = start + deadline
+        while time.monotonic() - max(self.last_byte, start) < still:
+            if time.monotonic() >= end or self.ended:
+                return self.ended
+            time.sleep(0.1)
+        return True
+
+    def stop(self):
+        self.stopped.set()
+        self.join()
+
+
+class Subscribed:
+    """What a connection's subscribes got: the acknowledged, the refused and the first refusal's
+    code and message; ended when the connection ended, or stalled when no answer came within
+    the deadline, before every subscribe was answered."""
+
+    def __init__(self):
+        self.acknowledged, self.refused, self.first_refusal = 0, 0, None
+        self.ended, self.stalled = False, False
+
+    def answered(self):
+        return self.acknowledged + self.refused
+
+    def __str__(self):
+        text = "%d acknowledged, %d refused" % (self.acknowledged, self.refused)
+        if self.first_refusal:
+            text += " (%s)" % self.first_refusal
+        return text + ("; the connection ended" if self.ended else "") + ("; then no answer" if self.stalled else "")
+
+
+def subscribe_all(reader, events, deadline=30.0, window=32):
+    """Subscribes the reader's connection to every event, at most window requests ahead of
+    their answers, each answer waited for at most deadline seconds (a Subscribed)."""
+    result, seen = Subscribed(), [len(reader.answers)]
+
+    def tally():
+        for answer in reader.answers[seen[0]:]:
+            seen[0] += 1
+            if answer.get("type") not in ("subscribe", "error"):
+                continue
+            if answer.get("status") == "ok":
+                result.acknowledged += 1
+            else:
+                result.refused += 1
+                result.first_refusal = result.first_refusal or "%s %s" % (answer.get("code"), answer.get("message"))
+        return result.answered()
+    sent = 0
+    while result.answered() < len(events):
+        while sent < len(events) and sent - result.answered() < window:
+            reader.send(request_payload("subscribe", events[sent]))
+            sent += 1
+        answered = result.answered()
+        if not reader.wait_for(lambda: tally() > answered, deadline):
+            result.ended, result.stalled = reader.ended, not reader.ended
+            return result
+    return result
+
+
+class ObjectFlood:
+    """A client that sends OBJECTS_TEXT (a Flooder) and reads its answers (a Drain); how many of
+    its requests the engine has answered, from the bytes of one answer measured first."""
+
+    def __init__(self):
+        self.connection = Connection()
+        self.connection.send(TEXT, b"{}")
+        _, answer = self.connection.receive()
+        self.answer_bytes = len(RawClient.frame(TEXT, answer)) - 4  # the engine's frames are not masked
+        self.sender = Flooder(self.connection, [client_frame(OBJECTS_TEXT)], 1)
+        self.drain = Drain(self.connection)
+
+    def start(self):
+        self.sender.start()
+        self.drain.start()
+
+    def answered(self):
+        return self.drain.bytes // self.answer_bytes
+
+    def done(self):
+        return self.answered() >= OBJECTS
+
+    def close(self):
+        self.sender.stop()
+        self.drain.stop()
+        self.connection.close()
 
 
 class Flooder(threading.Thread):
