@@ -26,11 +26,7 @@ void WebsocketInboundQueue::received(Key connection, std::vector<Message>& messa
     for (Message& message : messages)
     {
       enqueue(connection, record, message.item, message.bytes);
-    }
-    if (m_finisher == connection && (!messages.empty() || partialBytes == 0))
-    {
-      // It completed the message it was let in for; the next one waits like the others'.
-      m_finisher = nullptr;
+      ++record.completed;
     }
     decide();
     dropIfIdle(connection);
@@ -51,13 +47,7 @@ void WebsocketInboundQueue::offerFinishers(const std::vector<Offer>& offers)
 void WebsocketInboundQueue::drained(Key connection)
 {
   qev::MutexLock lock(m_mutex);
-  // Past that room another finisher's message could not be afforded: the silent one keeps its
-  // turn, and its deadline ends it.
-  if (m_finisher == connection && m_total < m_limits.highBytes + m_limits.connectionBytes)
-  {
-    m_finisher = nullptr;
-    decide();
-  }
+  decide({}, connection);
 }
 
 void WebsocketInboundQueue::close(Key connection, const Poco::AutoPtr<Poco::Notification>& last)
@@ -77,10 +67,6 @@ void WebsocketInboundQueue::close(Key connection, const Poco::AutoPtr<Poco::Noti
     m_total -= record.partial;
     m_releasedSinceTrim += record.partial;
     record.partial = 0;
-    if (m_finisher == connection)
-    {
-      m_finisher = nullptr;
-    }
     if (last)
     {
       enqueue(connection, record, last, 0);
@@ -235,8 +221,20 @@ bool WebsocketInboundQueue::isFinisherCandidate(const Connection& connection) co
   return connection.partial != 0 && connection.pending <= m_limits.connectionBytes;
 }
 
-void WebsocketInboundQueue::decide(const std::vector<Offer>& offers)
+void WebsocketInboundQueue::decide(const std::vector<Offer>& offers, Key drained)
 {
+  if (m_finisher != nullptr)
+  {
+    const auto it = m_connections.find(m_finisher);
+    // It completed the message it was let in for (or ended): the next one waits like the
+    // others'. One waiting for its peer gives way while another finisher's message can be
+    // afforded; past that room the silent one keeps its turn, and its deadline ends it.
+    if (it == m_connections.end() || it->second.partial == 0 || it->second.completed != m_finisherCompleted ||
+        (m_finisher == drained && m_total < m_limits.highBytes + m_limits.connectionBytes))
+    {
+      m_finisher = nullptr;
+    }
+  }
   if (!m_over && m_total > m_limits.highBytes)
   {
     m_over = true;
@@ -264,6 +262,7 @@ void WebsocketInboundQueue::decide(const std::vector<Offer>& offers)
   if (nearest != nullptr)
   {
     m_finisher = nearest->connection;
+    m_finisherCompleted = m_connections.find(m_finisher)->second.completed;
   }
 }
 

@@ -157,6 +157,8 @@ private:
     std::size_t partial = 0;
     /// Complete messages given and not yet released.
     std::size_t pending = 0;
+    /// Messages it has completed, ever: the finisher is done once the count moves on.
+    std::uint64_t completed = 0;
     std::deque<Queued> items;
     /// The virtual time at which the turn of its last item ends.
     double finish = 0;
@@ -167,9 +169,11 @@ private:
   bool isStuck() const QEV_REQUIRES(m_mutex);
   /// May be let in to finish its message.
   bool isFinisherCandidate(const Connection& connection) const QEV_REQUIRES(m_mutex);
-  /// The one place that decides: enters or leaves the state past the high mark as the total
+  /// The one place that decides, after every change of the account: ends the finisher's turn
+  /// once it completed its message or ended (or gives it to another while it waits for its peer,
+  /// drained, and there is room), enters or leaves the state past the high mark as the total
   /// says, and while stuck chooses the finisher among the offers, if any.
-  void decide(const std::vector<Offer>& offers = {}) QEV_REQUIRES(m_mutex);
+  void decide(const std::vector<Offer>& offers = {}, Key drained = nullptr) QEV_REQUIRES(m_mutex);
   void enqueue(Key key, Connection& connection, const Poco::AutoPtr<Poco::Notification>& item, std::size_t bytes)
     QEV_REQUIRES(m_mutex);
   /// Forgets the connection's record when it holds nothing and waits for nothing.
@@ -191,6 +195,8 @@ private:
   std::size_t m_pending QEV_GUARDED_BY(m_mutex) = 0;
   bool m_over QEV_GUARDED_BY(m_mutex) = false;
   Key m_finisher QEV_GUARDED_BY(m_mutex) = nullptr;
+  /// The finisher's count of completed messages when it was chosen.
+  std::uint64_t m_finisherCompleted QEV_GUARDED_BY(m_mutex) = 0;
   std::size_t m_releasedSinceTrim QEV_GUARDED_BY(m_mutex) = 0;
 };
 
