@@ -7,8 +7,22 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
+
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QEV_HEAP_COUNTED_BY_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QEV_HEAP_COUNTED_BY_SANITIZER 1
+#endif
+#endif
+#ifdef QEV_HEAP_COUNTED_BY_SANITIZER
+// The sanitizers' runtime count of the bytes given out (sanitizer/allocator_interface.h).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "ApplicationServices/ApplicationServices.h"
 #include "Logging/testing/LogRecorder.h"
@@ -85,6 +99,16 @@ std::vector<std::string> receivedTexts(WebsocketTestServer& server, std::size_t 
     texts.push_back(data.data.substr(0, shown));
   }
   return texts;
+}
+
+/// The bytes the heap gives out now, over all threads (the sanitizer's count where one runs).
+std::size_t heapInUse()
+{
+#ifdef QEV_HEAP_COUNTED_BY_SANITIZER
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
 }
 
 // Each test case leaves the process-wide service locator empty, as it found it. What a real
@@ -303,6 +327,45 @@ TEST_F(WebsocketConnectionManagerTest, ConnectionsWithMessagesWaitingAreServedIn
 
   ASSERT_TRUE(server.received.waitForCount(6));
   EXPECT_EQ((std::vector<std::string>{"a1", "a2", "b1", "c1", "a3", "a4"}), receivedTexts(server, 2));
+}
+
+// A text of many requests is handed on a request per turn of the worker: another client's
+// request waits for at most one more of them, not for the whole text.
+TEST_F(WebsocketConnectionManagerTest, AnotherClientsRequestWaitsForAtMostOneRequestOfALongText)
+{
+  WebsocketTestServer server;
+  ConsumerGate consumers(server.manager());
+  WebSocket many = connectClient(server.port());
+  WebSocket other = connectClient(server.port());
+  std::vector<std::string> expected;
+  std::string text;
+  for (int i = 0; i < 1000; ++i)
+  {
+    expected.push_back("{\"n\":" + std::to_string(i) + "}");
+    text += expected.back() + "\n";
+  }
+  expected.back() += "\n";  // a line break after the last object stays in it
+  many.sendFrame(text.data(), static_cast<int>(text.size()));
+  ASSERT_TRUE(server.received.waitForCount(1));  // the consumers hold the worker at its first turn
+  sendAndWaitUntilRead(other, {"{\"other\":1}"});
+  consumers.closed.unlock();
+
+  ASSERT_TRUE(server.requests.waitForCount(1001));
+  std::vector<std::string> handled;
+  std::size_t otherAt = 0;
+  for (const ReceivedData& request : server.requests.items())
+  {
+    if (request.peerPort == localPort(other))
+    {
+      otherAt = handled.size();
+    }
+    else
+    {
+      handled.push_back(request.data);
+    }
+  }
+  EXPECT_LE(otherAt, 2u);  // behind the request in hand and at most one more
+  EXPECT_TRUE(handled == expected);
 }
 
 // Two peers send more than the budget over all connections while the consumers are held: their
@@ -577,6 +640,69 @@ TEST_F(WebsocketConnectionManagerTest, DestroyingTheManagerClosesEveryConnection
                              ", reason \"normal shutdown\""));
   }
 }
+
+struct ChargeCase
+{
+  const char* name;
+  std::size_t payloadBytes;
+};
+
+class MessageCharge : public ::testing::TestWithParam<ChargeCase>
+{
+protected:
+  ~MessageCharge() override { ApplicationServices::clear(); }
+};
+
+// What a waiting message is charged in the inbound budget covers what it holds on the heap, its
+// bookkeeping with its text (and not much more): the budget bounds the memory of a flood of
+// empty messages as it bounds one of large ones.
+TEST_P(MessageCharge, CoversWhatTheWaitingMessagesHoldOnTheHeap)
+{
+  // No line per message: the log would grow with the messages.
+  Logging::Log::SetLogLevel(Poco::Message::PRIO_WARNING, "");
+  WebsocketTestServer server;
+  ConsumerGate consumers(server.manager());
+  testing::RawClient client(server.port());
+  client.send(testing::clientFrame(FIN_TEXT, "first"));
+  ASSERT_TRUE(server.received.waitForCount(1));  // the worker is held from now on
+  const std::size_t count = (2u << 20) / (GetParam().payloadBytes + 256);
+  const std::string frame = testing::clientFrame(FIN_TEXT, std::string(GetParam().payloadBytes, 'x'));
+  std::string messages;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    messages += frame;
+  }
+  const std::string ping = testing::clientFrame(FIN_PING, "");
+  // The reactor is done with the read that brought the messages once it reads a PING sent
+  // after the answer to the PING behind them.
+  const auto sendAndWaitUntilRead = [&client, &ping](const std::string& bytes) {
+    client.send(bytes + ping);
+    const bool first = client.receiveFrame() == Frame{"", FIN_PONG};
+    client.send(ping);
+    return first && client.receiveFrame() == Frame{"", FIN_PONG};
+  };
+  // A first batch makes what the reactor and the queue allocate once.
+  ASSERT_TRUE(sendAndWaitUntilRead(messages.substr(0, frame.size() * (count / 4))));
+  const std::size_t heldBefore = server.manager().heldInboundBytes();
+  const std::size_t heapBefore = heapInUse();
+
+  ASSERT_TRUE(sendAndWaitUntilRead(messages));
+  const std::size_t heapGrowth = heapInUse() - heapBefore;
+  const std::size_t charged = server.manager().heldInboundBytes() - heldBefore;
+
+  // Freed blocks the allocator keeps for the threads' next requests count as in use: a few KiB
+  // that no message holds.
+  const std::size_t allocatorCache = 16 * 1024;
+  EXPECT_GE(charged + allocatorCache, heapGrowth) << count << " messages";
+  EXPECT_LE(charged, 2 * heapGrowth) << count << " messages";
+  consumers.closed.unlock();
+  ASSERT_TRUE(server.received.waitForCount(count + 1 + count / 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MessageCharge,
+                         ::testing::Values(ChargeCase{"Empty", 0}, ChargeCase{"WithinTheTextObject", 12},
+                                           ChargeCase{"Short", 100}, ChargeCase{"Long", 4000}),
+                         [](const ::testing::TestParamInfo<ChargeCase>& tested) { return std::string(tested.param.name); });
 
 class PingTimeout : public WebsocketConnectionManagerTest, public ::testing::WithParamInterface<std::pair<long, bool>>
 {

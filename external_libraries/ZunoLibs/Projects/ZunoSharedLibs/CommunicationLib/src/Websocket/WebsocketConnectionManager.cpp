@@ -45,8 +45,10 @@ const std::size_t WRITE_PER_TURN = 256 * 1024;
 /// other message waiting: glibc keeps what a flood of large messages left behind otherwise.
 const std::size_t TRIM_AFTER_BYTES = 8 * 1024 * 1024;
 /// Past the inbound budget a connection that holds less than this share of it is still read:
-/// a client with small requests is served beside those that flood.
+/// a client with small requests is served beside those that flood. The share is never less
+/// than a few small messages hold, their bookkeeping counted.
 const std::size_t SMALL_SHARE = 1024;
+const std::size_t SMALL_MESSAGES = 16;
 
 const int FLAGS_TEXT = 0x81;
 const int FLAGS_PING = 0x89;
@@ -151,7 +153,8 @@ public:
   {
     SHUTDOWN = 0,
     DATA_RECEIVED = 1,
-    CLOSED = 4  ///< close event of a connection the reactor removed
+    CLOSED = 4,  ///< close event of a connection the reactor removed
+    NONE = 5     ///< (an item of no kind: dropped)
   };
 
   WebsocketEventNotification(Kind kind, const Poco::SharedPtr<Poco::Net::WebSocket>& socket, RemovalFlags flags = 0,
@@ -177,9 +180,18 @@ public:
   {
   }
 
-  const std::string text;
+  /// Handed on at the message's last turn, as its last piece, when that is all of it.
+  std::string text;
   const int flags;
 };
+
+/// What a received message holds besides its text, and what a turn of the worker costs besides
+/// the bytes it hands on: its notification and its slot in the inbound queue.
+std::size_t messageBytes()
+{
+  return WebsocketInboundQueue::heapBlock(sizeof(WebSocketDataReceivedNotification)) +
+         WebsocketInboundQueue::SLOT_BYTES;
+}
 
 }  // namespace
 
@@ -203,7 +215,8 @@ WebsocketConnectionManager::WebsocketConnectionManager(const Limits& limits)
     m_readBuffer(READ_CHUNK),
     m_reactorRunnable(*this, &WebsocketConnectionManager::runReactor),
     m_inbound(WebsocketInboundQueue::Limits{limits.maxInboundBytes, limits.resumeInboundBytes, limits.maxMessageBytes,
-                                            limits.maxInboundBytes / SMALL_SHARE}),
+                                            std::max(limits.maxInboundBytes / SMALL_SHARE,
+                                                     SMALL_MESSAGES * messageBytes())}),
     m_surveillanceTimer(new Poco::Util::TimerFixed()),
     m_workerPool(2, 16, 60, 0)
 {
@@ -1167,8 +1180,9 @@ void WebsocketConnectionManager::receive(Channel& channel, const char* bytes, st
     {
       case WebsocketFrameCodec::MESSAGE:
       {
-        // What the message costs is what it holds allocated.
-        const std::size_t held = item->payload.capacity();
+        // What the message costs is what it holds allocated, its bookkeeping with its text: a
+        // flood of empty messages is bounded like one of large ones.
+        const std::size_t held = messageBytes() + WebsocketInboundQueue::heapBytes(item->payload);
         messages.push_back({new WebSocketDataReceivedNotification(channel.record, item->payload, item->flags), held});
         break;
       }
@@ -1377,6 +1391,69 @@ void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t clos
 
 // ---- Worker -----------------------------------------------------------------------------------
 
+void WebsocketConnectionManager::setDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+{
+  qev::MutexLock lock(m_splitterMutex);
+  m_splitter = splitter;
+}
+
+bool WebsocketConnectionManager::handOnMessage(WebsocketInboundQueue::Taken& taken)
+{
+  auto* data = dynamic_cast<WebSocketDataReceivedNotification*>(taken.item.get());
+  if (data == nullptr)
+  {
+    return false;
+  }
+  ZUNO_LOG_TRACE << "Handle Websocket DataAvailable Event" << '\n';
+  const WebsocketData& record = *data->websocketData;
+  // A message of a connection removed meanwhile reaches nobody.
+  if (!isRegistered(record))
+  {
+    return false;
+  }
+  const WebSocketProxy proxy(record.proxy);
+  if (taken.position == 0 && !dataAvailableEvent.empty())
+  {
+    const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
+    ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
+    dataAvailableEvent.notify(this, payload);
+  }
+  Poco::SharedPtr<WebsocketDataObjectSplitter> splitter;
+  {
+    qev::MutexLock lock(m_splitterMutex);
+    splitter = m_splitter;
+  }
+  if (!splitter)
+  {
+    return false;
+  }
+  using Piece = WebsocketDataObjectSplitter::Piece;
+  Piece piece{0, 0, 0};
+  if (taken.position == 0)
+  {
+    piece = splitter->firstPiece(data->text);
+  }
+  else if (!splitter->nextPiece(data->text, taken.position, piece))
+  {
+    return false;
+  }
+  Piece next{0, 0, 0};
+  const bool more = splitter->nextPiece(data->text, piece.next, next);
+  // A text of one request is handed on without a copy: nothing needs it afterwards.
+  const bool all = piece.begin == 0 && piece.end == data->text.size();
+  splitter->handOn(WebsocketDataEventPayload{
+    proxy, std::string(), all ? std::move(data->text) : data->text.substr(piece.begin, piece.end - piece.begin),
+    data->flags});
+  if (!more)
+  {
+    return false;
+  }
+  // The turn that ends here handed on this piece; the next one will hand on the next.
+  m_inbound.requeue(taken, piece.next, messageBytes() + (piece.next - taken.position),
+                    messageBytes() + (next.next - piece.next));
+  return true;
+}
+
 WebsocketConnectionManager::WorkerThread::WorkerThread(WebsocketConnectionManager& manager,
                                                        WebsocketInboundQueue& queue,
                                                        Poco::BasicEvent<const WebsocketDataEventPayload>& dataAvailableEvent)
@@ -1400,54 +1477,22 @@ void WebsocketConnectionManager::WorkerThread::run()
       ZUNO_LOG_FATAL << "Caught Exception '" << e.what() << "' while retrieving an event for WSCM WorkerThread" << '\n';
       throw;
     }
-    // Released however the item ends, so that the budget never keeps what was handled.
-    struct Release
-    {
-      WorkerThread& worker;
-      WebsocketInboundQueue::Taken& taken;
-      ~Release()
-      {
-        if (worker.m_queue.release(taken))
-        {
-          worker.m_manager.reactorWakeUp();
-        }
-        taken.item = nullptr;  // its text is freed before the trim
-        if (worker.m_queue.trimDue(TRIM_AFTER_BYTES) || Util::HeapTrim::requested())
-        {
-          worker.m_queue.trimmed();
-          Util::HeapTrim::trim();
-        }
-      }
-    } release{*this, taken};
+    bool requeued = false;
+    bool shutdown = false;
     const auto* event = dynamic_cast<const WebsocketEventNotification*>(taken.item.get());
-    if (event == nullptr)
-    {
-      continue;
-    }
     try
     {
-      switch (event->type)
+      switch (event != nullptr ? event->type : WebsocketEventNotification::NONE)
       {
         case WebsocketEventNotification::DATA_RECEIVED:
-          if (const auto* data = dynamic_cast<const WebSocketDataReceivedNotification*>(event))
+          try
           {
-            ZUNO_LOG_TRACE << "Handle Websocket DataAvailable Event" << '\n';
-            const WebsocketData& record = *data->websocketData;
-            try
-            {
-              // A message of a connection removed meanwhile reaches nobody.
-              if (m_manager.isRegistered(record))
-              {
-                const WebSocketProxy proxy(record.proxy);
-                const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
-                ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
-                m_dataAvailableEvent.notify(this, payload);
-              }
-            }
-            catch (const std::exception& e)
-            {
-              ZUNO_LOG_ERROR << "Caught Exception while sending DataAvailable notifications - " << e.what() << '\n';
-            }
+            requeued = m_manager.handOnMessage(taken);
+          }
+          catch (const std::exception& e)
+          {
+            // The text's remaining requests are not handed on.
+            ZUNO_LOG_ERROR << "Caught Exception while sending DataAvailable notifications - " << e.what() << '\n';
           }
           break;
         case WebsocketEventNotification::CLOSED:
@@ -1457,7 +1502,8 @@ void WebsocketConnectionManager::WorkerThread::run()
           break;
         case WebsocketEventNotification::SHUTDOWN:
           ZUNO_LOG_TRACE << "Handle WorkerThread Shutdown Event" << '\n';
-          return;
+          shutdown = true;
+          break;
         default:
           break;
       }
@@ -1465,6 +1511,22 @@ void WebsocketConnectionManager::WorkerThread::run()
     catch (const std::exception& e)
     {
       ZUNO_LOG_CRITICAL << "Caught exception in WSCM WorkerThread: " << e.what() << '\n';
+    }
+    // Released however the item ended, so that the budget never keeps what was handled; a
+    // message put back for its next turn is still held.
+    if (!requeued && m_queue.release(taken))
+    {
+      m_manager.reactorWakeUp();
+    }
+    taken.item = nullptr;  // its text is freed before the trim
+    if (m_queue.trimDue(TRIM_AFTER_BYTES) || Util::HeapTrim::requested())
+    {
+      m_queue.trimmed();
+      Util::HeapTrim::trim();
+    }
+    if (shutdown)
+    {
+      return;
     }
   }
 }

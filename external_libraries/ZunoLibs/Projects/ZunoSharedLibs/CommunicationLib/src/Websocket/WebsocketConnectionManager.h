@@ -26,6 +26,7 @@
 #include "ThreadSafety/Mutex.h"
 #include "Websocket/IWebsocketDataEventDispatcher.h"
 #include "Websocket/WebSocketProxy.h"
+#include "Websocket/WebsocketDataObjectSplitter.h"
 #include "Websocket/WebsocketFrameCodec.h"
 #include "Websocket/WebsocketInboundQueue.h"
 
@@ -65,7 +66,9 @@ class ClientConnectionManager;
 /// down in the reactor's next turn, whoever still holds its socket object. With no deadline
 /// running the reactor waits without a time-out.
 ///
-/// What peers make it hold is bounded over all connections (WebsocketInboundQueue): unfinished
+/// What peers make it hold is bounded over all connections (WebsocketInboundQueue), a message
+/// counted with what its bookkeeping holds (its notification and its queue slot), so that the
+/// bound holds in memory for empty messages as for large ones: unfinished
 /// and unhandled messages together beyond maxInboundBytes stop the reading of the connections
 /// that hold more than a small share of it (but one whose peer is sending, which may complete
 /// its message: the reactor watches the paused sockets for that while the budget asks for it),
@@ -78,7 +81,10 @@ class ClientConnectionManager;
 /// is counted for it afterwards. The worker
 /// serves the connections with messages waiting in turn, a turn measured in bytes, so that a
 /// small request does not wait behind the large messages of others, and gives freed memory back
-/// to the system after a large release.
+/// to the system after a large release. With a splitter given (setDataSplitter), a turn hands
+/// on one request of a text: the splitter finds it from where the last turn ended, and the rest
+/// of the text waits for its next turn, so that a text of many requests holds the others back
+/// by one request; no copy of the text is made but the request handed on.
 ///
 /// A frame for a connection with nothing waiting and nothing being written goes out at once on
 /// the sender's thread, with one write that does not wait, so that a notification costs no turn
@@ -97,7 +103,7 @@ class ClientConnectionManager;
 /// m_surveillanceMutex (surveillance schedule), then m_connectionDataMutex (the connection
 /// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, one per bound
 /// socket, the reactor's commands). The inbound queue has its own lock, taken under none of
-/// these and calling nothing out. None is held across a socket read or a reactor write; a
+/// these and calling nothing out; m_splitterMutex guards the splitter only, taken under none. None is held across a socket read or a reactor write; a
 /// sender's write at once happens under m_messageQueueMutex, which keeps the reactor's writes
 /// and the removals of that socket out meanwhile and never waits on the peer. The
 /// admission check of an ordinary client asks the client connection manager for the client
@@ -217,6 +223,12 @@ public:
   /// Queues the text as one final text frame for the proxy's connection. Never throws.
   void sendMessage(const WebSocketProxy& proxy, const std::string& text) QEV_EXCLUDES(m_messageQueueMutex);
 
+  /// Hands every received text, besides dataAvailableEvent, to the splitter piece by piece: one
+  /// JSON message per turn of the worker, in turn with the other connections' messages (null:
+  /// none). A piece that was being handed on when this returns may still reach the splitter.
+  void setDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+    QEV_EXCLUDES(m_splitterMutex);
+
 private:
   struct OutgoingQueue
   {
@@ -324,6 +336,10 @@ private:
   void finishRemoval(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   void invokeCloseWebsocketConnection(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags);
+  /// The worker's turn of a received message: at its first turn dataAvailableEvent with all of
+  /// it, then its next piece to the splitter. True when a piece is left and the message went
+  /// back to wait for its next turn (it is not released then).
+  bool handOnMessage(WebsocketInboundQueue::Taken& taken) QEV_EXCLUDES(m_connectionDataMutex, m_splitterMutex);
 
   void onSurveillanceTimer(Poco::Util::TimerTask& task) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
 
@@ -382,15 +398,18 @@ private:
   std::unique_ptr<Poco::Util::TimerFixed> m_surveillanceTimer QEV_GUARDED_BY(m_surveillanceMutex);
   Poco::AutoPtr<Poco::Util::TimerTask> m_surveillanceTask QEV_GUARDED_BY(m_surveillanceMutex);
   std::int64_t m_timeoutBeforePing QEV_GUARDED_BY(m_surveillanceMutex) = 0;
+  /// Taken by the worker for a turn, set by the service's thread; held for nothing else.
+  qev::Mutex m_splitterMutex;
+  Poco::SharedPtr<WebsocketDataObjectSplitter> m_splitter QEV_GUARDED_BY(m_splitterMutex);
   std::vector<std::unique_ptr<WorkerThread>> m_workerThreads;
   Poco::ThreadPool m_workerPool;
 };
 
 /// Hands received messages to the consumers, one at a time: the messages of one connection in
-/// the order the reactor read them, the connections in turn. Raises the close events of the
-/// connections the reactor removed, runs the removals handed to it, and gives freed memory back
-/// to the system after a large release or when another part asked for it (Util::HeapTrim),
-/// between two items and with no lock held.
+/// the order the reactor read them, the connections in turn, a text a request at a time when a
+/// splitter is given. Raises the close events of the connections the reactor removed, and
+/// gives freed memory back to the system after a large release or when another part asked for
+/// it (Util::HeapTrim), between two items and with no lock held.
 class WebsocketConnectionManager::WorkerThread : public Poco::Runnable
 {
 public:

@@ -5,6 +5,22 @@
 namespace Zuno {
 namespace Net {
 
+namespace {
+
+/// Slots per block of a std::deque of items of size bytes, as libstdc++ makes them.
+constexpr std::size_t slotsPerBlock(std::size_t size)
+{
+  return size < 512 ? 512 / size : 1;
+}
+
+}  // namespace
+
+// A block of slots and its pointers in the deque's map (which doubles as it grows), shared
+// among its slots, rounded up.
+const std::size_t WebsocketInboundQueue::SLOT_BYTES =
+  (heapBlock(slotsPerBlock(sizeof(Queued)) * sizeof(Queued)) + 2 * sizeof(void*) + slotsPerBlock(sizeof(Queued)) - 1) /
+  slotsPerBlock(sizeof(Queued));
+
 WebsocketInboundQueue::WebsocketInboundQueue(const Limits& limits) : m_limits(limits) {}
 
 void WebsocketInboundQueue::received(Key connection, std::vector<Message>& messages, std::size_t partialBytes)
@@ -139,9 +155,11 @@ WebsocketInboundQueue::Taken WebsocketInboundQueue::take()
       next = &connection;
     }
   }
-  Taken taken = std::move(next->items.front().taken);
+  Queued& front = next->items.front();
+  Taken taken = std::move(front.taken);
+  next->served = front.finish - static_cast<double>(front.cost);
+  m_virtualTime += static_cast<double>(front.cost) / static_cast<double>(m_waiting);
   next->items.pop_front();
-  m_virtualTime += static_cast<double>(taken.bytes) / static_cast<double>(m_waiting);
   if (next->items.empty() && --m_waiting == 0)
   {
     // Nothing waits: the turns begin again from 0.
@@ -149,9 +167,30 @@ WebsocketInboundQueue::Taken WebsocketInboundQueue::take()
     for (auto& entry : m_connections)
     {
       entry.second.finish = 0;
+      entry.second.served = 0;
     }
   }
   return taken;
+}
+
+void WebsocketInboundQueue::requeue(const Taken& taken, std::size_t position, std::size_t servedBytes,
+                                    std::size_t nextBytes)
+{
+  {
+    qev::MutexLock lock(m_mutex);
+    // Held: its bytes are pending until its release.
+    Connection& connection = m_connections.find(taken.connection)->second;
+    beginWaiting(connection);
+    // The turn just served ended after what it really handled (not the whole message its item
+    // was measured by); the next part's turn follows it, as the next message of the
+    // connection's would.
+    const double finish = std::max(m_virtualTime, connection.served + static_cast<double>(servedBytes)) +
+                          static_cast<double>(nextBytes);
+    connection.finish = std::max(connection.finish, finish);
+    connection.items.push_front(
+      Queued{Taken{taken.item, taken.connection, taken.bytes, position}, finish, nextBytes, m_sequence++});
+  }
+  m_itemsChanged.notify_one();
 }
 
 bool WebsocketInboundQueue::release(const Taken& taken)
@@ -272,14 +311,19 @@ void WebsocketInboundQueue::enqueue(Key key, Connection& connection, const Poco:
   connection.pending += bytes;
   m_pending += bytes;
   m_total += bytes;
+  beginWaiting(connection);
+  // Its turn ends when the connection would have been given its bytes, had the worker shared
+  // itself among the connections waiting.
+  connection.finish = std::max(m_virtualTime, connection.finish) + static_cast<double>(bytes);
+  connection.items.push_back(Queued{Taken{item, key, bytes}, connection.finish, bytes, m_sequence++});
+}
+
+void WebsocketInboundQueue::beginWaiting(Connection& connection)
+{
   if (connection.items.empty())
   {
     ++m_waiting;
   }
-  // Its turn ends when the connection would have been given its bytes, had the worker shared
-  // itself among the connections waiting.
-  connection.finish = std::max(m_virtualTime, connection.finish) + static_cast<double>(bytes);
-  connection.items.push_back(Queued{Taken{item, key, bytes}, connection.finish, m_sequence++});
 }
 
 void WebsocketInboundQueue::dropIfIdle(Key key)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -49,13 +50,18 @@ namespace Net {
 /// in bytes (fair queuing): the next item is the one whose turn would end first had the worker
 /// shared itself equally among the connections waiting, so that one connection's backlog
 /// delays another's message by one turn at most, and a small message does not wait behind the
-/// large messages of others that came before it. Control items (of no connection) go before
-/// every connection's.
+/// large messages of others that came before it. A message the worker handles in parts (one
+/// request of several in a text) goes back first among its connection's items after each part
+/// (requeue), its next turn measured by its next part: a text of many requests takes turns
+/// like as many messages, and holds the others back by one request, not by the whole text.
+/// Its bytes stay held until its release. Control items (of no connection) go before every
+/// connection's.
 ///
 /// Threads: the reactor reports what a connection holds (received, offerFinishers, drained, close) and
 /// asks whether to read it (mayRead, mayFinish, wantsFinisher); any thread pushes control
-/// items; the worker takes items (take) and releases what it handled (release). m_mutex guards
-/// everything; no call waits with it held but take, which waits for an item.
+/// items; the worker takes items (take), puts back the rest of a message it handled in part
+/// (requeue) and releases what it handled (release). m_mutex guards everything; no call waits
+/// with it held but take, which waits for an item.
 class WebsocketInboundQueue
 {
 public:
@@ -88,13 +94,32 @@ public:
     std::size_t left;
   };
 
-  /// One item for the worker; bytes is what its release gives back.
+  /// One item for the worker; bytes is what its release gives back; position is where the part
+  /// of a message the worker handles next begins (0 for a message not begun).
   struct Taken
   {
     Poco::AutoPtr<Poco::Notification> item;
     Key connection = nullptr;
     std::size_t bytes = 0;
+    std::size_t position = 0;
   };
+
+  /// What one waiting item costs the queue besides its own bytes: its slot, with its share of
+  /// the blocks the slots are kept in.
+  static const std::size_t SLOT_BYTES;
+
+  /// What the heap gives for a request of size bytes (glibc: the size and an 8-byte header,
+  /// rounded up to 16, at least 32): what an object of that size holds.
+  static constexpr std::size_t heapBlock(std::size_t size)
+  {
+    return size + 8 <= 32 ? 32 : (size + 8 + 15) & ~static_cast<std::size_t>(15);
+  }
+  /// What a text holds on the heap beyond its own object (nothing while it is short enough to
+  /// be kept inside it).
+  static std::size_t heapBytes(const std::string& text)
+  {
+    return text.capacity() > std::string().capacity() ? heapBlock(text.capacity() + 1) : 0;
+  }
 
   explicit WebsocketInboundQueue(const Limits& limits);
 
@@ -130,6 +155,11 @@ public:
 
   /// Waits for the next item.
   Taken take() QEV_EXCLUDES(m_mutex);
+  /// The worker handled a part of the taken message, of servedBytes (its turn), and the rest
+  /// from position on waits for its next turn, of nextBytes: it goes first among the
+  /// connection's items. Its bytes stay held; the last part is released, not requeued.
+  void requeue(const Taken& taken, std::size_t position, std::size_t servedBytes, std::size_t nextBytes)
+    QEV_EXCLUDES(m_mutex);
   /// The worker is done with an item: its bytes leave the budget. True when the decision
   /// changed so that a connection not read may be now, or a finisher is wanted (the reactor
   /// has to look again).
@@ -149,6 +179,8 @@ private:
   {
     Taken taken;
     double finish;
+    /// What its turn is measured by: finish less this is where the turn begins.
+    std::size_t cost;
     std::uint64_t sequence;
   };
 
@@ -162,6 +194,8 @@ private:
     std::deque<Queued> items;
     /// The virtual time at which the turn of its last item ends.
     double finish = 0;
+    /// The virtual time at which the turn of the item it was last served began.
+    double served = 0;
   };
 
   bool isReadable(Key key, const Connection& connection) const QEV_REQUIRES(m_mutex);
@@ -176,6 +210,8 @@ private:
   void decide(const std::vector<Offer>& offers = {}, Key drained = nullptr) QEV_REQUIRES(m_mutex);
   void enqueue(Key key, Connection& connection, const Poco::AutoPtr<Poco::Notification>& item, std::size_t bytes)
     QEV_REQUIRES(m_mutex);
+  /// The connection has an item now, and had none: it takes turns.
+  void beginWaiting(Connection& connection) QEV_REQUIRES(m_mutex);
   /// Forgets the connection's record when it holds nothing and waits for nothing.
   void dropIfIdle(Key key) QEV_REQUIRES(m_mutex);
   bool hasItems() const QEV_REQUIRES(m_mutex);
