@@ -410,6 +410,34 @@ TEST_F(WebsocketConnectionManagerTest, PastTheInboundBudgetAnotherClientIsServed
   EXPECT_TRUE(got[1] == expected[1]);
 }
 
+// A connection the budget does not read is still watched for its peer's end: a peer that hangs
+// up meanwhile is removed at once (its socket closed, what it sent and was not read dropped),
+// not once the budget would read it again.
+TEST_F(WebsocketConnectionManagerTest, APeerThatHangsUpWhileItsReadingIsPausedIsRemovedAtOnce)
+{
+  WebsocketConnectionManager::Limits limits;
+  limits.maxInboundBytes = 32 * 1024;
+  limits.resumeInboundBytes = 16 * 1024;
+  WebsocketTestServer server(0, limits);
+  ConsumerGate consumers(server.manager());
+  testing::RawClient client(server.port());
+  std::string messages;
+  for (int i = 0; i < 1000; ++i)  // far past the budget, in complete messages
+  {
+    messages += testing::clientFrame(FIN_TEXT, std::string(100, 'x'));
+  }
+
+  client.send(messages);
+  ASSERT_TRUE(server.received.waitForCount(1));  // the rest waits for the held consumers or unread
+  client.shutdownSend();
+
+  EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
+  consumers.closed.unlock();
+  ASSERT_TRUE(server.closed.waitForCount(1));
+  EXPECT_EQ((ClosedConnection{localPort(client.socket()), "cycle timeout"}), server.closed.items()[0]);
+  EXPECT_EQ(1u, server.received.count());
+}
+
 // The peer gets its CLOSE frame and the end of the stream without any other client's traffic
 // waking the reactor.
 TEST_F(WebsocketConnectionManagerTest, FrameBeyondTheQueueBoundClosesTheConnectionAtOnceWithItsReason)

@@ -853,7 +853,9 @@ void WebsocketConnectionManager::runReactor()
         continue;
       }
       ++it;
-      short events = 0;
+      // Every connection is watched for its peer's end (a paused one too: its hang-up frees
+      // what it holds at once, rather than when the budget would read it again).
+      short events = POLLRDHUP;
       // A paused connection that would finish its message is watched for its peer's bytes.
       if (channel.closing || readsNow(channel) ||
           (findFinisher && channel.codec.inProgress() && m_inbound.mayFinish(channel.record.get())))
@@ -864,11 +866,8 @@ void WebsocketConnectionManager::runReactor()
       {
         events |= POLLOUT;
       }
-      if (events != 0)
-      {
-        polled.push_back(pollfd{channel.fd, events, 0});
-        watched.push_back(&channel);
-      }
+      polled.push_back(pollfd{channel.fd, events, 0});
+      watched.push_back(&channel);
     }
     if (::poll(polled.data(), polled.size(), timeoutMs) < 0)
     {
@@ -899,7 +898,7 @@ void WebsocketConnectionManager::runReactor()
       {
         writeChannel(channel);
       }
-      if ((events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0 || channel.ended)
+      if ((events & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0 || channel.ended)
       {
         continue;
       }
@@ -907,11 +906,15 @@ void WebsocketConnectionManager::runReactor()
       {
         drainChannel(channel);
       }
-      else if (!channel.readPaused || (events & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+      else if (!channel.readPaused)
       {
-        // A paused connection is read for its hang-up or error too: its end takes its bytes
-        // out of the budget.
         readChannel(channel);
+      }
+      else if ((events & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+      {
+        // Its peer is gone: what it sent and the budget kept unread would reach nobody (the
+        // messages of a removed connection are not handed on).
+        peerGone(channel, events);
       }
       else
       {
@@ -1142,6 +1145,21 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
     // Waiting for its peer: let in to finish, it gives way to another.
     m_inbound.drained(channel.record.get());
   }
+}
+
+void WebsocketConnectionManager::peerGone(Channel& channel, short events)
+{
+  int error = 0;
+  socklen_t length = sizeof error;
+  if ((events & POLLERR) != 0 && ::getsockopt(channel.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
+  {
+    ZUNO_LOG_DEBUG << "Websocket " << peerText(*channel.record) << " went away (" << std::strerror(error) << ")."
+                   << '\n';
+    removeOnReactor(channel, REMOVE_UNBIND);
+    return;
+  }
+  ZUNO_LOG_DEBUG << "Websocket connection closed (available = 0)." << '\n';
+  removeOnReactor(channel, REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT);
 }
 
 void WebsocketConnectionManager::drainChannel(Channel& channel)

@@ -75,6 +75,8 @@ class ClientConnectionManager;
 /// until the worker has brought them below resumeInboundBytes; a connection whose messages
 /// wait unhandled beyond maxMessageBytes is not read until the worker has caught up with it.
 /// Nothing received is dropped: the bytes stay in the socket and TCP holds the peer back. A
+/// paused socket is still watched for its peer's end: a peer that hangs up or fails is removed
+/// at once, its bytes and socket freed (what it sent and was not read would reach nobody). A
 /// paused peer's unfinished message keeps its deadline; only while bytes of the peer wait
 /// unread in its socket is the deadline restarted, for the reactor, not the peer, is slow then.
 /// A connection's account in the budget is closed when the connection is removed, and nothing
@@ -354,6 +356,9 @@ private:
   void readChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// A removed channel: reads and drops what the peer still sends; ends it at the peer's end.
   void drainChannel(Channel& channel);
+  /// A paused channel whose peer hung up or failed (the poll events tell): removed at once, as
+  /// its end would be read, without reading what it sent.
+  void peerGone(Channel& channel, short events) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// The one way bytes of a peer come in: the codec reads them, the messages they complete go
   /// to the worker, control frames are answered, and the budget learns what stays unfinished,
   /// unless the bytes ended the connection (its account is closed then).

@@ -229,6 +229,8 @@ public:
   const Poco::Net::StreamSocket& socket() const { return m_socket; }
 
   void send(const std::string& bytes) { m_socket.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
+  /// Ends the sending side (the server reads the end of the stream); the receiving side stays.
+  void shutdownSend() { m_socket.shutdownSend(); }
 
   /// The next frame of the server (never masked); flags 0 and an empty payload at the end of
   /// the stream.
