@@ -1,9 +1,11 @@
 #include "Websocket/WebsocketConnectionManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -545,6 +547,63 @@ TEST_F(WebsocketConnectionManagerTest, PeersSilentInsideTheirMessagesAreRemovedA
   {
     EXPECT_EQ("cycle timeout", closed.reason);
   }
+}
+
+const int TEXT_BEGUN = WebSocket::FRAME_OP_TEXT;      // the first fragment of a text, more to come
+const int CONTINUED = WebSocket::FRAME_OP_CONT;       // a fragment in the middle
+const int LAST_FRAGMENT = WebSocket::FRAME_FLAG_FIN;  // the last fragment
+
+/// The bytes are read by the reactor once it answers the PING sent behind them.
+void sendAndWaitUntilRead(testing::RawClient& client, const std::string& bytes)
+{
+  client.send(bytes + testing::clientFrame(FIN_PING, "r"));
+  ASSERT_EQ((Frame{"r", FIN_PONG}), client.receiveFrame());
+}
+
+// An unfinished message's deadline runs from its first byte, also when a read of it passed the
+// inbound budget and its reading paused with nothing of the peer left unread: the peer whose
+// message began first is removed first, although it sent its last bytes after the other.
+TEST_F(WebsocketConnectionManagerTest, AMessagesDeadlineRunsFromItsFirstByteThoughTheBudgetPausedItsReading)
+{
+  const long readTimeoutMs = 1000;
+  WebsocketConnectionManager::Limits limits = timeouts(readTimeoutMs, 10000);
+  limits.maxInboundBytes = 32 * 1024;
+  limits.resumeInboundBytes = 16 * 1024;
+  WebsocketTestServer server(0, limits);
+  testing::RawClient early(server.port());
+  testing::RawClient late(server.port());
+
+  sendAndWaitUntilRead(early, testing::clientFrame(TEXT_BEGUN, std::string(100, 'e')));
+  std::this_thread::sleep_for(std::chrono::milliseconds(readTimeoutMs / 2));  // the senders' pace
+  sendAndWaitUntilRead(late, testing::clientFrame(TEXT_BEGUN, std::string(100, 'l')));
+  std::this_thread::sleep_for(std::chrono::milliseconds(readTimeoutMs / 4));
+  early.send(testing::clientFrame(CONTINUED, std::string(40 * 1024, 'e')));  // past the budget
+
+  ASSERT_TRUE(server.closed.waitForCount(2));
+  EXPECT_EQ((std::vector<ClosedConnection>{{localPort(early.socket()), "cycle timeout"},
+                                           {localPort(late.socket()), "cycle timeout"}}),
+            server.closed.items());
+}
+
+// A message that begins in the read that completes the one before has a deadline of its own.
+TEST_F(WebsocketConnectionManagerTest, AMessageBegunInTheReadThatCompletesTheOneBeforeHasADeadlineOfItsOwn)
+{
+  const long readTimeoutMs = 1000;
+  WebsocketTestServer server(0, timeouts(readTimeoutMs, 10000));
+  testing::RawClient client(server.port());
+  const auto pace = [readTimeoutMs]() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(readTimeoutMs * 6 / 10));  // the sender's pace
+  };
+
+  client.send(testing::clientFrame(TEXT_BEGUN, "{\"one\":"));
+  pace();
+  client.send(testing::clientFrame(LAST_FRAGMENT, "1}") + testing::clientFrame(TEXT_BEGUN, "{\"two\":"));
+  pace();
+  client.send(testing::clientFrame(LAST_FRAGMENT, "2}"));
+
+  EXPECT_EQ((Frame{"{\"one\":1}", FIN_TEXT}), client.receiveFrame());
+  EXPECT_EQ((Frame{"{\"two\":2}", FIN_TEXT}), client.receiveFrame());
+  EXPECT_TRUE(server.closed.items().empty());
 }
 
 TEST_F(WebsocketConnectionManagerTest, FramesWrittenInARowArriveInCallOrder)

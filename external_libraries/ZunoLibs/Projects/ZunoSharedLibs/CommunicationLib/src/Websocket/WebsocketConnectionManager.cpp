@@ -1089,6 +1089,7 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
 {
   std::size_t taken = 0;
   bool drained = false;
+  bool completed = false;
   // Asked again after every chunk, so that one turn passes the budget by what one chunk adds to
   // each connection read: the chunk, or the growth of its message's buffer (at most doubled,
   // up to the end its frame announced).
@@ -1099,7 +1100,7 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
     {
       taken += static_cast<std::size_t>(n);
       channel.record->lastAction = now();
-      receive(channel, m_readBuffer.data(), static_cast<std::size_t>(n));
+      completed = receive(channel, m_readBuffer.data(), static_cast<std::size_t>(n)) || completed;
       continue;
     }
     if (n < 0 && errno == EINTR)
@@ -1134,11 +1135,20 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
   {
     channel.partialSince = 0;
   }
-  else if (channel.partialSince == 0 || !drained)
+  else if (channel.partialSince == 0 || completed)
   {
-    // A peer that has sent more than this turn took is not the slow one: its deadline starts
-    // again. One that sends less than the reactor takes keeps the deadline of its message.
+    // Its message began in this turn.
     channel.partialSince = now();
+  }
+  else if (!drained)
+  {
+    // Bytes of a peer that has sent more than this turn took (the turn's share, or the budget,
+    // held them back) wait for the reactor, not the peer: its deadline starts again. One whose
+    // reading paused with nothing left keeps the deadline of its message.
+    if (bytesWaiting(channel.fd))
+    {
+      channel.partialSince = now();
+    }
   }
   else
   {
@@ -1184,7 +1194,7 @@ void WebsocketConnectionManager::drainChannel(Channel& channel)
   }
 }
 
-void WebsocketConnectionManager::receive(Channel& channel, const char* bytes, std::size_t size)
+bool WebsocketConnectionManager::receive(Channel& channel, const char* bytes, std::size_t size)
 {
   // Local, not kept: a chunk of tiny frames makes many items, and the reactor keeps nothing a
   // peer made it hold once the chunk is handled.
@@ -1232,11 +1242,13 @@ void WebsocketConnectionManager::receive(Channel& channel, const char* bytes, st
   }
   // The messages before an end reach the worker, and the close event after them; what a
   // removed connection held unfinished is never counted again.
+  const bool completed = !messages.empty();
   m_inbound.received(channel.record.get(), messages, removal == 0 ? channel.codec.heldBytes() : 0);
   if (removal != 0)
   {
     removeOnReactor(channel, removal);
   }
+  return completed;
 }
 
 void WebsocketConnectionManager::writeChannel(Channel& channel)

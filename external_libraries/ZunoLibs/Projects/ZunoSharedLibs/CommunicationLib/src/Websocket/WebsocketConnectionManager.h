@@ -361,8 +361,9 @@ private:
   void peerGone(Channel& channel, short events) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// The one way bytes of a peer come in: the codec reads them, the messages they complete go
   /// to the worker, control frames are answered, and the budget learns what stays unfinished,
-  /// unless the bytes ended the connection (its account is closed then).
-  void receive(Channel& channel, const char* bytes, std::size_t size)
+  /// unless the bytes ended the connection (its account is closed then). Whether they completed
+  /// a message.
+  bool receive(Channel& channel, const char* bytes, std::size_t size)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   void writeChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Moves the next queued frame into out; false (and the queue disarmed) when none waits.
