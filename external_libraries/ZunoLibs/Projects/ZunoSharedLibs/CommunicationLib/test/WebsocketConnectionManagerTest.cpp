@@ -623,7 +623,10 @@ TEST_F(WebsocketConnectionManagerTest, FramesWrittenInARowArriveInCallOrder)
   }
 }
 
-TEST_F(WebsocketConnectionManagerTest, AFrameTheSocketTookInPartIsCompletedBeforeTheCloseFrame)
+// A removal keeps nothing of the connection but what its socket takes at once. When that is not
+// all of the frame under way, the connection is reset: the peer reads the start of the frame
+// and then the reset, never a CLOSE frame inside the frame or an orderly end behind the cut.
+TEST_F(WebsocketConnectionManagerTest, ARemovalWhileTheSocketCannotTakeTheRestOfAFrameResetsTheConnection)
 {
   WebsocketTestServer server;
   WebSocket client = connectClient(server.port());
@@ -639,10 +642,8 @@ TEST_F(WebsocketConnectionManagerTest, AFrameTheSocketTookInPartIsCompletedBefor
 
   std::vector<char> buffer(2u << 20);
   int flags = 0;
-  const int size = client.receiveFrame(buffer.data(), static_cast<int>(buffer.size()), flags);
-  EXPECT_EQ(FIN_TEXT, flags);
-  EXPECT_EQ(large, std::string(buffer.data(), size > 0 ? static_cast<std::size_t>(size) : 0));
-  EXPECT_EQ(FIN_CLOSE, receiveFrame(client).flags);
+  EXPECT_THROW(client.receiveFrame(buffer.data(), static_cast<int>(buffer.size()), flags),
+               Poco::Net::ConnectionResetException);
 }
 
 TEST_F(WebsocketConnectionManagerTest, SecondRegistrationOfASocketIsRefusedAndKeepsTheFirst)

@@ -259,13 +259,6 @@ WebsocketConnectionManager::~WebsocketConnectionManager()
   // CLOSE frame goes out as far as the socket takes it at once.
   clearConnections();
   processCommands();
-  for (auto& entry : m_channels)
-  {
-    if (entry.second.closing)
-    {
-      writeChannel(entry.second);
-    }
-  }
   m_channels.clear();
   m_inbound.pushControl(
     new WebsocketEventNotification(WebsocketEventNotification::SHUTDOWN, Poco::SharedPtr<Poco::Net::WebSocket>()),
@@ -847,8 +840,7 @@ void WebsocketConnectionManager::runReactor()
       Channel& channel = it->second;
       if (channel.ended)
       {
-        // Closed at once, whoever else still holds the socket object (a sender's proxy).
-        ::shutdown(channel.fd, SHUT_RDWR);
+        // Its socket is closed already (its descriptor may be another's by now).
         it = m_channels.erase(it);
         continue;
       }
@@ -857,7 +849,7 @@ void WebsocketConnectionManager::runReactor()
       // what it holds at once, rather than when the budget would read it again).
       short events = POLLRDHUP;
       // A paused connection that would finish its message is watched for its peer's bytes.
-      if (channel.closing || readsNow(channel) ||
+      if (readsNow(channel) ||
           (findFinisher && channel.codec.inProgress() && m_inbound.mayFinish(channel.record.get())))
       {
         events |= POLLIN;
@@ -902,11 +894,7 @@ void WebsocketConnectionManager::runReactor()
       {
         continue;
       }
-      if (channel.closing)
-      {
-        drainChannel(channel);
-      }
-      else if (!channel.readPaused)
+      if (!channel.readPaused)
       {
         readChannel(channel);
       }
@@ -929,7 +917,7 @@ void WebsocketConnectionManager::runReactor()
       m_inbound.offerFinishers(offers);
       for (Channel* channel : offered)
       {
-        if (!channel->ended && !channel->closing && readsNow(*channel))
+        if (!channel->ended && readsNow(*channel))
         {
           readChannel(*channel);
         }
@@ -973,13 +961,13 @@ void WebsocketConnectionManager::processCommands()
           break;
         }
         case Command::OVERFLOW:
-          if (found != m_channels.end() && !found->second.closing && !found->second.ended)
+          if (found != m_channels.end() && !found->second.ended)
           {
             removeOnReactor(found->second, REMOVE_UNBIND | REMOVE_QUEUE_OVERFLOW);
           }
           break;
         case Command::ARM:
-          if (found != m_channels.end() && !found->second.closing && !found->second.ended)
+          if (found != m_channels.end() && !found->second.ended)
           {
             writeChannel(found->second);
           }
@@ -1016,11 +1004,6 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
     {
       if (time - channel.writeWaitingSince >= writeTimeout)
       {
-        if (channel.closing)
-        {
-          channel.ended = true;
-          continue;
-        }
         ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record) << " took no byte for "
                          << m_limits.writeTimeoutMs << " ms. Removing connection." << '\n';
         removeOnReactor(channel, REMOVE_UNBIND | REMOVE_SEND_TIMEOUT);
@@ -1034,19 +1017,7 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
         earliest(channel.writeWaitingSince + writeTimeout);
       }
     }
-    if (channel.lingeringSince != 0)
-    {
-      if (time - channel.lingeringSince >= readTimeout)
-      {
-        channel.ended = true;
-      }
-      else
-      {
-        earliest(channel.lingeringSince + readTimeout);
-      }
-      continue;
-    }
-    if (channel.partialSince != 0 && !channel.closing)
+    if (channel.partialSince != 0)
     {
       if (time - channel.partialSince < readTimeout)
       {
@@ -1093,7 +1064,7 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
   // Asked again after every chunk, so that one turn passes the budget by what one chunk adds to
   // each connection read: the chunk, or the growth of its message's buffer (at most doubled,
   // up to the end its frame announced).
-  while (taken < READ_PER_TURN && !channel.closing && !channel.ended && (taken == 0 || readsNow(channel)))
+  while (taken < READ_PER_TURN && !channel.ended && (taken == 0 || readsNow(channel)))
   {
     const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
     if (n > 0)
@@ -1172,28 +1143,6 @@ void WebsocketConnectionManager::peerGone(Channel& channel, short events)
   removeOnReactor(channel, REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT);
 }
 
-void WebsocketConnectionManager::drainChannel(Channel& channel)
-{
-  for (std::size_t taken = 0; taken < READ_PER_TURN;)
-  {
-    const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
-    if (n > 0)
-    {
-      taken += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR)
-    {
-      continue;
-    }
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-    {
-      channel.ended = true;
-    }
-    return;
-  }
-}
-
 bool WebsocketConnectionManager::receive(Channel& channel, const char* bytes, std::size_t size)
 {
   // Local, not kept: a chunk of tiny frames makes many items, and the reactor keeps nothing a
@@ -1260,18 +1209,6 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
       channel.out.clear();
       channel.outOffset = 0;
       channel.writeWaitingSince = 0;
-      if (channel.closing)
-      {
-        // The server ends the TCP connection once its CLOSE frame is out; the peer then ends
-        // its side.
-        if (channel.lingeringSince == 0)
-        {
-          ::shutdown(channel.fd, SHUT_WR);
-          channel.lingeringSince = now();
-          channel.ended = m_stopping;
-        }
-        return;
-      }
       if (!takeFrame(channel))
       {
         return;
@@ -1289,7 +1226,7 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
       written += static_cast<std::size_t>(n);
       channel.outOffset += static_cast<std::size_t>(n);
       channel.writeWaitingSince = 0;
-      if (channel.outOffset == channel.out.size() && !channel.closing)
+      if (channel.outOffset == channel.out.size())
       {
         channel.record->lastAction = now();
       }
@@ -1305,11 +1242,6 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
       {
         channel.writeWaitingSince = now();
       }
-      return;
-    }
-    if (channel.closing)
-    {
-      channel.ended = true;
       return;
     }
     if (peerWentAway(errno))
@@ -1363,7 +1295,7 @@ bool WebsocketConnectionManager::takeFrame(Channel& channel)
 
 void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags flags)
 {
-  if (channel.closing || channel.ended)
+  if (channel.ended)
   {
     return;
   }
@@ -1395,7 +1327,7 @@ void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags 
 void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest,
                                             const Poco::AutoPtr<Poco::Notification>& last)
 {
-  if (channel.closing || channel.ended)
+  if (channel.ended)
   {
     return;  // its account is closed already
   }
@@ -1405,18 +1337,56 @@ void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t clos
   m_inbound.close(channel.record.get(), last);
   ZUNO_LOG_DEBUG << "Websocket inbound budget holds " << m_inbound.heldBytes() << " bytes after "
                  << peerText(*channel.record) << " ended" << '\n';
-  if (closeStatus == 0)
+  // What the peer is owed: the rest of the frame under way, then the CLOSE frame the removal
+  // asks for. It goes as far as the socket takes it now; the kernel delivers it after the close,
+  // and nothing of the connection is kept here.
+  std::string owed = channel.out.substr(channel.outOffset);
+  owed += rest;
+  if (closeStatus != 0)
   {
-    channel.ended = true;
-    return;
+    owed += WebsocketFrameCodec::encodeClose(closeStatus);
   }
-  // The rest of the frame under way, then the CLOSE frame; nothing queued after it.
-  channel.closing = true;
-  channel.out.erase(0, channel.outOffset);
+  closeSocket(channel, sendAtOnce(channel.fd, owed) == owed.size());
+}
+
+void WebsocketConnectionManager::closeSocket(Channel& channel, bool orderly)
+{
+  if (orderly)
+  {
+    // The peer reads what it was owed, then the end of the stream. What it sent and was not
+    // read goes first: a socket closed with bytes unread resets the connection, and the reset
+    // would take what the peer is owed with it.
+    ::shutdown(channel.fd, SHUT_WR);
+    for (std::size_t dropped = 0; dropped < READ_PER_TURN;)
+    {
+      const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
+      if (n <= 0 && !(n < 0 && errno == EINTR))
+      {
+        break;
+      }
+      dropped += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+  }
+  else
+  {
+    // A frame the socket did not take whole: the connection is reset rather than ended in
+    // order behind the cut, and the kernel keeps nothing of it.
+    const linger reset{1, 0};
+    ::setsockopt(channel.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  channel.ended = true;
+  channel.out.clear();
   channel.outOffset = 0;
-  channel.out += rest;
-  channel.out += WebsocketFrameCodec::encodeClose(closeStatus);
-  writeChannel(channel);
+  try
+  {
+    // At once, whoever else still holds the socket object (a sender's proxy): the client's
+    // admission record goes with it.
+    channel.record->websocket->impl()->close();
+  }
+  catch (const std::exception& e)
+  {
+    ZUNO_LOG_WARNING << "Caught Exception while closing socket connection: " << e.what() << '\n';
+  }
 }
 
 // ---- Worker -----------------------------------------------------------------------------------

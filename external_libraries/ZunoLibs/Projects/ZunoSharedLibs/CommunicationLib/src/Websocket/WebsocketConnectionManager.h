@@ -59,12 +59,15 @@ class ClientConnectionManager;
 /// until the rest comes, for at most readTimeoutMs of the peer's own time. It writes when the
 /// socket is writable, one frame at a time from the connection's bounded queue (an overflow
 /// removes the connection with CLOSE 1008 and the reason "send queue overflow"; a peer that
-/// takes no byte for writeTimeoutMs is removed with "send timeout"). After a CLOSE frame it
-/// shuts its sending side down and drops what the peer still sends, for at most readTimeoutMs,
-/// so that the peer reads the CLOSE frame rather than a reset. A received CLOSE is answered
-/// with CLOSE. A removed connection without a CLOSE frame to send, or done with it, is shut
-/// down in the reactor's next turn, whoever still holds its socket object. With no deadline
-/// running the reactor waits without a time-out.
+/// takes no byte for writeTimeoutMs is removed with "send timeout"). A received CLOSE is
+/// answered with CLOSE. A removed connection ends at once, whoever still holds its socket
+/// object: what its socket takes now of the rest of the frame under way and of the CLOSE frame
+/// the removal sends goes, what the peer sent and was not read is dropped, and the socket is
+/// closed, its client's admission record (the address's connection slot) with it; only the
+/// kernel keeps the connection then, to deliver what the socket took and the end of the
+/// stream. When the socket does not take all of it, the connection is reset instead, so that
+/// the peer never reads a cut frame, or a CLOSE frame inside one, as an orderly end. With no
+/// deadline running the reactor waits without a time-out.
 ///
 /// What peers make it hold is bounded over all connections (WebsocketInboundQueue), a message
 /// counted with what its bookkeeping holds (its notification and its queue slot), so that the
@@ -269,8 +272,7 @@ private:
   };
 
   /// The reactor's state of one socket. out holds at most one frame (the rest of the frame
-  /// being written, then a CLOSE frame once the connection is removed), so that a removal never
-  /// cuts a frame and the queue bound holds.
+  /// being written), so that the queue bound holds.
   struct Channel
   {
     Channel(const Poco::SharedPtr<WebsocketData>& connection, std::size_t maxMessageBytes);
@@ -287,12 +289,7 @@ private:
     std::size_t outOffset = 0;
     /// Since when out has waited for the socket without progress, 0 when it has not.
     std::int64_t writeWaitingSince = 0;
-    /// Removed: only out still goes, then the socket's sending side is shut down; what the peer
-    /// still sends is read and dropped, so that it gets the CLOSE frame rather than a reset.
-    bool closing = false;
-    /// Since when the sending side is shut down and the peer's end is awaited, 0 before.
-    std::int64_t lingeringSince = 0;
-    /// Done with: dropped at the end of the reactor's turn.
+    /// Removed, its socket closed: dropped at the end of the reactor's turn.
     bool ended = false;
   };
 
@@ -354,8 +351,6 @@ private:
   /// the channel's pause and its deadline in step with the answer.
   bool readsNow(Channel& channel);
   void readChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  /// A removed channel: reads and drops what the peer still sends; ends it at the peer's end.
-  void drainChannel(Channel& channel);
   /// A paused channel whose peer hung up or failed (the poll events tell): removed at once, as
   /// its end would be read, without reading what it sent.
   void peerGone(Channel& channel, short events) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
@@ -373,10 +368,14 @@ private:
   /// for a channel that ends already.
   void removeOnReactor(Channel& channel, RemovalFlags flags) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Closes the channel's account in the budget with last (its close event, or null) and ends
-  /// it, after rest (bytes of a frame whose start a sender wrote) and a CLOSE frame with the
-  /// status unless it is 0. Nothing for a channel that ends already.
+  /// it at once: what the socket takes now of the rest of the frame under way (out, or rest:
+  /// bytes of a frame whose start a sender wrote) and a CLOSE frame with the status unless it
+  /// is 0, then the socket is closed. Nothing for a channel that ends already.
   void endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest,
                   const Poco::AutoPtr<Poco::Notification>& last) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  /// Closes the channel's socket (and with it the client's admission record): orderly (the end
+  /// of the stream after what it took) when it took all the peer was owed, else with a reset.
+  void closeSocket(Channel& channel, bool orderly);
 
   const Limits m_limits;
   mutable qev::Mutex m_connectionDataMutex;
