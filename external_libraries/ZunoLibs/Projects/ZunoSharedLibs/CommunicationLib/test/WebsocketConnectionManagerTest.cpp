@@ -14,15 +14,22 @@
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Where the heap is glibc's, it is measured as glibc counts it; AddressSanitizer's counts the
+// bytes asked for (less than glibc gives); ThreadSanitizer's rounds to size classes of its own,
+// which the charge does not model.
+#if defined(__SANITIZE_ADDRESS__)
 #define QEV_HEAP_COUNTED_BY_SANITIZER 1
+#elif defined(__SANITIZE_THREAD__)
+#define QEV_HEAP_NOT_GLIBC 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
 #define QEV_HEAP_COUNTED_BY_SANITIZER 1
+#elif __has_feature(thread_sanitizer)
+#define QEV_HEAP_NOT_GLIBC 1
 #endif
 #endif
 #ifdef QEV_HEAP_COUNTED_BY_SANITIZER
-// The sanitizers' runtime count of the bytes given out (sanitizer/allocator_interface.h).
+// The sanitizer's runtime count of the bytes given out (sanitizer/allocator_interface.h).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -746,6 +753,9 @@ protected:
 // empty messages as it bounds one of large ones.
 TEST_P(MessageCharge, CoversWhatTheWaitingMessagesHoldOnTheHeap)
 {
+#ifdef QEV_HEAP_NOT_GLIBC
+  GTEST_SKIP() << "the heap of this build rounds to size classes of its own";
+#endif
   // No line per message: the log would grow with the messages.
   Logging::Log::SetLogLevel(Poco::Message::PRIO_WARNING, "");
   WebsocketTestServer server;
