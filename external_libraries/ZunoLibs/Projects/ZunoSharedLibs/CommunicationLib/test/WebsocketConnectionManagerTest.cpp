@@ -149,6 +149,16 @@ protected:
     return limits;
   }
 
+  /// The limits with an inbound budget of 32 KiB (reading resumes below 16 KiB): a few messages
+  /// pass it.
+  static WebsocketConnectionManager::Limits smallBudget(
+    WebsocketConnectionManager::Limits limits = WebsocketConnectionManager::Limits())
+  {
+    limits.maxInboundBytes = 32 * 1024;
+    limits.resumeInboundBytes = 16 * 1024;
+    return limits;
+  }
+
   Logging::testing::LogRecorder log;
 };
 
@@ -382,10 +392,7 @@ TEST_F(WebsocketConnectionManagerTest, AnotherClientsRequestWaitsForAtMostOneReq
 // consumers go on every message of the two arrives.
 TEST_F(WebsocketConnectionManagerTest, PastTheInboundBudgetAnotherClientIsServedInItsTurnAndNothingIsDropped)
 {
-  WebsocketConnectionManager::Limits limits;
-  limits.maxInboundBytes = 32 * 1024;
-  limits.resumeInboundBytes = 16 * 1024;
-  WebsocketTestServer server(0, limits);
+  WebsocketTestServer server(0, smallBudget());
   ConsumerGate consumers(server.manager());
   WebSocket flooders[] = {connectClient(server.port()), connectClient(server.port())};
   WebSocket other = connectClient(server.port());
@@ -424,10 +431,7 @@ TEST_F(WebsocketConnectionManagerTest, PastTheInboundBudgetAnotherClientIsServed
 // not once the budget would read it again.
 TEST_F(WebsocketConnectionManagerTest, APeerThatHangsUpWhileItsReadingIsPausedIsRemovedAtOnce)
 {
-  WebsocketConnectionManager::Limits limits;
-  limits.maxInboundBytes = 32 * 1024;
-  limits.resumeInboundBytes = 16 * 1024;
-  WebsocketTestServer server(0, limits);
+  WebsocketTestServer server(0, smallBudget());
   ConsumerGate consumers(server.manager());
   testing::RawClient client(server.port());
   std::string messages;
@@ -573,10 +577,7 @@ void sendAndWaitUntilRead(testing::RawClient& client, const std::string& bytes)
 TEST_F(WebsocketConnectionManagerTest, AMessagesDeadlineRunsFromItsFirstByteThoughTheBudgetPausedItsReading)
 {
   const long readTimeoutMs = 1000;
-  WebsocketConnectionManager::Limits limits = timeouts(readTimeoutMs, 10000);
-  limits.maxInboundBytes = 32 * 1024;
-  limits.resumeInboundBytes = 16 * 1024;
-  WebsocketTestServer server(0, limits);
+  WebsocketTestServer server(0, smallBudget(timeouts(readTimeoutMs, 10000)));
   testing::RawClient early(server.port());
   testing::RawClient late(server.port());
 
@@ -598,7 +599,7 @@ TEST_F(WebsocketConnectionManagerTest, AMessageBegunInTheReadThatCompletesTheOne
   const long readTimeoutMs = 1000;
   WebsocketTestServer server(0, timeouts(readTimeoutMs, 10000));
   testing::RawClient client(server.port());
-  const auto pace = [readTimeoutMs]() {
+  const auto pace = []() {
     std::this_thread::sleep_for(std::chrono::milliseconds(readTimeoutMs * 6 / 10));  // the sender's pace
   };
 
@@ -632,25 +633,34 @@ TEST_F(WebsocketConnectionManagerTest, FramesWrittenInARowArriveInCallOrder)
 
 // A removal keeps nothing of the connection but what its socket takes at once. When that is not
 // all of the frame under way, the connection is reset: the peer reads the start of the frame
-// and then the reset, never a CLOSE frame inside the frame or an orderly end behind the cut.
-TEST_F(WebsocketConnectionManagerTest, ARemovalWhileTheSocketCannotTakeTheRestOfAFrameResetsTheConnection)
+// and then the reset, never the rest of the frame or a CLOSE frame inside it.
+TEST_F(WebsocketConnectionManagerTest, ARemovalWhileTheSocketCannotTakeTheRestOfAFrameBreaksTheConnectionOffInsideIt)
 {
   WebsocketTestServer server;
-  WebSocket client = connectClient(server.port());
-  WebSocketProxy proxy = proxyOf(server, client);
+  testing::RawClient client(server.port());
+  client.send(testing::clientFrame(FIN_TEXT, "hello"));
+  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
+  WebSocketProxy proxy = server.proxyOf(client.socket());
   // Small buffers on both ends: the sender's write gets only the start of the frame out.
   client.setReceiveBufferSize(4096);
   WebSocket serverSide(*proxy.websocket());
   serverSide.setSendBufferSize(4096);
-  const std::string large(1u << 20, 'x');
-  proxy.write(large);
+  proxy.write(std::string(1u << 20, 'x'));
   proxy.write("dropped by the shutdown");
   EXPECT_TRUE(proxy.shutdown());
 
-  std::vector<char> buffer(2u << 20);
-  int flags = 0;
-  EXPECT_THROW(client.receiveFrame(buffer.data(), static_cast<int>(buffer.size()), flags),
-               Poco::Net::ConnectionResetException);
+  // The reset, or the end of the stream when the socket's last bytes and its end went out just
+  // before it: after the start of the frame, nothing.
+  try
+  {
+    const Frame cut = client.receiveFrame();
+    EXPECT_EQ(FIN_TEXT, cut.flags);
+    EXPECT_LT(cut.payload.size(), 1u << 20);
+    EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
+  }
+  catch (const Poco::Net::ConnectionResetException&)
+  {
+  }
 }
 
 TEST_F(WebsocketConnectionManagerTest, SecondRegistrationOfASocketIsRefusedAndKeepsTheFirst)

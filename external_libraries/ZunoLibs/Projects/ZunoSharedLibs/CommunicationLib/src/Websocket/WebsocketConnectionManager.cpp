@@ -224,7 +224,7 @@ WebsocketConnectionManager::WebsocketConnectionManager(const Limits& limits)
   m_reactorThread.start(m_reactorRunnable);
 
   ZUNO_LOG_TRACE << "WSCM: Starting worker threads" << '\n';
-  m_workerThreads.emplace_back(new WorkerThread(*this, m_inbound, dataAvailableEvent));
+  m_workerThreads.emplace_back(new WorkerThread(*this, m_inbound));
   m_workerPool.start(*m_workerThreads.back());
 
   ZUNO_LOG_TRACE << "WSCM: Starting surveillance timer task" << '\n';
@@ -1455,9 +1455,8 @@ bool WebsocketConnectionManager::handOnMessage(WebsocketInboundQueue::Taken& tak
 }
 
 WebsocketConnectionManager::WorkerThread::WorkerThread(WebsocketConnectionManager& manager,
-                                                       WebsocketInboundQueue& queue,
-                                                       Poco::BasicEvent<const WebsocketDataEventPayload>& dataAvailableEvent)
-  : m_manager(manager), m_queue(queue), m_dataAvailableEvent(dataAvailableEvent)
+                                                       WebsocketInboundQueue& queue)
+  : m_manager(manager), m_queue(queue)
 {
   ZUNO_LOG_DEBUG << "Create WorkerThread" << '\n';
 }

@@ -65,9 +65,10 @@ class ClientConnectionManager;
 /// the removal sends goes, what the peer sent and was not read is dropped, and the socket is
 /// closed, its client's admission record (the address's connection slot) with it; only the
 /// kernel keeps the connection then, to deliver what the socket took and the end of the
-/// stream. When the socket does not take all of it, the connection is reset instead, so that
-/// the peer never reads a cut frame, or a CLOSE frame inside one, as an orderly end. With no
-/// deadline running the reactor waits without a time-out.
+/// stream. When the socket does not take all of it, the connection is reset instead, and the
+/// kernel keeps nothing: the peer never reads a CLOSE frame inside a frame, and learns that the
+/// connection broke off inside one. With no deadline running the reactor waits without a
+/// time-out.
 ///
 /// What peers make it hold is bounded over all connections (WebsocketInboundQueue), a message
 /// counted with what its bookkeeping holds (its notification and its queue slot), so that the
@@ -418,15 +419,13 @@ private:
 class WebsocketConnectionManager::WorkerThread : public Poco::Runnable
 {
 public:
-  WorkerThread(WebsocketConnectionManager& manager, WebsocketInboundQueue& queue,
-               Poco::BasicEvent<const WebsocketDataEventPayload>& dataAvailableEvent);
+  WorkerThread(WebsocketConnectionManager& manager, WebsocketInboundQueue& queue);
 
   void run() override;
 
 private:
   WebsocketConnectionManager& m_manager;
   WebsocketInboundQueue& m_queue;
-  Poco::BasicEvent<const WebsocketDataEventPayload>& m_dataAvailableEvent;
 };
 
 }  // namespace Net

@@ -231,6 +231,7 @@ public:
   void send(const std::string& bytes) { m_socket.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
   /// Ends the sending side (the server reads the end of the stream); the receiving side stays.
   void shutdownSend() { m_socket.shutdownSend(); }
+  void setReceiveBufferSize(int bytes) { m_socket.setReceiveBufferSize(bytes); }
 
   /// The next frame of the server (never masked); flags 0 and an empty payload at the end of
   /// the stream.
