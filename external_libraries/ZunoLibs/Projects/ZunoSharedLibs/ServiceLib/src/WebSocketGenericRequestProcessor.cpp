@@ -1,5 +1,7 @@
 #include "WebSocketGenericRequestProcessor.h"
 
+#include <utility>
+
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/URI.h>
 
@@ -44,14 +46,49 @@ std::string describe(const Net::WebsocketDataEventPayload& payload, const char* 
 }  // namespace
 
 WebSocketGenericRequestProcessor::WebSocketGenericRequestProcessor(
-  SubscriptionManager* subscriptionManager, const Poco::SharedPtr<ISubscriptionDelegateFactory>& delegateFactory)
-  : m_subscriptionManager(subscriptionManager), m_delegateFactory(delegateFactory)
+  SubscriptionManager* subscriptionManager, const Poco::SharedPtr<ISubscriptionDelegateFactory>& delegateFactory,
+  Logging::LineLimitScope::Clock clock)
+  : m_subscriptionManager(subscriptionManager), m_delegateFactory(delegateFactory), m_clock(std::move(clock))
 {
 }
 
-WebSocketGenericRequestProcessor::~WebSocketGenericRequestProcessor() = default;
+WebSocketGenericRequestProcessor::~WebSocketGenericRequestProcessor()
+{
+  for (auto& entry : m_limiters)
+  {
+    entry.second.flush();
+  }
+}
 
 void WebSocketGenericRequestProcessor::webSocketRequestReceived(const Net::WebsocketDataEventPayload& payload)
+{
+  const Logging::LineLimitScope limited(limiterOf(payload.websocket), m_clock);
+  handle(payload);
+}
+
+void WebSocketGenericRequestProcessor::connectionClosed(const Net::WebsocketEventPayload& payload)
+{
+  const auto it = m_limiters.find(payload.websocket);
+  if (it != m_limiters.end())
+  {
+    it->second.flush();
+    m_limiters.erase(it);
+  }
+}
+
+Logging::LineLimiter& WebSocketGenericRequestProcessor::limiterOf(const Net::WebSocketProxy& connection)
+{
+  auto it = m_limiters.find(connection);
+  if (it == m_limiters.end())
+  {
+    it = m_limiters.emplace(connection, Logging::LineLimiter("the WebSocket connection of " +
+                                                             connection.peerAddress().toString()))
+           .first;
+  }
+  return it->second;
+}
+
+void WebSocketGenericRequestProcessor::handle(const Net::WebsocketDataEventPayload& payload)
 {
   ZUNO_LOG_TRACE << "New Data from " << payload.websocket.peerAddress().toString() << " to "
                  << payload.websocket.address().toString() << '\n';
@@ -96,7 +133,7 @@ void WebSocketGenericRequestProcessor::webSocketRequestReceived(const Net::Webso
   }
   else
   {
-    ZUNO_LOG_INFO << "Bad data received: " << describe(payload) << '\n';
+    ZUNO_LOG_INFO_LIMITED << "Bad data received: " << describe(payload) << '\n';
     replyError(payload, request, WebSocketResponseObject::badSubscription);
   }
 }
@@ -106,7 +143,7 @@ SubscriptionObjectPtr WebSocketGenericRequestProcessor::subscribe(const Net::Web
 {
   if (!SubscriptionManager::hasValidSubscriptionEventSize(request))
   {
-    ZUNO_LOG_INFO << "Unable to add subscription: " << describe(payload) << '\n';
+    ZUNO_LOG_INFO_LIMITED << "Unable to add subscription: " << describe(payload) << '\n';
     replyError(payload, request, WebSocketResponseObject::badSubscription);
     return SubscriptionObjectPtr();
   }
@@ -117,7 +154,7 @@ SubscriptionObjectPtr WebSocketGenericRequestProcessor::subscribe(const Net::Web
   }
   if (!Net::AccessDecision::allows(payload.websocket.peerAddress(), request.getAuthorization()))
   {
-    ZUNO_LOG_INFO << "Unable to add subscription: " << describe(payload) << '\n';
+    ZUNO_LOG_INFO_LIMITED << "Unable to add subscription: " << describe(payload) << '\n';
     reply(payload, WebSocketResponseObject(request, Poco::Net::HTTPResponse::HTTP_FORBIDDEN, ACCESS_REFUSED));
     return SubscriptionObjectPtr();
   }
@@ -125,7 +162,7 @@ SubscriptionObjectPtr WebSocketGenericRequestProcessor::subscribe(const Net::Web
     m_subscriptionManager->addSubscription(payload.websocket, request, m_delegateFactory->getSource());
   if (subscription->getCancelError() != SUBSCRIPTION_ACCEPTED)
   {
-    ZUNO_LOG_INFO << "Unable to add subscription: " << describe(payload) << '\n';
+    ZUNO_LOG_INFO_LIMITED << "Unable to add subscription: " << describe(payload) << '\n';
     reply(payload, WebSocketResponseObject(request, subscription->getCancelError(), subscription->getCancelMessage()));
     return SubscriptionObjectPtr();
   }
@@ -147,7 +184,7 @@ void WebSocketGenericRequestProcessor::unsubscribe(const Net::WebsocketDataEvent
   }
   else
   {
-    ZUNO_LOG_INFO << "Unable to remove subscription (not found): " << describe(payload) << '\n';
+    ZUNO_LOG_INFO_LIMITED << "Unable to remove subscription (not found): " << describe(payload) << '\n';
     replyError(payload, request, WebSocketResponseObject::noSubscription);
   }
 }

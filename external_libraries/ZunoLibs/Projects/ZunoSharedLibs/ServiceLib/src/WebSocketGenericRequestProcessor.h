@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <map>
+
 #include <Poco/SharedPtr.h>
 
+#include "Logging/LineLimitScope.h"
+#include "Logging/LineLimiter.h"
 #include "SubscriptionHandling/SubscriptionObject.h"
+#include "Websocket/WebSocketProxy.h"
 
 namespace Zuno {
 namespace Command {
@@ -10,7 +16,8 @@ class WebSocketRequestObject;
 }
 namespace Net {
 struct WebsocketDataEventPayload;
-}
+struct WebsocketEventPayload;
+}  // namespace Net
 
 namespace Service {
 
@@ -28,14 +35,32 @@ class SubscriptionManager;
 /// accepts; the value is never logged. A subscription whose acknowledgement or initial update
 /// fails is removed again before the error leaves.
 ///
-/// Threads: every call on the WebSocket connection manager's worker, one message at a time;
-/// the processor keeps no state and takes no lock. The manager and the factory's trigger must
-/// outlive it.
+/// What a client's refused requests make the log write is bounded per connection: while a
+/// message is handled, the Warning and Error lines of the worker (wherever in the libraries they
+/// are written) and the processor's own lines about a refusal ("Unable to add subscription: ",
+/// "Bad data received: ", "Unable to remove subscription (not found): ") go through that
+/// connection's LineLimiter (a few a second, then one line with the count left out). Lines
+/// about accepted requests are not held back.
+///
+/// Memory: one limiter per connection that has sent a message, some 200 bytes with its key (a
+/// copy of the connection's handle), so at most one per connection the server admits; it is
+/// given back, its count written, at the connection's close event (connectionClosed), and the
+/// rest at destruction.
+///
+/// Threads: webSocketRequestReceived and connectionClosed on the WebSocket connection
+/// manager's worker, one event at a time; m_limiters is touched only there (and by the
+/// destructor, once no delegate of the processor is connected) and takes no lock. The manager
+/// and the factory's trigger must outlive the processor.
 class WebSocketGenericRequestProcessor
 {
 public:
+  /// clock: the time of the log limit's windows.
   WebSocketGenericRequestProcessor(SubscriptionManager* subscriptionManager,
-                                   const Poco::SharedPtr<ISubscriptionDelegateFactory>& delegateFactory);
+                                   const Poco::SharedPtr<ISubscriptionDelegateFactory>& delegateFactory,
+                                   Logging::LineLimitScope::Clock clock = [] {
+                                     return std::chrono::steady_clock::now();
+                                   });
+  /// Writes the counts of lines still left out.
   ~WebSocketGenericRequestProcessor();
 
   WebSocketGenericRequestProcessor(const WebSocketGenericRequestProcessor&) = delete;
@@ -49,11 +74,23 @@ public:
   SubscriptionObjectPtr subscribe(const Net::WebsocketDataEventPayload& payload,
                                   Command::WebSocketRequestObject& request);
 
+  /// The delegate of the connection manager's close event: the connection's log limit ends,
+  /// writing the count of lines it left out since its last count.
+  void connectionClosed(const Net::WebsocketEventPayload& payload);
+
+  /// How many connections have a log limit now.
+  std::size_t limitedConnections() const { return m_limiters.size(); }
+
 private:
+  void handle(const Net::WebsocketDataEventPayload& payload);
   void unsubscribe(const Net::WebsocketDataEventPayload& payload, Command::WebSocketRequestObject& request);
+  Logging::LineLimiter& limiterOf(const Net::WebSocketProxy& connection);
 
   SubscriptionManager* m_subscriptionManager;
   Poco::SharedPtr<ISubscriptionDelegateFactory> m_delegateFactory;
+  const Logging::LineLimitScope::Clock m_clock;
+  /// The log limit of each connection that has sent a message, by connection.
+  std::map<Net::WebSocketProxy, Logging::LineLimiter> m_limiters;
 };
 
 }  // namespace Service

@@ -81,6 +81,9 @@ bool WebsocketSubsystem::initializeSystem()
   // The manager's worker cuts each text a request at a time, in turn with other connections'
   // messages, so that a text of many requests holds the other clients back by one request.
   m_connectionManager->setDataSplitter(m_dataSplitter);
+  // Before onSocketClosed: the count of a connection's lines left out precedes its close line.
+  m_connectionManager->socketClosedEvent +=
+    Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::connectionClosed);
   m_connectionManager->socketClosedEvent += Poco::delegate(this, &WebsocketSubsystem::onSocketClosed);
   m_dataSplitter->dataAvailableEvent +=
     Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::webSocketRequestReceived);
@@ -104,6 +107,8 @@ void WebsocketSubsystem::uninitializeSystem()
       Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::webSocketRequestReceived);
     m_connectionManager->setDataSplitter(nullptr);
     m_connectionManager->socketClosedEvent -= Poco::delegate(this, &WebsocketSubsystem::onSocketClosed);
+    m_connectionManager->socketClosedEvent -=
+      Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::connectionClosed);
   }
   if (m_subscriptionTrigger)
   {

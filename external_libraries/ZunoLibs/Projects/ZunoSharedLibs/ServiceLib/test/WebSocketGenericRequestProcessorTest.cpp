@@ -1,6 +1,7 @@
 #include "WebSocketGenericRequestProcessor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,181 @@ INSTANTIATE_TEST_SUITE_P(Values, SubscribeTiming,
                                            TimingCase{"Int64Max", "9223372036854775807", false}),
                          [](const ::testing::TestParamInfo<TimingCase>& tested) { return std::string(tested.param.name); });
 
+
+/// Which lines a connection's log limit holds back: Warning, Error and the refusal Info lines.
+bool limited(const std::string& line)
+{
+  for (const char* start : {"Warning: ", "Error: ", "Info: Unable to add subscription: ",
+                            "Info: Bad data received: ", "Info: Unable to remove subscription (not found): "})
+  {
+    if (line.compare(0, std::string(start).size(), start) == 0)
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// A refused message, and how many held-back lines each refusal of it writes.
+struct Refusal
+{
+  const char* name;
+  std::string message;
+  std::size_t linesEach;
+  /// How the first of them begins.
+  std::string firstLine;
+  /// The connection holds as many subscriptions as its event bytes allow before.
+  bool capReached;
+};
+
+/// The processor of ProcessorTest on a clock the test moves, with two clients.
+class RefusalFlood : public ::testing::TestWithParam<Refusal>
+{
+protected:
+  RefusalFlood() { trigger.source.setData(ELEMENT, R"({"v":1})"); }
+
+  void send(std::size_t client, const std::string& message)
+  {
+    processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{kit.proxy(client), "", message, 0x81});
+  }
+
+  /// The held-back kind of lines logged since the last call.
+  std::vector<std::string> limitedLines()
+  {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines())
+    {
+      if (limited(line))
+      {
+        lines.push_back(line);
+      }
+    }
+    log.clear();
+    return lines;
+  }
+
+  std::string countLine(std::size_t leftOut, std::size_t client = 0)
+  {
+    return "Warning: Left out " + std::to_string(leftOut) + " log lines about the WebSocket connection of " +
+           kit.proxy(client).peerAddress().toString();
+  }
+
+  static constexpr std::size_t FLOOD = 20;
+
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit{2};
+  SubscriptionManager manager;
+  FakeSubscriptionTrigger trigger;
+  std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+  WebSocketGenericRequestProcessor processor{&manager, new DefaultSubscriptionDelegateFactory(&trigger),
+                                             [this] { return now; }};
+};
+
+// A client that repeats a refused request makes the log write a few lines a second, then, with
+// its next line that passes or at its close, how many it left out; every refusal is still
+// answered.
+TEST_P(RefusalFlood, WritesAtMostTheBoundPerWindowAndThenTheCountLeftOut)
+{
+  const Refusal& refusal = GetParam();
+  const std::size_t bound = Logging::LineLimiter::LINES_PER_WINDOW;
+  if (refusal.capReached)
+  {
+    const std::size_t fitting = SubscriptionManager::N_EVENT_BYTES_SUB_MAX / SubscriptionManager::MAX_EVENT_BYTES;
+    for (std::size_t i = 0; i < fitting; ++i)
+    {
+      send(0, R"({"type":"subscribe","event":")" + testing::paddedEvent(SubscriptionManager::MAX_EVENT_BYTES,
+                                                                         std::to_string(i)) + R"("})");
+    }
+    ASSERT_EQ(fitting, manager.getSubscriptionCount());
+    kit.receiveAll(0);
+    now += std::chrono::seconds(10);
+  }
+  log.clear();
+
+  for (std::size_t i = 0; i < FLOOD; ++i)
+  {
+    send(0, refusal.message);
+  }
+  const std::vector<std::string> first = limitedLines();
+  EXPECT_EQ(bound, first.size());
+  const auto replies = kit.receiveAll(0);
+  ASSERT_EQ(FLOOD, replies.size());
+  for (const auto& reply : replies)
+  {
+    EXPECT_EQ("error", reply->getValue<std::string>("type"));
+  }
+
+  // The next window: the count first, then the lines of the refusal that passes.
+  now += Logging::LineLimiter::WINDOW;
+  send(0, refusal.message);
+  std::vector<std::string> next = limitedLines();
+  ASSERT_EQ(1 + refusal.linesEach, next.size());
+  EXPECT_EQ(countLine(FLOOD * refusal.linesEach - bound), next[0]);
+  EXPECT_EQ(0u, next[1].find(refusal.firstLine)) << next[1];
+  EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + refusal.linesEach),
+            std::vector<std::string>(next.begin() + 1, next.end()));
+
+  for (std::size_t i = 0; i < FLOOD; ++i)
+  {
+    send(0, refusal.message);
+  }
+  EXPECT_EQ(bound - refusal.linesEach, limitedLines().size());
+  EXPECT_EQ(1u, processor.limitedConnections());
+  processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(0), ""});
+  EXPECT_EQ(std::vector<std::string>{countLine((FLOOD + 1) * refusal.linesEach - bound)}, limitedLines());
+  EXPECT_EQ(0u, processor.limitedConnections());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Refusals, RefusalFlood,
+  ::testing::Values(Refusal{"BadJson", R"({"type":"subscribe","event":)", 1, "Warning: Bad subscription.", false},
+                    Refusal{"EmptyText", "", 1, "Warning: Bad subscription.", false},
+                    Refusal{"UnknownType", R"({"type":"Subscribe","event":")" + ELEMENT + R"("})", 2,
+                            "Info: Bad data received: ", false},
+                    Refusal{"EventPastTheLimit",
+                            R"({"type":"subscribe","event":")" +
+                              testing::paddedEvent(SubscriptionManager::MAX_EVENT_BYTES + 1) + R"("})",
+                            2, "Info: Unable to add subscription: ", false},
+                    Refusal{"PastTheConnectionsCap",
+                            R"({"type":"subscribe","event":")" +
+                              testing::paddedEvent(SubscriptionManager::MAX_EVENT_BYTES, "over") + R"("})",
+                            2, "Warning: Subscription limit for websocket connection reached!", true}),
+  [](const ::testing::TestParamInfo<Refusal>& tested) { return std::string(tested.param.name); });
+
+// One connection's flood holds back its own lines only: another's refusals and its own accepted
+// requests are logged as they come, and a connection that left nothing out closes silently.
+TEST_F(RefusalFlood, AnotherConnectionsLinesAreNotHeldBackByOnesFlood)
+{
+  const std::string refused = R"({"type":"unsubscribe","event":")" + ELEMENT + R"("})";
+  for (std::size_t i = 0; i < FLOOD; ++i)
+  {
+    send(0, refused);
+  }
+  log.clear();
+  for (std::size_t i = 0; i < 2; ++i)
+  {
+    send(1, refused);
+    send(0, refused);
+  }
+  const std::string accepted = R"({"type":"subscribe","event":")" + ELEMENT + R"("})";
+  send(0, accepted);
+
+  const std::string local = kit.proxy(1).address().toString();
+  const std::vector<std::string> lines = log.lines();
+  // Connection 0 has used up its window: every line of this kind is connection 1's.
+  EXPECT_EQ((std::vector<std::string>{"Info: Unable to remove subscription (not found): " + local + refused,
+                                      "Warning: There was no subscription to unsubscribe.",
+                                      "Info: Unable to remove subscription (not found): " + local + refused,
+                                      "Warning: There was no subscription to unsubscribe."}),
+            limitedLines());
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Info: New subscription: " + local + " " + accepted));
+
+  EXPECT_EQ(2u, processor.limitedConnections());
+  processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(1), ""});
+  EXPECT_EQ(std::vector<std::string>{}, limitedLines());
+  EXPECT_EQ(1u, processor.limitedConnections());
+  manager.removeAllSubscriptions(kit.proxy(0));
+}
 }  // namespace
 }  // namespace Service
 }  // namespace Zuno

@@ -7,6 +7,7 @@
 #include <Poco/Logger.h>
 #include <Poco/Message.h>
 
+#include "Logging/LineLimitScope.h"
 #include "Logging/LogStream.h"
 
 namespace Logging {
@@ -19,7 +20,9 @@ class CompoundLogChannel;
 ///
 /// A line is composed only when the level admits it and, while the lines go to the fan-out
 /// channel (the root logger as ConfigureLogging set it up), some channel of the fan-out would
-/// pass it on (SelectiveChannel): a line that nobody would see costs a level check.
+/// pass it on (SelectiveChannel): a line that nobody would see costs a level check. While a
+/// LineLimitScope lives on a thread, that thread's Warning and Error lines (and its
+/// ZUNO_LOG_INFO_LIMITED lines) pass only as the scope's LineLimiter lets them.
 ///
 /// Threads: any thread may log. SetLogger, SetLogLevel and the channels are set up before
 /// other threads log; ConfigureLogging is serialised by its own mutex.
@@ -72,15 +75,19 @@ std::string clientText(const std::string& text, std::string (*mask)(const std::s
 
 }  // namespace Logging
 
-// One log statement: nothing is built unless the level is active. The text ends with '\n';
-// characters after the last line break are not logged.
-#define ZUNO_LOG_STATEMENT(priority)                                                                  \
-  if (!::Logging::Log::IsLogLevelActive(priority))                                                   \
+// One log statement: nothing is built unless the level is active and, for a limited line, the
+// thread's LineLimitScope (if any) lets it pass. The text ends with '\n'; characters after the
+// last line break are not logged.
+#define ZUNO_LOG_LINE(priority, limited)                                                              \
+  if (!::Logging::Log::IsLogLevelActive(priority) ||                                                 \
+      ((limited) && !::Logging::LineLimitScope::admits(priority)))                                    \
   {                                                                                                   \
   }                                                                                                   \
   else                                                                                                \
     ::Logging::LogStream(::Logging::Log::Logger(), priority).addDefaultOutput(__FILE__, __LINE__)     \
       << ::Logging::logLevelWord(priority)
+
+#define ZUNO_LOG_STATEMENT(priority) ZUNO_LOG_LINE(priority, ::Logging::LineLimitScope::limits(priority))
 
 #define ZUNO_LOG_FATAL ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_FATAL)
 #define ZUNO_LOG_CRITICAL ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_CRITICAL)
@@ -90,3 +97,5 @@ std::string clientText(const std::string& text, std::string (*mask)(const std::s
 #define ZUNO_LOG_INFO ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_INFORMATION)
 #define ZUNO_LOG_DEBUG ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_DEBUG)
 #define ZUNO_LOG_TRACE ZUNO_LOG_STATEMENT(::Poco::Message::PRIO_TRACE)
+// An Info line that a peer can repeat at will (a refused request): held back like a Warning.
+#define ZUNO_LOG_INFO_LIMITED ZUNO_LOG_LINE(::Poco::Message::PRIO_INFORMATION, true)
