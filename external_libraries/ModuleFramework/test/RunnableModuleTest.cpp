@@ -34,6 +34,9 @@ public:
     ~TestModule() override { stopThread(); }
 
     bool requiredOk = true, initOk = true, reinitOk = true, startOk = true, stopOk = true, shutdownOk = true;
+    // A stop opens the gate of a BLOCK message in hand, as a module whose work waits for another
+    // thread makes it give way.
+    bool stopOpensGate = false;
     int initCalls = 0;
 
     void post(TestType type, tq::MessagePriority priority = tq::MessagePriority::NORMAL) {
@@ -66,6 +69,11 @@ protected:
     bool customStart() override { return startOk; }
     bool customStop() override { return stopOk; }
     bool customShutdown() override { return shutdownOk; }
+    void interruptCurrentWork() override {
+        if (stopOpensGate) {
+            openGate();
+        }
+    }
     bool processMessage(tq::Message<TestType>& message) override {
         switch (message.getMessageType()) {
             case TestType::THROW: throw std::runtime_error("boom");
@@ -235,6 +243,27 @@ TEST_F(RunnableModule, StopDuringALongMessageReturnsAfterItAndTheNextStartRuns) 
     ASSERT_TRUE(module.waitProcessed(3));
     ASSERT_TRUE(module.stop());
     EXPECT_EQ((std::vector<TestType>{TestType::BLOCK, TestType::WORK, TestType::WORK}), module.processed());
+}
+
+TEST_F(RunnableModule, StopLetsTheMessageInHandGiveWayAndLeavesTheQueuedOnesQueued) {
+    module.stopOpensGate = true;
+    ASSERT_TRUE(module.initialize());
+    ASSERT_TRUE(module.start());
+    module.post(TestType::BLOCK);
+    ASSERT_TRUE(module.waitUntilBlocked());
+    for (int i = 0; i < 100; ++i) {
+        module.post(TestType::WORK, i % 2 == 0 ? tq::MessagePriority::HIGH : tq::MessagePriority::NORMAL);
+    }
+
+    // Nobody but the stop opens the gate (the test only after waiting in vain).
+    auto stopped = std::async(std::launch::async, [&] { return module.stop(); });
+    const bool gaveWay = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    module.openGate();
+    EXPECT_TRUE(gaveWay);
+    EXPECT_TRUE(stopped.get());
+
+    EXPECT_EQ(std::vector<TestType>{TestType::BLOCK}, module.processed());
+    EXPECT_EQ(100u, module.queued());
 }
 
 TEST_F(RunnableModule, ReinitializeDropsQueuedMessages) {

@@ -145,9 +145,13 @@ void QEVZunoServiceBootstrap::onServiceEntryGone(std::string& id) {
     }
 }
 
+void QEVZunoServiceBootstrap::stopDataThread() { dataThread_.stop(); }
+
 bool QEVZunoServiceBootstrap::shutdownImpl() {
+    // One deadline for the servers of every port: a stop waits for them together, not in turn.
+    const auto deadline = Zuno::Net::HTTPServerFactory::StopDeadline::fromNow();
     for (auto& server : servers_) {
-        server->shutdown();
+        server->shutdownBy(deadline);
     }
     // Stopped factories are dropped: a later start launches new ones.
     servers_.clear();

@@ -42,8 +42,8 @@ namespace qevservicezuno {
 /// The start fails (and is rolled back) when a service of the database has no running server
 /// for its port.
 ///
-/// Threads: construction, startup, shutdown and destruction on the module's life-cycle threads,
-/// never at once. The monitor's two events run on its timer thread; shutdown removes both
+/// Threads: construction, startup, stopDataThread, shutdown and destruction on the module's
+/// life-cycle threads, never at once. The monitor's two events run on its timer thread; shutdown removes both
 /// handlers (waiting for one under way) before it touches registration and monitor, so the
 /// entry-gone handler uses the registration alone. No lock of its own.
 class QEVZunoServiceBootstrap : public Zuno::Service::GenericServiceBootstrap {
@@ -65,6 +65,12 @@ public:
     /// One server factory per port (a later service on a port already served is only logged),
     /// all with one request-handler factory on the data thread.
     void launchServers(const std::vector<Zuno::MicroServiceInfo>& services);
+
+    /// The first step of a stop, before the module's thread is waited for: the data thread takes
+    /// no more work, so that what is queued there is dropped (its senders released), a write
+    /// comes back refused at once, and a change being handed to the subscriptions reaches no
+    /// further one. shutdown does the rest; a later startup starts the data thread again.
+    void stopDataThread();
 
     void onServiceRegistryStatusChanged(Zuno::Service::SRServiceMonitor::SRStatus& status);
     /// Registers the services again; a failure keeps the id watched, so the next period retries.

@@ -137,6 +137,7 @@ bool ZunoOutputModuleImpl::customInitialize() {
 }
 
 bool ZunoOutputModuleImpl::customStart() {
+    writesGiveWay_ = false;
     bool started = false;
     try {
         createInitialZunoObjects();
@@ -161,6 +162,16 @@ bool ZunoOutputModuleImpl::customStop() {
     }
     TQ_LOG_ERROR(*this) << "Terminating Zuno server failed!";
     return false;
+}
+
+void ZunoOutputModuleImpl::interruptCurrentWork() {
+    // A message in hand may write element after element, each waiting for the data thread behind
+    // the changes queued there (a change to every channel, each handed to every subscription):
+    // the writes left are dropped, and the one under way returns once the data thread drops it.
+    writesGiveWay_ = true;
+    if (bootstrap_) {
+        bootstrap_->stopDataThread();
+    }
 }
 
 bool ZunoOutputModuleImpl::customShutdown() {
@@ -239,6 +250,9 @@ void ZunoOutputModuleImpl::logSending(const char* what, const std::string& resou
 
 bool ZunoOutputModuleImpl::sendCreatedObject(QevResource resource,
                                              const Poco::SharedPtr<Poco::JSON::Object>& object) {
+    if (writesGiveWay_) {
+        return false;
+    }
     const auto name = getQevResourceName(resource);
     logSending("Sending object creation for ", name, *object);
     return dataCache_->createXObjectByIPC(SERVICE_NAME, name, object);
@@ -246,12 +260,18 @@ bool ZunoOutputModuleImpl::sendCreatedObject(QevResource resource,
 
 bool ZunoOutputModuleImpl::sendUpdatedObject(QevResource resource,
                                              const Poco::SharedPtr<Poco::JSON::Object>& object) {
+    if (writesGiveWay_) {
+        return false;
+    }
     const auto name = getQevResourceName(resource);
     logSending("Sending object update for ", name, *object);
     return dataCache_->updateXObjectByIPC(SERVICE_NAME, name, object);
 }
 
 bool ZunoOutputModuleImpl::sendDeletedObject(QevResource resource, const std::string& uuid) {
+    if (writesGiveWay_) {
+        return false;
+    }
     TQ_LOG_VERBOSE(*this) << "Sending object deletion for object with UUID " << uuid;
     const auto name = getQevResourceName(resource);
     dbIds_.erase(name + '/' + uuid);
@@ -263,6 +283,9 @@ std::int64_t ZunoOutputModuleImpl::getDbId(QevResource resource, const std::stri
     const auto key = name + '/' + uuid;
     if (const auto found = dbIds_.find(key); found != dbIds_.end()) {
         return found->second;
+    }
+    if (writesGiveWay_) {
+        return -1;
     }
     const auto id = dataCache_->getDBIdByUuid(SERVICE_NAME, name, elementTypeOf(resource), uuid);
     if (id >= 0) {

@@ -19,6 +19,7 @@
 
 #include <ThreadSafety/Mutex.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,16 +42,14 @@ class XObject;
 namespace DataLayer {
 struct JSONProcessingData;
 }
-namespace Service {
-class GenericServiceBootstrap;
-}
 namespace TQService {
 class TQServiceJSONDataCache;
 }
 }  // namespace Zuno
 namespace qevservicezuno {
 class LogChannel;
-}
+class QEVZunoServiceBootstrap;
+}  // namespace qevservicezuno
 
 namespace qev {
 
@@ -83,10 +82,13 @@ class VehicleStatusNotificationElement;
 /// type list, which the core thread reads while it copies channels, so the list is guarded
 /// by its own mutex. The module thread runs `processMessage` and alone uses the database-id
 /// cache and the bookkeeping of shared parameters; its database calls wait (bounded) for the
-/// service's data thread. The data handler's operations run on the service's data thread: they
-/// read the database directly and only queue on the module's queue (`ZunoInputObserverBase`),
-/// never waiting for the module thread; they touch no member but the queue and the data-cache
-/// pointer (set before the service serves, reset after it stopped).
+/// service's data thread, and once a stop has begun (`interruptCurrentWork`, on the stopping
+/// thread, which reads `bootstrap_` and sets the atomic `writesGiveWay_`) they are not made:
+/// the service stops anyway, and its data thread takes no more work. The data handler's
+/// operations run on the service's data thread: they read the database directly and only queue
+/// on the module's queue (`ZunoInputObserverBase`), never waiting for the module thread; they
+/// touch no member but the queue and the data-cache pointer (set before the service serves,
+/// reset after it stopped).
 class ZunoOutputModuleImpl final : public std::enable_shared_from_this<ZunoOutputModuleImpl>,
                                    public Zuno::Mapping::IServiceDataHandler,
                                    public tq::RunnableModule<ZunoOutputModuleInterface, MessageTypeOutput>,
@@ -210,6 +212,10 @@ protected:
     /// Creates the channel types, then serves the service: false when it could not.
     bool customStart() override;
     bool customStop() override;
+    /// The stop's first step, on the stopping thread: the data thread stops taking work and the
+    /// module's writes give way, so that the message in hand ends soon, whatever it and the data
+    /// thread still had to do.
+    void interruptCurrentWork() override;
     /// Takes the libraries' set-up back.
     bool customShutdown() override;
     bool processMessage(tq::Message<MessageTypeOutput>& message) override;
@@ -257,8 +263,8 @@ private:
     void processUpdateChannel(const ChannelOutputObject& channel, MessageTypeOutput kind);
     void processConfirmNotification(const NotificationOutputObject& notification);
 
-    /// The element's database id, -1 when it is not there; found ids are kept until the
-    /// module deletes the element.
+    /// The element's database id, -1 when it is not there (or not looked up once a stop has
+    /// begun); found ids are kept until the module deletes the element.
     std::int64_t getDbId(QevResource resource, const std::string& uuid);
     /// The element type of the resource's elements.
     static const char* elementTypeOf(QevResource resource);
@@ -275,7 +281,10 @@ private:
     std::weak_ptr<QevConfigurationInterface> configuration_;
     // Made by customInitialize, dropped by customShutdown; the bootstrap before the log channel,
     // so that its last lines still reach the module's log.
-    std::shared_ptr<Zuno::Service::GenericServiceBootstrap> bootstrap_;
+    std::shared_ptr<qevservicezuno::QEVZunoServiceBootstrap> bootstrap_;
+    // Set by a stop that has begun, cleared by the next start: the writes of the message in hand
+    // are dropped, so that the module thread ends however much that message had to write.
+    std::atomic<bool> writesGiveWay_{false};
     Poco::SharedPtr<Zuno::TQService::TQServiceJSONDataCache> dataCache_;
     Poco::AutoPtr<qevservicezuno::LogChannel> logChannel_;
     Logging::CompoundLogChannel* fanOut_ = nullptr;

@@ -18,7 +18,8 @@ namespace tq {
 /// Threads: the life-cycle steps run on the main module's threads, one at a time; `run`
 /// and `processMessage` run on the module thread; the entry points of the module run on
 /// any thread and only touch the queue. Only the stop request and the current transaction
-/// id are shared between the two sides, both atomic.
+/// id are shared between the two sides, both atomic; interruptCurrentWork runs on the
+/// stopping thread while the module thread still runs, so what it touches the module guards.
 ///
 /// A module class whose `processMessage` uses its own members and that may be destroyed
 /// while running calls `stopThread()` in its destructor, before those members go.
@@ -53,6 +54,11 @@ protected:
     virtual bool customShutdown() { return true; }
     virtual bool customStart() { return true; }
     virtual bool customStop() { return true; }
+    /// Called by the stopping thread once the stop request is set, before it waits for the
+    /// module thread (stop, and stopThread from a module's destructor). The loop ends after the
+    /// message in hand, whatever is queued; a module whose message may wait long for another
+    /// thread makes that work give way here. It must not wait for the module thread.
+    virtual void interruptCurrentWork() {}
     /// The message loop of the module thread.
     virtual void run();
     /// Handles one message on the module thread; false when not handled.
@@ -71,7 +77,8 @@ protected:
     void requestStop() { stopRequest_.store(true); }
     void clearStopRequest() { stopRequest_.store(false); }
 
-    /// Ends the module thread, if it runs, after the message in hand (no hook is called).
+    /// Ends the module thread, if it runs, after the message in hand; of the hooks only
+    /// interruptCurrentWork is called.
     void stopThread();
 
 private:

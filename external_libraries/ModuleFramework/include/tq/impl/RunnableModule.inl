@@ -18,6 +18,7 @@ void RunnableModule<I, T>::stopThread() {
     }
     stopRequest_.store(true);
     queue_.enqueue(std::make_unique<Message<T>>(static_cast<T>(1), MessagePriority::HIGH));
+    interruptCurrentWork();
     thread_.join();
     // A STOP left behind (the thread ended on the request after a long message) must not
     // end the next run at once.

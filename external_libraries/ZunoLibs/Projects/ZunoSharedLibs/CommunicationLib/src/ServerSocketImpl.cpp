@@ -162,8 +162,11 @@ void ServerSocketImpl::close()
   }
   catch (const Poco::Exception& exception)
   {
-    ZUNO_LOG_INFO << "SSLServerSocket: shutdown caught \"" << exception.what() << " - " << exception.message()
-                  << "\" (Socket probably already invalid.)" << '\n';
+    // A peer that has reset the connection leaves nothing to shut down: an ordinary end.
+    const Poco::Message::Priority priority =
+      exception.code() == ENOTCONN ? Poco::Message::PRIO_DEBUG : Poco::Message::PRIO_INFORMATION;
+    ZUNO_LOG_STATEMENT(priority) << "ServerSocketImpl: shutdown caught \"" << exception.what() << " - "
+                                 << exception.message() << "\" (Socket probably already invalid.)" << '\n';
   }
   Poco::Net::StreamSocketImpl::close();
 }

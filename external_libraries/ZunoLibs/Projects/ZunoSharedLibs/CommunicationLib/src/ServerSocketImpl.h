@@ -49,7 +49,8 @@ public:
   /// manager refused the record), each a Poco::Net::ConnectionRefusedException.
   Poco::Net::SocketImpl* acceptConnection(Poco::Net::SocketAddress& clientAddress) override;
 
-  /// Removes the connection's record (once) and closes the descriptor.
+  /// Removes the connection's record (once) and closes the descriptor. A shutdown that fails
+  /// because the peer has reset the connection is a debug line; any other failure an info line.
   void close() override;
 
   /// The client address read when the connection socket was created; the wildcard address on

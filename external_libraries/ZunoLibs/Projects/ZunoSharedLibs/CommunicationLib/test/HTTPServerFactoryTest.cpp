@@ -1,7 +1,11 @@
 #include "Http/HTTPServerFactory.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -10,6 +14,7 @@
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/NetException.h>
+#include <Poco/Net/StreamSocket.h>
 #include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 
@@ -45,6 +50,43 @@ public:
   }
 };
 
+// Answers a request once it has read its whole body; counts the requests it has begun.
+class BodyReadingFactory : public Poco::Net::HTTPRequestHandlerFactory
+{
+public:
+  Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_begun;
+    }
+    m_changed.notify_all();
+    return new Reader();
+  }
+
+  bool waitUntilBegun(int count)
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_begun >= count; });
+  }
+
+private:
+  class Reader : public Poco::Net::HTTPRequestHandler
+  {
+  public:
+    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
+    {
+      std::string body;
+      Poco::StreamCopier::copyToString(request.stream(), body);
+      response.sendBuffer("read", 4);
+    }
+  };
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_begun = 0;
+};
+
 // The host's record of one network adapter: its first member is the address text.
 struct AdapterRecord
 {
@@ -62,6 +104,17 @@ protected:
     p.name = "svc";
     p.port = port;
     p.localhostOnly = localhostOnly;
+    return p;
+  }
+
+  // A localhost-only factory's parameter on a port of its own, for a second factory beside the
+  // first.
+  static HTTPServerFactory::Parameter otherPort()
+  {
+    HTTPServerFactory::Parameter p;
+    p.name = "svc";
+    p.port = testing::freeLoopbackPort();
+    p.localhostOnly = true;
     return p;
   }
 
@@ -239,12 +292,10 @@ TEST_F(HTTPServerFactoryTest, AMovedFactoryServesAndHearsTheHostInsteadOfTheOldO
 // the same handlers (the service bootstrap shares one handler factory between its ports).
 TEST_F(HTTPServerFactoryTest, StoppingOneFactoryLeavesTheConnectionsOfAnotherOnTheSameHandlersServing)
 {
+  const HTTPServerFactory::Parameter other = otherPort();
   HTTPServerFactory stopping(parameter(true), handlers);
-  HTTPServerFactory::Parameter other = parameter(true);
-  other.port = testing::freeLoopbackPort();
   HTTPServerFactory staying(other, handlers);
-  ASSERT_TRUE(stopping.startup());
-  ASSERT_TRUE(staying.startup());
+  ASSERT_TRUE(stopping.startup() && staying.startup());
   Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("::1", other.port));
   session.setKeepAlive(true);
   ASSERT_EQ("hello", get(session));
@@ -252,6 +303,36 @@ TEST_F(HTTPServerFactoryTest, StoppingOneFactoryLeavesTheConnectionsOfAnotherOnT
   stopping.shutdown();
 
   EXPECT_EQ("hello", get(session));
+}
+
+// A service stops the factories of all its ports with one deadline: the requests being handled
+// everywhere are cut at one grace's end, not at the end of a grace of each factory.
+TEST_F(HTTPServerFactoryTest, FactoriesStoppedWithOneDeadlineShareItsGrace)
+{
+  Poco::SharedPtr<BodyReadingFactory> readers(new BodyReadingFactory());
+  const HTTPServerFactory::Parameter other = otherPort();
+  HTTPServerFactory first(parameter(true), readers);
+  HTTPServerFactory second(other, readers);
+  ASSERT_TRUE(first.startup() && second.startup());
+  // A body declared and never sent: each request is being handled until the stop cuts it.
+  std::vector<Poco::Net::StreamSocket> clients;
+  for (std::uint16_t served : {port, other.port})
+  {
+    clients.emplace_back(Poco::Net::SocketAddress("::1", served));
+    const std::string head = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n";
+    clients.back().sendBytes(head.data(), static_cast<int>(head.size()));
+  }
+  ASSERT_TRUE(readers->waitUntilBegun(2));
+
+  const auto grace = std::chrono::seconds(2);
+  const HTTPServerFactory::StopDeadline deadline{std::chrono::steady_clock::now() + grace,
+                                                 std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+  first.shutdownBy(deadline);
+  const auto secondBegins = std::chrono::steady_clock::now();
+  second.shutdownBy(deadline);
+
+  EXPECT_GE(secondBegins, deadline.graceEnd);
+  EXPECT_LT(std::chrono::steady_clock::now() - secondBegins, grace / 2) << "a grace of the second factory's own";
 }
 
 TEST_F(HTTPServerFactoryTest, AStoppedServerHoldsTheHandlersNoLonger)

@@ -112,6 +112,28 @@ TEST_F(ServerSocketTest, ALoopbackConnectionIsRecordedAsLocalUntilItCloses)
   EXPECT_EQ(1u, log.count("Trace: ClientConnectionManager::removeConnection"));
 }
 
+TEST_F(ServerSocketTest, AConnectionItsPeerHasResetClosesWithADebugLineOnly)
+{
+  manager->notifyServerHasBeenStarted();
+  Poco::Net::StreamSocket client = connectClient();
+  Poco::Net::SocketAddress clientAddress;
+  Poco::Net::StreamSocket connection = listening->acceptConnection(clientAddress);
+  client.setLinger(true, 0);
+  client.close();  // a reset
+  ASSERT_TRUE(connection.poll(Poco::Timespan(10, 0), Poco::Net::Socket::SELECT_READ));
+
+  log.clear();
+  connection.close();
+
+  EXPECT_TRUE(log.contains("Debug: ServerSocketImpl: shutdown caught \"Net Exception - Socket is not connected\" "
+                           "(Socket probably already invalid.)"));
+  for (const std::string& line : log.lines())
+  {
+    EXPECT_EQ(std::string::npos, line.find("Info: ")) << line;
+  }
+  EXPECT_FALSE(isRegistered(clientAddress));
+}
+
 TEST_F(ServerSocketTest, TheWaitForAConnectionEndsWithAConnectionOrWhenAcceptingStopsNeverByItsTimeout)
 {
   // However short the time-out asked for, the wait ends only with a connection.

@@ -145,7 +145,7 @@ Poco::SharedPtr<SubscriptionManager> WebsocketSubsystem::subscriptionManager() c
 
 void WebsocketSubsystem::onSocketClosed(const Net::WebsocketEventPayload& payload)
 {
-  ZUNO_LOG_INFO << "Closed websocket connection:" << payload.websocket.address().toString() << '\n';
+  ZUNO_LOG_INFO << "Closed websocket connection:" << payload.websocket.peerAddress().toString() << '\n';
   if (m_subscriptionManager.isNull())
   {
     ZUNO_LOG_CRITICAL << "WebsocketSubsystem::onSocketClosed: SubscriptionManager is not available!" << '\n';

@@ -56,7 +56,8 @@ public:
   void uninitializeSystem() QEV_EXCLUDES(m_mutex);
   bool isInitialized() const QEV_EXCLUDES(m_mutex);
 
-  /// The delegate of the connection manager's close event: the connection's subscriptions go.
+  /// The delegate of the connection manager's close event: logs the client's address, and the
+  /// connection's subscriptions go.
   void onSocketClosed(const Net::WebsocketEventPayload& payload);
 
   /// The subscription manager of the current initialisation (empty before the first).

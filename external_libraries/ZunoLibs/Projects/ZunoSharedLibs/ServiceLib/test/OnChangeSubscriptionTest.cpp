@@ -47,9 +47,9 @@ TEST_F(OnChangeSubscriptionTest, ChangesWithinTheUpdateLimitGiveOneNotificationW
   const Poco::Clock firstSend = subscription->getLastUpdate();
 
   source.setData(ELEMENT, R"({"v":2})");
-  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
   source.setData(ELEMENT, R"({"v":3})");
-  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
   const auto atOnce = kit.receiveAll();
   ASSERT_EQ(1u, atOnce.size());
   EXPECT_EQ(R"({"v":1})", dataText(atOnce[0]));
@@ -67,10 +67,10 @@ TEST_F(OnChangeSubscriptionTest, WithoutUpdateLimitEveryChangeOfTheDataIsSentAtO
   subscription->initialUpdate();
 
   source.setData(ELEMENT, R"({"v":2})");
-  EXPECT_FALSE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
-  subscription->subscribedDataChanged(NotificationPtr());
+  EXPECT_NE(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
+  subscription->subscribedDataChanged(SharedNotificationPtr());
   source.setData(ELEMENT, R"({"v":3})");
-  subscription->subscribedDataChanged(NotificationPtr());
+  subscription->subscribedDataChanged(SharedNotificationPtr());
 
   const auto received = kit.receiveAll();
   ASSERT_EQ(3u, received.size());
@@ -80,7 +80,7 @@ TEST_F(OnChangeSubscriptionTest, WithoutUpdateLimitEveryChangeOfTheDataIsSentAtO
   EXPECT_EQ(1u, log.count("Trace: sendUpdate: data is unchanged - skip update"));
 }
 
-TEST_F(OnChangeSubscriptionTest, AGroupsNotificationIsCopiedWithThisSubscriptionsEventInsteadOfLoading)
+TEST_F(OnChangeSubscriptionTest, AGroupsAnswerIsSharedAndWrittenWithThisSubscriptionsEventInsteadOfLoading)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr first = subscribe(ELEMENT, 0);
@@ -90,17 +90,17 @@ TEST_F(OnChangeSubscriptionTest, AGroupsNotificationIsCopiedWithThisSubscription
   source.setData(ELEMENT, R"({"v":2})");
   const std::size_t fetches = source.fetchCount();
 
-  const NotificationPtr loaded = first->subscribedDataChanged(NotificationPtr());
-  const NotificationPtr copied = second->subscribedDataChanged(loaded);
+  const SharedNotificationPtr loaded = first->subscribedDataChanged(SharedNotificationPtr());
+  const SharedNotificationPtr handedOn = second->subscribedDataChanged(loaded);
 
   EXPECT_EQ(fetches + 1, source.fetchCount());
-  ASSERT_FALSE(copied.isNull());
-  EXPECT_NE(loaded.get(), copied.get());
-  EXPECT_EQ(ELEMENT + "#b", copied->getEvent().toString());
-  EXPECT_EQ(ELEMENT, loaded->getEvent().toString());
+  EXPECT_EQ(loaded.get(), handedOn.get());
   const auto received = kit.receiveAll();
   ASSERT_EQ(4u, received.size());
+  EXPECT_EQ(ELEMENT, received[2]->getValue<std::string>("event"));
+  EXPECT_EQ(ELEMENT + "#b", received[3]->getValue<std::string>("event"));
   EXPECT_EQ(R"({"v":2})", dataText(received[3]));
+  EXPECT_EQ(received[2]->getValue<Poco::Int64>("timestamp"), received[3]->getValue<Poco::Int64>("timestamp"));
 }
 
 TEST_F(OnChangeSubscriptionTest, AResourceSubscriptionIsNotifiedWhenElementsComeButNotWhenTheirMembersChange)
@@ -110,9 +110,9 @@ TEST_F(OnChangeSubscriptionTest, AResourceSubscriptionIsNotifiedWhenElementsCome
   subscription->initialUpdate();
 
   source.setData("/svc/res", R"([{"id":"a","v":2}])");
-  subscription->subscribedDataChanged(NotificationPtr());
+  subscription->subscribedDataChanged(SharedNotificationPtr());
   source.setData("/svc/res", R"([{"id":"a","v":2},{"id":"b","v":1}])");
-  subscription->subscribedDataChanged(NotificationPtr());
+  subscription->subscribedDataChanged(SharedNotificationPtr());
 
   const auto received = kit.receiveAll();
   ASSERT_EQ(2u, received.size());
@@ -125,7 +125,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeBeforeTheInitialUpdateIsServedAfterItWit
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 50);
   updater.add(subscription);
 
-  subscription->subscribedDataChanged(NotificationPtr());
+  subscription->subscribedDataChanged(SharedNotificationPtr());
   EXPECT_TRUE(
     log.contains("Warning: subscribedDataChanged: can't send update yet - subscription is not fully initialised"));
   EXPECT_FALSE(subscription->tryToSendUpdate());
@@ -158,7 +158,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeWhoseDataCannotBeLoadedIsRetriedAfterThe
   subscription->initialUpdate();
   source.setRefusing(true);
 
-  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
   EXPECT_TRUE(log.contains("Error: Failed to retrieve subscription data for subscription " + ELEMENT));
   EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
 
@@ -191,17 +191,17 @@ TEST_P(ChangeWhileALoadIsInFlight, TheNextNotificationCarriesTheNewerData)
   subscription->initialUpdate();
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged(NotificationPtr());  // within the update limit: pending
+  subscription->subscribedDataChanged(SharedNotificationPtr());  // within the update limit: pending
 
   source.holdNextFetch();
   bool served = true;
   std::thread updaterTurn([&] { served = subscription->tryToSendUpdate(); });
   ASSERT_TRUE(source.waitForHeldFetch());  // the load has read {"v":2} and is held
   source.setData(ELEMENT, R"({"v":3})");
-  NotificationPtr groupsData;
+  SharedNotificationPtr groupsData;
   if (GetParam().changeComesWithTheGroupsData)
   {
-    groupsData = subscribe(ELEMENT + "#first", 0)->loadNotificationData();
+    groupsData = subscribe(ELEMENT + "#first", 0)->loadSharedNotification();
   }
   subscription->subscribedDataChanged(groupsData);
   source.releaseHeldFetch();
@@ -226,7 +226,7 @@ TEST_F(OnChangeSubscriptionTest, TheLongestUpdateLimitSaturatesTheIdleTime)
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, Command::WebSocketRequestObject::MAX_TIMING_MS);
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged(NotificationPtr());
+  subscription->subscribedDataChanged(SharedNotificationPtr());
 
   EXPECT_FALSE(subscription->canSendNow());
   EXPECT_EQ(std::numeric_limits<Poco::UInt32>::max(), subscription->getIdleTime());
@@ -244,7 +244,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeWhoseLoadFailsStaysPendingUntilTheDataAn
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
   source.failNextFetches(2);
-  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());  // the reporting thread's load
+  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));  // the reporting thread's load
 
   EXPECT_FALSE(subscription->tryToSendUpdate());  // the updater's load
   EXPECT_TRUE(log.contains("Debug: tryToSendUpdate: data could not be loaded - change kept pending, next try in 20ms."));
@@ -257,7 +257,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeWhoseLoadFailsStaysPendingUntilTheDataAn
 
   // A load that answered ends the count of failures: the next failure waits the least again.
   source.failNextFetches(1);
-  subscription->subscribedDataChanged(NotificationPtr());
+  subscription->subscribedDataChanged(SharedNotificationPtr());
   EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
 }
 
@@ -269,7 +269,7 @@ TEST_F(OnChangeSubscriptionTest, LoadsThatKeepFailingAreTriedAgainAtMostOnceASec
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
   subscription->initialUpdate();
   source.setRefusing(true);
-  subscription->subscribedDataChanged(NotificationPtr());
+  subscription->subscribedDataChanged(SharedNotificationPtr());
 
   std::vector<Poco::UInt32> waits{subscription->getIdleTime()};
   for (int attempt = 0; attempt < 8; ++attempt)
@@ -293,7 +293,7 @@ TEST_F(OnChangeSubscriptionTest, TheUpdaterServesAChangeOnceItsDataCanBeLoadedAg
 
   source.setData(ELEMENT, R"({"v":2})");
   source.failNextFetches(2);
-  subscription->subscribedDataChanged(NotificationPtr());
+  subscription->subscribedDataChanged(SharedNotificationPtr());
 
   EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
 }
@@ -307,7 +307,7 @@ TEST_F(OnChangeSubscriptionTest, AGoneElementIsNoFailedLoadButSentItsError)
   subscription->initialUpdate();
   source.setGone(ELEMENT);
   source.failNextFetches(1);
-  subscription->subscribedDataChanged(NotificationPtr());  // pending: its load failed
+  subscription->subscribedDataChanged(SharedNotificationPtr());  // pending: its load failed
 
   EXPECT_TRUE(subscription->tryToSendUpdate());
   const auto received = kit.receiveAll();
@@ -323,7 +323,7 @@ TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionWritesNothingOfALoadInFlight
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
-  subscription->subscribedDataChanged(NotificationPtr());  // before the initial update: pending
+  subscription->subscribedDataChanged(SharedNotificationPtr());  // before the initial update: pending
   subscription->initialUpdate();
   source.setGone(ELEMENT);
 
@@ -348,7 +348,7 @@ TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionSendsNoParkedNotification)
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 300);
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
-  const NotificationPtr groupsData = subscribe(ELEMENT + "#first", 0)->loadNotificationData();
+  const SharedNotificationPtr groupsData = subscribe(ELEMENT + "#first", 0)->loadSharedNotification();
   subscription->subscribedDataChanged(groupsData);  // parked while the update limit runs
   ASSERT_FALSE(subscription->canSendNow());
   subscription->end();
@@ -358,7 +358,7 @@ TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionSendsNoParkedNotification)
   }
 
   EXPECT_TRUE(subscription->tryToSendUpdate());
-  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
   EXPECT_EQ(1u, kit.receiveAll().size());
 }
 

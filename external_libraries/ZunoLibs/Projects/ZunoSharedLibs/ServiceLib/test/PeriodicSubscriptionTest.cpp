@@ -61,15 +61,15 @@ TEST_F(PeriodicSubscriptionTest, AReportedChangeWaitsForTheNextPeriod)
   updater.add(subscription);
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
 
-  Command::WebSocketResponseObject changed;
-  changed.setData(Poco::JSON::Object::Ptr(new Poco::JSON::Object()));
-  changed.getDataAsJsonObject()->set("v", 2);
-  const NotificationPtr kept = subscription->subscribedDataChanged(new Command::WebSocketResponseObject(changed));
-  ASSERT_FALSE(kept.isNull());
-  EXPECT_EQ(ELEMENT, kept->getEvent().toString());
+  source.setData(ELEMENT, R"({"v":2})");
+  const SharedNotificationPtr changed = subscribe(0)->loadSharedNotification();
+  const SharedNotificationPtr kept = subscription->subscribedDataChanged(changed);
+  EXPECT_EQ(changed.get(), kept.get());
   EXPECT_TRUE(kit.receiveAll().empty());
 
-  EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
+  const Poco::JSON::Object::Ptr next = kit.receive();
+  EXPECT_EQ(R"({"v":2})", dataText(next));
+  EXPECT_EQ(ELEMENT, next->getValue<std::string>("event"));
 }
 
 TEST_F(PeriodicSubscriptionTest, AChangeWithoutDataIsLoadedAtOnceOnTheReportingThread)
@@ -79,11 +79,11 @@ TEST_F(PeriodicSubscriptionTest, AChangeWithoutDataIsLoadedAtOnceOnTheReportingT
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
 
-  const NotificationPtr loaded = subscription->subscribedDataChanged(NotificationPtr());
+  const SharedNotificationPtr loaded = subscription->subscribedDataChanged(SharedNotificationPtr());
 
   EXPECT_EQ(2u, source.fetchCount());
-  ASSERT_FALSE(loaded.isNull());
-  EXPECT_EQ(2, loaded->getDataAsJsonObject()->getValue<int>("v"));
+  ASSERT_NE(nullptr, loaded);
+  EXPECT_EQ(2, loaded->notification().getDataAsJsonObject()->getValue<int>("v"));
   EXPECT_FALSE(subscription->tryToSendUpdate());
   EXPECT_TRUE(kit.receiveAll().size() == 1u);
 }
@@ -95,10 +95,10 @@ TEST_F(PeriodicSubscriptionTest, AChangeWhoseDataCannotBeLoadedKeepsTheNewestDat
   subscription->initialUpdate();
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged(NotificationPtr());
+  subscription->subscribedDataChanged(SharedNotificationPtr());
   source.setRefusing(true);
 
-  EXPECT_TRUE(subscription->subscribedDataChanged(NotificationPtr()).isNull());
+  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
   updater.add(subscription);
 
   EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
@@ -136,7 +136,7 @@ TEST_F(PeriodicSubscriptionTest, AnEndedSubscriptionSendsNoMorePeriods)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(1000);
-  subscription->subscribedDataChanged(NotificationPtr());  // the data of the first period, due at once
+  subscription->subscribedDataChanged(SharedNotificationPtr());  // the data of the first period, due at once
   subscription->end();
 
   EXPECT_TRUE(subscription->tryToSendUpdate());

@@ -1,5 +1,8 @@
 #include "SubscriptionHandling/SubscriptionManager.h"
 
+#include <algorithm>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,9 +13,18 @@
 
 #include "Command/WebSocketResponseObject.h"
 #include "Logging/testing/LogRecorder.h"
+#include "Message/MessageSync.h"
+#include "ServiceLib/testing/DataThreadWork.h"
 #include "ServiceLib/testing/FakeSubscriptionDataSource.h"
+#include "SubscriptionHandling/PeriodicSubscriptionObject.h"
 #include "SubscriptionTestKit.h"
 #include "Util/HeapTrim.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace Zuno {
 namespace Service {
@@ -230,40 +242,125 @@ TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscr
   }
 }
 
-TEST_F(SubscriptionManagerTest, WithinOneChangeTheSubscriptionsOfItsEventShareItsTimeStampAndOthersKeepTheirOwn)
+TEST_F(SubscriptionManagerTest, AChangeOnADataThreadThatIsStoppedMeanwhileReachesNoFurtherSubscription)
+{
+  Util::MessageSync dataThread;
+  dataThread.start();
+  source.setData(FIRST, R"({"v":$FETCH})");
+  for (std::size_t client : {0u, 1u})
+  {
+    subscribe(subscribeRequest(FIRST, -1, 0), client);
+    subscribe(subscribeRequest(FIRST + "?$fields=v", -1, 0), client);
+    kit.receiveAll(client);
+  }
+  source.holdNextFetch(FIRST);
+  Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
+  ASSERT_TRUE(dataThread.enqueueDataMessage(new testing::DataThreadWork(done, [this] {
+    manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+  }), Util::MESSAGE_PRIO_DATA));
+  ASSERT_TRUE(source.waitForHeldFetch());
+
+  dataThread.stop();
+  source.releaseHeldFetch();
+  ASSERT_TRUE(done->tryWait(10000));
+
+  // The subscription whose data was loading when the stop came gets it; no other is told.
+  EXPECT_EQ(1u, kit.receiveAll(0).size() + kit.receiveAll(1).size());
+}
+
+// Subscriptions that differ only in their fragment form one group: a change loads their answer
+// once, and each client gets that answer (time stamp included) with its own event.
+TEST_F(SubscriptionManagerTest, AChangeGivesEverySubscriptionOfAGroupTheOneAnswerWithItsOwnEvent)
+{
+  source.setData(FIRST, R"({"v":$FETCH})");
+  const std::vector<std::pair<std::string, std::size_t>> subscriptions{
+    {FIRST, 0}, {FIRST + "#a", 0}, {FIRST + "#a/b", 1}, {FIRST + "#b", 1}};
+  for (const auto& subscription : subscriptions)
+  {
+    subscribe(subscribeRequest(subscription.first, -1, 0), subscription.second);
+  }
+  kit.receiveAll(0);
+  kit.receiveAll(1);
+  const std::size_t before = source.fetchCount();
+
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+
+  EXPECT_EQ(before + 1, source.fetchCount());
+  std::vector<Poco::JSON::Object::Ptr> received = kit.receiveAll(0);
+  const std::vector<Poco::JSON::Object::Ptr> second = kit.receiveAll(1);
+  received.insert(received.end(), second.begin(), second.end());
+  ASSERT_EQ(subscriptions.size(), received.size());
+  for (std::size_t i = 0; i < received.size(); ++i)
+  {
+    EXPECT_EQ(subscriptions[i].first, received[i]->getValue<std::string>("event"));
+    EXPECT_EQ(R"({"v":)" + std::to_string(before + 1) + "}", dataText(received[i]));
+    EXPECT_EQ(received[0]->getValue<Poco::Int64>("timestamp"), received[i]->getValue<Poco::Int64>("timestamp"));
+  }
+}
+
+// A periodic subscription detached from the updater as it is removed is no fault of the engine:
+// no warning, whether its client unsubscribes or its connection goes.
+TEST_F(SubscriptionManagerTest, RemovingAPeriodicSubscriptionWarnsOfNothing)
 {
   source.setData(FIRST, R"({"v":1})");
   source.setData(SECOND, R"({"w":1})");
-  SubscriptionObjectPtr outside = subscribe(subscribeRequest(FIRST, -1, 0), 0);
-  SubscriptionObjectPtr sharing = subscribe(subscribeRequest(FIRST, -1, 0), 1);
-  SubscriptionObjectPtr otherEvent = subscribe(subscribeRequest(SECOND, -1, 0), 0);
-  kit.receiveAll(0);
-  kit.receiveAll(1);
-  // A time stamp no fresh one can have: whoever renews it shows.
-  const NotificationPtr changed(new Command::WebSocketResponseObject(Command::WebSocketResponseObject::fromJsonString(
-    R"({"data":{"v":2},"event":")" + FIRST + R"(","timestamp":1,"type":"data"})")));
-  {
-    SharedRendering rendering;
-    rendering.setSource(changed);
-    sharing->subscribedDataChanged(changed);
-    otherEvent->subscribedDataChanged(changed);
-  }
-  outside->subscribedDataChanged(changed);
+  subscribe(subscribeRequest(FIRST, 60000));
+  subscribe(subscribeRequest(SECOND, 60000));
+  EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", FIRST, false)));
+  EXPECT_EQ(1u, manager.removeAllSubscriptions(kit.proxy()));
 
-  const auto shared = kit.receiveAll(1);
-  ASSERT_EQ(1u, shared.size());
-  EXPECT_EQ(FIRST, shared[0]->getValue<std::string>("event"));
-  EXPECT_EQ(1, shared[0]->getValue<Poco::Int64>("timestamp"));
-  EXPECT_EQ(R"({"v":2})", dataText(shared[0]));
-  const auto own = kit.receiveAll(0);
-  ASSERT_EQ(2u, own.size());
-  EXPECT_EQ(SECOND, own[0]->getValue<std::string>("event"));
-  EXPECT_EQ(FIRST, own[1]->getValue<std::string>("event"));
-  for (const auto& notification : own)
+  EXPECT_EQ(0u, log.count("Warning: schedule: scheduler not set, subscription object is not fully initialised"));
+  EXPECT_EQ(2u, log.count("Debug: schedule: subscription has ended - not scheduled"));
+}
+
+// Subscriptions to one page made one after the other load it once while no change comes in
+// between, and the periodic ones keep that one answer rather than one each, also after a change.
+TEST_F(SubscriptionManagerTest, ManySubscriptionsToOnePageLoadItOnceAndPeriodicOnesKeepOneAnswer)
+{
+  source.setData(COLLECTION, listing({FIRST, SECOND}), R"({"limit":2,"total":2,"totalPages":1})");
+  std::vector<Poco::SharedPtr<PeriodicSubscriptionObject>> periodic;
+  for (int i = 0; i < 8; ++i)
   {
-    EXPECT_NE(1, notification->getValue<Poco::Int64>("timestamp"));
-    EXPECT_EQ(R"({"v":2})", dataText(notification));
+    subscribe(subscribeRequest(COLLECTION + "?$limit=50#" + std::to_string(i), -1, 0), i % 2);
+    periodic.push_back(
+      subscribe(subscribeRequest(COLLECTION + "?$limit=50#p" + std::to_string(i), 60000), i % 2).cast<PeriodicSubscriptionObject>());
   }
+  EXPECT_EQ(1u, source.fetchCount());
+  const auto sameAnswer = [&periodic] {
+    return std::all_of(periodic.begin(), periodic.end(), [&periodic](const Poco::SharedPtr<PeriodicSubscriptionObject>& each) {
+      return each->getLatestData() != nullptr && each->getLatestData() == periodic.front()->getLatestData();
+    });
+  };
+  EXPECT_TRUE(sameAnswer());
+
+  source.setData(COLLECTION, listing({FIRST}), R"({"limit":2,"total":1,"totalPages":1})");
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(SECOND), nullptr);
+  EXPECT_EQ(2u, source.fetchCount());
+  EXPECT_TRUE(sameAnswer());
+  subscribe(subscribeRequest(COLLECTION + "?$limit=50#late", -1, 0));
+  EXPECT_EQ(2u, source.fetchCount());
+  const auto received = kit.receiveAll();
+  EXPECT_EQ(listing({FIRST}), dataText(received.back()));
+}
+
+// A subscription's initial load is under way when a change is reported: what it loaded is
+// older than the change and is not handed to the next subscription of its group, which gets
+// the data of the change.
+TEST_F(SubscriptionManagerTest, AnInitialLoadOlderThanAChangeIsNotShared)
+{
+  source.setData(FIRST, R"({"v":1})");
+  source.holdNextFetch(FIRST);
+  std::thread first([this] { subscribe(subscribeRequest(FIRST + "#first", -1, 0)); });
+  ASSERT_TRUE(source.waitForHeldFetch());
+  source.setData(FIRST, R"({"v":2})");
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+  source.releaseHeldFetch();
+  first.join();
+
+  subscribe(subscribeRequest(FIRST + "#second", -1, 0), 1);
+  const auto received = kit.receiveAll(1);
+  ASSERT_EQ(1u, received.size());
+  EXPECT_EQ(R"({"v":2})", dataText(received[0]));
 }
 
 TEST_F(SubscriptionManagerTest, ListItemsThatCannotBeComparedCountAsChanged)
@@ -452,6 +549,59 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalCase{"AutosubscribeTakesAGoneElementBack", Removal::AutosubscribeTakesItBack, true},
                     RemovalCase{"ConnectionCloses", Removal::ConnectionCloses, false}),
   [](const ::testing::TestParamInfo<RemovalCase>& tested) { return std::string(tested.param.name); });
+
+/// The bytes the heap holds for the program now.
+std::size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// What a subscription keeps beside its answer is small and does not grow with the answer: the
+// heap that 64 subscriptions hold after their initial updates, each of another element, grows
+// by a few answers at most (the one kept for the next subscription of its group) when their
+// answers are 32 KiB each rather than a few bytes; a copy of each answer would make it 64
+// answers. The bytes per subscription are recorded.
+TEST(SubscriptionManagerMemoryTest, WhatASubscriptionKeepsDoesNotGrowWithItsAnswer)
+{
+  const int subscriptions = 64;
+  SubscriptionTestKit kit;
+  FakeSubscriptionDataSource source;
+  SubscriptionManager manager;
+  const auto element = [](int i) {
+    return COLLECTION + "/00000000-0000-4000-8000-0000000000" + (i < 10 ? "0" : "") + std::to_string(i);
+  };
+  const auto heldFor = [&](const std::string& value) {
+    for (int i = 0; i < subscriptions; ++i)
+    {
+      source.setData(element(i), R"({"v":")" + value + R"("})");
+    }
+    const std::size_t before = heapInUse();
+    for (int i = 0; i < subscriptions; ++i)
+    {
+      SubscriptionObjectPtr subscription =
+        manager.addSubscription(kit.proxy(), subscribeRequest(element(i) + "#k", -1, 0), &source);
+      EXPECT_EQ(SUBSCRIPTION_ACCEPTED, subscription->getCancelError());
+      subscription->initialUpdate();
+    }
+    EXPECT_EQ(static_cast<std::size_t>(subscriptions), kit.receiveAll().size());
+    const std::size_t held = heapInUse() - before;
+    manager.removeAllSubscriptions(kit.proxy());
+    return held;
+  };
+  heldFor("warm-up");
+  const std::size_t small = heldFor("x");
+  const std::size_t answerBytes = 32 * 1024;
+  const std::size_t large = heldFor(std::string(answerBytes, 'x'));
+
+  ::testing::Test::RecordProperty("bytesPerSubscription", static_cast<int>(small / subscriptions));
+  std::cout << "held by " << subscriptions << " subscriptions: " << small << " bytes with small answers, " << large
+            << " with answers of 32 KiB" << std::endl;
+  EXPECT_LT(large, small + 4 * answerBytes);
+}
 
 TEST(SubscriptionManagerExpansionTest, OnlyElementsMayExpandAndNoFurtherThanThree)
 {

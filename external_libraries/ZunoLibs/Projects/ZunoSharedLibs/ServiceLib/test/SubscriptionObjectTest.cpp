@@ -108,15 +108,16 @@ TEST_F(SubscriptionObjectTest, WithoutDataTheInitialUpdateSendsNothingButStillCo
   EXPECT_TRUE(kit.receiveAll().empty());
 }
 
-TEST_F(SubscriptionObjectTest, SendingNothingChangesNeitherTheLastUpdateNorTheLastNotification)
+TEST_F(SubscriptionObjectTest, SendingNothingChangesNeitherTheLastUpdateNorWhatCountsAsSent)
 {
+  source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = SubscriptionObject::Create(kit.proxy(), subscribeRequest(ELEMENT), &source);
   const Poco::Clock before = subscription->getLastUpdate();
 
-  EXPECT_FALSE(subscription->send(NotificationPtr()));
+  EXPECT_FALSE(subscription->send(SharedNotificationPtr()));
 
   EXPECT_EQ(before, subscription->getLastUpdate());
-  EXPECT_TRUE(subscription->getLastNotificationData().isNull());
+  EXPECT_TRUE(subscription.cast<OnChangeSubscriptionObject>()->isNewNotification(subscription->loadSharedNotification()));
   EXPECT_TRUE(subscription->canSendNow());
 }
 
@@ -127,9 +128,8 @@ TEST_F(SubscriptionObjectTest, AWriteToAClosedConnectionIsLoggedAndCountsAsSent)
   Net::WebSocketProxy proxy = kit.proxy();
   ASSERT_TRUE(proxy.shutdown());
 
-  const NotificationPtr notification = subscription->loadNotificationData();
-  EXPECT_TRUE(subscription->send(notification));
-  EXPECT_EQ(notification.get(), subscription->getLastNotificationData().get());
+  EXPECT_TRUE(subscription->send(subscription->loadSharedNotification()));
+  EXPECT_FALSE(subscription.cast<OnChangeSubscriptionObject>()->isNewNotification(subscription->loadSharedNotification()));
 }
 
 TEST_F(SubscriptionObjectTest, AHandleWithoutSocketOrARequestWithoutItsObjectIsRefused)

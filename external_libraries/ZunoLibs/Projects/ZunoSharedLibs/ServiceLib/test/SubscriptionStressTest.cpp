@@ -15,8 +15,8 @@
 #include <Poco/SynchronizedObject.h>
 
 #include "Command/RequestBase.h"
-#include "Message/DataWaitMessageBase.h"
 #include "Message/MessageSync.h"
+#include "ServiceLib/testing/DataThreadWork.h"
 #include "ServiceLib/testing/FakeSubscriptionDataSource.h"
 #include "SubscriptionHandling/SubscriptionMatching.h"
 #include "SubscriptionHandling/SubscriptionTree.h"
@@ -89,7 +89,7 @@ public:
       {
         continue;
       }
-      NotificationPtr data;
+      SharedNotificationPtr data;
       for (SubscriptionObjectPtr subscription : group)
       {
         data = subscription->subscribedDataChanged(data);
@@ -114,31 +114,7 @@ private:
   SubscriptionUpdater m_updater;
 };
 
-/// Runs the work on the data thread and waits for it.
-class WorkMessage : public Util::DataWaitMessageBase
-{
-public:
-  WorkMessage(Poco::SharedPtr<Poco::SynchronizedObject> done, std::function<void()> work)
-    : DataWaitMessageBase(std::move(done)), m_work(std::move(work))
-  {
-  }
-  void processData() override { m_work(); }
-
-private:
-  std::function<void()> m_work;
-};
-
-void runOnDataThread(Util::MessageSync& dataThread, std::function<void()> work)
-{
-  Poco::SharedPtr<Poco::SynchronizedObject> done = new Poco::SynchronizedObject();
-  WorkMessage* message = new WorkMessage(done, std::move(work));
-  if (!dataThread.enqueueDataMessage(message, Util::MESSAGE_PRIO_DATA))
-  {
-    message->release();
-    return;
-  }
-  done->wait();
-}
+using testing::runOnDataThread;
 
 /// Aborts the process when the test has not ended by the deadline: a deadlock would otherwise
 /// hold the test until ctest's time-out, without a word on where.

@@ -133,6 +133,22 @@ TEST_F(SubscriptionSurveillanceTest, RemovingTheLastSubscriptionZeroesTheMaximaA
   EXPECT_NE(std::string::npos, traces[0].find("global - loading 0, total 0"));
 }
 
+// The updater loads for a pending change while the change is served on another thread, which
+// ends the cycle (RESET): the load's and the cycle's ends that follow measure nothing.
+TEST_F(SubscriptionSurveillanceTest, EndsOfACycleThatWasResetMeanwhileAreNotMeasured)
+{
+  surveillance.add(&subscription);
+  surveillance.update(&subscription, SubscriptionSurveillance::TOTAL_START);
+  surveillance.update(&subscription, SubscriptionSurveillance::LOADING_START);
+  surveillance.update(&subscription, SubscriptionSurveillance::RESET);
+  surveillance.update(&subscription, SubscriptionSurveillance::LOADING_END);
+  surveillance.update(&subscription, SubscriptionSurveillance::TOTAL_END);
+  surveillance.handleSurveillanceTimer(timer);
+
+  EXPECT_TRUE(reports("Warning").empty());
+  EXPECT_NE(std::string::npos, reports("Notice").at(0).find("recent - loading 0, total 0"));
+}
+
 TEST_F(SubscriptionSurveillanceTest, EventsOfUnknownSubscriptionsAndNullPointersChangeNothing)
 {
   surveillance.add(nullptr);

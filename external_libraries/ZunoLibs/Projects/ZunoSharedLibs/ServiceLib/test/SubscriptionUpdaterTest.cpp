@@ -31,7 +31,7 @@ public:
   {
   }
 
-  NotificationPtr subscribedDataChanged(const NotificationPtr&) override { return NotificationPtr(); }
+  SharedNotificationPtr subscribedDataChanged(const SharedNotificationPtr&) override { return SharedNotificationPtr(); }
 
   bool tryToSendUpdate() override
   {
@@ -61,6 +61,7 @@ private:
   Poco::UInt32 getIdleTimeLocked() const override { return m_idleMs; }
   bool canSendNowLocked() const override { return true; }
   void handleNewScheduler() const override {}
+  void sentLocked(const SharedNotificationPtr&, std::uint64_t) override {}
 
   const Poco::UInt32 m_idleMs;
   const std::function<bool()> m_script;

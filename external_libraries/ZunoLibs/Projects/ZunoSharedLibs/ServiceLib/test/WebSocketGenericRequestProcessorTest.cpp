@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "SubscriptionHandling/ISubscriptionDelegateFactory.h"
 #include "SubscriptionHandling/SubscriptionManager.h"
 #include "SubscriptionTestKit.h"
+#include "Util/testing/Recorder.h"
 #include "Websocket/WebsocketEventPayload.h"
 
 namespace Zuno {
@@ -389,6 +391,98 @@ TEST_F(RefusalFlood, AnotherConnectionsLinesAreNotHeldBackByOnesFlood)
   EXPECT_EQ(1u, processor.limitedConnections());
   manager.removeAllSubscriptions(kit.proxy(0));
 }
+
+enum class Hold
+{
+  BeforeTheProcessor,        ///< the connection manager's worker has handed the message on
+  WhileTheSubscriptionIsVetted  ///< the manager has made the subscription and raises subscribingEvent
+};
+
+struct RemovalCase
+{
+  const char* name;
+  Hold hold;
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out)
+{
+  *out << c.name;
+}
+
+class ConnectionRemovedWhileSubscribing : public ::testing::TestWithParam<RemovalCase>
+{
+};
+
+// The worker hands a client's subscribe on while its connection is registered; the connection
+// is removed on another thread (here the test's, as a PONG time-out or a shutdown would) before
+// the subscription is stored, and its close event takes the connection's subscriptions away.
+// The subscription made afterwards must not stay behind.
+TEST_P(ConnectionRemovedWhileSubscribing, LeavesNoSubscriptionBehind)
+{
+  Zuno::testing::LogRecorder log;
+  Net::testing::WebsocketTestServer server;
+  SubscriptionManager manager;
+  FakeSubscriptionTrigger trigger;
+  trigger.source.setData(ELEMENT, R"({"v":1})");
+  WebSocketGenericRequestProcessor processor(&manager, new DefaultSubscriptionDelegateFactory(&trigger));
+  Zuno::testing::Recorder<std::string> steps;
+  const auto holdHere = [&steps](const std::string& where) {
+    steps.add("entered " + where);
+    EXPECT_TRUE(steps.waitFor("released"));
+  };
+  struct Wiring
+  {
+    std::function<void(const Net::WebsocketDataEventPayload&)> onData;
+    std::function<void(const Net::WebsocketEventPayload&)> onClosed;
+    std::function<void(SubscriptionSubscribingEventPayload&)> onSubscribing;
+    void data(const Net::WebsocketDataEventPayload& payload) { onData(payload); }
+    void closed(const Net::WebsocketEventPayload& payload) { onClosed(payload); }
+    void subscribing(SubscriptionSubscribingEventPayload& payload) { onSubscribing(payload); }
+  } wiring;
+  wiring.onData = [&](const Net::WebsocketDataEventPayload& payload) {
+    if (payload.data.find("subscribe") == std::string::npos)
+    {
+      return;
+    }
+    if (GetParam().hold == Hold::BeforeTheProcessor)
+    {
+      holdHere("data");
+    }
+    processor.webSocketRequestReceived(payload);
+    steps.add("handled");
+  };
+  wiring.onClosed = [&](const Net::WebsocketEventPayload& payload) { manager.removeAllSubscriptions(payload.websocket); };
+  wiring.onSubscribing = [&](SubscriptionSubscribingEventPayload&) {
+    if (GetParam().hold == Hold::WhileTheSubscriptionIsVetted)
+    {
+      holdHere("vetting");
+    }
+  };
+  server.manager().dataAvailableEvent += Poco::delegate(&wiring, &Wiring::data);
+  server.manager().socketClosedEvent += Poco::delegate(&wiring, &Wiring::closed);
+  manager.subscribingEvent += Poco::delegate(&wiring, &Wiring::subscribing);
+
+  Poco::Net::WebSocket client = Net::testing::connectClient(server.port());
+  Net::WebSocketProxy proxy = Net::testing::proxyOf(server, client);
+  const std::string subscribe = R"({"type":"subscribe","event":")" + ELEMENT + R"("})";
+  client.sendFrame(subscribe.data(), static_cast<int>(subscribe.size()));
+  ASSERT_TRUE(steps.waitUntil([](const std::vector<std::string>& done) { return !done.empty(); }));
+  EXPECT_TRUE(proxy.shutdown());
+  steps.add("released");
+  ASSERT_TRUE(steps.waitFor("handled"));
+
+  EXPECT_EQ(0u, manager.getSubscriptionCount());
+  manager.subscribingEvent -= Poco::delegate(&wiring, &Wiring::subscribing);
+  server.manager().socketClosedEvent -= Poco::delegate(&wiring, &Wiring::closed);
+  server.manager().dataAvailableEvent -= Poco::delegate(&wiring, &Wiring::data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Holds, ConnectionRemovedWhileSubscribing,
+  ::testing::Values(RemovalCase{"BeforeTheProcessor", Hold::BeforeTheProcessor},
+                    RemovalCase{"WhileTheSubscriptionIsVetted", Hold::WhileTheSubscriptionIsVetted}),
+  [](const ::testing::TestParamInfo<RemovalCase>& tested) { return std::string(tested.param.name); });
+
 }  // namespace
 }  // namespace Service
 }  // namespace Zuno

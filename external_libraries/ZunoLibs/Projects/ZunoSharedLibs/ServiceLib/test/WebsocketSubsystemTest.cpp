@@ -71,7 +71,6 @@ TEST_F(WebsocketSubsystemTest, AConnectionManagerPublishedBeforeIsUsedAndLeftInP
   EXPECT_EQ(published, ApplicationServices::getService<Net::WebsocketConnectionManager>());
 }
 
-
 // The lines a connection's flood left out are counted when it closes, before its close line:
 // what passed and what the counts say add up to every refusal.
 TEST_F(WebsocketSubsystemTest, AClosedConnectionsLinesLeftOutAreCountedBeforeItsCloseLine)
@@ -123,6 +122,21 @@ TEST_F(WebsocketSubsystemTest, AClosedConnectionsLinesLeftOutAreCountedBeforeIts
   }
   EXPECT_EQ(refusals, accounted);
   EXPECT_LT(lastCount, closed);
+}
+
+TEST_F(WebsocketSubsystemTest, AClosedConnectionIsLoggedWithItsClientsAddress)
+{
+  Net::testing::WebsocketTestServer server;  // publishes its connection manager
+  const auto subsystem = make(new FakeSubscriptionTrigger());
+  ASSERT_TRUE(subsystem->initializeSystem());
+  Poco::Net::WebSocket client = Net::testing::connectClient(server.port());
+  const Net::WebSocketProxy proxy = Net::testing::proxyOf(server, client);
+  ASSERT_NE(proxy.address(), proxy.peerAddress());
+
+  client.close();
+
+  EXPECT_TRUE(log.waitFor("Info: Closed websocket connection:" + proxy.peerAddress().toString()));
+  subsystem->uninitializeSystem();
 }
 
 }  // namespace

@@ -284,6 +284,28 @@ TEST_F(MessageSyncTest, StopDiscardsQueuedWaitMessagesAndReleasesEveryWaitingSen
             journal.entries());
 }
 
+TEST_F(MessageSyncTest, TheMessageInHandLearnsOfTheStopOnItsThreadAlone)
+{
+  sync.start();
+  std::vector<bool> stopping;
+  Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
+  auto* message = new RecordedMessage("long", journal, done);
+  message->work = [&] {
+    stopping.push_back(MessageSync::isStoppingOnThisThread());
+    gate.pass();
+    stopping.push_back(MessageSync::isStoppingOnThisThread());
+  };
+  ASSERT_TRUE(sync.enqueueDataMessage(message, MESSAGE_PRIO_DATA));
+  ASSERT_TRUE(gate.waitUntilHeld());
+
+  sync.stop();
+  EXPECT_FALSE(MessageSync::isStoppingOnThisThread());  // no data thread
+  gate.open();
+  ASSERT_TRUE(done->tryWait(10000));
+
+  EXPECT_EQ((std::vector<bool>{false, true}), stopping);
+}
+
 TEST_F(MessageSyncTest, WorkerThreadIdLetsASenderRecogniseTheDataThread)
 {
   sync.start();

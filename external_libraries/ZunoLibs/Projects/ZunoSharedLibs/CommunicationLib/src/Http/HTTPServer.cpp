@@ -1,5 +1,6 @@
 #include "Http/HTTPServer.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "Http/HTTPServerConnection.h"
@@ -7,10 +8,6 @@
 
 namespace Zuno {
 namespace Net {
-
-namespace {
-const std::chrono::milliseconds ABORT_GRACE(1000);
-}  // namespace
 
 HTTPServer::HTTPServer(Poco::Net::HTTPRequestHandlerFactory::Ptr handlers, Poco::ThreadPool& pool,
                        const Poco::Net::ServerSocket& socket, ServerParams::Ptr params)
@@ -41,16 +38,27 @@ void HTTPServer::wakeAcceptThread()
 
 void HTTPServer::stopAll(bool abortCurrent)
 {
-  wakeAcceptThread();
-  stop();
+  beginStop();
   if (abortCurrent)
   {
-    // Idle connections close now; the requests being handled get a short while to be answered
-    // (one waiting for a data thread that stops is answered 503 at once), then are cut.
-    m_connections->serverStopped(this, false);
-    m_connections->waitForRequests(ABORT_GRACE);
+    abortRequestsBy(std::chrono::steady_clock::now() + ABORT_GRACE);
   }
-  m_connections->serverStopped(this, abortCurrent);
+}
+
+void HTTPServer::beginStop()
+{
+  wakeAcceptThread();
+  stop();
+  // Idle connections close now; the requests being handled get a short while to be answered
+  // (one waiting for a data thread that stops is answered 503 at once).
+  m_connections->serverStopped(this, false);
+}
+
+void HTTPServer::abortRequestsBy(std::chrono::steady_clock::time_point graceEnd)
+{
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(graceEnd - std::chrono::steady_clock::now());
+  m_connections->waitForRequests(std::max(left, std::chrono::milliseconds(0)));
+  m_connections->serverStopped(this, true);
 }
 
 }  // namespace Net

@@ -1,5 +1,6 @@
 #include "Http/HTTPServerFactory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -158,18 +159,42 @@ HTTPServerFactory::ServerWrapper::~ServerWrapper()
 {
   if (!m_server.isNull())
   {
-    m_server->stopAll(true);
-    m_server.reset();
+    const StopDeadline deadline = StopDeadline::fromNow();
+    beginStop();
+    abortRequestsBy(deadline.graceEnd);
+    releaseBy(deadline.end);
   }
+}
+
+void HTTPServerFactory::ServerWrapper::beginStop()
+{
+  m_server->beginStop();
+}
+
+void HTTPServerFactory::ServerWrapper::abortRequestsBy(std::chrono::steady_clock::time_point graceEnd)
+{
+  m_server->abortRequestsBy(graceEnd);
+}
+
+void HTTPServerFactory::ServerWrapper::releaseBy(std::chrono::steady_clock::time_point end)
+{
+  m_server.reset();
   m_link->cut();
   // Poco 1.11 forgets what it handed a pooled thread that has not begun it yet when the pool
   // goes, and then keeps the server's dispatcher for ever. Each thread handed the dispatcher of
   // a stopped server ends it at once (its connection cut, or a stop notification), and the last
   // one lets go of the view: once it has, the pool may go.
-  if (!m_link->waitForViewGone(LET_GO_LIMIT))
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+  if (!m_link->waitForViewGone(std::max(left, std::chrono::milliseconds(0))))
   {
     ZUNO_LOG_WARNING << "A stopped HTTP server is still held by a worker thread." << '\n';
   }
+}
+
+HTTPServerFactory::StopDeadline HTTPServerFactory::StopDeadline::fromNow()
+{
+  const auto now = std::chrono::steady_clock::now();
+  return StopDeadline{now + HTTPServer::ABORT_GRACE, now + LET_GO_LIMIT};
 }
 
 HTTPServerFactory::HTTPServerFactory() : m_collector(THREAD_IDLE_SECONDS * 1000L, THREAD_IDLE_SECONDS * 1000L)
@@ -272,8 +297,7 @@ HTTPServerFactory::~HTTPServerFactory()
       }
     }
   }
-  releaseAdapterBindings();
-  takeServers();
+  stopHTTPServer();
   m_collector.stop();
   {
     qev::MutexLock lock(m_mutex);
@@ -291,6 +315,11 @@ bool HTTPServerFactory::startup()
 bool HTTPServerFactory::shutdown()
 {
   return stopHTTPServer();
+}
+
+bool HTTPServerFactory::shutdownBy(const StopDeadline& deadline)
+{
+  return stopHTTPServer(deadline);
 }
 
 ServerSocket* HTTPServerFactory::createServerSocket(const std::string& address, std::uint16_t port)
@@ -387,8 +416,26 @@ void HTTPServerFactory::releaseAdapterBindings()
 
 bool HTTPServerFactory::stopHTTPServer()
 {
+  return stopHTTPServer(StopDeadline::fromNow());
+}
+
+bool HTTPServerFactory::stopHTTPServer(const StopDeadline& deadline)
+{
   releaseAdapterBindings();
-  takeServers();
+  ServerTable servers = takeServers();
+  // Step by step for all of them, so that one server's grace and wait are every other's too.
+  for (auto& entry : servers)
+  {
+    entry.second->beginStop();
+  }
+  for (auto& entry : servers)
+  {
+    entry.second->abortRequestsBy(deadline.graceEnd);
+  }
+  for (auto& entry : servers)
+  {
+    entry.second->releaseBy(deadline.end);
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,7 +50,8 @@ class ServerSocket;
 ///
 /// A server's stop ends when Poco's threads have let go of the server (within a bound), so that
 /// the worker pool never goes before a thread it handed the server has begun: Poco 1.11 would
-/// keep that server for ever.
+/// keep that server for ever. The servers of one stop, of one factory or of several, stop
+/// together within one deadline (StopDeadline), not one after another.
 ///
 /// Threads: startup, shutdown, destruction and moves run on the service's owner thread; the two
 /// adapter handlers run on the thread that raises the host event. m_mutex guards m_servers and
@@ -89,6 +91,19 @@ public:
     ServerParams::Ptr createServerParameter() const;
   };
 
+  /// When the stop of servers is over, one for all the servers of one stop (the factories of a
+  /// service included): the requests being handled are cut at graceEnd, and the wait for Poco
+  /// to let go of the stopped servers ends at end.
+  struct StopDeadline
+  {
+    std::chrono::steady_clock::time_point graceEnd;
+    std::chrono::steady_clock::time_point end;
+
+    /// The deadline of a stop that begins now: HTTPServer::ABORT_GRACE, and as long for Poco as
+    /// Poco itself waits for a pooled thread to end when its pool goes (10 s).
+    static StopDeadline fromNow();
+  };
+
   /// Takes the manager from the service locator or registers a new one there, completes the
   /// parameter and creates the worker pool.
   HTTPServerFactory(const Parameter& parameter, Poco::SharedPtr<Poco::Net::HTTPRequestHandlerFactory> requestHandlerFactory);
@@ -103,14 +118,18 @@ public:
   /// adapter events. False when the first server did not start, or (with it running) when no
   /// host dispatcher is there to bind to.
   virtual bool startup();
-  /// Releases the bindings and stops every server; the factory can be started again.
+  /// Releases the bindings and stops every server within a deadline of its own; the factory can
+  /// be started again.
   virtual bool shutdown();
+  /// The same within the given deadline, shared with the other factories that stop with this one.
+  bool shutdownBy(const StopDeadline& deadline);
   /// A new listening socket on address and port with backlog 64, owned by the caller; null
   /// (with the failure logged) when it cannot be created.
   virtual ServerSocket* createServerSocket(const std::string& address, std::uint16_t port);
 
   bool startHTTPServer();
   bool stopHTTPServer();
+  bool stopHTTPServer(const StopDeadline& deadline);
   /// Starts a server on the address unless one serves it already (false, nothing logged).
   bool startNewServer(const std::string& address) QEV_EXCLUDES(m_mutex);
 
@@ -127,15 +146,21 @@ private:
   class HandlerLink;
   class ServerHandlers;
 
-  /// Owns one running server and the link of its own view of the request handlers; when it goes
-  /// it stops the server, aborting current requests, cuts the link and waits, bounded, until
-  /// Poco has let go of the view.
+  /// Owns one running server and the link of its own view of the request handlers. Its stop, in
+  /// three steps that the servers of one stop take together: the server stops and tells its
+  /// connections; the requests being handled are cut at the grace's end; the server is
+  /// released, the link cut, and the wrapper waits, until the deadline's end, for Poco to let go
+  /// of the view. A wrapper that goes unstopped stops on a deadline of its own.
   class ServerWrapper
   {
   public:
     ServerWrapper(const Poco::SharedPtr<HTTPServer>& server, std::shared_ptr<HandlerLink> link);
     ~ServerWrapper();
     HTTPServer& server() { return *m_server; }
+
+    void beginStop();
+    void abortRequestsBy(std::chrono::steady_clock::time_point graceEnd);
+    void releaseBy(std::chrono::steady_clock::time_point end);
 
   private:
     Poco::SharedPtr<HTTPServer> m_server;

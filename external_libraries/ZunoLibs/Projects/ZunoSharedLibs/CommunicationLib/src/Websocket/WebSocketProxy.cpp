@@ -54,6 +54,11 @@ bool WebSocketProxy::shutdown()
   return m_manager != nullptr && m_manager->shutdownConnection(*this);
 }
 
+bool WebSocketProxy::isRegistered() const
+{
+  return m_manager != nullptr && m_manager->isRegistered(*this);
+}
+
 bool WebSocketProxy::operator<(const WebSocketProxy& other) const
 {
   return std::less<const Poco::Net::WebSocket*>()(m_websocket.get(), other.m_websocket.get());

@@ -39,6 +39,9 @@ public:
 
   /// True when a registered connection was removed (CLOSE frame sent).
   bool shutdown();
+  /// Whether the connection is still registered at its manager (false without one). Once it
+  /// is not, its close event has been raised or is being raised.
+  bool isRegistered() const;
 
   /// Order and equality of the held socket objects (identity): proxies are equal exactly when
   /// they share one socket object.

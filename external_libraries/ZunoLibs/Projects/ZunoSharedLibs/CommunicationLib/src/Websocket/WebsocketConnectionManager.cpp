@@ -483,6 +483,16 @@ bool WebsocketConnectionManager::unbindLocked(const Poco::Net::WebSocket& socket
   return true;
 }
 
+bool WebsocketConnectionManager::isRegistered(const WebSocketProxy& proxy) const
+{
+  if (!proxy.websocket())
+  {
+    return false;
+  }
+  qev::MutexLock lock(m_connectionDataMutex);
+  return m_connectionData.count(proxy.websocket()->impl()) != 0;
+}
+
 bool WebsocketConnectionManager::isRegistered(const WebsocketData& record) const
 {
   qev::MutexLock lock(m_connectionDataMutex);

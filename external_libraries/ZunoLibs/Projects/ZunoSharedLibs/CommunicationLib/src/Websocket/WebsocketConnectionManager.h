@@ -222,6 +222,11 @@ public:
   /// Removes the proxy's connection with a CLOSE frame; true when it was registered.
   bool shutdownConnection(const WebSocketProxy& proxy) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
 
+  /// Whether the proxy's connection is still registered. A removal takes the connection out of
+  /// the table before it raises the close event, so a holder that finds its connection
+  /// registered after it stored something for it will see that close event.
+  bool isRegistered(const WebSocketProxy& proxy) const QEV_EXCLUDES(m_connectionDataMutex);
+
   /// What the peers make this object hold now: unfinished messages and messages the consumers
   /// have not handled yet.
   std::size_t heldInboundBytes() const { return m_inbound.heldBytes(); }

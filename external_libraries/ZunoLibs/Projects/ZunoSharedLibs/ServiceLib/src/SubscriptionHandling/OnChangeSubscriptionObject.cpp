@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <Poco/Exception.h>
-
 #include "Command/WebSocketResponseObject.h"
 #include "Logging/Log.h"
 #include "SubscriptionHandling/SubscriptionSurveillance.h"
@@ -32,8 +30,8 @@ OnChangeSubscriptionObject::OnChangeSubscriptionObject(const Net::WebSocketProxy
                                                        const Command::WebSocketRequestObject& request)
   : SubscriptionObject(connection, request),
     m_updateLimit(request.getUpdateLimitTimeSpan().totalMicroseconds()),
-    m_comparison(isList(request.getUrlPath().getCharacteristic()) ? &SubscriptionObject::isEqualDataList
-                                                                    : &SubscriptionObject::isEqualData)
+    m_rule(isList(request.getUrlPath().getCharacteristic()) ? NotificationFingerprint::LIST_RULE
+                                                              : NotificationFingerprint::OBJECT_RULE)
 {
   surveillance().add(this);
 }
@@ -43,7 +41,7 @@ OnChangeSubscriptionObject::~OnChangeSubscriptionObject()
   surveillance().remove(this);
 }
 
-NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const NotificationPtr& changed)
+SharedNotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const SharedNotificationPtr& changed)
 {
   std::uint64_t stamp = 0;
   bool initialised = false;
@@ -57,25 +55,26 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
       // Taken out: nothing to load or send; the group's notification goes on to the next one.
       return changed;
     }
-    stamp = ++m_changeCount;
+    stamp = countChangeLocked();
     m_updatePending = true;
     m_pendingData.reset();
     initialised = m_initialised;
     mayLoad = canSendNowLocked();
   }
   surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
-  NotificationPtr result;
+  SharedNotificationPtr result;
   bool loaded = false;
   if (initialised)
   {
-    if (!changed.isNull())
+    if (changed)
     {
-      result = copyChangedNotification(*changed);
+      // The group's answer: the same data, written with this subscription's event.
+      result = changed;
     }
     else if (mayLoad)
     {
       surveillance().update(this, SubscriptionSurveillance::LOADING_START);
-      result = loadNotificationData();
+      result = loadSharedNotification();
       surveillance().update(this, SubscriptionSurveillance::LOADING_END);
       loaded = true;
     }
@@ -90,23 +89,24 @@ NotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const Notifica
   if (m_ended)
   {
     surveillance().update(this, SubscriptionSurveillance::RESET);
-    return result;
+    return result ? result : changed;
   }
   if (loaded)
   {
     countLoadLocked(result);
   }
-  if (result.isNull() || stamp != m_changeCount || !sendUpdateLocked(result))
+  if (!result || stamp != changeCountLocked() || !sendUpdateLocked(result))
   {
     ZUNO_LOG_DEBUG << "subscribedDataChanged" << ": can't send update directly - forward it to scheduler" << '\n';
     scheduleLocked();
   }
-  return result;
+  // The group's answer goes on to the next subscription also when this one had no use for it.
+  return result ? result : changed;
 }
 
 bool OnChangeSubscriptionObject::tryToSendUpdate()
 {
-  NotificationPtr data;
+  SharedNotificationPtr data;
   std::uint64_t stamp = 0;
   {
     qev::MutexLock lock(m_mutex);
@@ -126,13 +126,13 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
     }
     // Parked data is always of the newest change: a change drops it.
     data.swap(m_pendingData);
-    stamp = m_changeCount;
+    stamp = changeCountLocked();
   }
-  const bool loaded = data.isNull();
+  const bool loaded = !data;
   if (loaded)
   {
     surveillance().update(this, SubscriptionSurveillance::LOADING_START);
-    data = loadNotificationData();
+    data = loadSharedNotification();
     surveillance().update(this, SubscriptionSurveillance::LOADING_END);
   }
   qev::MutexLock lock(m_mutex);
@@ -147,13 +147,13 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
   {
     countLoadLocked(data);
   }
-  if (stamp != m_changeCount)
+  if (stamp != changeCountLocked())
   {
     // A change came meanwhile: its data, or the next load, is newer than this.
     ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": a newer change came while loading - data dropped." << '\n';
     return !m_updatePending;
   }
-  if (data.isNull())
+  if (!data)
   {
     // The data could not be loaded (no answer of the data thread in time, a failed query): the
     // change stays pending, and the updater tries again after the retry wait.
@@ -164,43 +164,45 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
   return sendUpdateLocked(data);
 }
 
-bool OnChangeSubscriptionObject::isNewNotification(const NotificationPtr& data) const
+bool OnChangeSubscriptionObject::isNewNotification(const SharedNotificationPtr& data) const
 {
   qev::MutexLock lock(m_mutex);
   return isNewNotificationLocked(data);
 }
 
-bool OnChangeSubscriptionObject::sendUpdate(NotificationPtr data)
+bool OnChangeSubscriptionObject::sendUpdate(const SharedNotificationPtr& data)
 {
   qev::MutexLock lock(m_mutex);
   return sendUpdateLocked(data);
 }
 
-bool OnChangeSubscriptionObject::isNewNotificationLocked(const NotificationPtr& data) const
+bool OnChangeSubscriptionObject::isNewNotificationLocked(const SharedNotificationPtr& data) const
 {
-  try
+  if (!data || !m_lastFingerprint)
   {
-    return m_comparison == nullptr || !m_comparison(getLastNotificationDataLocked(), data);
-  }
-  catch (const Poco::Exception& exception)
-  {
-    // Data that cannot be compared (a list item without an id) is sent: the client rather
-    // gets a notification too many than misses a change.
-    ZUNO_LOG_WARNING << "isNewNotification: " << exception.displayText() << '\n';
     return true;
   }
+  // Data that cannot be compared (a list item that is no object) has no fingerprint and is
+  // sent: the client rather gets a notification too many than misses a change.
+  const std::optional<NotificationFingerprint> fingerprint = data->fingerprint(m_rule);
+  return !fingerprint || *fingerprint != *m_lastFingerprint;
 }
 
-bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data)
+void OnChangeSubscriptionObject::sentLocked(const SharedNotificationPtr& notification, std::uint64_t /*stamp*/)
+{
+  m_lastFingerprint = notification->fingerprint(m_rule);
+}
+
+bool OnChangeSubscriptionObject::sendUpdateLocked(const SharedNotificationPtr& data)
 {
   if (!m_updatePending)
   {
     surveillance().update(this, SubscriptionSurveillance::RESET);
     return true;
   }
-  if (!data.isNull())
+  if (data)
   {
-    ZUNO_LOG_DEBUG << "OnChangeSubscriptionObject: send update for " << Logging::clientText(data->getEvent().toString())
+    ZUNO_LOG_DEBUG << "OnChangeSubscriptionObject: send update for " << Logging::clientText(getEvent().toString())
                    << '\n';
   }
   if (!canSendNowLocked())
@@ -209,13 +211,13 @@ bool OnChangeSubscriptionObject::sendUpdateLocked(const NotificationPtr& data)
     ZUNO_LOG_DEBUG << "sendUpdate" << ": can't send now - keep scheduled." << '\n';
     return false;
   }
-  if (!data.isNull())
+  if (data)
   {
     surveillance().update(this, SubscriptionSurveillance::TOTAL_END);
     if (isNewNotificationLocked(data))
     {
       ZUNO_LOG_TRACE << "sendUpdate" << ": data is changed - send update" << '\n';
-      sendLocked(data);
+      sendLocked(data, changeCountLocked());
     }
     else
     {
@@ -241,12 +243,12 @@ Poco::UInt32 OnChangeSubscriptionObject::getIdleTimeLocked() const
   const Poco::UInt32 remaining = remainingMsLocked(m_updateLimit);
   // A pending change without data loads at the next try: not sooner than the retry wait, so a
   // failing data source is not asked in a tight loop.
-  return m_updatePending && m_pendingData.isNull() ? std::max(remaining, loadRetryWaitLocked()) : remaining;
+  return m_updatePending && !m_pendingData ? std::max(remaining, loadRetryWaitLocked()) : remaining;
 }
 
-void OnChangeSubscriptionObject::countLoadLocked(const NotificationPtr& loaded)
+void OnChangeSubscriptionObject::countLoadLocked(const SharedNotificationPtr& loaded)
 {
-  if (loaded.isNull())
+  if (!loaded)
   {
     ++m_failedLoads;
   }

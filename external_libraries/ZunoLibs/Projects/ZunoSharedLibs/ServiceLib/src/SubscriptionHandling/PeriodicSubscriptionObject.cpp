@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Command/WebSocketResponseObject.h"
+#include "Time/Timestamp.h"
 
 namespace Zuno {
 namespace Service {
@@ -16,27 +16,21 @@ PeriodicSubscriptionObject::PeriodicSubscriptionObject(const Net::WebSocketProxy
 
 PeriodicSubscriptionObject::~PeriodicSubscriptionObject() = default;
 
-NotificationPtr PeriodicSubscriptionObject::subscribedDataChanged(const NotificationPtr& changed)
+SharedNotificationPtr PeriodicSubscriptionObject::subscribedDataChanged(const SharedNotificationPtr& changed)
 {
   std::uint64_t stamp = 0;
   {
     qev::MutexLock lock(m_mutex);
     if (m_ended)
     {
-      // Taken out: nothing to load; the group's notification goes on to the next one.
+      // Taken out: nothing to load; the group's answer goes on to the next one.
       return changed;
     }
-    stamp = ++m_changeCount;
+    stamp = countChangeLocked();
   }
-  const NotificationPtr result = changed.isNull() ? loadNotificationData() : copyChangedNotification(*changed);
+  const SharedNotificationPtr result = changed ? changed : loadSharedNotification();
   qev::MutexLock lock(m_mutex);
-  // Data that could not be loaded leaves the newest data there is; data of an older change than
-  // the one kept never replaces it.
-  if (!result.isNull() && stamp > m_latestStamp)
-  {
-    m_latestData = result;
-    m_latestStamp = stamp;
-  }
+  keepLocked(result, stamp);
   return result;
 }
 
@@ -48,21 +42,35 @@ bool PeriodicSubscriptionObject::tryToSendUpdate()
     // Taken out: no more periods.
     return true;
   }
-  if (m_latestData.isNull())
-  {
-    m_latestData = getLastNotificationDataLocked();
-  }
-  if (m_latestData.isNull() || !canSendNowLocked())
+  if (!m_latestData || !canSendNowLocked())
   {
     return false;
   }
-  // The stored notification may still be read by the next subscription of its group on the
-  // thread that reported the change: the new time stamp goes on a copy of our own.
-  NotificationPtr renewed = new Command::WebSocketResponseObject(*m_latestData);
-  renewed->setTimeStamp();
-  sendLocked(renewed);
-  m_latestData = renewed;
+  // The answer is shared with the group: the period's time stamp goes into the text only.
+  sendLocked(m_latestData, m_latestStamp, static_cast<Poco::Int64>(Timestamp::createTimestamp().asMilliseconds()));
   return false;
+}
+
+void PeriodicSubscriptionObject::sentLocked(const SharedNotificationPtr& notification, std::uint64_t stamp)
+{
+  keepLocked(notification, stamp);
+}
+
+void PeriodicSubscriptionObject::keepLocked(const SharedNotificationPtr& notification, std::uint64_t stamp)
+{
+  // Data that could not be loaded leaves the newest data there is; data of an older change than
+  // the one kept never replaces it.
+  if (notification && (!m_latestData || stamp > m_latestStamp))
+  {
+    m_latestData = notification;
+    m_latestStamp = stamp;
+  }
+}
+
+SharedNotificationPtr PeriodicSubscriptionObject::getLatestData() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_latestData;
 }
 
 Poco::Clock::ClockDiff PeriodicSubscriptionObject::nextPeriodicUpdate() const
@@ -78,7 +86,7 @@ bool PeriodicSubscriptionObject::canSendNowLocked() const
 
 Poco::UInt32 PeriodicSubscriptionObject::getIdleTimeLocked() const
 {
-  if (m_latestData.isNull() && getLastNotificationDataLocked().isNull())
+  if (!m_latestData)
   {
     // Nothing to send before the initial update or the first reported change: retry soon,
     // but never in a tight loop.

@@ -14,6 +14,7 @@
 #include "Command/WebSocketRequestObject.h"
 #include "Command/WebSocketResponseObject.h"
 #include "Logging/Log.h"
+#include "Message/MessageSync.h"
 #include "SubscriptionHandling/ISubscriptionDataSource.h"
 #include "SubscriptionHandling/SubscriptionMatching.h"
 #include "Util/HeapTrim.h"
@@ -32,12 +33,15 @@ const std::size_t SubscriptionManager::N_EVENT_BYTES_SUB_MAX = 128 * 1024;
 
 namespace {
 
-/// What a subscription is taken to weigh beside its event when it is released: its objects and
-/// its last notification.
-const std::size_t SUBSCRIPTION_BASE_BYTES = 1024;
+/// What a subscription is taken to weigh beside its event when it is released: its objects, its
+/// place in the tree and at the updater (it keeps no copy of its answers).
+const std::size_t SUBSCRIPTION_BASE_BYTES = SubscriptionObject::BASE_BYTES;
 /// Released subscriptions after which the heap is trimmed: a connection's worth of small ones,
 /// or about a hundred of the longest events.
 const std::size_t TRIM_AFTER_BYTES = 1024 * 1024;
+
+/// Why a subscription for a connection that is being removed is refused.
+const char* const CONNECTION_CLOSED = "connection closed";
 
 /// A request built in code for one element: no authorization, no autosubscribe.
 WebSocketRequestObject elementRequest(const std::string& type, const std::string& event,
@@ -94,7 +98,7 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
                                                            const WebSocketRequestObject& request,
                                                            ISubscriptionDataSource* dataSource)
 {
-  SubscriptionObjectPtr subscription = SubscriptionObject::Create(connection, request, dataSource);
+  SubscriptionObjectPtr subscription = SubscriptionObject::Create(connection, request, dataSource, &m_sharedLoads);
   if (!hasValidSubscriptionExpansionLevel(request))
   {
     subscription->cancel(SUBSCRIPTION_FORBIDDEN, "expansion level not valid.");
@@ -116,6 +120,11 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
   {
     subscription->cancel(SUBSCRIPTION_UNAVAILABLE, "N_EVENT_SUB_MAX limit reached");
     ZUNO_LOG_WARNING << "Subscription limit for websocket connection reached!" << '\n';
+    return subscription;
+  }
+  if (!connection.isRegistered())
+  {
+    subscription->cancel(SUBSCRIPTION_UNAVAILABLE, CONNECTION_CLOSED);
     return subscription;
   }
   SubscriptionSubscribingEventPayload subscribing{*subscription};
@@ -146,6 +155,15 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
     m_tree.remove(connection, request, removed);
     unregister(removed);
     throw;
+  }
+  // The connection's removal (a PONG time-out on the timer thread, a shutdown) may have taken
+  // its subscriptions away before this one was stored: it takes the connection out of its table
+  // before it raises the close event, so a connection still registered now will have this one
+  // taken away with the rest, and one that is not takes it away here.
+  if (!connection.isRegistered())
+  {
+    removeAllSubscriptions(connection);
+    subscription->cancel(SUBSCRIPTION_UNAVAILABLE, CONNECTION_CLOSED);
   }
   return subscription;
 }
@@ -239,6 +257,9 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
                                              const Command::RequestBase& request, const Poco::JSON::Object* body)
 {
   qev::MutexLock lock(m_changeMutex);
+  // Counted before anything is loaded for the change: no answer loaded before it is shared
+  // from now on.
+  const std::uint64_t change = m_sharedLoads.changeReported();
   GroupedSubscriptionList::Groups groups;
   m_tree.searchSubscriptions(type, request, groups);
   for (const GroupedSubscriptionList::Group& group : groups)
@@ -247,16 +268,20 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
     {
       continue;
     }
-    NotificationPtr data;
-    SharedRendering rendering;
+    // The group's answer is loaded once and handed on; each subscription writes it with its own
+    // event, and its fingerprint and text are worked out once for all of them.
+    SharedNotificationPtr data;
     for (SubscriptionObjectPtr subscription : group)
     {
+      if (Util::MessageSync::isStoppingOnThisThread())
+      {
+        return;  // the service stops: its subscriptions end unnotified, however many they are
+      }
       // One subscription that fails (its data, its client, its elements) keeps no other
       // subscription of this change from its notification.
       try
       {
         data = subscription->subscribedDataChanged(data);
-        rendering.setSource(data);
         handleAutoSubscribe(*subscription);
       }
       catch (const Poco::Exception& exception)
@@ -270,6 +295,8 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
                        << exception.what() << '\n';
       }
     }
+    // A subscription made before the next change gets this answer for its initial update.
+    m_sharedLoads.keep(*group.front(), data, change);
   }
 }
 

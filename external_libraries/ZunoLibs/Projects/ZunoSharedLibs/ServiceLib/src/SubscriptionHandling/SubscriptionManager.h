@@ -13,6 +13,7 @@
 #include "Command/HttpRequest.h"
 #include "SubscriptionHandling/SubscriptionAddedEventPayload.h"
 #include "SubscriptionHandling/SubscriptionObject.h"
+#include "SubscriptionHandling/SharedLoads.h"
 #include "SubscriptionHandling/SubscriptionRemovedEventPayload.h"
 #include "SubscriptionHandling/SubscriptionSubscribingEventPayload.h"
 #include "SubscriptionHandling/SubscriptionTree.h"
@@ -43,6 +44,10 @@ class ISubscriptionDataSource;
 /// of the collection's elements as well, and unsubscribed from them with the collection.
 /// Refusals never throw: the returned subscription carries cancel error and message.
 ///
+/// A change's answer is loaded once per group and shared by the group's subscriptions; the
+/// answers of groups are kept for the initial updates of new subscriptions of the same group
+/// until the next change (SharedLoads), so that many subscriptions to one page load it once.
+///
 /// Threads: addSubscription, removeSubscription, removeAllSubscriptions and handleAutoSubscribe
 /// on the WebSocket connection manager's worker; updateSubscriptionsFromRequest (and through
 /// it handleAutoSubscribe) on the thread that changed the data, normally the service's data
@@ -64,6 +69,12 @@ class ISubscriptionDataSource;
 /// removeAllSubscriptions) is ended (SubscriptionObject::end) before anything else, so that
 /// nothing is written for it after its removal has been acknowledged, whichever thread still
 /// holds it.
+///
+/// A subscription for a connection that is no longer registered at its connection manager is
+/// refused (503 "connection closed"), also when the connection's removal took its
+/// subscriptions away on another thread while this one was being added: after storing it, the
+/// manager asks once more and, when the connection has gone, removes the connection's
+/// subscriptions itself.
 class SubscriptionManager
 {
 public:
@@ -77,10 +88,10 @@ public:
   static const std::size_t MAX_EVENT_BYTES;
   /// The most bytes of event URIs that the subscriptions of one connection hold together:
   /// 128 KiB, so 1024 subscriptions of events up to 128 bytes (an element's URI is shorter), or
-  /// 16 of the longest. What a subscription keeps grows with its event (its URI, every field its
-  /// query names, its notifications: up to about 30 bytes for each byte of a long field list),
-  /// so this bounds a connection's subscriptions to a few MB. One that would pass it is refused
-  /// with 503 like one past N_EVENT_SUB_MAX.
+  /// 16 of the longest. What a subscription keeps grows with its event (its URI and every field
+  /// its query names: about 25 bytes for each byte of a long field list), not with its answers
+  /// (SubscriptionObject::BASE_BYTES), so this bounds a connection's subscriptions to a few MB.
+  /// One that would pass it is refused with 503 like one past N_EVENT_SUB_MAX.
   static const std::size_t N_EVENT_BYTES_SUB_MAX;
 
   /// Raised for a new subscription before it is stored; a listener refuses it by cancelling.
@@ -118,7 +129,8 @@ public:
   void updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                                       const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
   /// The work of updateSubscriptionsFromRequest under m_changeMutex. A subscription that fails
-  /// is logged and does not keep the others from their notification.
+  /// is logged and does not keep the others from their notification. On a data thread that is
+  /// being stopped the change goes to no further subscription.
   void checkSubscriptions(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                           const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
 
@@ -160,6 +172,8 @@ private:
   void autoUnsubscribeElement(const Net::WebSocketProxy& connection, const std::string& event)
     QEV_EXCLUDES(m_autoMutex);
 
+  /// Before the tree and the updater: the subscriptions they hold point to it.
+  SharedLoads m_sharedLoads;
   SubscriptionTree m_tree;
   SubscriptionUpdater m_updater;
   /// The weight of the subscriptions released since the last trim of the heap.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <sstream>
 
 #include <Poco/Bugcheck.h>
 #include <Poco/Exception.h>
+#include <Poco/JSON/Stringifier.h>
 #include <Poco/Net/NetException.h>
 
 #include "Command/Query/Paging.h"
@@ -13,21 +15,14 @@
 #include "SubscriptionHandling/ISubscriptionDataSource.h"
 #include "SubscriptionHandling/OnChangeSubscriptionObject.h"
 #include "SubscriptionHandling/PeriodicSubscriptionObject.h"
+#include "SubscriptionHandling/SharedLoads.h"
 #include "SubscriptionHandling/SubscriptionUpdater.h"
+#include "Util/JSONTools.h"
 
 namespace Zuno {
 namespace Service {
 
 namespace {
-
-thread_local SharedRendering* sharedRendering = nullptr;
-
-/// The "event" member as it is written into the JSON text.
-std::string eventText(const Command::WebSocketResponseObject& notification)
-{
-  const Poco::SharedPtr<Poco::JSON::Object> object = notification.getObject();
-  return object.isNull() ? std::string() : object->optValue<std::string>("event", std::string());
-}
 
 const Net::WebSocketProxy& requireSocket(const Net::WebSocketProxy& connection)
 {
@@ -81,56 +76,47 @@ bool dropsPaging(SubscriptionObject::PagingKind kind, const Poco::JSON::Object& 
   }
 }
 
-/// The value as a JSON object (held by pointer or by value), or null.
-Poco::JSON::Object::Ptr asObject(const Poco::Dynamic::Var& value)
-{
-  if (value.type() == typeid(Poco::JSON::Object::Ptr))
-  {
-    return value.extract<Poco::JSON::Object::Ptr>();
-  }
-  if (value.type() == typeid(Poco::JSON::Object))
-  {
-    return new Poco::JSON::Object(value.extract<Poco::JSON::Object>());
-  }
-  return Poco::JSON::Object::Ptr();
-}
-
-Poco::JSON::Array::Ptr asArray(const Poco::Dynamic::Var& value)
-{
-  if (value.type() == typeid(Poco::JSON::Array::Ptr))
-  {
-    return value.extract<Poco::JSON::Array::Ptr>();
-  }
-  if (value.type() == typeid(Poco::JSON::Array))
-  {
-    return new Poco::JSON::Array(value.extract<Poco::JSON::Array>());
-  }
-  return Poco::JSON::Array::Ptr();
-}
-
 /// Compares two values of one member or position: objects by the object rule at objectDepth,
 /// arrays by the array rule at arrayDepth, anything else as dynamic values.
 bool compareValues(const Poco::Dynamic::Var& a, const Poco::Dynamic::Var& b, std::uint8_t objectDepth,
                    std::uint8_t arrayDepth)
 {
-  if (const Poco::JSON::Array::Ptr arrayA = asArray(a))
+  if (const Poco::JSON::Array* arrayA = Util::JSONTools::extractJsonArray(a))
   {
-    const Poco::JSON::Array::Ptr arrayB = asArray(b);
-    return !arrayB.isNull() && SubscriptionObject::firstLevelCompare(*arrayA, *arrayB, arrayDepth);
+    const Poco::JSON::Array* arrayB = Util::JSONTools::extractJsonArray(b);
+    return arrayB != nullptr && SubscriptionObject::firstLevelCompare(*arrayA, *arrayB, arrayDepth);
   }
-  if (const Poco::JSON::Object::Ptr objectA = asObject(a))
+  if (const Poco::JSON::Object* objectA = Util::JSONTools::extractJsonObject(a))
   {
-    const Poco::JSON::Object::Ptr objectB = asObject(b);
-    return !objectB.isNull() && SubscriptionObject::firstLevelCompare(*objectA, *objectB, objectDepth);
+    const Poco::JSON::Object* objectB = Util::JSONTools::extractJsonObject(b);
+    return objectB != nullptr && SubscriptionObject::firstLevelCompare(*objectA, *objectB, objectDepth);
   }
   return !(a != b);
 }
 
-/// Notifications loaded apart never share their paging block; only the same block (or none on
-/// both sides) counts as equal.
-bool samePaging(const Command::WebSocketResponseObject& a, const Command::WebSocketResponseObject& b)
+/// A page (a notification with a "paging" block) is compared by its whole content, its items'
+/// members included: the same page loaded again for a change elsewhere is no change, and one
+/// whose items changed is one, whatever the rule of its kind would look at.
+enum class Pages
 {
-  return a.getPaging().get() == b.getPaging().get();
+  NONE,       ///< neither carries a block: the rule of the kind decides
+  SAME,       ///< both carry one, and the same content
+  DIFFERENT   ///< one carries a block, or their contents differ
+};
+
+Pages comparePages(const Command::WebSocketResponseObject& a, const Command::WebSocketResponseObject& b)
+{
+  const Poco::JSON::Object::Ptr pagingA = a.getPaging();
+  const Poco::JSON::Object::Ptr pagingB = b.getPaging();
+  if (pagingA.isNull() && pagingB.isNull())
+  {
+    return Pages::NONE;
+  }
+  if (pagingA.isNull() || pagingB.isNull())
+  {
+    return Pages::DIFFERENT;
+  }
+  return SubscriptionObject::pageText(a) == SubscriptionObject::pageText(b) ? Pages::SAME : Pages::DIFFERENT;
 }
 
 const char* const IDENTITY_MEMBERS[] = {"id", "name", "uri"};
@@ -139,7 +125,7 @@ const char* const IDENTITY_MEMBERS[] = {"id", "name", "uri"};
 
 SubscriptionObjectPtr SubscriptionObject::Create(const Net::WebSocketProxy& connection,
                                                  const Command::WebSocketRequestObject& request,
-                                                 ISubscriptionDataSource* dataSource)
+                                                 ISubscriptionDataSource* dataSource, SharedLoads* sharedLoads)
 {
   SubscriptionObjectPtr subscription;
   if (request.hasInterval())
@@ -151,6 +137,8 @@ SubscriptionObjectPtr SubscriptionObject::Create(const Net::WebSocketProxy& conn
     subscription = new OnChangeSubscriptionObject(connection, request);
   }
   subscription->setDataSource(dataSource);
+  qev::MutexLock lock(subscription->m_mutex);
+  subscription->m_sharedLoads = sharedLoads;
   return subscription;
 }
 
@@ -190,12 +178,6 @@ bool SubscriptionObject::isInitialized() const
 {
   qev::MutexLock lock(m_mutex);
   return m_initialised;
-}
-
-NotificationPtr SubscriptionObject::getLastNotificationData() const
-{
-  qev::MutexLock lock(m_mutex);
-  return m_lastNotificationData;
 }
 
 Poco::Clock SubscriptionObject::getLastUpdate() const
@@ -239,13 +221,20 @@ NotificationPtr SubscriptionObject::loadNotificationData() const
   return notification;
 }
 
-bool SubscriptionObject::send(NotificationPtr notification)
+SharedNotificationPtr SubscriptionObject::loadSharedNotification() const
 {
-  qev::MutexLock lock(m_mutex);
-  return sendLocked(notification);
+  const NotificationPtr loaded = loadNotificationData();
+  return loaded.isNull() ? SharedNotificationPtr() : SharedNotificationPtr(new SharedNotification(loaded));
 }
 
-bool SubscriptionObject::sendLocked(const NotificationPtr& notification)
+bool SubscriptionObject::send(const SharedNotificationPtr& notification)
+{
+  qev::MutexLock lock(m_mutex);
+  return sendLocked(notification, m_changeCount);
+}
+
+bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
+                                    std::optional<Poco::Int64> timestamp)
 {
   if (m_ended)
   {
@@ -253,31 +242,59 @@ bool SubscriptionObject::sendLocked(const NotificationPtr& notification)
                    << Logging::clientText(getEvent().toString()) << '\n';
     return false;
   }
-  if (notification.isNull())
+  if (!notification)
   {
     ZUNO_LOG_ERROR << "SubscriptionObject: Failed to send invalid notification data!" << '\n';
     return false;
   }
-  transmitUpdate(*this, *notification);
+  const std::string event = getEvent().toString();
+  try
+  {
+    ZUNO_LOG_TRACE << "Sending subscription notification for event '" << Logging::clientText(event) << "' to "
+                   << m_websocket.peerAddress().toString() << '\n';
+    writeLocked(notification->text(event, timestamp));
+  }
+  catch (const Poco::Net::WebSocketException& e)
+  {
+    ZUNO_LOG_ERROR << "Failed to send websocketSubscriptionUpdate. " << e.className() << '\n';
+  }
+  catch (...)
+  {
+    ZUNO_LOG_ERROR << "Failed to send websocketSubscriptionUpdate. Unknown exception" << '\n';
+  }
   m_lastUpdate.update();
-  m_lastNotificationData = notification;
+  sentLocked(notification, stamp);
   return true;
+}
+
+// The write only queues the text at the connection manager, whose lock never waits for a
+// subscription (a connection it has to remove is removed by its own worker); holding m_mutex
+// across it orders every write against end().
+QEV_CALLS_OUT_UNDER_LOCK
+void SubscriptionObject::writeLocked(const std::string& text) const
+{
+  m_websocket.write(text);
 }
 
 void SubscriptionObject::initialUpdate()
 {
+  std::uint64_t stamp = 0;
+  SharedLoads* sharedLoads = nullptr;
   {
     qev::MutexLock lock(m_mutex);
     if (m_initialised || m_ended)
     {
       return;
     }
+    stamp = m_changeCount;
+    sharedLoads = m_sharedLoads;
   }
-  const NotificationPtr notification = loadNotificationData();
+  const SharedNotificationPtr notification =
+    sharedLoads != nullptr ? sharedLoads->load(*this) : loadSharedNotification();
   qev::MutexLock lock(m_mutex);
   ZUNO_LOG_DEBUG << "initialUpdate" << ": send initial update for subscription "
                  << Logging::clientText(getEvent().toString()) << '\n';
-  sendLocked(notification);
+  sendLocked(notification, stamp);
   m_initialised = true;
 }
 
@@ -287,10 +304,6 @@ void SubscriptionObject::end()
   m_ended = true;
 }
 
-// The write only queues the text at the connection manager, whose lock never waits for a
-// subscription (a connection it has to remove is removed by its own worker); holding m_mutex
-// across it orders the reply against end().
-QEV_CALLS_OUT_UNDER_LOCK
 bool SubscriptionObject::writeUnlessEnded(const std::string& text) const
 {
   qev::MutexLock lock(m_mutex);
@@ -298,7 +311,7 @@ bool SubscriptionObject::writeUnlessEnded(const std::string& text) const
   {
     return false;
   }
-  m_websocket.write(text);
+  writeLocked(text);
   return true;
 }
 
@@ -332,7 +345,15 @@ void SubscriptionObject::scheduleLocked() const
 {
   if (m_scheduler == nullptr)
   {
-    ZUNO_LOG_WARNING << "schedule" << ": scheduler not set, subscription object is not fully initialised" << '\n';
+    if (m_ended)
+    {
+      // Detached on its removal: nothing is amiss.
+      ZUNO_LOG_DEBUG << "schedule" << ": subscription has ended - not scheduled" << '\n';
+    }
+    else
+    {
+      ZUNO_LOG_WARNING << "schedule" << ": scheduler not set, subscription object is not fully initialised" << '\n';
+    }
     return;
   }
   m_scheduler->schedule(this);
@@ -355,99 +376,33 @@ Poco::UInt32 SubscriptionObject::saturatedMs(Poco::Clock::ClockDiff microseconds
     std::min<Poco::Clock::ClockDiff>(microseconds / 1000, std::numeric_limits<Poco::UInt32>::max()));
 }
 
-NotificationPtr SubscriptionObject::copyChangedNotification(const Command::WebSocketResponseObject& changed) const
+std::string SubscriptionObject::pageText(const Command::WebSocketResponseObject& notification)
 {
-  NotificationPtr result = new Command::WebSocketResponseObject(*this);
-  SharedRendering* const shared = SharedRendering::current();
-  if (shared != nullptr && shared->knows(changed) && shared->sourceEvent() == getEvent().toString())
+  std::ostringstream out;
+  const Poco::JSON::Object::Ptr paging = notification.getPaging();
+  if (!paging.isNull())
   {
-    // The same change for the same event: one time stamp, so that one text serves all.
-    result->copy(changed);
-    shared->addCopy(result);
-    return result;
+    paging->stringify(out, 0);
   }
-  result->copyObject(&changed);
-  result->setEvent(getEvent());
-  return result;
-}
-
-SharedRendering::SharedRendering() : m_outer(sharedRendering)
-{
-  sharedRendering = this;
-}
-
-SharedRendering::~SharedRendering()
-{
-  sharedRendering = m_outer;
-}
-
-SharedRendering* SharedRendering::current()
-{
-  return sharedRendering;
-}
-
-void SharedRendering::setSource(const NotificationPtr& source)
-{
-  if (m_source.isNull() && !source.isNull())
+  // The block first: its text ends with its own closing brace, so no data text can run into it.
+  const Poco::SharedPtr<Poco::JSON::Object> object = notification.getObject();
+  if (!object.isNull() && object->has(Command::ResponseObject::FIELD_DATA))
   {
-    m_source = source;
-    m_event = eventText(*source);
+    Poco::JSON::Stringifier::stringify(object->get(Command::ResponseObject::FIELD_DATA), out, 0);
   }
-}
-
-bool SharedRendering::knows(const Command::WebSocketResponseObject& notification) const
-{
-  if (m_source.get() == &notification)
-  {
-    return true;
-  }
-  // Newest first: the manager hands each subscription the copy made for the one before it.
-  return std::any_of(m_copies.rbegin(), m_copies.rend(),
-                     [&](const NotificationPtr& copy) { return copy.get() == &notification; });
-}
-
-const std::string& SharedRendering::text(const Command::WebSocketResponseObject& notification)
-{
-  if (!m_text)
-  {
-    m_text = notification.toJsonString();
-  }
-  return *m_text;
-}
-
-void SubscriptionObject::transmitUpdate(const SubscriptionObject& subscription,
-                                        const Command::WebSocketResponseObject& notification)
-{
-  try
-  {
-    ZUNO_LOG_TRACE << "Sending subscription notification for event '"
-                   << Logging::clientText(subscription.getEvent().toString()) << "' to "
-                   << subscription.m_websocket.peerAddress().toString() << '\n';
-    SharedRendering* const shared = SharedRendering::current();
-    if (shared != nullptr && shared->knows(notification))
-    {
-      subscription.m_websocket.write(shared->text(notification));
-    }
-    else
-    {
-      subscription.m_websocket.write(notification.toJsonString());
-    }
-  }
-  catch (const Poco::Net::WebSocketException& e)
-  {
-    ZUNO_LOG_ERROR << "Failed to send websocketSubscriptionUpdate. " << e.className() << '\n';
-  }
-  catch (...)
-  {
-    ZUNO_LOG_ERROR << "Failed to send websocketSubscriptionUpdate. Unknown exception" << '\n';
-  }
+  return out.str();
 }
 
 bool SubscriptionObject::isEqualData(const NotificationPtr& last, const NotificationPtr& next)
 {
-  if (last.isNull() || next.isNull() || !samePaging(*last, *next))
+  if (last.isNull() || next.isNull())
   {
     return false;
+  }
+  const Pages pages = comparePages(*last, *next);
+  if (pages != Pages::NONE)
+  {
+    return pages == Pages::SAME;
   }
   if (const Poco::JSON::Object::Ptr lastObject = last->getDataAsJsonObject())
   {
@@ -463,9 +418,10 @@ bool SubscriptionObject::isEqualDataList(const NotificationPtr& last, const Noti
   {
     return last.isNull() && next.isNull();
   }
-  if (!samePaging(*last, *next))
+  const Pages pages = comparePages(*last, *next);
+  if (pages != Pages::NONE)
   {
-    return false;
+    return pages == Pages::SAME;
   }
   const Poco::JSON::Array::Ptr lastList = last->getDataAsJsonArray();
   const Poco::JSON::Array::Ptr nextList = next->getDataAsJsonArray();

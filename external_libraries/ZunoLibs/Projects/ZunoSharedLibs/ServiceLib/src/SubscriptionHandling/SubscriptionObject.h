@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <Poco/Clock.h>
 #include <Poco/JSON/Array.h>
@@ -11,6 +11,7 @@
 #include <Poco/SharedPtr.h>
 #include <Poco/Types.h>
 
+#include "SubscriptionHandling/SharedNotification.h"
 #include "SubscriptionHandling/SubscriptionRequest.h"
 #include "ThreadSafety/Mutex.h"
 #include "Websocket/WebSocketProxy.h"
@@ -23,77 +24,48 @@ class WebSocketResponseObject;
 namespace Service {
 
 class ISubscriptionDataSource;
+class SharedLoads;
 class SubscriptionObject;
 class SubscriptionUpdater;
 
 /// How the manager, the tree, the updater and change handling hold a subscription.
 using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
-/// A notification as loaded, sent or handed from one subscription of a group to the next. Once
-/// it has left the subscription that built it, nobody changes it: it may be read on several
-/// threads.
-using NotificationPtr = Poco::SharedPtr<Command::WebSocketResponseObject>;
-
-/// One change handed to the subscriptions of one group (equal path and query), on the thread
-/// that hands it: while the scope lives on that thread, the notification the group's first
-/// subscription loaded, and every copy of it made for a subscription of the same event text,
-/// have the same members, time stamp included, so their JSON text is rendered once and written
-/// to each of them. Scopes nest (the innermost one counts); outside a scope, or on another
-/// thread (a notification parked for the updater), every notification is rendered on its own.
-///
-/// Threads: one thread, its own; it keeps the notifications it knows alive, so that their
-/// addresses stay theirs while it lives.
-class SharedRendering
-{
-public:
-  SharedRendering();
-  ~SharedRendering();
-  SharedRendering(const SharedRendering&) = delete;
-  SharedRendering& operator=(const SharedRendering&) = delete;
-
-  /// The group's data, once a subscription has it; later calls change nothing.
-  void setSource(const NotificationPtr& source);
-
-private:
-  friend class SubscriptionObject;
-
-  /// The scope of the calling thread, or null.
-  static SharedRendering* current();
-  /// Whether the notification is the source or one of its copies.
-  bool knows(const Command::WebSocketResponseObject& notification) const;
-  /// The source's "event" text: a copy for another event text has a text of its own.
-  const std::string& sourceEvent() const { return m_event; }
-  void addCopy(const NotificationPtr& copy) { m_copies.push_back(copy); }
-  /// The one text of the known notifications, rendered at the first call.
-  const std::string& text(const Command::WebSocketResponseObject& notification);
-
-  SharedRendering* const m_outer;
-  NotificationPtr m_source;
-  std::string m_event;
-  std::vector<NotificationPtr> m_copies;
-  std::optional<std::string> m_text;
-};
 
 /// One WebSocket client's subscription to one URL (the "event" of its subscribe request) with
-/// that URL's query criteria. It remembers the client's connection, the last notification sent
-/// and when, loads fresh notifications from its data source, decides whether new data differs
-/// from what the client has, and writes notifications to the client. The notification policy
-/// (on change or periodic) is the derived class's.
+/// that URL's query criteria. It remembers the client's connection and when it sent last,
+/// loads fresh answers from its data source, decides whether new data differs from what the
+/// client has, and writes notifications to the client. The notification policy (on change or
+/// periodic) and what it keeps of what it sent are the derived class's: never a copy of its
+/// own, only what is shared with its group or a fingerprint.
+///
+/// An answer is loaded once for a group of subscriptions with the same path and query and
+/// handed from one to the next (subscribedDataChanged); each writes it with its own event
+/// (SharedNotification). Newest data wins: every reported change is counted before anything is
+/// loaded for it, and each load carries the count it began at (SharedNotification::stamp).
+///
+/// What one subscription holds beside the answers it shares: the object with its request,
+/// criteria and addresses, its fingerprint or share of an answer, its place in the tree, at the
+/// updater and among the shared loads: about BASE_BYTES with an element's event of 60 bytes
+/// (glibc's heap, Release build; SubscriptionManagerMemoryTest records it), plus a few bytes
+/// for each further byte of its event (about 25 for each byte of a long field list).
 ///
 /// Threads: the thread that subscribes (construction, initialUpdate), the threads that report
 /// changes (subscribedDataChanged), the updater's thread (tryToSendUpdate, getIdleTime,
 /// canSendNow) and the threads that attach or detach it at an updater (setScheduler). m_mutex
 /// guards the members it names; the request part, the connection handle and the paging kind
 /// do not change after construction and are read without it. The data source is never called
-/// with m_mutex held, because it may wait for the service's data thread. A notification handed
-/// to the next subscription of a group is only read from then on. Lock order: m_mutex, then
-/// the updater's lock (schedule) or the surveillance's lock (on-change subscriptions); writing
-/// to the WebSocket only queues the text at the connection manager, and it is done with m_mutex
-/// held, so that end() orders every write of the subscription before or after itself.
+/// with m_mutex held, because it may wait for the service's data thread. Lock order: m_mutex,
+/// then the updater's lock (schedule), the surveillance's lock (on-change subscriptions) or a
+/// shared answer's lock (its fingerprint and text); writing to the WebSocket only queues the
+/// text at the connection manager, and it is done with m_mutex held, so that end() orders
+/// every write of the subscription before or after itself.
 ///
 /// Ending: the manager ends a subscription it takes out (end()) before it acknowledges the
 /// removal. From then on nothing is written for it any more: no notification (also not one that
 /// was loaded on another thread meanwhile, parked for the updater or due by period) and no
-/// reply (writeUnlessEnded), so the acknowledgement is the last the client gets of it.
+/// reply (writeUnlessEnded), so the acknowledgement is the last the client gets of it. An ended
+/// subscription that is detached from its updater is no fault: it is not scheduled, with a
+/// debug line.
 class SubscriptionObject : public SubscriptionRequest
 {
 public:
@@ -101,6 +73,9 @@ public:
   /// or its data could not be loaded); a periodic subscription with a shorter interval waits
   /// its interval.
   static constexpr Poco::UInt32 RETRY_WITHOUT_DATA_MS = 10;
+  /// The heap one subscription holds beside its answers (see above); what the manager counts a
+  /// released one with, beside its event.
+  static constexpr std::size_t BASE_BYTES = 2048;
 
   /// The paging kind: how the subscribed URL asks for paging, and so when a loaded notification
   /// keeps its "paging" block.
@@ -117,17 +92,17 @@ public:
   /// constructor throws.
   static SubscriptionObjectPtr Create(const Net::WebSocketProxy& connection,
                                       const Command::WebSocketRequestObject& request,
-                                      ISubscriptionDataSource* dataSource);
+                                      ISubscriptionDataSource* dataSource, SharedLoads* sharedLoads = nullptr);
 
   ~SubscriptionObject() override;
 
   SubscriptionObject(const SubscriptionObject&) = delete;
   SubscriptionObject& operator=(const SubscriptionObject&) = delete;
 
-  /// A change of the subscribed data, with the notification the previous subscription of the
-  /// group built (empty for the first); returns the notification this one built or loaded, for
-  /// the next. Called without any lock of this subscription held.
-  virtual NotificationPtr subscribedDataChanged(const NotificationPtr& changed) = 0;
+  /// A change of the subscribed data, with the answer the previous subscription of the group
+  /// loaded or was handed (empty for the first); returns the answer this one has now, for the
+  /// next. Called without any lock of this subscription held.
+  virtual SharedNotificationPtr subscribedDataChanged(const SharedNotificationPtr& changed) = 0;
   /// Serves what is pending, on the updater's thread: true when nothing is left for now, false
   /// to be tried again after getIdleTime.
   virtual bool tryToSendUpdate() = 0;
@@ -138,7 +113,6 @@ public:
   bool canSendNow() const QEV_EXCLUDES(m_mutex);
 
   bool isInitialized() const QEV_EXCLUDES(m_mutex);
-  NotificationPtr getLastNotificationData() const QEV_EXCLUDES(m_mutex);
   Poco::Clock getLastUpdate() const QEV_EXCLUDES(m_mutex);
   PagingKind getPagingKind() const { return m_pagingKind; }
   const Net::WebSocketProxy& getWebSocket() const { return m_websocket; }
@@ -150,11 +124,14 @@ public:
   /// A new notification from the data source for the subscribed URL, its paging block trimmed;
   /// empty when there is no data source or it cannot deliver.
   NotificationPtr loadNotificationData() const QEV_EXCLUDES(m_mutex);
-  /// Writes the notification to the client and records it as the last one; false (and nothing
-  /// changes) for an empty pointer or an ended subscription. A failed write counts as sent.
-  bool send(NotificationPtr notification) QEV_EXCLUDES(m_mutex);
+  /// loadNotificationData as an answer to share; empty when nothing could be loaded.
+  SharedNotificationPtr loadSharedNotification() const QEV_EXCLUDES(m_mutex);
+  /// Writes the answer with this subscription's event to the client and records it as sent;
+  /// false (and nothing changes) for an empty pointer or an ended subscription. A failed write
+  /// counts as sent.
+  bool send(const SharedNotificationPtr& notification) QEV_EXCLUDES(m_mutex);
   /// The first notification after subscribing; once only, and not for an ended subscription.
-  /// Loads without the lock.
+  /// Loads without the lock, through the shared loads when it has them.
   void initialUpdate() QEV_EXCLUDES(m_mutex);
 
   /// Ends the subscription, which its manager has taken out (unsubscribed, taken back by
@@ -171,20 +148,20 @@ public:
   /// Attaches the subscription to an updater (null detaches it), then lets the derived class
   /// react (a periodic subscription schedules itself).
   void setScheduler(SubscriptionUpdater* scheduler) QEV_EXCLUDES(m_mutex);
-  /// Queues the subscription at its updater; a warning without one.
+  /// Queues the subscription at its updater; a warning without one, unless it has ended.
   void schedule() const QEV_EXCLUDES(m_mutex);
 
-  /// Writes the notification's JSON text to the subscription's WebSocket (the scope's shared
-  /// text for a notification the thread's SharedRendering knows); never throws.
-  static void transmitUpdate(const SubscriptionObject& subscription,
-                             const Command::WebSocketResponseObject& notification);
-
-  /// The equality rule of one object's notifications (firstLevelCompare of the data); a
-  /// notification that carries its own paging block always differs.
+  /// The equality rule of one object's notifications: firstLevelCompare of the data. Pages
+  /// (notifications with a "paging" block) are equal exactly when both are pages of the same
+  /// content (pageText), whichever the rule.
   static bool isEqualData(const NotificationPtr& last, const NotificationPtr& next);
-  /// The equality rule of lists: the same items by "id" in the same order. An item that is no
-  /// object, or a null "id", raises the JSON library's conversion error.
+  /// The equality rule of lists: the same items by "id" in the same order (pages as above). An
+  /// item that is no object, or a null "id", raises the JSON library's conversion error.
   static bool isEqualDataList(const NotificationPtr& last, const NotificationPtr& next);
+  /// What a page is compared by: the text of its "paging" block, then of its whole "data". A
+  /// client of a page gets its items' member changes as well, and the same page loaded again
+  /// for a change elsewhere is no change.
+  static std::string pageText(const Command::WebSocketResponseObject& notification);
 
   /// Structural equality: at depth 0 every member, below only "id", "uri" and "name" of
   /// nested objects; arrays position by position.
@@ -198,14 +175,17 @@ protected:
   /// Poco::AssertionViolationException for a request without its JSON object.
   SubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
 
-  /// A notification built from this subscription's request with the changed one copied in
-  /// (its time stamp renewed) and this subscription's event. Within a SharedRendering scope
-  /// that knows the changed one, for the same event text: the same members, time stamp kept,
-  /// known to the scope.
-  NotificationPtr copyChangedNotification(const Command::WebSocketResponseObject& changed) const;
-
-  bool sendLocked(const NotificationPtr& notification) QEV_REQUIRES(m_mutex);
-  const NotificationPtr& getLastNotificationDataLocked() const QEV_REQUIRES(m_mutex) { return m_lastNotificationData; }
+  /// Writes the answer (with the time stamp given, or its own) and records it (sentLocked);
+  /// stamp: the change count at which its load began.
+  bool sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
+                  std::optional<Poco::Int64> timestamp = std::nullopt) QEV_REQUIRES(m_mutex);
+  /// Queues the text for the client.
+  void writeLocked(const std::string& text) const QEV_REQUIRES(m_mutex);
+  /// What the derived class keeps of an answer written to the client.
+  virtual void sentLocked(const SharedNotificationPtr& notification, std::uint64_t stamp) QEV_REQUIRES(m_mutex) = 0;
+  /// Counts a reported change; returns its number, the stamp data loaded for it carries.
+  std::uint64_t countChangeLocked() QEV_REQUIRES(m_mutex) { return ++m_changeCount; }
+  std::uint64_t changeCountLocked() const QEV_REQUIRES(m_mutex) { return m_changeCount; }
   void scheduleLocked() const QEV_REQUIRES(m_mutex);
   /// Microseconds since the last send.
   Poco::Clock::ClockDiff elapsedSinceLastUpdateLocked() const QEV_REQUIRES(m_mutex);
@@ -228,9 +208,12 @@ private:
   const Net::WebSocketProxy m_websocket;
   const PagingKind m_pagingKind;
   ISubscriptionDataSource* m_dataSource QEV_GUARDED_BY(m_mutex) = nullptr;
+  /// Where the initial update finds its group's answer; not owned, may be null.
+  SharedLoads* m_sharedLoads QEV_GUARDED_BY(m_mutex) = nullptr;
   SubscriptionUpdater* m_scheduler QEV_GUARDED_BY(m_mutex) = nullptr;
   Poco::Clock m_lastUpdate QEV_GUARDED_BY(m_mutex);
-  NotificationPtr m_lastNotificationData QEV_GUARDED_BY(m_mutex);
+  /// Changes reported so far.
+  std::uint64_t m_changeCount QEV_GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace Service

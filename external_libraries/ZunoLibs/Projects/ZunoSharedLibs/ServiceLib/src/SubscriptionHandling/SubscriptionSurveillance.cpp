@@ -113,11 +113,19 @@ void SubscriptionSurveillance::update(const SubscriptionRequest* subscription, E
     case LOADING_START:
       info.loadingStart.update();
       break;
+    // An end whose start a RESET took away (the change was served on another thread while the
+    // updater loaded) measures nothing: its clock would give the time since the clock's zero.
     case LOADING_END:
-      evaluateLoadingLocked(elapsedMs(info.loadingStart), subscription);
+      if (info.loadingStart != Poco::Clock(0))
+      {
+        evaluateLoadingLocked(elapsedMs(info.loadingStart), subscription);
+      }
       break;
     case TOTAL_END:
-      evaluateTotalLocked(elapsedMs(info.totalStart), subscription);
+      if (info.totalStart != Poco::Clock(0))
+      {
+        evaluateTotalLocked(elapsedMs(info.totalStart), subscription);
+      }
       break;
     case RESET:
       info.totalStart = 0;

@@ -10,6 +10,9 @@ namespace Zuno {
 namespace Util {
 
 namespace {
+// The worker whose loop the calling thread runs, if any.
+thread_local const DataMessageWorker* runningWorker = nullptr;
+
 bool isReportedFillLevel(std::size_t size)
 {
   return size % 10 == 9;
@@ -196,8 +199,18 @@ void DataMessageWorker::execute(DataMessageBase& message, const char* where)
   guarded([&message] { message.destroyData(); }, where);
 }
 
+bool DataMessageWorker::isStoppingOnThisThread()
+{
+  return runningWorker != nullptr && !runningWorker->m_open;
+}
+
 void DataMessageWorker::run()
 {
+  struct Running
+  {
+    explicit Running(const DataMessageWorker* worker) { runningWorker = worker; }
+    ~Running() { runningWorker = nullptr; }
+  } running(this);
   const char* const where = __PRETTY_FUNCTION__;
   bool afterWait = false;
   while (DataMessageBase* message = take(afterWait))

@@ -28,8 +28,9 @@ namespace Util {
 /// owner's thread. m_mutex makes enqueue and the open flag exclusive, so a message is either
 /// queued before the queue closes or refused; it guards the arrivals, the sleep flag and the
 /// two marks, and nobody holds it while a message runs. The batch being run belongs to the
-/// data thread alone. The size, the open and critical flags and the arrival hint are atomic,
-/// so that they are read without the lock.
+/// data thread alone, and so does the thread's note of the worker it runs (read by
+/// isStoppingOnThisThread). The size, the open and critical flags and the arrival hint are
+/// atomic, so that they are read without the lock.
 class DataMessageWorker : public IUncopyable, public Poco::Runnable
 {
 public:
@@ -55,6 +56,11 @@ public:
   void setQueueLimits(std::size_t criticalSize, std::size_t lowerSize) QEV_EXCLUDES(m_mutex);
 
   void run() override QEV_EXCLUDES(m_mutex);
+
+  /// Whether the calling thread is a data thread whose queue has closed since: a message whose
+  /// work grows with what clients hold (a change handed to every subscription) stops it there,
+  /// so that stopping the service does not wait for it. False on any other thread.
+  static bool isStoppingOnThisThread();
 
   /// How many messages that may change the service's data the data thread has begun to run,
   /// and how often the queue opened: while it stays the same, nothing changed the data.

@@ -14,7 +14,8 @@ namespace Util {
 ///
 /// Threads: enqueueDataMessage from any thread; start, stop and destruction from the owner's.
 /// After stop the data thread discards what is still queued (destroyData only, so waiting
-/// senders are released) and ends; the destructor waits for it.
+/// senders are released) and ends; the destructor waits for it. The message in hand ends as it
+/// ends, unless its work asks isStoppingOnThisThread and gives way.
 class MessageSync
 {
 public:
@@ -36,6 +37,9 @@ public:
   Poco::Thread::TID getWorkerTID() const;
   /// Whether the caller runs on the data thread.
   bool isDataThread() const { return Poco::Thread::currentTid() == getWorkerTID(); }
+  /// Whether the caller is a data thread that has been stopped since: long work it does (a
+  /// change handed to every subscription) gives way there.
+  static bool isStoppingOnThisThread() { return DataMessageWorker::isStoppingOnThisThread(); }
 
   /// True when queued (the caller's reference passes to the queue); false when the queue is
   /// closed (the message stays the caller's).

@@ -20,8 +20,8 @@
 #include <Poco/Thread.h>
 
 #include "Command/WebSocketResponseObject.h"
-#include "Message/DataWaitMessageBase.h"
 #include "Message/MessageSync.h"
+#include "ServiceLib/testing/DataThreadWork.h"
 #include "SubscriptionHandling/ISubscriptionDataSource.h"
 #include "SubscriptionHandling/SubscriptionRequest.h"
 
@@ -106,7 +106,7 @@ public:
     }
     Poco::SharedPtr<Poco::SynchronizedObject> done = new Poco::SynchronizedObject();
     bool result = false;
-    FetchMessage* message = new FetchMessage(done, [&] { result = fetchDirect(subscription, notification); });
+    DataThreadWork* message = new DataThreadWork(done, [&] { result = fetchDirect(subscription, notification); });
     if (!m_dataThread->enqueueDataMessage(message, Util::MESSAGE_PRIO_DATA))
     {
       message->release();
@@ -126,18 +126,6 @@ private:
     bool gone = false;
   };
 
-  class FetchMessage : public Util::DataWaitMessageBase
-  {
-  public:
-    FetchMessage(Poco::SharedPtr<Poco::SynchronizedObject> done, std::function<void()> work)
-      : DataWaitMessageBase(std::move(done)), m_work(std::move(work))
-    {
-    }
-    void processData() override { m_work(); }
-
-  private:
-    std::function<void()> m_work;
-  };
 
   bool fetchDirect(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification) const
   {
