@@ -387,6 +387,37 @@ TEST_F(WebsocketConnectionManagerTest, AnotherClientsRequestWaitsForAtMostOneReq
   EXPECT_TRUE(handled == expected);
 }
 
+// Splitters added to one manager each get every request of a text, one splitter after the other.
+TEST_F(WebsocketConnectionManagerTest, EverySplitterGetsTheRequestsOfATextOneSplitterAfterTheOther)
+{
+  WebsocketTestServer server;  // its service's splitter echoes and records each request
+  Poco::SharedPtr<WebsocketDataObjectSplitter> second(new WebsocketDataObjectSplitter());
+  struct Listener
+  {
+    WebsocketTestServer& server;
+    void onData(const void*, const WebsocketDataEventPayload& payload)
+    {
+      server.requests.add(ReceivedData{0, "second " + payload.data, payload.flags});
+    }
+  } listener{server};
+  second->dataAvailableEvent += Poco::delegate(&listener, &Listener::onData);
+  server.manager().addDataSplitter(second);
+  WebSocket client = connectClient(server.port());
+
+  const std::string text = "{\"a\":1}\n{\"b\":2}";
+  client.sendFrame(text.data(), static_cast<int>(text.size()));
+
+  ASSERT_TRUE(server.requests.waitForCount(4));
+  std::vector<std::string> requests;
+  for (const ReceivedData& request : server.requests.items())
+  {
+    requests.push_back(request.data);
+  }
+  EXPECT_EQ((std::vector<std::string>{"{\"a\":1}", "{\"b\":2}", "second {\"a\":1}", "second {\"b\":2}"}), requests);
+  server.manager().removeDataSplitter(second);
+  second->dataAvailableEvent -= Poco::delegate(&listener, &Listener::onData);
+}
+
 // Two peers send more than the budget over all connections while the consumers are held: their
 // reading pauses, another client's message is still read and handled in its turn, and once the
 // consumers go on every message of the two arrives.

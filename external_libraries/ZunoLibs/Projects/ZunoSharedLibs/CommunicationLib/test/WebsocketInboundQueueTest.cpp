@@ -142,10 +142,10 @@ TEST_F(WebsocketInboundQueueTest, AMessageHandledInPartsTakesATurnPerPartAndIsHe
   read(&a, "a", 30);  // three parts of 10 bytes
   std::vector<std::string> order;
   const auto handle = [&](WebsocketInboundQueue::Taken taken) {
-    order.push_back(nameOf(taken) + std::to_string(taken.position));
-    if (nameOf(taken) == "a" && taken.position < 20)
+    order.push_back(nameOf(taken) + std::to_string(taken.cursor.position));
+    if (nameOf(taken) == "a" && taken.cursor.position < 20)
     {
-      queue.requeue(taken, taken.position + 10, 10, 10);
+      queue.requeue(taken, WebsocketInboundQueue::Cursor{0, taken.cursor.position + 10}, 10, 10);
     }
     else
     {

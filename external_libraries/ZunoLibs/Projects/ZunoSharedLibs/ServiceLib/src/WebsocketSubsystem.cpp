@@ -80,7 +80,7 @@ bool WebsocketSubsystem::initializeSystem()
   m_requestProcessor = new WebSocketGenericRequestProcessor(m_subscriptionManager.get(), m_delegateFactory);
   // The manager's worker cuts each text a request at a time, in turn with other connections'
   // messages, so that a text of many requests holds the other clients back by one request.
-  m_connectionManager->setDataSplitter(m_dataSplitter);
+  m_connectionManager->addDataSplitter(m_dataSplitter);
   // Before onSocketClosed: the count of a connection's lines left out precedes its close line.
   m_connectionManager->socketClosedEvent +=
     Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::connectionClosed);
@@ -105,7 +105,7 @@ void WebsocketSubsystem::uninitializeSystem()
     // thread. A piece the worker is handing on meanwhile reaches nobody.
     m_dataSplitter->dataAvailableEvent -=
       Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::webSocketRequestReceived);
-    m_connectionManager->setDataSplitter(nullptr);
+    m_connectionManager->removeDataSplitter(m_dataSplitter);
     m_connectionManager->socketClosedEvent -= Poco::delegate(this, &WebsocketSubsystem::onSocketClosed);
     m_connectionManager->socketClosedEvent -=
       Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::connectionClosed);

@@ -1401,10 +1401,24 @@ void WebsocketConnectionManager::closeSocket(Channel& channel, bool orderly)
 
 // ---- Worker -----------------------------------------------------------------------------------
 
-void WebsocketConnectionManager::setDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+void WebsocketConnectionManager::addDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
 {
   qev::MutexLock lock(m_splitterMutex);
-  m_splitter = splitter;
+  auto splitters = m_splitters ? std::make_shared<Splitters>(*m_splitters) : std::make_shared<Splitters>();
+  splitters->push_back(splitter);
+  m_splitters = std::move(splitters);
+}
+
+void WebsocketConnectionManager::removeDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+{
+  qev::MutexLock lock(m_splitterMutex);
+  if (!m_splitters)
+  {
+    return;
+  }
+  auto splitters = std::make_shared<Splitters>(*m_splitters);
+  splitters->erase(std::remove(splitters->begin(), splitters->end(), splitter), splitters->end());
+  m_splitters = std::move(splitters);
 }
 
 bool WebsocketConnectionManager::handOnMessage(WebsocketInboundQueue::Taken& taken)
@@ -1422,45 +1436,57 @@ bool WebsocketConnectionManager::handOnMessage(WebsocketInboundQueue::Taken& tak
     return false;
   }
   const WebSocketProxy proxy(record.proxy);
-  if (taken.position == 0 && !dataAvailableEvent.empty())
+  const WebsocketInboundQueue::Cursor cursor = taken.cursor;
+  if (cursor.consumer == 0 && cursor.position == 0 && !dataAvailableEvent.empty())
   {
     const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
     ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
     dataAvailableEvent.notify(this, payload);
   }
-  Poco::SharedPtr<WebsocketDataObjectSplitter> splitter;
+  std::shared_ptr<const Splitters> splitters;
   {
     qev::MutexLock lock(m_splitterMutex);
-    splitter = m_splitter;
+    splitters = m_splitters;
   }
-  if (!splitter)
-  {
-    return false;
-  }
+  const std::string& text = data->text;
   using Piece = WebsocketDataObjectSplitter::Piece;
   Piece piece{0, 0, 0};
-  if (taken.position == 0)
-  {
-    piece = splitter->firstPiece(data->text);
-  }
-  else if (!splitter->nextPiece(data->text, taken.position, piece))
+  if (!splitters || cursor.consumer >= splitters->size())
   {
     return false;
   }
-  Piece next{0, 0, 0};
-  const bool more = splitter->nextPiece(data->text, piece.next, next);
-  // A text of one request is handed on without a copy: nothing needs it afterwards.
-  const bool all = piece.begin == 0 && piece.end == data->text.size();
+  Poco::SharedPtr<WebsocketDataObjectSplitter> splitter = (*splitters)[cursor.consumer];
+  if (cursor.position == 0)
+  {
+    piece = splitter->firstPiece(text);
+  }
+  else if (!splitter->nextPiece(text, cursor.position, piece))
+  {
+    return false;
+  }
+  // The piece of the next turn: this splitter's next, or the next splitter's first.
+  WebsocketInboundQueue::Cursor next{cursor.consumer, piece.next};
+  Piece nextPiece{0, 0, 0};
+  bool more = splitter->nextPiece(text, piece.next, nextPiece);
+  if (!more && cursor.consumer + 1 < splitters->size())
+  {
+    next = WebsocketInboundQueue::Cursor{cursor.consumer + 1, 0};
+    nextPiece = (*splitters)[next.consumer]->firstPiece(text);
+    more = true;
+  }
+  // A text of one request for the last splitter is handed on without a copy: nothing needs it
+  // afterwards.
+  const bool all = !more && piece.begin == 0 && piece.end == text.size();
   splitter->handOn(WebsocketDataEventPayload{
-    proxy, std::string(), all ? std::move(data->text) : data->text.substr(piece.begin, piece.end - piece.begin),
+    proxy, std::string(), all ? std::move(data->text) : text.substr(piece.begin, piece.end - piece.begin),
     data->flags});
   if (!more)
   {
     return false;
   }
   // The turn that ends here handed on this piece; the next one will hand on the next.
-  m_inbound.requeue(taken, piece.next, messageBytes() + (piece.next - taken.position),
-                    messageBytes() + (next.next - piece.next));
+  m_inbound.requeue(taken, next, messageBytes() + (piece.end - piece.begin),
+                    messageBytes() + (nextPiece.end - nextPiece.begin));
   return true;
 }
 

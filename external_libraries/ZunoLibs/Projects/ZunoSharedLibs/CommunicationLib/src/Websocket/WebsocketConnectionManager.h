@@ -87,7 +87,7 @@ class ClientConnectionManager;
 /// is counted for it afterwards. The worker
 /// serves the connections with messages waiting in turn, a turn measured in bytes, so that a
 /// small request does not wait behind the large messages of others, and gives freed memory back
-/// to the system after a large release. With a splitter given (setDataSplitter), a turn hands
+/// to the system after a large release. With a splitter added (addDataSplitter), a turn hands
 /// on one request of a text: the splitter finds it from where the last turn ended, and the rest
 /// of the text waits for its next turn, so that a text of many requests holds the others back
 /// by one request; no copy of the text is made but the request handed on.
@@ -235,9 +235,14 @@ public:
   void sendMessage(const WebSocketProxy& proxy, const std::string& text) QEV_EXCLUDES(m_messageQueueMutex);
 
   /// Hands every received text, besides dataAvailableEvent, to the splitter piece by piece: one
-  /// JSON message per turn of the worker, in turn with the other connections' messages (null:
-  /// none). A piece that was being handed on when this returns may still reach the splitter.
-  void setDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+  /// JSON message per turn of the worker, in turn with the other connections' messages. Several
+  /// splitters take a text one after another, in the order they were added. Added and removed
+  /// while a service starts or stops.
+  void addDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+    QEV_EXCLUDES(m_splitterMutex);
+  /// The splitter gets no further piece; one being handed on when this returns may still reach
+  /// it.
+  void removeDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
     QEV_EXCLUDES(m_splitterMutex);
 
 private:
@@ -409,9 +414,11 @@ private:
   std::unique_ptr<Poco::Util::TimerFixed> m_surveillanceTimer QEV_GUARDED_BY(m_surveillanceMutex);
   Poco::AutoPtr<Poco::Util::TimerTask> m_surveillanceTask QEV_GUARDED_BY(m_surveillanceMutex);
   std::int64_t m_timeoutBeforePing QEV_GUARDED_BY(m_surveillanceMutex) = 0;
-  /// Taken by the worker for a turn, set by the service's thread; held for nothing else.
+  using Splitters = std::vector<Poco::SharedPtr<WebsocketDataObjectSplitter>>;
+  /// Taken by the worker for a turn, changed by the service's thread; held for nothing else.
   qev::Mutex m_splitterMutex;
-  Poco::SharedPtr<WebsocketDataObjectSplitter> m_splitter QEV_GUARDED_BY(m_splitterMutex);
+  /// Replaced, never changed, so that a turn uses the list it took without the lock.
+  std::shared_ptr<const Splitters> m_splitters QEV_GUARDED_BY(m_splitterMutex);
   std::vector<std::unique_ptr<WorkerThread>> m_workerThreads;
   Poco::ThreadPool m_workerPool;
 };

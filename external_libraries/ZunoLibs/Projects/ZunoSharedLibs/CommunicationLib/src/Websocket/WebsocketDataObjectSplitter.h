@@ -18,7 +18,7 @@ namespace Net {
 ///
 /// Two ways in: onDataBlockAvailable raises every piece of a text at once (a delegate of a
 /// manager's dataAvailableEvent); a manager the splitter is given to
-/// (WebsocketConnectionManager::setDataSplitter) cuts a text a piece at a time, as the piece's
+/// (WebsocketConnectionManager::addDataSplitter) cuts a text a piece at a time, as the piece's
 /// turn comes (firstPiece, nextPiece), and raises each with handOn, so that a text of many
 /// requests holds the other connections back by one request only.
 ///

@@ -173,7 +173,7 @@ WebsocketInboundQueue::Taken WebsocketInboundQueue::take()
   return taken;
 }
 
-void WebsocketInboundQueue::requeue(const Taken& taken, std::size_t position, std::size_t servedBytes,
+void WebsocketInboundQueue::requeue(const Taken& taken, const Cursor& cursor, std::size_t servedBytes,
                                     std::size_t nextBytes)
 {
   {
@@ -188,7 +188,7 @@ void WebsocketInboundQueue::requeue(const Taken& taken, std::size_t position, st
                           static_cast<double>(nextBytes);
     connection.finish = std::max(connection.finish, finish);
     connection.items.push_front(
-      Queued{Taken{taken.item, taken.connection, taken.bytes, position}, finish, nextBytes, m_sequence++});
+      Queued{Taken{taken.item, taken.connection, taken.bytes, cursor}, finish, nextBytes, m_sequence++});
   }
   m_itemsChanged.notify_one();
 }
@@ -315,7 +315,7 @@ void WebsocketInboundQueue::enqueue(Key key, Connection& connection, const Poco:
   // Its turn ends when the connection would have been given its bytes, had the worker shared
   // itself among the connections waiting.
   connection.finish = std::max(m_virtualTime, connection.finish) + static_cast<double>(bytes);
-  connection.items.push_back(Queued{Taken{item, key, bytes}, connection.finish, bytes, m_sequence++});
+  connection.items.push_back(Queued{Taken{item, key, bytes, Cursor()}, connection.finish, bytes, m_sequence++});
 }
 
 void WebsocketInboundQueue::beginWaiting(Connection& connection)

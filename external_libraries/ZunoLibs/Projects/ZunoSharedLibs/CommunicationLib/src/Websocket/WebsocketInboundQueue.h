@@ -94,14 +94,22 @@ public:
     std::size_t left;
   };
 
-  /// One item for the worker; bytes is what its release gives back; position is where the part
-  /// of a message the worker handles next begins (0 for a message not begun).
+  /// Where the worker goes on with a message it hands on in parts: which of the consumers of
+  /// its parts (they take them one after another) and where in its text the next part begins.
+  /// 0, 0: not begun.
+  struct Cursor
+  {
+    std::size_t consumer = 0;
+    std::size_t position = 0;
+  };
+
+  /// One item for the worker; bytes is what its release gives back.
   struct Taken
   {
     Poco::AutoPtr<Poco::Notification> item;
     Key connection = nullptr;
     std::size_t bytes = 0;
-    std::size_t position = 0;
+    Cursor cursor;
   };
 
   /// What one waiting item costs the queue besides its own bytes: its slot, with its share of
@@ -156,9 +164,9 @@ public:
   /// Waits for the next item.
   Taken take() QEV_EXCLUDES(m_mutex);
   /// The worker handled a part of the taken message, of servedBytes (its turn), and the rest
-  /// from position on waits for its next turn, of nextBytes: it goes first among the
+  /// from the cursor on waits for its next turn, of nextBytes: it goes first among the
   /// connection's items. Its bytes stay held; the last part is released, not requeued.
-  void requeue(const Taken& taken, std::size_t position, std::size_t servedBytes, std::size_t nextBytes)
+  void requeue(const Taken& taken, const Cursor& cursor, std::size_t servedBytes, std::size_t nextBytes)
     QEV_EXCLUDES(m_mutex);
   /// The worker is done with an item: its bytes leave the budget. True when the decision
   /// changed so that a connection not read may be now, or a finisher is wanted (the reactor

@@ -37,7 +37,7 @@ std::size_t floodSize(const std::string& message)
 ScriptedWebsocketService::ScriptedWebsocketService(const WebsocketConnectionManager::Limits& limits)
   : m_splitter(new WebsocketDataObjectSplitter()), m_manager(new WebsocketConnectionManager(limits))
 {
-  m_manager->setDataSplitter(m_splitter);
+  m_manager->addDataSplitter(m_splitter);
   m_manager->socketClosedEvent += Poco::delegate(this, &ScriptedWebsocketService::onClosed);
   m_splitter->dataAvailableEvent += Poco::delegate(this, &ScriptedWebsocketService::onMessage);
   ApplicationServices::getLocator()->insert(&typeid(WebsocketConnectionManager), Poco::Any(m_manager));
@@ -47,7 +47,7 @@ ScriptedWebsocketService::~ScriptedWebsocketService()
 {
   ApplicationServices::getLocator()->erase(&typeid(WebsocketConnectionManager));
   m_splitter->dataAvailableEvent -= Poco::delegate(this, &ScriptedWebsocketService::onMessage);
-  m_manager->setDataSplitter(nullptr);
+  m_manager->removeDataSplitter(m_splitter);
   // The last closes are still logged; the manager goes before the object they are logged by. Out
   // of the locator, nobody can take the manager any more: when someone still holds it, its later
   // closes must not reach this object.
