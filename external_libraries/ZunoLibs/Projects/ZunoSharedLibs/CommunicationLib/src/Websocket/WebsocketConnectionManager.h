@@ -99,8 +99,8 @@ class ClientConnectionManager;
 ///
 /// Threads: HTTP server threads register connections; the reactor thread reads every socket,
 /// writes what waits in the queues, and removes the connections that fail, time out or
-/// overflow their send queue; the worker thread raises dataAvailableEvent, and
-/// socketClosedEvent for the connections the reactor removes (after the messages of theirs it
+/// overflow their send queue; the worker thread raises dataAvailableEvent, hands the splitters
+/// their requests, and raises socketClosedEvent for the connections the reactor removes (after the messages of theirs it
 /// handed on before; a removed connection's messages that still wait reach nobody); the timer
 /// thread runs the surveillance; any thread may send through a proxy (and
 /// write the frame itself, see above) and shut a connection down (the close event is raised on
@@ -109,9 +109,10 @@ class ClientConnectionManager;
 /// m_surveillanceMutex (surveillance schedule), then m_connectionDataMutex (the connection
 /// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, one per bound
 /// socket, the reactor's commands). The inbound queue has its own lock, taken under none of
-/// these and calling nothing out; m_splitterMutex guards the splitter only, taken under none. None is held across a socket read or a reactor write; a
-/// sender's write at once happens under m_messageQueueMutex, which keeps the reactor's writes
-/// and the removals of that socket out meanwhile and never waits on the peer. The
+/// these and calling nothing out; m_splitterMutex guards the list of splitters only, taken
+/// under none. None is held across a socket read or a reactor write; a sender's write at once
+/// happens under m_messageQueueMutex, which keeps the reactor's writes and the removals of that
+/// socket out meanwhile and never waits on the peer. The
 /// admission check of an ordinary client asks the client connection manager for the client
 /// information of the registered connections under m_connectionDataMutex (that manager never
 /// calls back). The reactor's own state (its channels, the read buffer) is touched only by the
