@@ -1,14 +1,37 @@
 #include "Websocket/WebsocketConnectionManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
+
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
+
+// Where the heap is glibc's, it is measured as glibc counts it; AddressSanitizer's counts the
+// bytes asked for (less than glibc gives); ThreadSanitizer's rounds to size classes of its own,
+// which the charge does not model.
+#if defined(__SANITIZE_ADDRESS__)
+#define QEV_HEAP_COUNTED_BY_SANITIZER 1
+#elif defined(__SANITIZE_THREAD__)
+#define QEV_HEAP_NOT_GLIBC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEV_HEAP_COUNTED_BY_SANITIZER 1
+#elif __has_feature(thread_sanitizer)
+#define QEV_HEAP_NOT_GLIBC 1
+#endif
+#endif
+#ifdef QEV_HEAP_COUNTED_BY_SANITIZER
+// The sanitizer's runtime count of the bytes given out (sanitizer/allocator_interface.h).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "ApplicationServices/ApplicationServices.h"
 #include "Logging/testing/LogRecorder.h"
@@ -87,6 +110,16 @@ std::vector<std::string> receivedTexts(WebsocketTestServer& server, std::size_t 
   return texts;
 }
 
+/// The bytes the heap gives out now, over all threads (the sanitizer's count where one runs).
+std::size_t heapInUse()
+{
+#ifdef QEV_HEAP_COUNTED_BY_SANITIZER
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
 // Each test case leaves the process-wide service locator empty, as it found it. What a real
 // client sees end to end (PING and PONG, CLOSE, PONG time-out, a peer that does not read, idle
 // CPU) is tested with python3-websockets in websocket_end_to_end_test.py.
@@ -113,6 +146,16 @@ protected:
     WebsocketConnectionManager::Limits limits;
     limits.readTimeoutMs = readTimeoutMs;
     limits.writeTimeoutMs = writeTimeoutMs;
+    return limits;
+  }
+
+  /// The limits with an inbound budget of 32 KiB (reading resumes below 16 KiB): a few messages
+  /// pass it.
+  static WebsocketConnectionManager::Limits smallBudget(
+    WebsocketConnectionManager::Limits limits = WebsocketConnectionManager::Limits())
+  {
+    limits.maxInboundBytes = 32 * 1024;
+    limits.resumeInboundBytes = 16 * 1024;
     return limits;
   }
 
@@ -305,15 +348,82 @@ TEST_F(WebsocketConnectionManagerTest, ConnectionsWithMessagesWaitingAreServedIn
   EXPECT_EQ((std::vector<std::string>{"a1", "a2", "b1", "c1", "a3", "a4"}), receivedTexts(server, 2));
 }
 
+// A text of many requests is handed on a request per turn of the worker: another client's
+// request waits for at most one more of them, not for the whole text.
+TEST_F(WebsocketConnectionManagerTest, AnotherClientsRequestWaitsForAtMostOneRequestOfALongText)
+{
+  WebsocketTestServer server;
+  ConsumerGate consumers(server.manager());
+  WebSocket many = connectClient(server.port());
+  WebSocket other = connectClient(server.port());
+  std::vector<std::string> expected;
+  std::string text;
+  for (int i = 0; i < 1000; ++i)
+  {
+    expected.push_back("{\"n\":" + std::to_string(i) + "}");
+    text += expected.back() + "\n";
+  }
+  expected.back() += "\n";  // a line break after the last object stays in it
+  many.sendFrame(text.data(), static_cast<int>(text.size()));
+  ASSERT_TRUE(server.received.waitForCount(1));  // the consumers hold the worker at its first turn
+  sendAndWaitUntilRead(other, {"{\"other\":1}"});
+  consumers.closed.unlock();
+
+  ASSERT_TRUE(server.requests.waitForCount(1001));
+  std::vector<std::string> handled;
+  std::size_t otherAt = 0;
+  for (const ReceivedData& request : server.requests.items())
+  {
+    if (request.peerPort == localPort(other))
+    {
+      otherAt = handled.size();
+    }
+    else
+    {
+      handled.push_back(request.data);
+    }
+  }
+  EXPECT_LE(otherAt, 2u);  // behind the request in hand and at most one more
+  EXPECT_TRUE(handled == expected);
+}
+
+// Splitters added to one manager each get every request of a text, one splitter after the other.
+TEST_F(WebsocketConnectionManagerTest, EverySplitterGetsTheRequestsOfATextOneSplitterAfterTheOther)
+{
+  WebsocketTestServer server;  // its service's splitter echoes and records each request
+  Poco::SharedPtr<WebsocketDataObjectSplitter> second(new WebsocketDataObjectSplitter());
+  struct Listener
+  {
+    WebsocketTestServer& server;
+    void onData(const void*, const WebsocketDataEventPayload& payload)
+    {
+      server.requests.add(ReceivedData{0, "second " + payload.data, payload.flags});
+    }
+  } listener{server};
+  second->dataAvailableEvent += Poco::delegate(&listener, &Listener::onData);
+  server.manager().addDataSplitter(second);
+  WebSocket client = connectClient(server.port());
+
+  const std::string text = "{\"a\":1}\n{\"b\":2}";
+  client.sendFrame(text.data(), static_cast<int>(text.size()));
+
+  ASSERT_TRUE(server.requests.waitForCount(4));
+  std::vector<std::string> requests;
+  for (const ReceivedData& request : server.requests.items())
+  {
+    requests.push_back(request.data);
+  }
+  EXPECT_EQ((std::vector<std::string>{"{\"a\":1}", "{\"b\":2}", "second {\"a\":1}", "second {\"b\":2}"}), requests);
+  server.manager().removeDataSplitter(second);
+  second->dataAvailableEvent -= Poco::delegate(&listener, &Listener::onData);
+}
+
 // Two peers send more than the budget over all connections while the consumers are held: their
 // reading pauses, another client's message is still read and handled in its turn, and once the
 // consumers go on every message of the two arrives.
 TEST_F(WebsocketConnectionManagerTest, PastTheInboundBudgetAnotherClientIsServedInItsTurnAndNothingIsDropped)
 {
-  WebsocketConnectionManager::Limits limits;
-  limits.maxInboundBytes = 32 * 1024;
-  limits.resumeInboundBytes = 16 * 1024;
-  WebsocketTestServer server(0, limits);
+  WebsocketTestServer server(0, smallBudget());
   ConsumerGate consumers(server.manager());
   WebSocket flooders[] = {connectClient(server.port()), connectClient(server.port())};
   WebSocket other = connectClient(server.port());
@@ -345,6 +455,31 @@ TEST_F(WebsocketConnectionManagerTest, PastTheInboundBudgetAnotherClientIsServed
   }
   EXPECT_TRUE(got[0] == expected[0]);
   EXPECT_TRUE(got[1] == expected[1]);
+}
+
+// A connection the budget does not read is still watched for its peer's end: a peer that hangs
+// up meanwhile is removed at once (its socket closed, what it sent and was not read dropped),
+// not once the budget would read it again.
+TEST_F(WebsocketConnectionManagerTest, APeerThatHangsUpWhileItsReadingIsPausedIsRemovedAtOnce)
+{
+  WebsocketTestServer server(0, smallBudget());
+  ConsumerGate consumers(server.manager());
+  testing::RawClient client(server.port());
+  std::string messages;
+  for (int i = 0; i < 1000; ++i)  // far past the budget, in complete messages
+  {
+    messages += testing::clientFrame(FIN_TEXT, std::string(100, 'x'));
+  }
+
+  client.send(messages);
+  ASSERT_TRUE(server.received.waitForCount(1));  // the rest waits for the held consumers or unread
+  client.shutdownSend();
+
+  EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
+  consumers.closed.unlock();
+  ASSERT_TRUE(server.closed.waitForCount(1));
+  EXPECT_EQ((ClosedConnection{localPort(client.socket()), "cycle timeout"}), server.closed.items()[0]);
+  EXPECT_EQ(1u, server.received.count());
 }
 
 // The peer gets its CLOSE frame and the end of the stream without any other client's traffic
@@ -456,6 +591,60 @@ TEST_F(WebsocketConnectionManagerTest, PeersSilentInsideTheirMessagesAreRemovedA
   }
 }
 
+const int TEXT_BEGUN = WebSocket::FRAME_OP_TEXT;      // the first fragment of a text, more to come
+const int CONTINUED = WebSocket::FRAME_OP_CONT;       // a fragment in the middle
+const int LAST_FRAGMENT = WebSocket::FRAME_FLAG_FIN;  // the last fragment
+
+/// The bytes are read by the reactor once it answers the PING sent behind them.
+void sendAndWaitUntilRead(testing::RawClient& client, const std::string& bytes)
+{
+  client.send(bytes + testing::clientFrame(FIN_PING, "r"));
+  ASSERT_EQ((Frame{"r", FIN_PONG}), client.receiveFrame());
+}
+
+// An unfinished message's deadline runs from its first byte, also when a read of it passed the
+// inbound budget and its reading paused with nothing of the peer left unread: the peer whose
+// message began first is removed first, although it sent its last bytes after the other.
+TEST_F(WebsocketConnectionManagerTest, AMessagesDeadlineRunsFromItsFirstByteThoughTheBudgetPausedItsReading)
+{
+  const long readTimeoutMs = 1000;
+  WebsocketTestServer server(0, smallBudget(timeouts(readTimeoutMs, 10000)));
+  testing::RawClient early(server.port());
+  testing::RawClient late(server.port());
+
+  sendAndWaitUntilRead(early, testing::clientFrame(TEXT_BEGUN, std::string(100, 'e')));
+  std::this_thread::sleep_for(std::chrono::milliseconds(readTimeoutMs / 2));  // the senders' pace
+  sendAndWaitUntilRead(late, testing::clientFrame(TEXT_BEGUN, std::string(100, 'l')));
+  std::this_thread::sleep_for(std::chrono::milliseconds(readTimeoutMs / 4));
+  early.send(testing::clientFrame(CONTINUED, std::string(40 * 1024, 'e')));  // past the budget
+
+  ASSERT_TRUE(server.closed.waitForCount(2));
+  EXPECT_EQ((std::vector<ClosedConnection>{{localPort(early.socket()), "cycle timeout"},
+                                           {localPort(late.socket()), "cycle timeout"}}),
+            server.closed.items());
+}
+
+// A message that begins in the read that completes the one before has a deadline of its own.
+TEST_F(WebsocketConnectionManagerTest, AMessageBegunInTheReadThatCompletesTheOneBeforeHasADeadlineOfItsOwn)
+{
+  const long readTimeoutMs = 1000;
+  WebsocketTestServer server(0, timeouts(readTimeoutMs, 10000));
+  testing::RawClient client(server.port());
+  const auto pace = []() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(readTimeoutMs * 6 / 10));  // the sender's pace
+  };
+
+  client.send(testing::clientFrame(TEXT_BEGUN, "{\"one\":"));
+  pace();
+  client.send(testing::clientFrame(LAST_FRAGMENT, "1}") + testing::clientFrame(TEXT_BEGUN, "{\"two\":"));
+  pace();
+  client.send(testing::clientFrame(LAST_FRAGMENT, "2}"));
+
+  EXPECT_EQ((Frame{"{\"one\":1}", FIN_TEXT}), client.receiveFrame());
+  EXPECT_EQ((Frame{"{\"two\":2}", FIN_TEXT}), client.receiveFrame());
+  EXPECT_TRUE(server.closed.items().empty());
+}
+
 TEST_F(WebsocketConnectionManagerTest, FramesWrittenInARowArriveInCallOrder)
 {
   WebsocketTestServer server;
@@ -473,26 +662,36 @@ TEST_F(WebsocketConnectionManagerTest, FramesWrittenInARowArriveInCallOrder)
   }
 }
 
-TEST_F(WebsocketConnectionManagerTest, AFrameTheSocketTookInPartIsCompletedBeforeTheCloseFrame)
+// A removal keeps nothing of the connection but what its socket takes at once. When that is not
+// all of the frame under way, the connection is reset: the peer reads the start of the frame
+// and then the reset, never the rest of the frame or a CLOSE frame inside it.
+TEST_F(WebsocketConnectionManagerTest, ARemovalWhileTheSocketCannotTakeTheRestOfAFrameBreaksTheConnectionOffInsideIt)
 {
   WebsocketTestServer server;
-  WebSocket client = connectClient(server.port());
-  WebSocketProxy proxy = proxyOf(server, client);
+  testing::RawClient client(server.port());
+  client.send(testing::clientFrame(FIN_TEXT, "hello"));
+  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
+  WebSocketProxy proxy = server.proxyOf(client.socket());
   // Small buffers on both ends: the sender's write gets only the start of the frame out.
   client.setReceiveBufferSize(4096);
   WebSocket serverSide(*proxy.websocket());
   serverSide.setSendBufferSize(4096);
-  const std::string large(1u << 20, 'x');
-  proxy.write(large);
+  proxy.write(std::string(1u << 20, 'x'));
   proxy.write("dropped by the shutdown");
   EXPECT_TRUE(proxy.shutdown());
 
-  std::vector<char> buffer(2u << 20);
-  int flags = 0;
-  const int size = client.receiveFrame(buffer.data(), static_cast<int>(buffer.size()), flags);
-  EXPECT_EQ(FIN_TEXT, flags);
-  EXPECT_EQ(large, std::string(buffer.data(), size > 0 ? static_cast<std::size_t>(size) : 0));
-  EXPECT_EQ(FIN_CLOSE, receiveFrame(client).flags);
+  // The reset, or the end of the stream when the socket's last bytes and its end went out just
+  // before it: after the start of the frame, nothing.
+  try
+  {
+    const Frame cut = client.receiveFrame();
+    EXPECT_EQ(FIN_TEXT, cut.flags);
+    EXPECT_LT(cut.payload.size(), 1u << 20);
+    EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
+  }
+  catch (const Poco::Net::ConnectionResetException&)
+  {
+  }
 }
 
 TEST_F(WebsocketConnectionManagerTest, SecondRegistrationOfASocketIsRefusedAndKeepsTheFirst)
@@ -577,6 +776,72 @@ TEST_F(WebsocketConnectionManagerTest, DestroyingTheManagerClosesEveryConnection
                              ", reason \"normal shutdown\""));
   }
 }
+
+struct ChargeCase
+{
+  const char* name;
+  std::size_t payloadBytes;
+};
+
+class MessageCharge : public ::testing::TestWithParam<ChargeCase>
+{
+protected:
+  ~MessageCharge() override { ApplicationServices::clear(); }
+};
+
+// What a waiting message is charged in the inbound budget covers what it holds on the heap, its
+// bookkeeping with its text (and not much more): the budget bounds the memory of a flood of
+// empty messages as it bounds one of large ones.
+TEST_P(MessageCharge, CoversWhatTheWaitingMessagesHoldOnTheHeap)
+{
+#ifdef QEV_HEAP_NOT_GLIBC
+  GTEST_SKIP() << "the heap of this build rounds to size classes of its own";
+#endif
+  // No line per message: the log would grow with the messages.
+  Logging::Log::SetLogLevel(Poco::Message::PRIO_WARNING, "");
+  WebsocketTestServer server;
+  ConsumerGate consumers(server.manager());
+  testing::RawClient client(server.port());
+  client.send(testing::clientFrame(FIN_TEXT, "first"));
+  ASSERT_TRUE(server.received.waitForCount(1));  // the worker is held from now on
+  const std::size_t count = (2u << 20) / (GetParam().payloadBytes + 256);
+  const std::string frame = testing::clientFrame(FIN_TEXT, std::string(GetParam().payloadBytes, 'x'));
+  std::string messages;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    messages += frame;
+  }
+  const std::string ping = testing::clientFrame(FIN_PING, "");
+  // The reactor is done with the read that brought the messages once it reads a PING sent
+  // after the answer to the PING behind them.
+  const auto sendAndWaitUntilRead = [&client, &ping](const std::string& bytes) {
+    client.send(bytes + ping);
+    const bool first = client.receiveFrame() == Frame{"", FIN_PONG};
+    client.send(ping);
+    return first && client.receiveFrame() == Frame{"", FIN_PONG};
+  };
+  // A first batch makes what the reactor and the queue allocate once.
+  ASSERT_TRUE(sendAndWaitUntilRead(messages.substr(0, frame.size() * (count / 4))));
+  const std::size_t heldBefore = server.manager().heldInboundBytes();
+  const std::size_t heapBefore = heapInUse();
+
+  ASSERT_TRUE(sendAndWaitUntilRead(messages));
+  const std::size_t heapGrowth = heapInUse() - heapBefore;
+  const std::size_t charged = server.manager().heldInboundBytes() - heldBefore;
+
+  // Freed blocks the allocator keeps for the threads' next requests count as in use: a few KiB
+  // that no message holds.
+  const std::size_t allocatorCache = 16 * 1024;
+  EXPECT_GE(charged + allocatorCache, heapGrowth) << count << " messages";
+  EXPECT_LE(charged, 2 * heapGrowth) << count << " messages";
+  consumers.closed.unlock();
+  ASSERT_TRUE(server.received.waitForCount(count + 1 + count / 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MessageCharge,
+                         ::testing::Values(ChargeCase{"Empty", 0}, ChargeCase{"WithinTheTextObject", 12},
+                                           ChargeCase{"Short", 100}, ChargeCase{"Long", 4000}),
+                         [](const ::testing::TestParamInfo<ChargeCase>& tested) { return std::string(tested.param.name); });
 
 class PingTimeout : public WebsocketConnectionManagerTest, public ::testing::WithParamInterface<std::pair<long, bool>>
 {

@@ -135,6 +135,37 @@ TEST_F(WebsocketInboundQueueTest, ASmallMessageDoesNotWaitBehindTheLargeOnesOfOt
   EXPECT_EQ((std::vector<std::string>{"a1", "c1", "b1", "a2", "b2", "a3", "b3"}), order);
 }
 
+// A message the worker hands on in parts (the requests of a text) takes a turn per part, in
+// turn with another connection's messages, and holds its bytes until its last part is released.
+TEST_F(WebsocketInboundQueueTest, AMessageHandledInPartsTakesATurnPerPartAndIsHeldUntilItsRelease)
+{
+  read(&a, "a", 30);  // three parts of 10 bytes
+  std::vector<std::string> order;
+  const auto handle = [&](WebsocketInboundQueue::Taken taken) {
+    order.push_back(nameOf(taken) + std::to_string(taken.cursor.position));
+    if (nameOf(taken) == "a" && taken.cursor.position < 20)
+    {
+      queue.requeue(taken, WebsocketInboundQueue::Cursor{0, taken.cursor.position + 10}, 10, 10);
+    }
+    else
+    {
+      queue.release(taken);
+    }
+  };
+  handle(queue.take());
+  read(&b, "b", 10);
+  read(&b, "b", 10);
+  for (int i = 0; i < 3; ++i)
+  {
+    handle(queue.take());
+  }
+  EXPECT_EQ(30u, queue.heldBytes());  // the b messages went, all of a stays
+  handle(queue.take());
+
+  EXPECT_EQ((std::vector<std::string>{"a0", "b0", "a10", "b0", "a20"}), order);
+  EXPECT_EQ(0u, queue.heldBytes());
+}
+
 // The whole course of a flood: past the budget the connections that hold more than a little
 // pause, one that holds little is still read, one whose peer is sending may complete its
 // message while unfinished messages alone hold the low mark (the worker could not end the pause

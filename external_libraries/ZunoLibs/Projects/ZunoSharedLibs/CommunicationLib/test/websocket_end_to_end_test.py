@@ -87,11 +87,14 @@ class FrameTest(ServerTestCase):
         async def client(size, answered):
             async with websockets.connect(self.url, max_size=None) as ws:
                 message = "x" * size
-                await ws.send(message)
                 if answered:
+                    await ws.send(message)
                     self.assertEqual(message, await ws.recv())
                 else:
+                    # The server ends the connection as soon as the frame announces its length: the
+                    # rest of the message may find it closed.
                     with self.assertRaises(websockets.ConnectionClosed):
+                        await ws.send(message)
                         await ws.recv()
                     self.assertEqual(1009, ws.close_code)
         for name, size, answered in sizes:
@@ -156,6 +159,31 @@ class SlowPeerTest(ServerTestCase):
                 self.assertEqual(1, self.server.count("WebSocket closed"))
         self.run_client(client)
         stalled.close()
+
+    def test_an_overflowed_connection_gives_its_address_slot_back_at_once(self):
+        """Beside 63 open connections from [::1], the address's 64th reads nothing of what it asked
+        for: its overflow frees its slot at once, and a new connection from the address is admitted
+        within a second of it."""
+        held = [RawClient(self.server.port) for _ in range(63)]
+        stalled = RawClient(self.server.port)
+        try:
+            self.assertTrue(all(client.response.startswith("HTTP/1.1 101") for client in held + [stalled]))
+            refused = RawClient(self.server.port)
+            self.assertEqual("", refused.response, "the address's 65th connection")
+            refused.close()
+
+            stalled.send(TEXT, json.dumps({"flood": 10 * 1024 * 1024}).encode())
+            self.server.wait_for('WebSocket closed [::1]:%d, reason "send queue overflow"' % stalled.port)
+            deadline = time.monotonic() + 1.0
+            while True:
+                newcomer = RawClient(self.server.port)
+                newcomer.close()
+                if newcomer.response.startswith("HTTP/1.1 101") or time.monotonic() >= deadline:
+                    break
+            self.assertTrue(newcomer.response.startswith("HTTP/1.1 101"), newcomer.response)
+        finally:
+            for client in held + [stalled]:
+                client.close()
 
     def test_an_open_websocket_costs_no_cpu_when_idle_after_a_frame(self):
         async def client():

@@ -78,8 +78,9 @@ bool WebsocketSubsystem::initializeSystem()
   }
   m_subscriptionTrigger->initialise(*m_subscriptionManager);
   m_requestProcessor = new WebSocketGenericRequestProcessor(m_subscriptionManager.get(), m_delegateFactory);
-  m_connectionManager->dataAvailableEvent +=
-    Poco::delegate(m_dataSplitter.get(), &Net::WebsocketDataObjectSplitter::onDataBlockAvailable);
+  // The manager's worker cuts each text a request at a time, in turn with other connections'
+  // messages, so that a text of many requests holds the other clients back by one request.
+  m_connectionManager->addDataSplitter(m_dataSplitter);
   // Before onSocketClosed: the count of a connection's lines left out precedes its close line.
   m_connectionManager->socketClosedEvent +=
     Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::connectionClosed);
@@ -101,11 +102,10 @@ void WebsocketSubsystem::uninitializeSystem()
   if (m_dataSplitter && m_connectionManager && m_requestProcessor)
   {
     // Each removal waits for a call of its delegate under way; none of them waits for this
-    // thread.
+    // thread. A piece the worker is handing on meanwhile reaches nobody.
     m_dataSplitter->dataAvailableEvent -=
       Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::webSocketRequestReceived);
-    m_connectionManager->dataAvailableEvent -=
-      Poco::delegate(m_dataSplitter.get(), &Net::WebsocketDataObjectSplitter::onDataBlockAvailable);
+    m_connectionManager->removeDataSplitter(m_dataSplitter);
     m_connectionManager->socketClosedEvent -= Poco::delegate(this, &WebsocketSubsystem::onSocketClosed);
     m_connectionManager->socketClosedEvent -=
       Poco::delegate(m_requestProcessor.get(), &WebSocketGenericRequestProcessor::connectionClosed);

@@ -22,9 +22,10 @@ class WebSocketGenericRequestProcessor;
 /// process's WebSocket connection manager (found in the service locator or made here), the
 /// splitter of received texts into JSON messages, the subscription manager, the request
 /// processor and the service's subscription trigger; a client's message reaches the processor
-/// through the splitter, and a closed connection loses its subscriptions and the processor's
-/// log limit. The trigger and the connection manager are published in the service locator
-/// while it is initialised; only one subsystem of a process is initialised at a time.
+/// through the splitter, which the connection manager's worker gives it a request at a time, in
+/// turn with other clients' requests, and a closed connection loses its subscriptions and the
+/// processor's log limit. The trigger and the connection manager are published in the service
+/// locator while it is initialised; only one subsystem of a process is initialised at a time.
 ///
 /// Threads: create, initializeSystem, uninitializeSystem, isInitialized and destruction on the
 /// thread that starts and stops the service; m_mutex serialises them. onSocketClosed and the

@@ -9,21 +9,31 @@ ETXSplitStrategy::ETXSplitStrategy() : m_separator(ETX) {}
 
 bool ETXSplitStrategy::splitJsonDataObjectString(const std::string& text, std::vector<std::string>& pieces) const
 {
-  std::string::size_type start = 0;
-  while (start < text.size())
+  Piece piece{0, 0, 0};
+  while (findPiece(text, piece.next, piece))
   {
-    std::string::size_type end = text.find(m_separator, start);
+    pieces.emplace_back(text, piece.begin, piece.end - piece.begin);
+  }
+  return !pieces.empty();
+}
+
+bool ETXSplitStrategy::findPiece(const std::string& text, std::size_t position, Piece& piece) const
+{
+  while (position < text.size())
+  {
+    std::string::size_type end = text.find(m_separator, position);
     if (end == std::string::npos)
     {
       end = text.size();
     }
-    if (end > start)
+    if (end > position)
     {
-      pieces.emplace_back(text, start, end - start);
+      piece = Piece{position, end, end == text.size() ? end : end + m_separator.size()};
+      return true;
     }
-    start = end + m_separator.size();
+    position = end + m_separator.size();
   }
-  return !pieces.empty();
+  return false;
 }
 
 }  // namespace Net

@@ -13,6 +13,7 @@ public:
   ETXSplitStrategy();
 
   bool splitJsonDataObjectString(const std::string& text, std::vector<std::string>& pieces) const override;
+  bool findPiece(const std::string& text, std::size_t position, Piece& piece) const override;
 
 private:
   std::string m_separator;

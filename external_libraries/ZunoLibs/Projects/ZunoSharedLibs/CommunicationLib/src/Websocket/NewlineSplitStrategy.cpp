@@ -5,15 +5,6 @@ namespace Net {
 
 namespace {
 
-void appendPiece(const std::string& text, std::string::size_type begin, std::string::size_type end,
-                 std::vector<std::string>& pieces)
-{
-  if (end > begin)
-  {
-    pieces.emplace_back(text, begin, end - begin);
-  }
-}
-
 /// When a line break between two objects starts at position (just after a '}'), the position
 /// of the '{' that follows it; else npos.
 std::string::size_type nextObjectAfterLineBreak(const std::string& text, std::string::size_type position)
@@ -40,14 +31,29 @@ NewlineSplitStrategy::NewlineSplitStrategy() : m_separator(ETX[0]) {}
 
 bool NewlineSplitStrategy::splitJsonDataObjectString(const std::string& text, std::vector<std::string>& pieces) const
 {
-  std::string::size_type pieceBegin = 0;
-  std::string::size_type position = 0;
+  Piece piece{0, 0, 0};
+  while (findPiece(text, piece.next, piece))
+  {
+    pieces.emplace_back(text, piece.begin, piece.end - piece.begin);
+  }
+  return !pieces.empty();
+}
+
+bool NewlineSplitStrategy::findPiece(const std::string& text, std::size_t position, Piece& piece) const
+{
+  // A piece begins where the last one's cut ended; an empty one (an ETX at its start) is
+  // passed over.
+  std::string::size_type pieceBegin = position;
   while (position < text.size())
   {
     const char c = text[position];
     if (c == m_separator)
     {
-      appendPiece(text, pieceBegin, position, pieces);
+      if (position > pieceBegin)
+      {
+        piece = Piece{pieceBegin, position, position + 1};
+        return true;
+      }
       pieceBegin = ++position;
     }
     else if (c == '}')
@@ -59,8 +65,8 @@ bool NewlineSplitStrategy::splitJsonDataObjectString(const std::string& text, st
       }
       else
       {
-        appendPiece(text, pieceBegin, position + 1, pieces);
-        pieceBegin = position = next;
+        piece = Piece{pieceBegin, position + 1, next};
+        return true;
       }
     }
     else
@@ -68,8 +74,12 @@ bool NewlineSplitStrategy::splitJsonDataObjectString(const std::string& text, st
       ++position;
     }
   }
-  appendPiece(text, pieceBegin, text.size(), pieces);
-  return !pieces.empty();
+  if (text.size() > pieceBegin)
+  {
+    piece = Piece{pieceBegin, text.size(), text.size()};
+    return true;
+  }
+  return false;
 }
 
 }  // namespace Net

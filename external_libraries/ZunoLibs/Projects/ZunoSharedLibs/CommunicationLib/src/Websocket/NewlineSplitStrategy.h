@@ -16,6 +16,7 @@ public:
   NewlineSplitStrategy();
 
   bool splitJsonDataObjectString(const std::string& text, std::vector<std::string>& pieces) const override;
+  bool findPiece(const std::string& text, std::size_t position, Piece& piece) const override;
 
 private:
   char m_separator;

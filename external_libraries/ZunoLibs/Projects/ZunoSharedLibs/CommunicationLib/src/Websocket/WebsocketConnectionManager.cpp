@@ -45,8 +45,10 @@ const std::size_t WRITE_PER_TURN = 256 * 1024;
 /// other message waiting: glibc keeps what a flood of large messages left behind otherwise.
 const std::size_t TRIM_AFTER_BYTES = 8 * 1024 * 1024;
 /// Past the inbound budget a connection that holds less than this share of it is still read:
-/// a client with small requests is served beside those that flood.
+/// a client with small requests is served beside those that flood. The share is never less
+/// than a few small messages hold, their bookkeeping counted.
 const std::size_t SMALL_SHARE = 1024;
+const std::size_t SMALL_MESSAGES = 16;
 
 const int FLAGS_TEXT = 0x81;
 const int FLAGS_PING = 0x89;
@@ -151,7 +153,8 @@ public:
   {
     SHUTDOWN = 0,
     DATA_RECEIVED = 1,
-    CLOSED = 4  ///< close event of a connection the reactor removed
+    CLOSED = 4,  ///< close event of a connection the reactor removed
+    NONE = 5     ///< (an item of no kind: dropped)
   };
 
   WebsocketEventNotification(Kind kind, const Poco::SharedPtr<Poco::Net::WebSocket>& socket, RemovalFlags flags = 0,
@@ -177,9 +180,18 @@ public:
   {
   }
 
-  const std::string text;
+  /// Handed on at the message's last turn, as its last piece, when that is all of it.
+  std::string text;
   const int flags;
 };
+
+/// What a received message holds besides its text, and what a turn of the worker costs besides
+/// the bytes it hands on: its notification and its slot in the inbound queue.
+std::size_t messageBytes()
+{
+  return WebsocketInboundQueue::heapBlock(sizeof(WebSocketDataReceivedNotification)) +
+         WebsocketInboundQueue::SLOT_BYTES;
+}
 
 }  // namespace
 
@@ -203,7 +215,8 @@ WebsocketConnectionManager::WebsocketConnectionManager(const Limits& limits)
     m_readBuffer(READ_CHUNK),
     m_reactorRunnable(*this, &WebsocketConnectionManager::runReactor),
     m_inbound(WebsocketInboundQueue::Limits{limits.maxInboundBytes, limits.resumeInboundBytes, limits.maxMessageBytes,
-                                            limits.maxInboundBytes / SMALL_SHARE}),
+                                            std::max(limits.maxInboundBytes / SMALL_SHARE,
+                                                     SMALL_MESSAGES * messageBytes())}),
     m_surveillanceTimer(new Poco::Util::TimerFixed()),
     m_workerPool(2, 16, 60, 0)
 {
@@ -211,7 +224,7 @@ WebsocketConnectionManager::WebsocketConnectionManager(const Limits& limits)
   m_reactorThread.start(m_reactorRunnable);
 
   ZUNO_LOG_TRACE << "WSCM: Starting worker threads" << '\n';
-  m_workerThreads.emplace_back(new WorkerThread(*this, m_inbound, dataAvailableEvent));
+  m_workerThreads.emplace_back(new WorkerThread(*this, m_inbound));
   m_workerPool.start(*m_workerThreads.back());
 
   ZUNO_LOG_TRACE << "WSCM: Starting surveillance timer task" << '\n';
@@ -246,13 +259,6 @@ WebsocketConnectionManager::~WebsocketConnectionManager()
   // CLOSE frame goes out as far as the socket takes it at once.
   clearConnections();
   processCommands();
-  for (auto& entry : m_channels)
-  {
-    if (entry.second.closing)
-    {
-      writeChannel(entry.second);
-    }
-  }
   m_channels.clear();
   m_inbound.pushControl(
     new WebsocketEventNotification(WebsocketEventNotification::SHUTDOWN, Poco::SharedPtr<Poco::Net::WebSocket>()),
@@ -844,15 +850,16 @@ void WebsocketConnectionManager::runReactor()
       Channel& channel = it->second;
       if (channel.ended)
       {
-        // Closed at once, whoever else still holds the socket object (a sender's proxy).
-        ::shutdown(channel.fd, SHUT_RDWR);
+        // Its socket is closed already (its descriptor may be another's by now).
         it = m_channels.erase(it);
         continue;
       }
       ++it;
-      short events = 0;
+      // Every connection is watched for its peer's end (a paused one too: its hang-up frees
+      // what it holds at once, rather than when the budget would read it again).
+      short events = POLLRDHUP;
       // A paused connection that would finish its message is watched for its peer's bytes.
-      if (channel.closing || readsNow(channel) ||
+      if (readsNow(channel) ||
           (findFinisher && channel.codec.inProgress() && m_inbound.mayFinish(channel.record.get())))
       {
         events |= POLLIN;
@@ -861,11 +868,8 @@ void WebsocketConnectionManager::runReactor()
       {
         events |= POLLOUT;
       }
-      if (events != 0)
-      {
-        polled.push_back(pollfd{channel.fd, events, 0});
-        watched.push_back(&channel);
-      }
+      polled.push_back(pollfd{channel.fd, events, 0});
+      watched.push_back(&channel);
     }
     if (::poll(polled.data(), polled.size(), timeoutMs) < 0)
     {
@@ -896,19 +900,19 @@ void WebsocketConnectionManager::runReactor()
       {
         writeChannel(channel);
       }
-      if ((events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0 || channel.ended)
+      if ((events & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0 || channel.ended)
       {
         continue;
       }
-      if (channel.closing)
+      if (!channel.readPaused)
       {
-        drainChannel(channel);
-      }
-      else if (!channel.readPaused || (events & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-      {
-        // A paused connection is read for its hang-up or error too: its end takes its bytes
-        // out of the budget.
         readChannel(channel);
+      }
+      else if ((events & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+      {
+        // Its peer is gone: what it sent and the budget kept unread would reach nobody (the
+        // messages of a removed connection are not handed on).
+        peerGone(channel, events);
       }
       else
       {
@@ -923,7 +927,7 @@ void WebsocketConnectionManager::runReactor()
       m_inbound.offerFinishers(offers);
       for (Channel* channel : offered)
       {
-        if (!channel->ended && !channel->closing && readsNow(*channel))
+        if (!channel->ended && readsNow(*channel))
         {
           readChannel(*channel);
         }
@@ -967,13 +971,13 @@ void WebsocketConnectionManager::processCommands()
           break;
         }
         case Command::OVERFLOW:
-          if (found != m_channels.end() && !found->second.closing && !found->second.ended)
+          if (found != m_channels.end() && !found->second.ended)
           {
             removeOnReactor(found->second, REMOVE_UNBIND | REMOVE_QUEUE_OVERFLOW);
           }
           break;
         case Command::ARM:
-          if (found != m_channels.end() && !found->second.closing && !found->second.ended)
+          if (found != m_channels.end() && !found->second.ended)
           {
             writeChannel(found->second);
           }
@@ -1010,11 +1014,6 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
     {
       if (time - channel.writeWaitingSince >= writeTimeout)
       {
-        if (channel.closing)
-        {
-          channel.ended = true;
-          continue;
-        }
         ZUNO_LOG_WARNING << "Websocket " << peerText(*channel.record) << " took no byte for "
                          << m_limits.writeTimeoutMs << " ms. Removing connection." << '\n';
         removeOnReactor(channel, REMOVE_UNBIND | REMOVE_SEND_TIMEOUT);
@@ -1028,19 +1027,7 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
         earliest(channel.writeWaitingSince + writeTimeout);
       }
     }
-    if (channel.lingeringSince != 0)
-    {
-      if (time - channel.lingeringSince >= readTimeout)
-      {
-        channel.ended = true;
-      }
-      else
-      {
-        earliest(channel.lingeringSince + readTimeout);
-      }
-      continue;
-    }
-    if (channel.partialSince != 0 && !channel.closing)
+    if (channel.partialSince != 0)
     {
       if (time - channel.partialSince < readTimeout)
       {
@@ -1083,17 +1070,18 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
 {
   std::size_t taken = 0;
   bool drained = false;
+  bool completed = false;
   // Asked again after every chunk, so that one turn passes the budget by what one chunk adds to
   // each connection read: the chunk, or the growth of its message's buffer (at most doubled,
   // up to the end its frame announced).
-  while (taken < READ_PER_TURN && !channel.closing && !channel.ended && (taken == 0 || readsNow(channel)))
+  while (taken < READ_PER_TURN && !channel.ended && (taken == 0 || readsNow(channel)))
   {
     const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
     if (n > 0)
     {
       taken += static_cast<std::size_t>(n);
       channel.record->lastAction = now();
-      receive(channel, m_readBuffer.data(), static_cast<std::size_t>(n));
+      completed = receive(channel, m_readBuffer.data(), static_cast<std::size_t>(n)) || completed;
       continue;
     }
     if (n < 0 && errno == EINTR)
@@ -1128,11 +1116,20 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
   {
     channel.partialSince = 0;
   }
-  else if (channel.partialSince == 0 || !drained)
+  else if (channel.partialSince == 0 || completed)
   {
-    // A peer that has sent more than this turn took is not the slow one: its deadline starts
-    // again. One that sends less than the reactor takes keeps the deadline of its message.
+    // Its message began in this turn.
     channel.partialSince = now();
+  }
+  else if (!drained)
+  {
+    // Bytes of a peer that has sent more than this turn took (the turn's share, or the budget,
+    // held them back) wait for the reactor, not the peer: its deadline starts again. One whose
+    // reading paused with nothing left keeps the deadline of its message.
+    if (bytesWaiting(channel.fd))
+    {
+      channel.partialSince = now();
+    }
   }
   else
   {
@@ -1141,29 +1138,22 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
   }
 }
 
-void WebsocketConnectionManager::drainChannel(Channel& channel)
+void WebsocketConnectionManager::peerGone(Channel& channel, short events)
 {
-  for (std::size_t taken = 0; taken < READ_PER_TURN;)
+  int error = 0;
+  socklen_t length = sizeof error;
+  if ((events & POLLERR) != 0 && ::getsockopt(channel.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
   {
-    const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
-    if (n > 0)
-    {
-      taken += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR)
-    {
-      continue;
-    }
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-    {
-      channel.ended = true;
-    }
+    ZUNO_LOG_DEBUG << "Websocket " << peerText(*channel.record) << " went away (" << std::strerror(error) << ")."
+                   << '\n';
+    removeOnReactor(channel, REMOVE_UNBIND);
     return;
   }
+  ZUNO_LOG_DEBUG << "Websocket connection closed (available = 0)." << '\n';
+  removeOnReactor(channel, REMOVE_UNBIND | REMOVE_CYCLE_TIMEOUT);
 }
 
-void WebsocketConnectionManager::receive(Channel& channel, const char* bytes, std::size_t size)
+bool WebsocketConnectionManager::receive(Channel& channel, const char* bytes, std::size_t size)
 {
   // Local, not kept: a chunk of tiny frames makes many items, and the reactor keeps nothing a
   // peer made it hold once the chunk is handled.
@@ -1177,8 +1167,9 @@ void WebsocketConnectionManager::receive(Channel& channel, const char* bytes, st
     {
       case WebsocketFrameCodec::MESSAGE:
       {
-        // What the message costs is what it holds allocated.
-        const std::size_t held = item->payload.capacity();
+        // What the message costs is what it holds allocated, its bookkeeping with its text: a
+        // flood of empty messages is bounded like one of large ones.
+        const std::size_t held = messageBytes() + WebsocketInboundQueue::heapBytes(item->payload);
         messages.push_back({new WebSocketDataReceivedNotification(channel.record, item->payload, item->flags), held});
         break;
       }
@@ -1210,11 +1201,13 @@ void WebsocketConnectionManager::receive(Channel& channel, const char* bytes, st
   }
   // The messages before an end reach the worker, and the close event after them; what a
   // removed connection held unfinished is never counted again.
+  const bool completed = !messages.empty();
   m_inbound.received(channel.record.get(), messages, removal == 0 ? channel.codec.heldBytes() : 0);
   if (removal != 0)
   {
     removeOnReactor(channel, removal);
   }
+  return completed;
 }
 
 void WebsocketConnectionManager::writeChannel(Channel& channel)
@@ -1226,18 +1219,6 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
       channel.out.clear();
       channel.outOffset = 0;
       channel.writeWaitingSince = 0;
-      if (channel.closing)
-      {
-        // The server ends the TCP connection once its CLOSE frame is out; the peer then ends
-        // its side.
-        if (channel.lingeringSince == 0)
-        {
-          ::shutdown(channel.fd, SHUT_WR);
-          channel.lingeringSince = now();
-          channel.ended = m_stopping;
-        }
-        return;
-      }
       if (!takeFrame(channel))
       {
         return;
@@ -1255,7 +1236,7 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
       written += static_cast<std::size_t>(n);
       channel.outOffset += static_cast<std::size_t>(n);
       channel.writeWaitingSince = 0;
-      if (channel.outOffset == channel.out.size() && !channel.closing)
+      if (channel.outOffset == channel.out.size())
       {
         channel.record->lastAction = now();
       }
@@ -1271,11 +1252,6 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
       {
         channel.writeWaitingSince = now();
       }
-      return;
-    }
-    if (channel.closing)
-    {
-      channel.ended = true;
       return;
     }
     if (peerWentAway(errno))
@@ -1329,7 +1305,7 @@ bool WebsocketConnectionManager::takeFrame(Channel& channel)
 
 void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags flags)
 {
-  if (channel.closing || channel.ended)
+  if (channel.ended)
   {
     return;
   }
@@ -1361,7 +1337,7 @@ void WebsocketConnectionManager::removeOnReactor(Channel& channel, RemovalFlags 
 void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest,
                                             const Poco::AutoPtr<Poco::Notification>& last)
 {
-  if (channel.closing || channel.ended)
+  if (channel.ended)
   {
     return;  // its account is closed already
   }
@@ -1371,26 +1347,152 @@ void WebsocketConnectionManager::endChannel(Channel& channel, std::uint16_t clos
   m_inbound.close(channel.record.get(), last);
   ZUNO_LOG_DEBUG << "Websocket inbound budget holds " << m_inbound.heldBytes() << " bytes after "
                  << peerText(*channel.record) << " ended" << '\n';
-  if (closeStatus == 0)
+  // What the peer is owed: the rest of the frame under way, then the CLOSE frame the removal
+  // asks for. It goes as far as the socket takes it now; the kernel delivers it after the close,
+  // and nothing of the connection is kept here.
+  std::string owed = channel.out.substr(channel.outOffset);
+  owed += rest;
+  if (closeStatus != 0)
   {
-    channel.ended = true;
-    return;
+    owed += WebsocketFrameCodec::encodeClose(closeStatus);
   }
-  // The rest of the frame under way, then the CLOSE frame; nothing queued after it.
-  channel.closing = true;
-  channel.out.erase(0, channel.outOffset);
+  closeSocket(channel, sendAtOnce(channel.fd, owed) == owed.size());
+}
+
+void WebsocketConnectionManager::closeSocket(Channel& channel, bool orderly)
+{
+  if (orderly)
+  {
+    // The peer reads what it was owed, then the end of the stream. What it sent and was not
+    // read goes first: a socket closed with bytes unread resets the connection, and the reset
+    // would take what the peer is owed with it.
+    ::shutdown(channel.fd, SHUT_WR);
+    for (std::size_t dropped = 0; dropped < READ_PER_TURN;)
+    {
+      const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
+      if (n <= 0 && !(n < 0 && errno == EINTR))
+      {
+        break;
+      }
+      dropped += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+  }
+  else
+  {
+    // A frame the socket did not take whole: the connection is reset rather than ended in
+    // order behind the cut, and the kernel keeps nothing of it.
+    const linger reset{1, 0};
+    ::setsockopt(channel.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  channel.ended = true;
+  channel.out.clear();
   channel.outOffset = 0;
-  channel.out += rest;
-  channel.out += WebsocketFrameCodec::encodeClose(closeStatus);
-  writeChannel(channel);
+  try
+  {
+    // At once, whoever else still holds the socket object (a sender's proxy): the client's
+    // admission record goes with it.
+    channel.record->websocket->impl()->close();
+  }
+  catch (const std::exception& e)
+  {
+    ZUNO_LOG_WARNING << "Caught Exception while closing socket connection: " << e.what() << '\n';
+  }
 }
 
 // ---- Worker -----------------------------------------------------------------------------------
 
+void WebsocketConnectionManager::addDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+{
+  qev::MutexLock lock(m_splitterMutex);
+  auto splitters = m_splitters ? std::make_shared<Splitters>(*m_splitters) : std::make_shared<Splitters>();
+  splitters->push_back(splitter);
+  m_splitters = std::move(splitters);
+}
+
+void WebsocketConnectionManager::removeDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+{
+  qev::MutexLock lock(m_splitterMutex);
+  if (!m_splitters)
+  {
+    return;
+  }
+  auto splitters = std::make_shared<Splitters>(*m_splitters);
+  splitters->erase(std::remove(splitters->begin(), splitters->end(), splitter), splitters->end());
+  m_splitters = std::move(splitters);
+}
+
+bool WebsocketConnectionManager::handOnMessage(WebsocketInboundQueue::Taken& taken)
+{
+  auto* data = dynamic_cast<WebSocketDataReceivedNotification*>(taken.item.get());
+  if (data == nullptr)
+  {
+    return false;
+  }
+  ZUNO_LOG_TRACE << "Handle Websocket DataAvailable Event" << '\n';
+  const WebsocketData& record = *data->websocketData;
+  // A message of a connection removed meanwhile reaches nobody.
+  if (!isRegistered(record))
+  {
+    return false;
+  }
+  const WebSocketProxy proxy(record.proxy);
+  const WebsocketInboundQueue::Cursor cursor = taken.cursor;
+  if (cursor.consumer == 0 && cursor.position == 0 && !dataAvailableEvent.empty())
+  {
+    const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
+    ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
+    dataAvailableEvent.notify(this, payload);
+  }
+  std::shared_ptr<const Splitters> splitters;
+  {
+    qev::MutexLock lock(m_splitterMutex);
+    splitters = m_splitters;
+  }
+  const std::string& text = data->text;
+  using Piece = WebsocketDataObjectSplitter::Piece;
+  Piece piece{0, 0, 0};
+  if (!splitters || cursor.consumer >= splitters->size())
+  {
+    return false;
+  }
+  Poco::SharedPtr<WebsocketDataObjectSplitter> splitter = (*splitters)[cursor.consumer];
+  if (cursor.position == 0)
+  {
+    piece = splitter->firstPiece(text);
+  }
+  else if (!splitter->nextPiece(text, cursor.position, piece))
+  {
+    return false;
+  }
+  // The piece of the next turn: this splitter's next, or the next splitter's first.
+  WebsocketInboundQueue::Cursor next{cursor.consumer, piece.next};
+  Piece nextPiece{0, 0, 0};
+  bool more = splitter->nextPiece(text, piece.next, nextPiece);
+  if (!more && cursor.consumer + 1 < splitters->size())
+  {
+    next = WebsocketInboundQueue::Cursor{cursor.consumer + 1, 0};
+    nextPiece = (*splitters)[next.consumer]->firstPiece(text);
+    more = true;
+  }
+  // A text of one request for the last splitter is handed on without a copy: nothing needs it
+  // afterwards.
+  const bool all = !more && piece.begin == 0 && piece.end == text.size();
+  splitter->handOn(WebsocketDataEventPayload{
+    proxy, std::string(), all ? std::move(data->text) : text.substr(piece.begin, piece.end - piece.begin),
+    data->flags});
+  if (!more)
+  {
+    return false;
+  }
+  // The turn that ends here handed on this piece; the next one will hand on the next.
+  m_inbound.requeue(taken, next, messageBytes() + (piece.end - piece.begin),
+                    messageBytes() + (nextPiece.end - nextPiece.begin));
+  return true;
+}
+
 WebsocketConnectionManager::WorkerThread::WorkerThread(WebsocketConnectionManager& manager,
-                                                       WebsocketInboundQueue& queue,
-                                                       Poco::BasicEvent<const WebsocketDataEventPayload>& dataAvailableEvent)
-  : m_manager(manager), m_queue(queue), m_dataAvailableEvent(dataAvailableEvent)
+                                                       WebsocketInboundQueue& queue)
+  : m_manager(manager), m_queue(queue)
 {
   ZUNO_LOG_DEBUG << "Create WorkerThread" << '\n';
 }
@@ -1410,54 +1512,22 @@ void WebsocketConnectionManager::WorkerThread::run()
       ZUNO_LOG_FATAL << "Caught Exception '" << e.what() << "' while retrieving an event for WSCM WorkerThread" << '\n';
       throw;
     }
-    // Released however the item ends, so that the budget never keeps what was handled.
-    struct Release
-    {
-      WorkerThread& worker;
-      WebsocketInboundQueue::Taken& taken;
-      ~Release()
-      {
-        if (worker.m_queue.release(taken))
-        {
-          worker.m_manager.reactorWakeUp();
-        }
-        taken.item = nullptr;  // its text is freed before the trim
-        if (worker.m_queue.trimDue(TRIM_AFTER_BYTES) || Util::HeapTrim::requested())
-        {
-          worker.m_queue.trimmed();
-          Util::HeapTrim::trim();
-        }
-      }
-    } release{*this, taken};
+    bool requeued = false;
+    bool shutdown = false;
     const auto* event = dynamic_cast<const WebsocketEventNotification*>(taken.item.get());
-    if (event == nullptr)
-    {
-      continue;
-    }
     try
     {
-      switch (event->type)
+      switch (event != nullptr ? event->type : WebsocketEventNotification::NONE)
       {
         case WebsocketEventNotification::DATA_RECEIVED:
-          if (const auto* data = dynamic_cast<const WebSocketDataReceivedNotification*>(event))
+          try
           {
-            ZUNO_LOG_TRACE << "Handle Websocket DataAvailable Event" << '\n';
-            const WebsocketData& record = *data->websocketData;
-            try
-            {
-              // A message of a connection removed meanwhile reaches nobody.
-              if (m_manager.isRegistered(record))
-              {
-                const WebSocketProxy proxy(record.proxy);
-                const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
-                ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
-                m_dataAvailableEvent.notify(this, payload);
-              }
-            }
-            catch (const std::exception& e)
-            {
-              ZUNO_LOG_ERROR << "Caught Exception while sending DataAvailable notifications - " << e.what() << '\n';
-            }
+            requeued = m_manager.handOnMessage(taken);
+          }
+          catch (const std::exception& e)
+          {
+            // The text's remaining requests are not handed on.
+            ZUNO_LOG_ERROR << "Caught Exception while sending DataAvailable notifications - " << e.what() << '\n';
           }
           break;
         case WebsocketEventNotification::CLOSED:
@@ -1467,7 +1537,8 @@ void WebsocketConnectionManager::WorkerThread::run()
           break;
         case WebsocketEventNotification::SHUTDOWN:
           ZUNO_LOG_TRACE << "Handle WorkerThread Shutdown Event" << '\n';
-          return;
+          shutdown = true;
+          break;
         default:
           break;
       }
@@ -1475,6 +1546,22 @@ void WebsocketConnectionManager::WorkerThread::run()
     catch (const std::exception& e)
     {
       ZUNO_LOG_CRITICAL << "Caught exception in WSCM WorkerThread: " << e.what() << '\n';
+    }
+    // Released however the item ended, so that the budget never keeps what was handled; a
+    // message put back for its next turn is still held.
+    if (!requeued && m_queue.release(taken))
+    {
+      m_manager.reactorWakeUp();
+    }
+    taken.item = nullptr;  // its text is freed before the trim
+    if (m_queue.trimDue(TRIM_AFTER_BYTES) || Util::HeapTrim::requested())
+    {
+      m_queue.trimmed();
+      Util::HeapTrim::trim();
+    }
+    if (shutdown)
+    {
+      return;
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "ThreadSafety/Mutex.h"
 #include "Websocket/IWebsocketDataEventDispatcher.h"
 #include "Websocket/WebSocketProxy.h"
+#include "Websocket/WebsocketDataObjectSplitter.h"
 #include "Websocket/WebsocketFrameCodec.h"
 #include "Websocket/WebsocketInboundQueue.h"
 
@@ -58,27 +59,38 @@ class ClientConnectionManager;
 /// until the rest comes, for at most readTimeoutMs of the peer's own time. It writes when the
 /// socket is writable, one frame at a time from the connection's bounded queue (an overflow
 /// removes the connection with CLOSE 1008 and the reason "send queue overflow"; a peer that
-/// takes no byte for writeTimeoutMs is removed with "send timeout"). After a CLOSE frame it
-/// shuts its sending side down and drops what the peer still sends, for at most readTimeoutMs,
-/// so that the peer reads the CLOSE frame rather than a reset. A received CLOSE is answered
-/// with CLOSE. A removed connection without a CLOSE frame to send, or done with it, is shut
-/// down in the reactor's next turn, whoever still holds its socket object. With no deadline
-/// running the reactor waits without a time-out.
+/// takes no byte for writeTimeoutMs is removed with "send timeout"). A received CLOSE is
+/// answered with CLOSE. A removed connection ends at once, whoever still holds its socket
+/// object: what its socket takes now of the rest of the frame under way and of the CLOSE frame
+/// the removal sends goes, what the peer sent and was not read is dropped, and the socket is
+/// closed, its client's admission record (the address's connection slot) with it; only the
+/// kernel keeps the connection then, to deliver what the socket took and the end of the
+/// stream. When the socket does not take all of it, the connection is reset instead, and the
+/// kernel keeps nothing: the peer never reads a CLOSE frame inside a frame, and learns that the
+/// connection broke off inside one. With no deadline running the reactor waits without a
+/// time-out.
 ///
-/// What peers make it hold is bounded over all connections (WebsocketInboundQueue): unfinished
+/// What peers make it hold is bounded over all connections (WebsocketInboundQueue), a message
+/// counted with what its bookkeeping holds (its notification and its queue slot), so that the
+/// bound holds in memory for empty messages as for large ones: unfinished
 /// and unhandled messages together beyond maxInboundBytes stop the reading of the connections
 /// that hold more than a small share of it (but one whose peer is sending, which may complete
 /// its message: the reactor watches the paused sockets for that while the budget asks for it),
 /// until the worker has brought them below resumeInboundBytes; a connection whose messages
 /// wait unhandled beyond maxMessageBytes is not read until the worker has caught up with it.
 /// Nothing received is dropped: the bytes stay in the socket and TCP holds the peer back. A
+/// paused socket is still watched for its peer's end: a peer that hangs up or fails is removed
+/// at once, its bytes and socket freed (what it sent and was not read would reach nobody). A
 /// paused peer's unfinished message keeps its deadline; only while bytes of the peer wait
 /// unread in its socket is the deadline restarted, for the reactor, not the peer, is slow then.
 /// A connection's account in the budget is closed when the connection is removed, and nothing
 /// is counted for it afterwards. The worker
 /// serves the connections with messages waiting in turn, a turn measured in bytes, so that a
 /// small request does not wait behind the large messages of others, and gives freed memory back
-/// to the system after a large release.
+/// to the system after a large release. With a splitter added (addDataSplitter), a turn hands
+/// on one request of a text: the splitter finds it from where the last turn ended, and the rest
+/// of the text waits for its next turn, so that a text of many requests holds the others back
+/// by one request; no copy of the text is made but the request handed on.
 ///
 /// A frame for a connection with nothing waiting and nothing being written goes out at once on
 /// the sender's thread, with one write that does not wait, so that a notification costs no turn
@@ -87,8 +99,8 @@ class ClientConnectionManager;
 ///
 /// Threads: HTTP server threads register connections; the reactor thread reads every socket,
 /// writes what waits in the queues, and removes the connections that fail, time out or
-/// overflow their send queue; the worker thread raises dataAvailableEvent, and
-/// socketClosedEvent for the connections the reactor removes (after the messages of theirs it
+/// overflow their send queue; the worker thread raises dataAvailableEvent, hands the splitters
+/// their requests, and raises socketClosedEvent for the connections the reactor removes (after the messages of theirs it
 /// handed on before; a removed connection's messages that still wait reach nobody); the timer
 /// thread runs the surveillance; any thread may send through a proxy (and
 /// write the frame itself, see above) and shut a connection down (the close event is raised on
@@ -97,9 +109,10 @@ class ClientConnectionManager;
 /// m_surveillanceMutex (surveillance schedule), then m_connectionDataMutex (the connection
 /// table and the pending upgrades), then m_messageQueueMutex (outgoing queues, one per bound
 /// socket, the reactor's commands). The inbound queue has its own lock, taken under none of
-/// these and calling nothing out. None is held across a socket read or a reactor write; a
-/// sender's write at once happens under m_messageQueueMutex, which keeps the reactor's writes
-/// and the removals of that socket out meanwhile and never waits on the peer. The
+/// these and calling nothing out; m_splitterMutex guards the list of splitters only, taken
+/// under none. None is held across a socket read or a reactor write; a sender's write at once
+/// happens under m_messageQueueMutex, which keeps the reactor's writes and the removals of that
+/// socket out meanwhile and never waits on the peer. The
 /// admission check of an ordinary client asks the client connection manager for the client
 /// information of the registered connections under m_connectionDataMutex (that manager never
 /// calls back). The reactor's own state (its channels, the read buffer) is touched only by the
@@ -222,6 +235,17 @@ public:
   /// Queues the text as one final text frame for the proxy's connection. Never throws.
   void sendMessage(const WebSocketProxy& proxy, const std::string& text) QEV_EXCLUDES(m_messageQueueMutex);
 
+  /// Hands every received text, besides dataAvailableEvent, to the splitter piece by piece: one
+  /// JSON message per turn of the worker, in turn with the other connections' messages. Several
+  /// splitters take a text one after another, in the order they were added. Added and removed
+  /// while a service starts or stops.
+  void addDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+    QEV_EXCLUDES(m_splitterMutex);
+  /// The splitter gets no further piece; one being handed on when this returns may still reach
+  /// it.
+  void removeDataSplitter(const Poco::SharedPtr<WebsocketDataObjectSplitter>& splitter)
+    QEV_EXCLUDES(m_splitterMutex);
+
 private:
   struct OutgoingQueue
   {
@@ -260,8 +284,7 @@ private:
   };
 
   /// The reactor's state of one socket. out holds at most one frame (the rest of the frame
-  /// being written, then a CLOSE frame once the connection is removed), so that a removal never
-  /// cuts a frame and the queue bound holds.
+  /// being written), so that the queue bound holds.
   struct Channel
   {
     Channel(const Poco::SharedPtr<WebsocketData>& connection, std::size_t maxMessageBytes);
@@ -278,12 +301,7 @@ private:
     std::size_t outOffset = 0;
     /// Since when out has waited for the socket without progress, 0 when it has not.
     std::int64_t writeWaitingSince = 0;
-    /// Removed: only out still goes, then the socket's sending side is shut down; what the peer
-    /// still sends is read and dropped, so that it gets the CLOSE frame rather than a reset.
-    bool closing = false;
-    /// Since when the sending side is shut down and the peer's end is awaited, 0 before.
-    std::int64_t lingeringSince = 0;
-    /// Done with: dropped at the end of the reactor's turn.
+    /// Removed, its socket closed: dropped at the end of the reactor's turn.
     bool ended = false;
   };
 
@@ -329,6 +347,10 @@ private:
   void finishRemoval(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   void invokeCloseWebsocketConnection(const Poco::SharedPtr<WebsocketData>& record, RemovalFlags flags);
+  /// The worker's turn of a received message: at its first turn dataAvailableEvent with all of
+  /// it, then its next piece to the splitter. True when a piece is left and the message went
+  /// back to wait for its next turn (it is not released then).
+  bool handOnMessage(WebsocketInboundQueue::Taken& taken) QEV_EXCLUDES(m_connectionDataMutex, m_splitterMutex);
 
   void onSurveillanceTimer(Poco::Util::TimerTask& task) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
 
@@ -341,12 +363,14 @@ private:
   /// the channel's pause and its deadline in step with the answer.
   bool readsNow(Channel& channel);
   void readChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
-  /// A removed channel: reads and drops what the peer still sends; ends it at the peer's end.
-  void drainChannel(Channel& channel);
+  /// A paused channel whose peer hung up or failed (the poll events tell): removed at once, as
+  /// its end would be read, without reading what it sent.
+  void peerGone(Channel& channel, short events) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// The one way bytes of a peer come in: the codec reads them, the messages they complete go
   /// to the worker, control frames are answered, and the budget learns what stays unfinished,
-  /// unless the bytes ended the connection (its account is closed then).
-  void receive(Channel& channel, const char* bytes, std::size_t size)
+  /// unless the bytes ended the connection (its account is closed then). Whether they completed
+  /// a message.
+  bool receive(Channel& channel, const char* bytes, std::size_t size)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   void writeChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Moves the next queued frame into out; false (and the queue disarmed) when none waits.
@@ -356,10 +380,14 @@ private:
   /// for a channel that ends already.
   void removeOnReactor(Channel& channel, RemovalFlags flags) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Closes the channel's account in the budget with last (its close event, or null) and ends
-  /// it, after rest (bytes of a frame whose start a sender wrote) and a CLOSE frame with the
-  /// status unless it is 0. Nothing for a channel that ends already.
+  /// it at once: what the socket takes now of the rest of the frame under way (out, or rest:
+  /// bytes of a frame whose start a sender wrote) and a CLOSE frame with the status unless it
+  /// is 0, then the socket is closed. Nothing for a channel that ends already.
   void endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest,
                   const Poco::AutoPtr<Poco::Notification>& last) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
+  /// Closes the channel's socket (and with it the client's admission record): orderly (the end
+  /// of the stream after what it took) when it took all the peer was owed, else with a reset.
+  void closeSocket(Channel& channel, bool orderly);
 
   const Limits m_limits;
   mutable qev::Mutex m_connectionDataMutex;
@@ -387,27 +415,30 @@ private:
   std::unique_ptr<Poco::Util::TimerFixed> m_surveillanceTimer QEV_GUARDED_BY(m_surveillanceMutex);
   Poco::AutoPtr<Poco::Util::TimerTask> m_surveillanceTask QEV_GUARDED_BY(m_surveillanceMutex);
   std::int64_t m_timeoutBeforePing QEV_GUARDED_BY(m_surveillanceMutex) = 0;
+  using Splitters = std::vector<Poco::SharedPtr<WebsocketDataObjectSplitter>>;
+  /// Taken by the worker for a turn, changed by the service's thread; held for nothing else.
+  qev::Mutex m_splitterMutex;
+  /// Replaced, never changed, so that a turn uses the list it took without the lock.
+  std::shared_ptr<const Splitters> m_splitters QEV_GUARDED_BY(m_splitterMutex);
   std::vector<std::unique_ptr<WorkerThread>> m_workerThreads;
   Poco::ThreadPool m_workerPool;
 };
 
 /// Hands received messages to the consumers, one at a time: the messages of one connection in
-/// the order the reactor read them, the connections in turn. Raises the close events of the
-/// connections the reactor removed, runs the removals handed to it, and gives freed memory back
-/// to the system after a large release or when another part asked for it (Util::HeapTrim),
-/// between two items and with no lock held.
+/// the order the reactor read them, the connections in turn, a text a request at a time when a
+/// splitter is given. Raises the close events of the connections the reactor removed, and
+/// gives freed memory back to the system after a large release or when another part asked for
+/// it (Util::HeapTrim), between two items and with no lock held.
 class WebsocketConnectionManager::WorkerThread : public Poco::Runnable
 {
 public:
-  WorkerThread(WebsocketConnectionManager& manager, WebsocketInboundQueue& queue,
-               Poco::BasicEvent<const WebsocketDataEventPayload>& dataAvailableEvent);
+  WorkerThread(WebsocketConnectionManager& manager, WebsocketInboundQueue& queue);
 
   void run() override;
 
 private:
   WebsocketConnectionManager& m_manager;
   WebsocketInboundQueue& m_queue;
-  Poco::BasicEvent<const WebsocketDataEventPayload>& m_dataAvailableEvent;
 };
 
 }  // namespace Net

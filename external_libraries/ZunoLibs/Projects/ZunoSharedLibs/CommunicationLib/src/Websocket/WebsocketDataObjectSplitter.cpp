@@ -15,19 +15,34 @@ WebsocketDataObjectSplitter::~WebsocketDataObjectSplitter() = default;
 
 void WebsocketDataObjectSplitter::onDataBlockAvailable(const WebsocketDataEventPayload& payload)
 {
-  std::vector<std::string> pieces;
-  if (!splitJsonDataObjectString(payload.data, pieces))
+  Piece piece = firstPiece(payload.data);
+  do
   {
-    // A text without a message (an empty one) is handed on as it is, to be answered like any
-    // message that cannot be read.
-    dataAvailableEvent.notify(this, payload);
-    return;
-  }
-  for (std::string& piece : pieces)
+    handOn(WebsocketDataEventPayload{payload.websocket, payload.reason,
+                                     payload.data.substr(piece.begin, piece.end - piece.begin), payload.flags});
+  } while (nextPiece(payload.data, piece.next, piece));
+}
+
+WebsocketDataObjectSplitter::Piece WebsocketDataObjectSplitter::firstPiece(const std::string& text) const
+{
+  Piece piece{0, 0, 0};
+  if (!m_strategy->findPiece(text, 0, piece))
   {
-    const WebsocketDataEventPayload message{payload.websocket, payload.reason, std::move(piece), payload.flags};
-    dataAvailableEvent.notify(this, message);
+    // A text without a message is handed on as it is, to be answered like any message that
+    // cannot be read.
+    piece = Piece{0, text.size(), text.size()};
   }
+  return piece;
+}
+
+bool WebsocketDataObjectSplitter::nextPiece(const std::string& text, std::size_t position, Piece& piece) const
+{
+  return m_strategy->findPiece(text, position, piece);
+}
+
+void WebsocketDataObjectSplitter::handOn(const WebsocketDataEventPayload& piece)
+{
+  dataAvailableEvent.notify(this, piece);
 }
 
 bool WebsocketDataObjectSplitter::splitJsonDataObjectString(const std::string& text,

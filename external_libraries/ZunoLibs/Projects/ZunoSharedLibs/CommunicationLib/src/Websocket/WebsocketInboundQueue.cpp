@@ -5,6 +5,22 @@
 namespace Zuno {
 namespace Net {
 
+namespace {
+
+/// Slots per block of a std::deque of items of size bytes, as libstdc++ makes them.
+constexpr std::size_t slotsPerBlock(std::size_t size)
+{
+  return size < 512 ? 512 / size : 1;
+}
+
+}  // namespace
+
+// A block of slots and its pointers in the deque's map (which doubles as it grows), shared
+// among its slots, rounded up.
+const std::size_t WebsocketInboundQueue::SLOT_BYTES =
+  (heapBlock(slotsPerBlock(sizeof(Queued)) * sizeof(Queued)) + 2 * sizeof(void*) + slotsPerBlock(sizeof(Queued)) - 1) /
+  slotsPerBlock(sizeof(Queued));
+
 WebsocketInboundQueue::WebsocketInboundQueue(const Limits& limits) : m_limits(limits) {}
 
 void WebsocketInboundQueue::received(Key connection, std::vector<Message>& messages, std::size_t partialBytes)
@@ -26,11 +42,7 @@ void WebsocketInboundQueue::received(Key connection, std::vector<Message>& messa
     for (Message& message : messages)
     {
       enqueue(connection, record, message.item, message.bytes);
-    }
-    if (m_finisher == connection && (!messages.empty() || partialBytes == 0))
-    {
-      // It completed the message it was let in for; the next one waits like the others'.
-      m_finisher = nullptr;
+      ++record.completed;
     }
     decide();
     dropIfIdle(connection);
@@ -51,13 +63,7 @@ void WebsocketInboundQueue::offerFinishers(const std::vector<Offer>& offers)
 void WebsocketInboundQueue::drained(Key connection)
 {
   qev::MutexLock lock(m_mutex);
-  // Past that room another finisher's message could not be afforded: the silent one keeps its
-  // turn, and its deadline ends it.
-  if (m_finisher == connection && m_total < m_limits.highBytes + m_limits.connectionBytes)
-  {
-    m_finisher = nullptr;
-    decide();
-  }
+  decide({}, connection);
 }
 
 void WebsocketInboundQueue::close(Key connection, const Poco::AutoPtr<Poco::Notification>& last)
@@ -77,10 +83,6 @@ void WebsocketInboundQueue::close(Key connection, const Poco::AutoPtr<Poco::Noti
     m_total -= record.partial;
     m_releasedSinceTrim += record.partial;
     record.partial = 0;
-    if (m_finisher == connection)
-    {
-      m_finisher = nullptr;
-    }
     if (last)
     {
       enqueue(connection, record, last, 0);
@@ -153,9 +155,11 @@ WebsocketInboundQueue::Taken WebsocketInboundQueue::take()
       next = &connection;
     }
   }
-  Taken taken = std::move(next->items.front().taken);
+  Queued& front = next->items.front();
+  Taken taken = std::move(front.taken);
+  next->served = front.finish - static_cast<double>(front.cost);
+  m_virtualTime += static_cast<double>(front.cost) / static_cast<double>(m_waiting);
   next->items.pop_front();
-  m_virtualTime += static_cast<double>(taken.bytes) / static_cast<double>(m_waiting);
   if (next->items.empty() && --m_waiting == 0)
   {
     // Nothing waits: the turns begin again from 0.
@@ -163,9 +167,30 @@ WebsocketInboundQueue::Taken WebsocketInboundQueue::take()
     for (auto& entry : m_connections)
     {
       entry.second.finish = 0;
+      entry.second.served = 0;
     }
   }
   return taken;
+}
+
+void WebsocketInboundQueue::requeue(const Taken& taken, const Cursor& cursor, std::size_t servedBytes,
+                                    std::size_t nextBytes)
+{
+  {
+    qev::MutexLock lock(m_mutex);
+    // Held: its bytes are pending until its release.
+    Connection& connection = m_connections.find(taken.connection)->second;
+    beginWaiting(connection);
+    // The turn just served ended after what it really handled (not the whole message its item
+    // was measured by); the next part's turn follows it, as the next message of the
+    // connection's would.
+    const double finish = std::max(m_virtualTime, connection.served + static_cast<double>(servedBytes)) +
+                          static_cast<double>(nextBytes);
+    connection.finish = std::max(connection.finish, finish);
+    connection.items.push_front(
+      Queued{Taken{taken.item, taken.connection, taken.bytes, cursor}, finish, nextBytes, m_sequence++});
+  }
+  m_itemsChanged.notify_one();
 }
 
 bool WebsocketInboundQueue::release(const Taken& taken)
@@ -235,8 +260,20 @@ bool WebsocketInboundQueue::isFinisherCandidate(const Connection& connection) co
   return connection.partial != 0 && connection.pending <= m_limits.connectionBytes;
 }
 
-void WebsocketInboundQueue::decide(const std::vector<Offer>& offers)
+void WebsocketInboundQueue::decide(const std::vector<Offer>& offers, Key drained)
 {
+  if (m_finisher != nullptr)
+  {
+    const auto it = m_connections.find(m_finisher);
+    // It completed the message it was let in for (or ended): the next one waits like the
+    // others'. One waiting for its peer gives way while another finisher's message can be
+    // afforded; past that room the silent one keeps its turn, and its deadline ends it.
+    if (it == m_connections.end() || it->second.partial == 0 || it->second.completed != m_finisherCompleted ||
+        (m_finisher == drained && m_total < m_limits.highBytes + m_limits.connectionBytes))
+    {
+      m_finisher = nullptr;
+    }
+  }
   if (!m_over && m_total > m_limits.highBytes)
   {
     m_over = true;
@@ -264,6 +301,7 @@ void WebsocketInboundQueue::decide(const std::vector<Offer>& offers)
   if (nearest != nullptr)
   {
     m_finisher = nearest->connection;
+    m_finisherCompleted = m_connections.find(m_finisher)->second.completed;
   }
 }
 
@@ -273,14 +311,19 @@ void WebsocketInboundQueue::enqueue(Key key, Connection& connection, const Poco:
   connection.pending += bytes;
   m_pending += bytes;
   m_total += bytes;
+  beginWaiting(connection);
+  // Its turn ends when the connection would have been given its bytes, had the worker shared
+  // itself among the connections waiting.
+  connection.finish = std::max(m_virtualTime, connection.finish) + static_cast<double>(bytes);
+  connection.items.push_back(Queued{Taken{item, key, bytes, Cursor()}, connection.finish, bytes, m_sequence++});
+}
+
+void WebsocketInboundQueue::beginWaiting(Connection& connection)
+{
   if (connection.items.empty())
   {
     ++m_waiting;
   }
-  // Its turn ends when the connection would have been given its bytes, had the worker shared
-  // itself among the connections waiting.
-  connection.finish = std::max(m_virtualTime, connection.finish) + static_cast<double>(bytes);
-  connection.items.push_back(Queued{Taken{item, key, bytes}, connection.finish, m_sequence++});
 }
 
 void WebsocketInboundQueue::dropIfIdle(Key key)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -49,13 +50,18 @@ namespace Net {
 /// in bytes (fair queuing): the next item is the one whose turn would end first had the worker
 /// shared itself equally among the connections waiting, so that one connection's backlog
 /// delays another's message by one turn at most, and a small message does not wait behind the
-/// large messages of others that came before it. Control items (of no connection) go before
-/// every connection's.
+/// large messages of others that came before it. A message the worker handles in parts (one
+/// request of several in a text) goes back first among its connection's items after each part
+/// (requeue), its next turn measured by its next part: a text of many requests takes turns
+/// like as many messages, and holds the others back by one request, not by the whole text.
+/// Its bytes stay held until its release. Control items (of no connection) go before every
+/// connection's.
 ///
 /// Threads: the reactor reports what a connection holds (received, offerFinishers, drained, close) and
 /// asks whether to read it (mayRead, mayFinish, wantsFinisher); any thread pushes control
-/// items; the worker takes items (take) and releases what it handled (release). m_mutex guards
-/// everything; no call waits with it held but take, which waits for an item.
+/// items; the worker takes items (take), puts back the rest of a message it handled in part
+/// (requeue) and releases what it handled (release). m_mutex guards everything; no call waits
+/// with it held but take, which waits for an item.
 class WebsocketInboundQueue
 {
 public:
@@ -88,13 +94,40 @@ public:
     std::size_t left;
   };
 
+  /// Where the worker goes on with a message it hands on in parts: which of the consumers of
+  /// its parts (they take them one after another) and where in its text the next part begins.
+  /// 0, 0: not begun.
+  struct Cursor
+  {
+    std::size_t consumer = 0;
+    std::size_t position = 0;
+  };
+
   /// One item for the worker; bytes is what its release gives back.
   struct Taken
   {
     Poco::AutoPtr<Poco::Notification> item;
     Key connection = nullptr;
     std::size_t bytes = 0;
+    Cursor cursor;
   };
+
+  /// What one waiting item costs the queue besides its own bytes: its slot, with its share of
+  /// the blocks the slots are kept in.
+  static const std::size_t SLOT_BYTES;
+
+  /// What the heap gives for a request of size bytes (glibc: the size and an 8-byte header,
+  /// rounded up to 16, at least 32): what an object of that size holds.
+  static constexpr std::size_t heapBlock(std::size_t size)
+  {
+    return size + 8 <= 32 ? 32 : (size + 8 + 15) & ~static_cast<std::size_t>(15);
+  }
+  /// What a text holds on the heap beyond its own object (nothing while it is short enough to
+  /// be kept inside it).
+  static std::size_t heapBytes(const std::string& text)
+  {
+    return text.capacity() > std::string().capacity() ? heapBlock(text.capacity() + 1) : 0;
+  }
 
   explicit WebsocketInboundQueue(const Limits& limits);
 
@@ -130,6 +163,11 @@ public:
 
   /// Waits for the next item.
   Taken take() QEV_EXCLUDES(m_mutex);
+  /// The worker handled a part of the taken message, of servedBytes (its turn), and the rest
+  /// from the cursor on waits for its next turn, of nextBytes: it goes first among the
+  /// connection's items. Its bytes stay held; the last part is released, not requeued.
+  void requeue(const Taken& taken, const Cursor& cursor, std::size_t servedBytes, std::size_t nextBytes)
+    QEV_EXCLUDES(m_mutex);
   /// The worker is done with an item: its bytes leave the budget. True when the decision
   /// changed so that a connection not read may be now, or a finisher is wanted (the reactor
   /// has to look again).
@@ -149,6 +187,8 @@ private:
   {
     Taken taken;
     double finish;
+    /// What its turn is measured by: finish less this is where the turn begins.
+    std::size_t cost;
     std::uint64_t sequence;
   };
 
@@ -157,9 +197,13 @@ private:
     std::size_t partial = 0;
     /// Complete messages given and not yet released.
     std::size_t pending = 0;
+    /// Messages it has completed, ever: the finisher is done once the count moves on.
+    std::uint64_t completed = 0;
     std::deque<Queued> items;
     /// The virtual time at which the turn of its last item ends.
     double finish = 0;
+    /// The virtual time at which the turn of the item it was last served began.
+    double served = 0;
   };
 
   bool isReadable(Key key, const Connection& connection) const QEV_REQUIRES(m_mutex);
@@ -167,11 +211,15 @@ private:
   bool isStuck() const QEV_REQUIRES(m_mutex);
   /// May be let in to finish its message.
   bool isFinisherCandidate(const Connection& connection) const QEV_REQUIRES(m_mutex);
-  /// The one place that decides: enters or leaves the state past the high mark as the total
+  /// The one place that decides, after every change of the account: ends the finisher's turn
+  /// once it completed its message or ended (or gives it to another while it waits for its peer,
+  /// drained, and there is room), enters or leaves the state past the high mark as the total
   /// says, and while stuck chooses the finisher among the offers, if any.
-  void decide(const std::vector<Offer>& offers = {}) QEV_REQUIRES(m_mutex);
+  void decide(const std::vector<Offer>& offers = {}, Key drained = nullptr) QEV_REQUIRES(m_mutex);
   void enqueue(Key key, Connection& connection, const Poco::AutoPtr<Poco::Notification>& item, std::size_t bytes)
     QEV_REQUIRES(m_mutex);
+  /// The connection has an item now, and had none: it takes turns.
+  void beginWaiting(Connection& connection) QEV_REQUIRES(m_mutex);
   /// Forgets the connection's record when it holds nothing and waits for nothing.
   void dropIfIdle(Key key) QEV_REQUIRES(m_mutex);
   bool hasItems() const QEV_REQUIRES(m_mutex);
@@ -191,6 +239,8 @@ private:
   std::size_t m_pending QEV_GUARDED_BY(m_mutex) = 0;
   bool m_over QEV_GUARDED_BY(m_mutex) = false;
   Key m_finisher QEV_GUARDED_BY(m_mutex) = nullptr;
+  /// The finisher's count of completed messages when it was chosen.
+  std::uint64_t m_finisherCompleted QEV_GUARDED_BY(m_mutex) = 0;
   std::size_t m_releasedSinceTrim QEV_GUARDED_BY(m_mutex) = 0;
 };
 

@@ -35,19 +35,19 @@ std::size_t floodSize(const std::string& message)
 }  // namespace
 
 ScriptedWebsocketService::ScriptedWebsocketService(const WebsocketConnectionManager::Limits& limits)
-  : m_manager(new WebsocketConnectionManager(limits))
+  : m_splitter(new WebsocketDataObjectSplitter()), m_manager(new WebsocketConnectionManager(limits))
 {
-  m_manager->dataAvailableEvent += Poco::delegate(&m_splitter, &WebsocketDataObjectSplitter::onDataBlockAvailable);
+  m_manager->addDataSplitter(m_splitter);
   m_manager->socketClosedEvent += Poco::delegate(this, &ScriptedWebsocketService::onClosed);
-  m_splitter.dataAvailableEvent += Poco::delegate(this, &ScriptedWebsocketService::onMessage);
+  m_splitter->dataAvailableEvent += Poco::delegate(this, &ScriptedWebsocketService::onMessage);
   ApplicationServices::getLocator()->insert(&typeid(WebsocketConnectionManager), Poco::Any(m_manager));
 }
 
 ScriptedWebsocketService::~ScriptedWebsocketService()
 {
   ApplicationServices::getLocator()->erase(&typeid(WebsocketConnectionManager));
-  m_splitter.dataAvailableEvent -= Poco::delegate(this, &ScriptedWebsocketService::onMessage);
-  m_manager->dataAvailableEvent -= Poco::delegate(&m_splitter, &WebsocketDataObjectSplitter::onDataBlockAvailable);
+  m_splitter->dataAvailableEvent -= Poco::delegate(this, &ScriptedWebsocketService::onMessage);
+  m_manager->removeDataSplitter(m_splitter);
   // The last closes are still logged; the manager goes before the object they are logged by. Out
   // of the locator, nobody can take the manager any more: when someone still holds it, its later
   // closes must not reach this object.

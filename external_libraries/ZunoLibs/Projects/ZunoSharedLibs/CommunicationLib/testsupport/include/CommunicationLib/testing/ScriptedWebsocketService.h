@@ -11,7 +11,7 @@ namespace testing {
 
 /// The WebSocket side of the scripted server, set up as the service hosting sets it up: a
 /// connection manager in the service locator (where the upgrade handler finds it) with the data
-/// splitter behind it. Each JSON message is answered on its connection: {"flood": N} is answered
+/// splitter given to it. Each JSON message is answered on its connection: {"flood": N} is answered
 /// by N bytes in text frames of 100 KiB followed by {"flooded":N}; any other message comes back
 /// as it came. Every removed connection is logged at information level as
 /// "WebSocket closed <peer>, reason \"<reason>\"".
@@ -31,14 +31,14 @@ public:
   ScriptedWebsocketService& operator=(const ScriptedWebsocketService&) = delete;
 
   WebsocketConnectionManager& manager() { return *m_manager; }
-  /// The split messages (one event per JSON message).
-  IWebsocketDataEventDispatcher& messages() { return m_splitter; }
+  /// The split messages (one event per JSON message, a text's in turn with other connections').
+  IWebsocketDataEventDispatcher& messages() { return *m_splitter; }
 
 private:
   void onMessage(const void* sender, const WebsocketDataEventPayload& payload);
   void onClosed(const void* sender, const WebsocketEventPayload& payload);
 
-  WebsocketDataObjectSplitter m_splitter;
+  Poco::SharedPtr<WebsocketDataObjectSplitter> m_splitter;
   Poco::SharedPtr<WebsocketConnectionManager> m_manager;
 };
 

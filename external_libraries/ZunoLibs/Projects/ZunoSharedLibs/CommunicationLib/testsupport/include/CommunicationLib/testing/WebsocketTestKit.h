@@ -49,7 +49,8 @@ struct ReceivedData
 
 /// The scripted test server on a free port of [::1], its WebSocket service (the connection
 /// manager in the service locator, messages echoed), and what the manager reports: every
-/// removed connection, every received frame, and the proxy of each connection that sent one.
+/// removed connection, every received message, every request the splitter hands on, and the
+/// proxy of each connection that sent a message.
 class WebsocketTestServer
 {
 public:
@@ -60,6 +61,7 @@ public:
   {
     manager().socketClosedEvent += Poco::delegate(this, &WebsocketTestServer::onClosed);
     manager().dataAvailableEvent += Poco::delegate(this, &WebsocketTestServer::onData);
+    m_service.messages().dataAvailableEvent += Poco::delegate(this, &WebsocketTestServer::onRequest);
     if (!m_server.start())
     {
       throw std::runtime_error("the test server does not start");
@@ -71,6 +73,7 @@ public:
     m_server.stop();
     manager().socketClosedEvent -= Poco::delegate(this, &WebsocketTestServer::onClosed);
     manager().dataAvailableEvent -= Poco::delegate(this, &WebsocketTestServer::onData);
+    m_service.messages().dataAvailableEvent -= Poco::delegate(this, &WebsocketTestServer::onRequest);
   }
 
   std::uint16_t port() const { return m_server.port(); }
@@ -93,6 +96,7 @@ public:
 
   Recorder<ClosedConnection> closed;
   Recorder<ReceivedData> received;
+  Recorder<ReceivedData> requests;
 
 private:
   void onClosed(const void*, const WebsocketEventPayload& payload)
@@ -104,6 +108,11 @@ private:
   {
     m_proxies.add(payload.websocket);
     received.add(ReceivedData{payload.websocket.peerAddress().port(), payload.data, payload.flags});
+  }
+
+  void onRequest(const void*, const WebsocketDataEventPayload& payload)
+  {
+    requests.add(ReceivedData{payload.websocket.peerAddress().port(), payload.data, payload.flags});
   }
 
   ScriptedWebsocketService m_service;
@@ -220,6 +229,9 @@ public:
   const Poco::Net::StreamSocket& socket() const { return m_socket; }
 
   void send(const std::string& bytes) { m_socket.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
+  /// Ends the sending side (the server reads the end of the stream); the receiving side stays.
+  void shutdownSend() { m_socket.shutdownSend(); }
+  void setReceiveBufferSize(int bytes) { m_socket.setReceiveBufferSize(bytes); }
 
   /// The next frame of the server (never masked); flags 0 and an empty payload at the end of
   /// the stream.
