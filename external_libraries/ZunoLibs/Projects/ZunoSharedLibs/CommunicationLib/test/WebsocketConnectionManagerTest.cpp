@@ -499,6 +499,39 @@ TEST_F(WebsocketConnectionManagerTest, FrameBeyondTheQueueBoundClosesTheConnecti
   EXPECT_EQ((ClosedConnection{localPort(client.socket()), "send queue overflow"}), server.closed.items()[0]);
 }
 
+// A text its sender keeps and sends later (a change notification) is queued only while the
+// peer has read enough: a burst of them waits at the sender instead of overflowing the queue of
+// a peer that reads, replies keep the other half, and the peer gets all of it as it reads.
+TEST_F(WebsocketConnectionManagerTest, ATextThatMayWaitIsQueuedOnlyWithinHalfTheQueueBound)
+{
+  WebsocketTestServer server;
+  testing::RawClient client(server.port());
+  client.send(testing::clientFrame(FIN_TEXT, "hello"));
+  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
+  WebSocketProxy proxy = server.proxyOf(client.socket());
+  // A small send buffer: the socket takes a window's worth, the rest stays in the queue until
+  // the client reads.
+  WebSocket serverSide(*proxy.websocket());
+  serverSide.setSendBufferSize(4096);
+  const std::size_t half = WebsocketConnectionManager::MAX_QUEUED_BYTES / 2;
+  const std::string first(half - 1024, 'a');
+  const std::string waiting(half - 512 * 1024, 'b');
+  const std::string reply(half, 'c');
+
+  EXPECT_TRUE(proxy.writeIfRoom(first));  // into an empty queue, whatever its size
+  EXPECT_FALSE(proxy.writeIfRoom(waiting));
+  EXPECT_TRUE(proxy.writeIfRoom("fits"));
+  proxy.write(reply);
+  serverSide.setSendBufferSize(1 << 20);  // read at loopback's pace
+
+  EXPECT_EQ((Frame{first, FIN_TEXT}), client.receiveFrame());
+  EXPECT_EQ((Frame{"fits", FIN_TEXT}), client.receiveFrame());
+  EXPECT_EQ((Frame{reply, FIN_TEXT}), client.receiveFrame());
+  EXPECT_TRUE(proxy.writeIfRoom(waiting));
+  EXPECT_EQ((Frame{waiting, FIN_TEXT}), client.receiveFrame());
+  EXPECT_TRUE(server.closed.items().empty());
+}
+
 // A removal is one rule whatever its cause: the close event comes after the messages handed on
 // before it, and the messages of the removed connection that wait for the consumers reach nobody.
 TEST_F(WebsocketConnectionManagerTest, AfterAnOverflowTheMessagesNotHandedOnReachNobodyAndTheCloseEventComes)

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -360,6 +362,52 @@ TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionSendsNoParkedNotification)
   EXPECT_TRUE(subscription->tryToSendUpdate());
   EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
   EXPECT_EQ(1u, kit.receiveAll().size());
+}
+
+// A change seen by many subscriptions of one connection goes out as fast as the client reads:
+// what finds no room in the connection's send queue waits at its subscription for the updater,
+// and the client gets every subscription's newest data without its connection overflowing.
+TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomInTheSendQueueWaitsUntilTheClientReads)
+{
+  const std::string pad(256 * 1024, 'x');
+  source.setData(ELEMENT, R"({"v":1,"pad":")" + pad + R"("})");
+  // A window of its own, which reading does not widen: the sockets hold little of what is sent.
+  kit.client().socket.setReceiveBufferSize(256 * 1024);
+  std::vector<SubscriptionObjectPtr> subscriptions;
+  for (int i = 0; i < 32; ++i)  // twice the queue's bound in all
+  {
+    subscriptions.push_back(subscribe(ELEMENT + "#" + std::to_string(i), 0));
+    updater.add(subscriptions.back());
+    subscriptions.back()->initialUpdate();
+    kit.receive();
+  }
+  // A small send buffer: what is written stays in the queue until the client reads.
+  Poco::Net::WebSocket serverSide(*kit.proxy().websocket());
+  serverSide.setSendBufferSize(4096);
+  source.setData(ELEMENT, R"({"v":2,"pad":")" + pad + R"("})");
+
+  SharedNotificationPtr changed;
+  for (SubscriptionObjectPtr& subscription : subscriptions)
+  {
+    changed = subscription->subscribedDataChanged(changed);
+  }
+  // Half the queue's bound and what the sockets take went out; the others wait, and the updater
+  // tries them again after the least wait.
+  const auto waiting = std::count_if(subscriptions.begin(), subscriptions.end(), [](SubscriptionObjectPtr& waiter) {
+    return waiter->getIdleTime() == SubscriptionObject::ROOM_RETRY_MS;
+  });
+  EXPECT_GE(waiting, 16);
+  serverSide.setSendBufferSize(1 << 20);  // read at loopback's pace
+
+  std::set<std::string> events;
+  for (std::size_t i = 0; i < subscriptions.size(); ++i)
+  {
+    const Poco::JSON::Object::Ptr notification = kit.receive();
+    EXPECT_EQ(2, notification->getObject("data")->getValue<int>("v"));
+    events.insert(notification->getValue<std::string>("event"));
+  }
+  EXPECT_EQ(subscriptions.size(), events.size());
+  EXPECT_TRUE(kit.receiveAll().empty());
 }
 
 TEST_F(OnChangeSubscriptionTest, TryingAnIdleSubscriptionWarnsThatNoChangeIsPending)

@@ -49,6 +49,20 @@ void WebSocketProxy::write(const std::string& text) const
   m_manager->sendMessage(*this, text);
 }
 
+bool WebSocketProxy::writeIfRoom(const std::string& text) const
+{
+  if (!m_websocket)
+  {
+    throw Poco::NullPointerException();
+  }
+  return m_manager->sendMessageIfRoom(*this, text);
+}
+
+bool WebSocketProxy::hasRoomFor(std::size_t bytes) const
+{
+  return m_manager == nullptr || m_manager->hasRoomFor(*this, bytes);
+}
+
 bool WebSocketProxy::shutdown()
 {
   return m_manager != nullptr && m_manager->shutdownConnection(*this);

@@ -36,6 +36,12 @@ public:
 
   /// Queues the text as one text frame; Poco::NullPointerException without a socket.
   void write(const std::string& text) const;
+  /// write for a text its writer keeps and writes again later: false, and nothing queued, while
+  /// the connection's send queue has no room for it (see
+  /// WebsocketConnectionManager::sendMessageIfRoom); Poco::NullPointerException without a socket.
+  bool writeIfRoom(const std::string& text) const;
+  /// Whether writeIfRoom would queue a text of that many bytes now (true without a manager).
+  bool hasRoomFor(std::size_t bytes) const;
 
   /// True when a registered connection was removed (CLOSE frame sent).
   bool shutdown();

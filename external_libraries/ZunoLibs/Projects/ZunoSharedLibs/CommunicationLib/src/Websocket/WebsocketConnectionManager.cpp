@@ -697,7 +697,26 @@ void WebsocketConnectionManager::sendMessage(const WebSocketProxy& proxy, const 
   sendFrame(proxy, FLAGS_TEXT, text);
 }
 
-void WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flags, const std::string& payload)
+bool WebsocketConnectionManager::sendMessageIfRoom(const WebSocketProxy& proxy, const std::string& text)
+{
+  return sendFrame(proxy, FLAGS_TEXT, text, true);
+}
+
+bool WebsocketConnectionManager::hasRoomFor(const WebSocketProxy& proxy, std::size_t bytes)
+{
+  if (!proxy.websocket())
+  {
+    return true;
+  }
+  qev::MutexLock lock(m_messageQueueMutex);
+  const auto found = m_messageQueues.find(*proxy.websocket());
+  // A connection that is gone or being removed takes anything: it is dropped there.
+  return found == m_messageQueues.end() || found->second.overflowed ||
+         found->second.hasRoomFor(bytes, m_limits.maxQueuedBytes);
+}
+
+bool WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flags, const std::string& payload,
+                                           bool onlyIfRoom)
 {
   try
   {
@@ -714,12 +733,16 @@ void WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flag
         // The connection went (its peer closed, or it was removed) while the sender held its
         // proxy: an ordinary race.
         ZUNO_LOG_DEBUG << "Websocket " << proxy.peerAddress().toString() << " is gone. Frame dropped." << '\n';
-        return;
+        return true;
       }
       OutgoingQueue& queue = found->second;
       if (queue.overflowed)
       {
-        return;
+        return true;
+      }
+      if (onlyIfRoom && !queue.hasRoomFor(payload.size(), m_limits.maxQueuedBytes))
+      {
+        return false;
       }
       if (queue.bytes + payload.size() > m_limits.maxQueuedBytes)
       {
@@ -744,7 +767,7 @@ void WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flag
         if (sent == wire.size())
         {
           queue.record->lastAction = now();
-          return;
+          return true;
         }
         if (sent > 0)
         {
@@ -791,6 +814,7 @@ void WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flag
   {
     ZUNO_LOG_ERROR << "Caught Exception '" << e.what() << "' while sending message" << '\n';
   }
+  return true;
 }
 
 std::size_t WebsocketConnectionManager::sendAtOnce(int descriptor, const std::string& wire)
@@ -1287,11 +1311,13 @@ bool WebsocketConnectionManager::takeFrame(Channel& channel)
     {
       // A frame queued from now on asks the reactor again.
       queue.armed = false;
+      queue.writing = 0;
       return false;
     }
     frame = std::move(queue.frames.front());
     queue.frames.pop_front();
     queue.bytes -= frame.payload.size();
+    queue.writing = frame.payload.size();
   }
   if (frame.rest)
   {

@@ -59,7 +59,9 @@ class ClientConnectionManager;
 /// until the rest comes, for at most readTimeoutMs of the peer's own time. It writes when the
 /// socket is writable, one frame at a time from the connection's bounded queue (an overflow
 /// removes the connection with CLOSE 1008 and the reason "send queue overflow"; a peer that
-/// takes no byte for writeTimeoutMs is removed with "send timeout"). A received CLOSE is
+/// takes no byte for writeTimeoutMs is removed with "send timeout"). What a sender can keep and
+/// send later fills only half of that queue (sendMessageIfRoom), so that a burst of change
+/// notifications paces itself to a peer that reads. A received CLOSE is
 /// answered with CLOSE. A removed connection ends at once, whoever still holds its socket
 /// object: what its socket takes now of the rest of the frame under way and of the CLOSE frame
 /// the removal sends goes, what the peer sent and was not read is dropped, and the socket is
@@ -234,6 +236,16 @@ public:
 
   /// Queues the text as one final text frame for the proxy's connection. Never throws.
   void sendMessage(const WebSocketProxy& proxy, const std::string& text) QEV_EXCLUDES(m_messageQueueMutex);
+  /// sendMessage for what may wait at its sender (a change notification, which the sender keeps
+  /// and sends again later): queues it only while the connection's queue is empty or stays
+  /// within half its bound with it, else false and nothing queued. A burst of changes then
+  /// waits at its senders until the peer has read, instead of overflowing a reading peer's
+  /// queue; replies and other frames keep the other half. True for a connection that is gone
+  /// or being removed (the text is dropped: nobody would read it).
+  bool sendMessageIfRoom(const WebSocketProxy& proxy, const std::string& text) QEV_EXCLUDES(m_messageQueueMutex);
+  /// Whether sendMessageIfRoom would queue a text of that many bytes now: a sender asks before
+  /// it renders again a text that found no room.
+  bool hasRoomFor(const WebSocketProxy& proxy, std::size_t bytes) QEV_EXCLUDES(m_messageQueueMutex);
 
   /// Hands every received text, besides dataAvailableEvent, to the splitter piece by piece: one
   /// JSON message per turn of the worker, in turn with the other connections' messages. Several
@@ -258,6 +270,18 @@ private:
     bool overflowed = false;
     /// The reactor has been asked to write (and not yet found the queue drained).
     bool armed = false;
+
+    /// The bytes of the frame the reactor took last, while it may still be writing it; 0 once
+    /// it found the queue drained.
+    std::size_t writing = 0;
+
+    /// Whether a text that may wait is queued: only within half the bound, the frame being
+    /// written counted, or when nothing waits or is being written.
+    bool hasRoomFor(std::size_t payload, std::size_t maxQueuedBytes) const
+    {
+      const std::size_t held = bytes + writing;
+      return held == 0 || held + payload <= maxQueuedBytes / 2;
+    }
   };
 
   using WebsocketDataContainer = std::map<const Poco::Net::SocketImpl*, Poco::SharedPtr<WebsocketData>>;
@@ -316,8 +340,10 @@ private:
                                    long pingTimeoutMs, std::optional<Identity>* upgrade)
     QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Sends one final frame (header byte flags) with the payload, at once or through the queue
-  /// (see the class comment). Never throws.
-  void sendFrame(const WebSocketProxy& proxy, int flags, const std::string& payload) QEV_EXCLUDES(m_messageQueueMutex);
+  /// (see the class comment); onlyIfRoom: as sendMessageIfRoom, whose answer it returns (true
+  /// otherwise). Never throws.
+  bool sendFrame(const WebSocketProxy& proxy, int flags, const std::string& payload, bool onlyIfRoom = false)
+    QEV_EXCLUDES(m_messageQueueMutex);
   /// Writes as much of the wire bytes as the socket takes now; the count written.
   static std::size_t sendAtOnce(int descriptor, const std::string& wire);
   /// The trace line of a frame going out.

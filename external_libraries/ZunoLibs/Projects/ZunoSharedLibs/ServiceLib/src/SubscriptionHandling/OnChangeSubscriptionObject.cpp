@@ -217,7 +217,14 @@ bool OnChangeSubscriptionObject::sendUpdateLocked(const SharedNotificationPtr& d
     if (isNewNotificationLocked(data))
     {
       ZUNO_LOG_TRACE << "sendUpdate" << ": data is changed - send update" << '\n';
-      sendLocked(data, changeCountLocked());
+      if (!sendLocked(data, changeCountLocked(), std::nullopt, Delivery::IF_ROOM))
+      {
+        // The client has not yet read enough of what went before: the change waits with its
+        // data for the updater. Its cycle is measured: the wait is the client's.
+        surveillance().update(this, SubscriptionSurveillance::RESET);
+        m_pendingData = data;
+        return false;
+      }
     }
     else
     {

@@ -77,7 +77,8 @@ private:
   const Poco::Clock::ClockDiff m_updateLimit;
   const NotificationFingerprint::Rule m_rule;
   bool m_updatePending QEV_GUARDED_BY(m_mutex) = false;
-  /// Data of the newest change, parked while the update limit runs; a new change drops it.
+  /// Data of the newest change, parked while the update limit runs or the send queue has no
+  /// room for it; a new change drops it.
   SharedNotificationPtr m_pendingData QEV_GUARDED_BY(m_mutex);
   /// The fingerprint of the last answer sent; none before the first, or when the answer had
   /// none (then the next one is new whatever it holds).

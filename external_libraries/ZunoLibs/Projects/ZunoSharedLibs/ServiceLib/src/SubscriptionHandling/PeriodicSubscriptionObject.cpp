@@ -47,7 +47,9 @@ bool PeriodicSubscriptionObject::tryToSendUpdate()
     return false;
   }
   // The answer is shared with the group: the period's time stamp goes into the text only.
-  sendLocked(m_latestData, m_latestStamp, static_cast<Poco::Int64>(Timestamp::createTimestamp().asMilliseconds()));
+  // A period whose text finds no room in the send queue is tried again after ROOM_RETRY_MS.
+  sendLocked(m_latestData, m_latestStamp, static_cast<Poco::Int64>(Timestamp::createTimestamp().asMilliseconds()),
+             Delivery::IF_ROOM);
   return false;
 }
 

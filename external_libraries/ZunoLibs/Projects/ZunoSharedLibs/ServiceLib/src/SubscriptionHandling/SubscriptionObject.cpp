@@ -165,7 +165,9 @@ SubscriptionObject::~SubscriptionObject() = default;
 Poco::UInt32 SubscriptionObject::getIdleTime() const
 {
   qev::MutexLock lock(m_mutex);
-  return getIdleTimeLocked();
+  const Poco::UInt32 idle = getIdleTimeLocked();
+  // The peer reads at its own pace: a notification waiting for room is not tried in a tight loop.
+  return m_waitingForRoom != 0 ? std::max(idle, ROOM_RETRY_MS) : idle;
 }
 
 bool SubscriptionObject::canSendNow() const
@@ -234,7 +236,7 @@ bool SubscriptionObject::send(const SharedNotificationPtr& notification)
 }
 
 bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
-                                    std::optional<Poco::Int64> timestamp)
+                                    std::optional<Poco::Int64> timestamp, Delivery delivery)
 {
   if (m_ended)
   {
@@ -250,9 +252,23 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, s
   const std::string event = getEvent().toString();
   try
   {
+    // A text that found no room is rendered again only once its size fits: a connection of
+    // many waiting subscriptions costs a look at its queue per retry, not a text.
+    if (delivery == Delivery::IF_ROOM && m_waitingForRoom != 0 && !m_websocket.hasRoomFor(m_waitingForRoom))
+    {
+      return false;
+    }
     ZUNO_LOG_TRACE << "Sending subscription notification for event '" << Logging::clientText(event) << "' to "
                    << m_websocket.peerAddress().toString() << '\n';
-    writeLocked(notification->text(event, timestamp));
+    const std::string text = notification->text(event, timestamp);
+    if (!writeLocked(text, delivery))
+    {
+      ZUNO_LOG_TRACE << "Send queue of " << m_websocket.peerAddress().toString() << " has no room for '"
+                     << Logging::clientText(event) << "' now" << '\n';
+      m_waitingForRoom = std::max<std::size_t>(text.size(), 1);
+      return false;
+    }
+    m_waitingForRoom = 0;
   }
   catch (const Poco::Net::WebSocketException& e)
   {
@@ -271,9 +287,14 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, s
 // subscription (a connection it has to remove is removed by its own worker); holding m_mutex
 // across it orders every write against end().
 QEV_CALLS_OUT_UNDER_LOCK
-void SubscriptionObject::writeLocked(const std::string& text) const
+bool SubscriptionObject::writeLocked(const std::string& text, Delivery delivery) const
 {
+  if (delivery == Delivery::IF_ROOM)
+  {
+    return m_websocket.writeIfRoom(text);
+  }
   m_websocket.write(text);
+  return true;
 }
 
 void SubscriptionObject::initialUpdate()

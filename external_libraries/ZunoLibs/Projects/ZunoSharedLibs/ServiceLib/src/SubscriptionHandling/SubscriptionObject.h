@@ -38,6 +38,12 @@ using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
 /// periodic) and what it keeps of what it sent are the derived class's: never a copy of its
 /// own, only what is shared with its group or a fingerprint.
 ///
+/// A notification of a change or a period waits while its connection's send queue has no room
+/// for it (WebSocketProxy::writeIfRoom): the subscription keeps it (shared with its group) and
+/// the updater tries again every ROOM_RETRY_MS, so that a change seen by many subscriptions of
+/// one connection goes out as fast as the client reads, not past its queue. The initial update
+/// is a reply and is always queued.
+///
 /// An answer is loaded once for a group of subscriptions with the same path and query and
 /// handed from one to the next (subscribedDataChanged); each writes it with its own event
 /// (SharedNotification). Newest data wins: every reported change is counted before anything is
@@ -73,6 +79,8 @@ public:
   /// or its data could not be loaded); a periodic subscription with a shorter interval waits
   /// its interval.
   static constexpr Poco::UInt32 RETRY_WITHOUT_DATA_MS = 10;
+  /// Least wait of the updater while a notification waits for room in the send queue.
+  static constexpr Poco::UInt32 ROOM_RETRY_MS = 20;
   /// The heap one subscription holds beside its answers (see above); what the manager counts a
   /// released one with, beside its event.
   static constexpr std::size_t BASE_BYTES = 2048;
@@ -175,12 +183,23 @@ protected:
   /// Poco::AssertionViolationException for a request without its JSON object.
   SubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
 
+  /// How a notification goes to the connection: queued whatever waits there (a reply), or only
+  /// while the send queue has room for it (a change or a period, which the subscription keeps).
+  enum class Delivery
+  {
+    ALWAYS,
+    IF_ROOM
+  };
+
   /// Writes the answer (with the time stamp given, or its own) and records it (sentLocked);
-  /// stamp: the change count at which its load began.
+  /// stamp: the change count at which its load began. False when nothing was written: the
+  /// subscription has ended, the answer is empty, or (IF_ROOM) the queue has no room, after
+  /// which getIdleTime is at least ROOM_RETRY_MS until a write goes through.
   bool sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
-                  std::optional<Poco::Int64> timestamp = std::nullopt) QEV_REQUIRES(m_mutex);
-  /// Queues the text for the client.
-  void writeLocked(const std::string& text) const QEV_REQUIRES(m_mutex);
+                  std::optional<Poco::Int64> timestamp = std::nullopt, Delivery delivery = Delivery::ALWAYS)
+    QEV_REQUIRES(m_mutex);
+  /// Queues the text for the client; false when IF_ROOM found no room (nothing queued).
+  bool writeLocked(const std::string& text, Delivery delivery = Delivery::ALWAYS) const QEV_REQUIRES(m_mutex);
   /// What the derived class keeps of an answer written to the client.
   virtual void sentLocked(const SharedNotificationPtr& notification, std::uint64_t stamp) QEV_REQUIRES(m_mutex) = 0;
   /// Counts a reported change; returns its number, the stamp data loaded for it carries.
@@ -214,6 +233,8 @@ private:
   Poco::Clock m_lastUpdate QEV_GUARDED_BY(m_mutex);
   /// Changes reported so far.
   std::uint64_t m_changeCount QEV_GUARDED_BY(m_mutex) = 0;
+  /// The size of the text the last IF_ROOM write found no room for; 0 once a write went.
+  std::size_t m_waitingForRoom QEV_GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace Service
