@@ -102,7 +102,6 @@ TEST_F(OnChangeSubscriptionTest, AGroupsAnswerIsSharedAndWrittenWithThisSubscrip
   EXPECT_EQ(ELEMENT, received[2]->getValue<std::string>("event"));
   EXPECT_EQ(ELEMENT + "#b", received[3]->getValue<std::string>("event"));
   EXPECT_EQ(R"({"v":2})", dataText(received[3]));
-  EXPECT_EQ(received[2]->getValue<Poco::Int64>("timestamp"), received[3]->getValue<Poco::Int64>("timestamp"));
 }
 
 TEST_F(OnChangeSubscriptionTest, AResourceSubscriptionIsNotifiedWhenElementsComeButNotWhenTheirMembersChange)

@@ -88,6 +88,24 @@ TEST_F(PeriodicSubscriptionTest, AChangeWithoutDataIsLoadedAtOnceOnTheReportingT
   EXPECT_TRUE(kit.receiveAll().size() == 1u);
 }
 
+// The updater is attached as the subscription is made, before its acknowledgement and initial
+// update are written: data a change brings meanwhile waits for the first period after them.
+TEST_F(PeriodicSubscriptionTest, NothingIsSentBeforeTheInitialUpdate)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = subscribe(10);
+  updater.add(subscription);
+  source.setData(ELEMENT, R"({"v":2})");
+  subscription->subscribedDataChanged(SharedNotificationPtr());
+
+  EXPECT_FALSE(subscription->tryToSendUpdate());
+  EXPECT_LE(1u, subscription->getIdleTime());
+  EXPECT_TRUE(kit.receiveAll().empty());
+
+  subscription->initialUpdate();
+  EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
+}
+
 TEST_F(PeriodicSubscriptionTest, AChangeWhoseDataCannotBeLoadedKeepsTheNewestDataForTheNextPeriod)
 {
   source.setData(ELEMENT, R"({"v":1})");

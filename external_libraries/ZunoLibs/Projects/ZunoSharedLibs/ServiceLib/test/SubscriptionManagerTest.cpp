@@ -18,6 +18,7 @@
 #include "ServiceLib/testing/FakeSubscriptionDataSource.h"
 #include "SubscriptionHandling/PeriodicSubscriptionObject.h"
 #include "SubscriptionTestKit.h"
+#include "Time/Timestamp.h"
 #include "Util/HeapTrim.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -269,7 +270,7 @@ TEST_F(SubscriptionManagerTest, AChangeOnADataThreadThatIsStoppedMeanwhileReache
 }
 
 // Subscriptions that differ only in their fragment form one group: a change loads their answer
-// once, and each client gets that answer (time stamp included) with its own event.
+// once, and each client gets that answer with its own event, stamped when it was sent.
 TEST_F(SubscriptionManagerTest, AChangeGivesEverySubscriptionOfAGroupTheOneAnswerWithItsOwnEvent)
 {
   source.setData(FIRST, R"({"v":$FETCH})");
@@ -282,6 +283,7 @@ TEST_F(SubscriptionManagerTest, AChangeGivesEverySubscriptionOfAGroupTheOneAnswe
   kit.receiveAll(0);
   kit.receiveAll(1);
   const std::size_t before = source.fetchCount();
+  const Poco::Int64 changedAt = Timestamp::createTimestamp().asMilliseconds();
 
   manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
 
@@ -294,8 +296,50 @@ TEST_F(SubscriptionManagerTest, AChangeGivesEverySubscriptionOfAGroupTheOneAnswe
   {
     EXPECT_EQ(subscriptions[i].first, received[i]->getValue<std::string>("event"));
     EXPECT_EQ(R"({"v":)" + std::to_string(before + 1) + "}", dataText(received[i]));
-    EXPECT_EQ(received[0]->getValue<Poco::Int64>("timestamp"), received[i]->getValue<Poco::Int64>("timestamp"));
+    EXPECT_GE(received[i]->getValue<Poco::Int64>("timestamp"), changedAt);
   }
+}
+
+// A change that comes while the update limits of a group run is served by the updater once the
+// limits have passed: the first of the group loads, the others get its answer.
+TEST_F(SubscriptionManagerTest, AChangeServedAfterTheUpdateLimitsIsLoadedOnceForTheGroup)
+{
+  source.setData(FIRST, R"({"v":$FETCH})");
+  for (int i = 0; i < 4; ++i)
+  {
+    subscribe(subscribeRequest(FIRST + "#" + std::to_string(i), -1, 300), static_cast<std::size_t>(i % 2));
+  }
+  kit.receiveAll(0);
+  kit.receiveAll(1);
+  const std::size_t before = source.fetchCount();
+
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+
+  std::vector<std::string> data;
+  for (std::size_t client : {0u, 0u, 1u, 1u})
+  {
+    data.push_back(dataText(kit.receive(client)));
+  }
+  EXPECT_EQ(before + 1, source.fetchCount());
+  EXPECT_EQ(std::vector<std::string>(4, R"({"v":)" + std::to_string(before + 1) + "}"), data);
+}
+
+// The initial update that the shared loads serve carries the time it is sent, not the time the
+// answer was loaded for an earlier subscription of its group.
+TEST_F(SubscriptionManagerTest, ASharedInitialAnswerIsStampedWhenItIsSent)
+{
+  source.setData(FIRST, R"({"v":1})");
+  subscribe(subscribeRequest(FIRST + "#first", -1, 0));
+  const Poco::Int64 first = kit.receiveAll().back()->getValue<Poco::Int64>("timestamp");
+  while (Timestamp::createTimestamp().asMilliseconds() <= first)
+  {
+    std::this_thread::yield();  // until the clock has moved on
+  }
+
+  subscribe(subscribeRequest(FIRST + "#second", -1, 0));
+
+  EXPECT_EQ(1u, source.fetchCount());
+  EXPECT_GT(kit.receiveAll().back()->getValue<Poco::Int64>("timestamp"), first);
 }
 
 // A periodic subscription detached from the updater as it is removed is no fault of the engine:

@@ -132,7 +132,9 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
   if (loaded)
   {
     surveillance().update(this, SubscriptionSurveillance::LOADING_START);
-    data = loadSharedNotification();
+    // The group's answer when another subscription of it has loaded since the change: a change
+    // that came while the update limits ran is loaded once for the group, not once each.
+    data = loadForGroup();
     surveillance().update(this, SubscriptionSurveillance::LOADING_END);
   }
   qev::MutexLock lock(m_mutex);
@@ -217,7 +219,7 @@ bool OnChangeSubscriptionObject::sendUpdateLocked(const SharedNotificationPtr& d
     if (isNewNotificationLocked(data))
     {
       ZUNO_LOG_TRACE << "sendUpdate" << ": data is changed - send update" << '\n';
-      if (!sendLocked(data, changeCountLocked(), std::nullopt, Delivery::IF_ROOM))
+      if (!sendLocked(data, changeCountLocked(), Delivery::IF_ROOM))
       {
         // The client has not yet read enough of what went before: the change waits with its
         // data for the updater. Its cycle is measured: the wait is the client's.

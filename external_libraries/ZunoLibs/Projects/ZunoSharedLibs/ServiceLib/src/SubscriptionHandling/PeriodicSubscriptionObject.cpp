@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "Time/Timestamp.h"
-
 namespace Zuno {
 namespace Service {
 
@@ -42,14 +40,13 @@ bool PeriodicSubscriptionObject::tryToSendUpdate()
     // Taken out: no more periods.
     return true;
   }
-  if (!m_latestData || !canSendNowLocked())
+  // Nothing before the initial update, which follows the acknowledgement of the subscribe.
+  if (!m_initialised || !m_latestData || !canSendNowLocked())
   {
     return false;
   }
-  // The answer is shared with the group: the period's time stamp goes into the text only.
   // A period whose text finds no room in the send queue is tried again after ROOM_RETRY_MS.
-  sendLocked(m_latestData, m_latestStamp, static_cast<Poco::Int64>(Timestamp::createTimestamp().asMilliseconds()),
-             Delivery::IF_ROOM);
+  sendLocked(m_latestData, m_latestStamp, Delivery::IF_ROOM);
   return false;
 }
 
@@ -88,7 +85,7 @@ bool PeriodicSubscriptionObject::canSendNowLocked() const
 
 Poco::UInt32 PeriodicSubscriptionObject::getIdleTimeLocked() const
 {
-  if (!m_latestData)
+  if (!m_initialised || !m_latestData)
   {
     // Nothing to send before the initial update or the first reported change: retry soon,
     // but never in a tight loop.

@@ -31,7 +31,8 @@ class SubscriptionObject;
 /// table, and entries whose answer has gone are dropped as it grows.
 ///
 /// Threads: load on the threads that make initial updates (the WebSocket worker, the data
-/// thread for autosubscribe), keep and changeReported on the thread that reports changes. m_mutex
+/// thread for autosubscribe) and on the updater's thread (a change served after an update
+/// limit), keep and changeReported on the thread that reports changes. m_mutex
 /// guards the table and the count; it is never held while data is loaded and calls nothing out.
 class SharedLoads
 {

@@ -17,6 +17,7 @@
 #include "SubscriptionHandling/PeriodicSubscriptionObject.h"
 #include "SubscriptionHandling/SharedLoads.h"
 #include "SubscriptionHandling/SubscriptionUpdater.h"
+#include "Time/Timestamp.h"
 #include "Util/JSONTools.h"
 
 namespace Zuno {
@@ -235,8 +236,18 @@ bool SubscriptionObject::send(const SharedNotificationPtr& notification)
   return sendLocked(notification, m_changeCount);
 }
 
+SharedNotificationPtr SubscriptionObject::loadForGroup() const
+{
+  SharedLoads* sharedLoads = nullptr;
+  {
+    qev::MutexLock lock(m_mutex);
+    sharedLoads = m_sharedLoads;
+  }
+  return sharedLoads != nullptr ? sharedLoads->load(*this) : loadSharedNotification();
+}
+
 bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
-                                    std::optional<Poco::Int64> timestamp, Delivery delivery)
+                                    Delivery delivery)
 {
   if (m_ended)
   {
@@ -253,19 +264,23 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, s
   try
   {
     // A text that found no room is rendered again only once its size fits: a connection of
-    // many waiting subscriptions costs a look at its queue per retry, not a text.
-    if (delivery == Delivery::IF_ROOM && m_waitingForRoom != 0 && !m_websocket.hasRoomFor(m_waitingForRoom))
+    // many waiting subscriptions costs a look at its queue per retry, not a text. Another
+    // answer is rendered and tried.
+    if (delivery == Delivery::IF_ROOM && m_waitingForRoom != 0 && m_waitingAnswer == notification.get() &&
+        !m_websocket.hasRoomFor(m_waitingForRoom))
     {
       return false;
     }
     ZUNO_LOG_TRACE << "Sending subscription notification for event '" << Logging::clientText(event) << "' to "
                    << m_websocket.peerAddress().toString() << '\n';
-    const std::string text = notification->text(event, timestamp);
+    const std::string text =
+      notification->text(event, static_cast<Poco::Int64>(Timestamp::createTimestamp().asMilliseconds()));
     if (!writeLocked(text, delivery))
     {
       ZUNO_LOG_TRACE << "Send queue of " << m_websocket.peerAddress().toString() << " has no room for '"
                      << Logging::clientText(event) << "' now" << '\n';
       m_waitingForRoom = std::max<std::size_t>(text.size(), 1);
+      m_waitingAnswer = notification.get();
       return false;
     }
     m_waitingForRoom = 0;
@@ -300,7 +315,6 @@ bool SubscriptionObject::writeLocked(const std::string& text, Delivery delivery)
 void SubscriptionObject::initialUpdate()
 {
   std::uint64_t stamp = 0;
-  SharedLoads* sharedLoads = nullptr;
   {
     qev::MutexLock lock(m_mutex);
     if (m_initialised || m_ended)
@@ -308,10 +322,8 @@ void SubscriptionObject::initialUpdate()
       return;
     }
     stamp = m_changeCount;
-    sharedLoads = m_sharedLoads;
   }
-  const SharedNotificationPtr notification =
-    sharedLoads != nullptr ? sharedLoads->load(*this) : loadSharedNotification();
+  const SharedNotificationPtr notification = loadForGroup();
   qev::MutexLock lock(m_mutex);
   ZUNO_LOG_DEBUG << "initialUpdate" << ": send initial update for subscription "
                  << Logging::clientText(getEvent().toString()) << '\n';

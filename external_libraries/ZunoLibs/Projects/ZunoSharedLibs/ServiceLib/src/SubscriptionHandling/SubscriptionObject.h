@@ -134,6 +134,10 @@ public:
   NotificationPtr loadNotificationData() const QEV_EXCLUDES(m_mutex);
   /// loadNotificationData as an answer to share; empty when nothing could be loaded.
   SharedNotificationPtr loadSharedNotification() const QEV_EXCLUDES(m_mutex);
+  /// The group's answer through the shared loads when the subscription has them (loaded since
+  /// the last change by another subscription of its group, or by this one for the others), a
+  /// load of its own otherwise; empty when nothing could be loaded.
+  SharedNotificationPtr loadForGroup() const QEV_EXCLUDES(m_mutex);
   /// Writes the answer with this subscription's event to the client and records it as sent;
   /// false (and nothing changes) for an empty pointer or an ended subscription. A failed write
   /// counts as sent.
@@ -191,13 +195,13 @@ protected:
     IF_ROOM
   };
 
-  /// Writes the answer (with the time stamp given, or its own) and records it (sentLocked);
-  /// stamp: the change count at which its load began. False when nothing was written: the
-  /// subscription has ended, the answer is empty, or (IF_ROOM) the queue has no room, after
-  /// which getIdleTime is at least ROOM_RETRY_MS until a write goes through.
+  /// Writes the answer, stamped with the time it is written (an answer is shared, and may have
+  /// been loaded a while before), and records it (sentLocked); stamp: the change count at which
+  /// its load began. False when nothing was written: the subscription has ended, the answer is
+  /// empty, or (IF_ROOM) the queue has no room, after which getIdleTime is at least
+  /// ROOM_RETRY_MS until a write goes through.
   bool sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
-                  std::optional<Poco::Int64> timestamp = std::nullopt, Delivery delivery = Delivery::ALWAYS)
-    QEV_REQUIRES(m_mutex);
+                  Delivery delivery = Delivery::ALWAYS) QEV_REQUIRES(m_mutex);
   /// Queues the text for the client; false when IF_ROOM found no room (nothing queued).
   bool writeLocked(const std::string& text, Delivery delivery = Delivery::ALWAYS) const QEV_REQUIRES(m_mutex);
   /// What the derived class keeps of an answer written to the client.
@@ -233,8 +237,10 @@ private:
   Poco::Clock m_lastUpdate QEV_GUARDED_BY(m_mutex);
   /// Changes reported so far.
   std::uint64_t m_changeCount QEV_GUARDED_BY(m_mutex) = 0;
-  /// The size of the text the last IF_ROOM write found no room for; 0 once a write went.
+  /// The size of the text the last IF_ROOM write found no room for, and its answer (compared
+  /// only, never followed); 0 once a write went.
   std::size_t m_waitingForRoom QEV_GUARDED_BY(m_mutex) = 0;
+  const SharedNotification* m_waitingAnswer QEV_GUARDED_BY(m_mutex) = nullptr;
 };
 
 }  // namespace Service
