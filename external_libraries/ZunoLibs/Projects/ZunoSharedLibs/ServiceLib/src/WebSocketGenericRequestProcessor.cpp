@@ -54,38 +54,59 @@ WebSocketGenericRequestProcessor::WebSocketGenericRequestProcessor(
 
 WebSocketGenericRequestProcessor::~WebSocketGenericRequestProcessor()
 {
+  qev::MutexLock lock(m_limitersMutex);
   for (auto& entry : m_limiters)
   {
-    entry.second.flush();
+    entry.second->flush();
   }
 }
 
 void WebSocketGenericRequestProcessor::webSocketRequestReceived(const Net::WebsocketDataEventPayload& payload)
 {
-  const Logging::LineLimitScope limited(limiterOf(payload.websocket), m_clock);
+  const std::shared_ptr<Logging::LineLimiter> limiter = limiterOf(payload.websocket);
+  const Logging::LineLimitScope limited(*limiter, m_clock);
   handle(payload);
 }
 
 void WebSocketGenericRequestProcessor::connectionClosed(const Net::WebsocketEventPayload& payload)
 {
-  const auto it = m_limiters.find(payload.websocket);
-  if (it != m_limiters.end())
+  std::shared_ptr<Logging::LineLimiter> limiter;
   {
-    it->second.flush();
+    qev::MutexLock lock(m_limitersMutex);
+    const auto it = m_limiters.find(payload.websocket);
+    if (it == m_limiters.end())
+    {
+      return;
+    }
+    limiter = std::move(it->second);
     m_limiters.erase(it);
   }
+  limiter->flush();
 }
 
-Logging::LineLimiter& WebSocketGenericRequestProcessor::limiterOf(const Net::WebSocketProxy& connection)
+std::size_t WebSocketGenericRequestProcessor::limitedConnections() const
 {
-  auto it = m_limiters.find(connection);
-  if (it == m_limiters.end())
+  qev::MutexLock lock(m_limitersMutex);
+  return m_limiters.size();
+}
+
+std::shared_ptr<Logging::LineLimiter> WebSocketGenericRequestProcessor::limiterOf(const Net::WebSocketProxy& connection)
+{
+  qev::MutexLock lock(m_limitersMutex);
+  const auto it = m_limiters.find(connection);
+  if (it != m_limiters.end())
   {
-    it = m_limiters.emplace(connection, Logging::LineLimiter("the WebSocket connection of " +
-                                                             connection.peerAddress().toString()))
-           .first;
+    return it->second;
   }
-  return it->second;
+  auto limiter = std::make_shared<Logging::LineLimiter>("the WebSocket connection of " + connection.peerAddress().toString());
+  // The manager takes a connection out of its table before it raises the close event, whose
+  // erase waits for this lock: a connection asked here while registered has its entry erased
+  // after, and one that is not keeps none (nobody would erase it).
+  if (connection.isRegistered())
+  {
+    m_limiters.emplace(connection, limiter);
+  }
+  return limiter;
 }
 
 void WebSocketGenericRequestProcessor::handle(const Net::WebsocketDataEventPayload& payload)

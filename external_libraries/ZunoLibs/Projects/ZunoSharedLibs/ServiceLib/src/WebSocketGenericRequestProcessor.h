@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 
 #include <Poco/SharedPtr.h>
 
@@ -42,15 +43,19 @@ class SubscriptionManager;
 /// connection's LineLimiter (a few a second, then one line with the count left out). Lines
 /// about accepted requests are not held back.
 ///
-/// Memory: one limiter per connection that has sent a message, some 200 bytes with its key (a
-/// copy of the connection's handle), so at most one per connection the server admits; it is
-/// given back, its count written, at the connection's close event (connectionClosed), and the
-/// rest at destruction.
+/// Memory: one limiter per registered connection that has sent a message, some 200 bytes with
+/// its key (a copy of the connection's handle), so at most one per connection the server
+/// admits; it is given back, its count written, at the connection's close event
+/// (connectionClosed), and the rest at destruction. A message handled after its connection's
+/// close event gets a limiter of its own, kept no longer than the message.
 ///
-/// Threads: webSocketRequestReceived and connectionClosed on the WebSocket connection
-/// manager's worker, one event at a time; m_limiters is touched only there (and by the
-/// destructor, once no delegate of the processor is connected) and takes no lock. The manager
-/// and the factory's trigger must outlive the processor.
+/// Threads: webSocketRequestReceived on the WebSocket connection manager's worker;
+/// connectionClosed there too, or on the thread that removes a connection outside the reactor
+/// (a PONG time-out on the manager's timer, a shutdown of the connection). m_limitersMutex
+/// guards the table, is held for no more than a look-up (and the manager's question whether the
+/// connection is registered) and calls nothing else; a limiter is shared with the message under
+/// way, so a close on another thread never frees it beneath that message. The manager and the
+/// factory's trigger must outlive the processor.
 class WebSocketGenericRequestProcessor
 {
 public:
@@ -79,18 +84,21 @@ public:
   void connectionClosed(const Net::WebsocketEventPayload& payload);
 
   /// How many connections have a log limit now.
-  std::size_t limitedConnections() const { return m_limiters.size(); }
+  std::size_t limitedConnections() const QEV_EXCLUDES(m_limitersMutex);
 
 private:
   void handle(const Net::WebsocketDataEventPayload& payload);
   void unsubscribe(const Net::WebsocketDataEventPayload& payload, Command::WebSocketRequestObject& request);
-  Logging::LineLimiter& limiterOf(const Net::WebSocketProxy& connection);
+  /// The connection's limiter, made (and kept while it is registered) at its first message.
+  std::shared_ptr<Logging::LineLimiter> limiterOf(const Net::WebSocketProxy& connection)
+    QEV_EXCLUDES(m_limitersMutex);
 
   SubscriptionManager* m_subscriptionManager;
   Poco::SharedPtr<ISubscriptionDelegateFactory> m_delegateFactory;
   const Logging::LineLimitScope::Clock m_clock;
-  /// The log limit of each connection that has sent a message, by connection.
-  std::map<Net::WebSocketProxy, Logging::LineLimiter> m_limiters;
+  mutable qev::Mutex m_limitersMutex;
+  /// The log limit of each registered connection that has sent a message, by connection.
+  std::map<Net::WebSocketProxy, std::shared_ptr<Logging::LineLimiter>> m_limiters QEV_GUARDED_BY(m_limitersMutex);
 };
 
 }  // namespace Service

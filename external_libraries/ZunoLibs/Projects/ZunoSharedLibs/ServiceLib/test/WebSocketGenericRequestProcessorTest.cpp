@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <Poco/Delegate.h>
@@ -390,6 +391,32 @@ TEST_F(RefusalFlood, AnotherConnectionsLinesAreNotHeldBackByOnesFlood)
   EXPECT_EQ(std::vector<std::string>{}, limitedLines());
   EXPECT_EQ(1u, processor.limitedConnections());
   manager.removeAllSubscriptions(kit.proxy(0));
+}
+
+// A connection removed outside the reactor (a PONG time-out on the manager's timer, a shutdown)
+// has its close event raised on that thread while the worker may still handle its messages:
+// neither frees the limiter beneath the other, and a message handled after the close leaves no
+// limiter behind.
+TEST_F(RefusalFlood, ACloseOnAnotherThreadWhileMessagesAreHandledLeavesNoLimiterBehind)
+{
+  const std::string refused = R"({"type":"unsubscribe","event":")" + ELEMENT + R"("})";
+  std::thread closer([this] {
+    for (std::size_t i = 0; i < FLOOD; ++i)
+    {
+      processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(0), ""});
+    }
+  });
+  for (std::size_t i = 0; i < FLOOD; ++i)
+  {
+    send(0, refused);
+  }
+  closer.join();
+
+  Net::WebSocketProxy removed = kit.proxy(0);
+  ASSERT_TRUE(removed.shutdown());
+  processor.connectionClosed(Net::WebsocketEventPayload{removed, ""});
+  send(0, refused);
+  EXPECT_EQ(0u, processor.limitedConnections());
 }
 
 enum class Hold

@@ -11,38 +11,57 @@ LineLimiter::LineLimiter(std::string source) : m_source(std::move(source)) {}
 
 bool LineLimiter::admit(Poco::Message::Priority priority, std::chrono::steady_clock::time_point now)
 {
-  if (now - m_windowStart >= WINDOW)
+  Count count;
   {
-    m_windowStart = now;
-    m_passed = 0;
+    qev::MutexLock lock(m_mutex);
+    if (now - m_windowStart >= WINDOW)
+    {
+      m_windowStart = now;
+      m_passed = 0;
+    }
+    if (m_passed >= LINES_PER_WINDOW)
+    {
+      ++m_leftOut.lines;
+      m_leftOut.worst = std::min(m_leftOut.worst, priority);
+      return false;
+    }
+    ++m_passed;
+    count = takeCountLocked();
   }
-  if (m_passed >= LINES_PER_WINDOW)
-  {
-    ++m_leftOut;
-    m_worst = std::min(m_worst, priority);
-    return false;
-  }
-  ++m_passed;
-  flush();
+  write(count);
   return true;
 }
 
 void LineLimiter::flush()
 {
-  if (m_leftOut == 0)
+  Count count;
   {
-    return;
+    qev::MutexLock lock(m_mutex);
+    count = takeCountLocked();
   }
-  const std::uint64_t leftOut = m_leftOut;
-  const Poco::Message::Priority priority = m_worst;
-  // Reset first: a channel that logs on this thread meanwhile starts a new count.
-  m_leftOut = 0;
-  m_worst = Poco::Message::PRIO_TRACE;
+  write(count);
+}
+
+std::uint64_t LineLimiter::leftOut() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_leftOut.lines;
+}
+
+LineLimiter::Count LineLimiter::takeCountLocked()
+{
+  Count count;
+  std::swap(count, m_leftOut);
+  return count;
+}
+
+void LineLimiter::write(const Count& count) const
+{
   // Written past any scope: this line is the one that must not be held back.
-  if (Log::IsLogLevelActive(priority))
+  if (count.lines != 0 && Log::IsLogLevelActive(count.worst))
   {
-    LogStream(Log::Logger(), priority).addDefaultOutput(__FILE__, __LINE__)
-      << logLevelWord(priority) << "Left out " << leftOut << " log lines about " << m_source << '\n';
+    LogStream(Log::Logger(), count.worst).addDefaultOutput(__FILE__, __LINE__)
+      << logLevelWord(count.worst) << "Left out " << count.lines << " log lines about " << m_source << '\n';
   }
 }
 
