@@ -499,6 +499,31 @@ TEST_F(WebsocketConnectionManagerTest, FrameBeyondTheQueueBoundClosesTheConnecti
   EXPECT_EQ((ClosedConnection{localPort(client.socket()), "send queue overflow"}), server.closed.items()[0]);
 }
 
+// Empty frames are no free ride in the send queue: a peer that sends PINGs and reads none of the
+// PONGs fills its queue's bound with their records and is removed like one that leaves large
+// frames unread.
+TEST_F(WebsocketConnectionManagerTest, APeerThatPingsAndReadsNothingOverflowsItsQueueWithThePongs)
+{
+  WebsocketConnectionManager::Limits limits;
+  limits.maxQueuedBytes = 64 * 1024;
+  WebsocketTestServer server(0, limits);
+  testing::RawClient client(server.port());
+  client.setReceiveBufferSize(4096);
+  client.send(testing::clientFrame(FIN_TEXT, "hello"));
+  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
+  WebSocket(*server.proxyOf(client.socket()).websocket()).setSendBufferSize(4096);
+  std::string pings;
+  for (int i = 0; i < 20000; ++i)  // 40 times the bound's worth of PONG records
+  {
+    pings += testing::clientFrame(FIN_PING, "");
+  }
+
+  client.send(pings);
+
+  ASSERT_TRUE(server.closed.waitForCount(1));
+  EXPECT_EQ((ClosedConnection{localPort(client.socket()), "send queue overflow"}), server.closed.items()[0]);
+}
+
 // A text its sender keeps and sends later (a change notification) is queued only while the
 // peer has read enough: a burst of them waits at the sender instead of overflowing the queue of
 // a peer that reads, replies keep the other half, and the peer gets all of it as it reads.

@@ -740,19 +740,20 @@ bool WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flag
       {
         return true;
       }
-      if (onlyIfRoom && !queue.hasRoomFor(payload.size(), m_limits.maxQueuedBytes))
+      const std::size_t cost = MessageFrame::cost(payload.size());
+      if (onlyIfRoom && !queue.hasRoomFor(cost, m_limits.maxQueuedBytes))
       {
         return false;
       }
-      if (queue.bytes + payload.size() > m_limits.maxQueuedBytes)
+      if (queue.bytes + cost > m_limits.maxQueuedBytes)
       {
-        overflow = queue.bytes + payload.size();
+        overflow = queue.bytes + cost;
         queue.overflowed = true;
         // The rest of a frame whose start is out stays: the CLOSE frame of the removal follows
         // it, and the peer reads whole frames.
         const bool keepRest = !queue.frames.empty() && queue.frames.front().rest;
         queue.frames.erase(keepRest ? std::next(queue.frames.begin()) : queue.frames.begin(), queue.frames.end());
-        queue.bytes = keepRest ? queue.frames.front().payload.size() : 0;
+        queue.bytes = keepRest ? MessageFrame::cost(queue.frames.front().payload.size()) : 0;
         // The reactor removes the connection, in order after the messages it received before.
         m_commands.push_back(Command{Command::OVERFLOW, socket, nullptr, std::string(), 0});
       }
@@ -773,13 +774,13 @@ bool WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flag
         {
           // The rest waits for the reactor as the first frame, before anything queued later.
           wire.erase(0, sent);
-          queue.bytes += wire.size();
+          queue.bytes += MessageFrame::cost(wire.size());
           queue.frames.push_back(MessageFrame{std::move(wire), flags, true});
         }
         else
         {
           // Full or failed: the reactor writes it when the socket takes it, or meets the failure.
-          queue.bytes += payload.size();
+          queue.bytes += cost;
           queue.frames.push_back(MessageFrame{payload, flags});
         }
         arm = true;
@@ -787,7 +788,7 @@ bool WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flag
       else
       {
         queue.frames.push_back(MessageFrame{payload, flags});
-        queue.bytes += payload.size();
+        queue.bytes += cost;
         arm = !queue.armed;
       }
       if (arm)
@@ -1316,8 +1317,8 @@ bool WebsocketConnectionManager::takeFrame(Channel& channel)
     }
     frame = std::move(queue.frames.front());
     queue.frames.pop_front();
-    queue.bytes -= frame.payload.size();
-    queue.writing = frame.payload.size();
+    queue.writing = MessageFrame::cost(frame.payload.size());
+    queue.bytes -= queue.writing;
   }
   if (frame.rest)
   {

@@ -139,7 +139,8 @@ public:
 
   /// Most payload bytes of one received message, all its fragments together.
   static constexpr std::size_t MAX_MESSAGE_BYTES = 4u * 1024u * 1024u;
-  /// Most payload bytes waiting in the outgoing queue of one connection.
+  /// Most bytes waiting in the outgoing queue of one connection, each frame counted with its
+  /// record (MessageFrame::cost).
   static constexpr std::size_t MAX_QUEUED_BYTES = 4u * 1024u * 1024u;
   /// Received bytes held over all connections (unfinished messages and messages the worker has
   /// not handled) past which the reading pauses, and the mark below which it resumes.
@@ -168,6 +169,11 @@ public:
     std::string payload;
     int flags;
     bool rest = false;
+
+    /// What a queued frame of that payload holds, as a send queue counts it: the payload and
+    /// the frame's own record, so that a flood of empty frames (the PONGs a peer that reads
+    /// nothing asks for with PINGs) fills the bound as large ones do.
+    static std::size_t cost(std::size_t payloadBytes) { return payloadBytes + sizeof(MessageFrame); }
   };
 
   /// The record of one registered connection, shared by the table, queued work and the reactor.
