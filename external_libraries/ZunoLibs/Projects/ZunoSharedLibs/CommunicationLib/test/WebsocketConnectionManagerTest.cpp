@@ -149,6 +149,15 @@ protected:
     return limits;
   }
 
+  /// The server's handle of a raw client whose first text came back: its connection is
+  /// registered and served.
+  static WebSocketProxy greet(WebsocketTestServer& server, testing::RawClient& client)
+  {
+    client.send(testing::clientFrame(FIN_TEXT, "hello"));
+    EXPECT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
+    return server.proxyOf(client.socket());
+  }
+
   /// The limits with an inbound budget of 32 KiB (reading resumes below 16 KiB): a few messages
   /// pass it.
   static WebsocketConnectionManager::Limits smallBudget(
@@ -488,10 +497,8 @@ TEST_F(WebsocketConnectionManagerTest, FrameBeyondTheQueueBoundClosesTheConnecti
 {
   WebsocketTestServer server;
   testing::RawClient client(server.port());
-  client.send(testing::clientFrame(FIN_TEXT, "hello"));
-  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
 
-  server.proxyOf(client.socket()).write(std::string(WebsocketConnectionManager::MAX_QUEUED_BYTES + 1, 'x'));
+  greet(server, client).write(std::string(WebsocketConnectionManager::MAX_QUEUED_BYTES + 1, 'x'));
 
   EXPECT_EQ((Frame{"\x03\xF0", FIN_CLOSE}), client.receiveFrame());
   EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
@@ -509,9 +516,7 @@ TEST_F(WebsocketConnectionManagerTest, APeerThatPingsAndReadsNothingOverflowsIts
   WebsocketTestServer server(0, limits);
   testing::RawClient client(server.port());
   client.setReceiveBufferSize(4096);
-  client.send(testing::clientFrame(FIN_TEXT, "hello"));
-  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
-  WebSocket(*server.proxyOf(client.socket()).websocket()).setSendBufferSize(4096);
+  WebSocket(*greet(server, client).websocket()).setSendBufferSize(4096);
   std::string pings;
   for (int i = 0; i < 20000; ++i)  // 40 times the bound's worth of PONG records
   {
@@ -531,9 +536,7 @@ TEST_F(WebsocketConnectionManagerTest, ATextThatMayWaitIsQueuedOnlyWithinHalfThe
 {
   WebsocketTestServer server;
   testing::RawClient client(server.port());
-  client.send(testing::clientFrame(FIN_TEXT, "hello"));
-  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
-  WebSocketProxy proxy = server.proxyOf(client.socket());
+  WebSocketProxy proxy = greet(server, client);
   // A small send buffer: the socket takes a window's worth, the rest stays in the queue until
   // the client reads.
   WebSocket serverSide(*proxy.websocket());
@@ -563,9 +566,7 @@ TEST_F(WebsocketConnectionManagerTest, AfterAnOverflowTheMessagesNotHandedOnReac
 {
   WebsocketTestServer server;
   testing::RawClient client(server.port());
-  client.send(testing::clientFrame(FIN_TEXT, "hello"));
-  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
-  WebSocketProxy proxy = server.proxyOf(client.socket());
+  WebSocketProxy proxy = greet(server, client);
   ConsumerGate consumers(server.manager());
   client.send(testing::clientFrame(FIN_TEXT, "m1") + testing::clientFrame(FIN_TEXT, "m2") +
               testing::clientFrame(FIN_PING, "r"));
@@ -727,9 +728,7 @@ TEST_F(WebsocketConnectionManagerTest, ARemovalWhileTheSocketCannotTakeTheRestOf
 {
   WebsocketTestServer server;
   testing::RawClient client(server.port());
-  client.send(testing::clientFrame(FIN_TEXT, "hello"));
-  ASSERT_EQ((Frame{"hello", FIN_TEXT}), client.receiveFrame());
-  WebSocketProxy proxy = server.proxyOf(client.socket());
+  WebSocketProxy proxy = greet(server, client);
   // Small buffers on both ends: the sender's write gets only the start of the frame out.
   client.setReceiveBufferSize(4096);
   WebSocket serverSide(*proxy.websocket());
