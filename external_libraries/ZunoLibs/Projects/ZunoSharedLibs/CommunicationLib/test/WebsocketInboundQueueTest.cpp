@@ -142,10 +142,11 @@ TEST_F(WebsocketInboundQueueTest, AMessageHandledInPartsTakesATurnPerPartAndIsHe
   read(&a, "a", 30);  // three parts of 10 bytes
   std::vector<std::string> order;
   const auto handle = [&](WebsocketInboundQueue::Taken taken) {
-    order.push_back(nameOf(taken) + std::to_string(taken.cursor.position));
-    if (nameOf(taken) == "a" && taken.cursor.position < 20)
+    const std::size_t begin = taken.cursor.begin;
+    order.push_back(nameOf(taken) + std::to_string(begin));
+    if (nameOf(taken) == "a" && begin < 20)
     {
-      queue.requeue(taken, WebsocketInboundQueue::Cursor{0, taken.cursor.position + 10}, 10, 10);
+      queue.requeue(taken, WebsocketInboundQueue::Cursor{0, begin + 10, begin + 20, begin + 20}, 10, 10);
     }
     else
     {

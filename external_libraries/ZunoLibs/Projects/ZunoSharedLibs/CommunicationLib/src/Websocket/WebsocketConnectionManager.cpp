@@ -1464,7 +1464,8 @@ bool WebsocketConnectionManager::handOnMessage(WebsocketInboundQueue::Taken& tak
   }
   const WebSocketProxy proxy(record.proxy);
   const WebsocketInboundQueue::Cursor cursor = taken.cursor;
-  if (cursor.consumer == 0 && cursor.position == 0 && !dataAvailableEvent.empty())
+  const bool begun = cursor.end != 0;
+  if (cursor.consumer == 0 && !begun && !dataAvailableEvent.empty())
   {
     const WebsocketDataEventPayload payload{proxy, std::string(), data->text, data->flags};
     ZUNO_LOG_TRACE << "Websocket notify about new data: " << Header::loggableJsonText(data->text) << '\n';
@@ -1477,28 +1478,21 @@ bool WebsocketConnectionManager::handOnMessage(WebsocketInboundQueue::Taken& tak
   }
   const std::string& text = data->text;
   using Piece = WebsocketDataObjectSplitter::Piece;
-  Piece piece{0, 0, 0};
   if (!splitters || cursor.consumer >= splitters->size())
   {
     return false;
   }
   Poco::SharedPtr<WebsocketDataObjectSplitter> splitter = (*splitters)[cursor.consumer];
-  if (cursor.position == 0)
-  {
-    piece = splitter->firstPiece(text);
-  }
-  else if (!splitter->nextPiece(text, cursor.position, piece))
-  {
-    return false;
-  }
+  // Found by the turn before (each piece is looked for once), or the text's first.
+  const Piece piece = begun ? Piece{cursor.begin, cursor.end, cursor.next} : splitter->firstPiece(text);
   // The piece of the next turn: this splitter's next, or the next splitter's first.
-  WebsocketInboundQueue::Cursor next{cursor.consumer, piece.next};
+  std::size_t nextConsumer = cursor.consumer;
   Piece nextPiece{0, 0, 0};
   bool more = splitter->nextPiece(text, piece.next, nextPiece);
-  if (!more && cursor.consumer + 1 < splitters->size())
+  if (!more && nextConsumer + 1 < splitters->size())
   {
-    next = WebsocketInboundQueue::Cursor{cursor.consumer + 1, 0};
-    nextPiece = (*splitters)[next.consumer]->firstPiece(text);
+    ++nextConsumer;
+    nextPiece = (*splitters)[nextConsumer]->firstPiece(text);
     more = true;
   }
   // A text of one request for the last splitter is handed on without a copy: nothing needs it
@@ -1512,8 +1506,8 @@ bool WebsocketConnectionManager::handOnMessage(WebsocketInboundQueue::Taken& tak
     return false;
   }
   // The turn that ends here handed on this piece; the next one will hand on the next.
-  m_inbound.requeue(taken, next, messageBytes() + (piece.end - piece.begin),
-                    messageBytes() + (nextPiece.end - nextPiece.begin));
+  m_inbound.requeue(taken, WebsocketInboundQueue::Cursor{nextConsumer, nextPiece.begin, nextPiece.end, nextPiece.next},
+                    messageBytes() + (piece.end - piece.begin), messageBytes() + (nextPiece.end - nextPiece.begin));
   return true;
 }
 

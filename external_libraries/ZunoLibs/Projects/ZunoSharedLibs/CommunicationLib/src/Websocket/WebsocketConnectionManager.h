@@ -90,9 +90,10 @@ class ClientConnectionManager;
 /// serves the connections with messages waiting in turn, a turn measured in bytes, so that a
 /// small request does not wait behind the large messages of others, and gives freed memory back
 /// to the system after a large release. With a splitter added (addDataSplitter), a turn hands
-/// on one request of a text: the splitter finds it from where the last turn ended, and the rest
-/// of the text waits for its next turn, so that a text of many requests holds the others back
-/// by one request; no copy of the text is made but the request handed on.
+/// on one request of a text, which the turn before found (each request is looked for once, as
+/// the turn that hands on the one before it weighs the next), and the rest of the text waits
+/// for its next turn, so that a text of many requests holds the others back by one request; no
+/// copy of the text is made but the request handed on.
 ///
 /// A frame for a connection with nothing waiting and nothing being written goes out at once on
 /// the sender's thread, with one write that does not wait, so that a notification costs no turn

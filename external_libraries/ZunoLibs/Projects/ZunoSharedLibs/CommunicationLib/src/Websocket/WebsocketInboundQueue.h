@@ -95,12 +95,15 @@ public:
   };
 
   /// Where the worker goes on with a message it hands on in parts: which of the consumers of
-  /// its parts (they take them one after another) and where in its text the next part begins.
-  /// 0, 0: not begun.
+  /// its parts (they take them one after another) takes the next part, and that part of its
+  /// text as the turn before found it: [begin, end), and next, where the search for the part
+  /// after it starts. All 0: not begun.
   struct Cursor
   {
     std::size_t consumer = 0;
-    std::size_t position = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
   };
 
   /// One item for the worker; bytes is what its release gives back.
