@@ -19,9 +19,6 @@ namespace {
 
 using Util::JSONTools;
 
-/// The members by which nested objects are compared, in the order they are digested.
-const char* const IDENTITY_MEMBERS[] = {"id", "name", "uri"};
-
 /// Feeds the digest with tagged, length-prefixed pieces, so that no two different encodings
 /// are the same byte sequence.
 class Encoder
@@ -82,7 +79,7 @@ public:
     if (depth > 0)
     {
       tag('I');
-      for (const char* name : IDENTITY_MEMBERS)
+      for (const char* name : SubscriptionObject::IDENTITY_MEMBERS)
       {
         if (object.has(name))
         {

@@ -120,8 +120,6 @@ Pages comparePages(const Command::WebSocketResponseObject& a, const Command::Web
   return SubscriptionObject::pageText(a) == SubscriptionObject::pageText(b) ? Pages::SAME : Pages::DIFFERENT;
 }
 
-const char* const IDENTITY_MEMBERS[] = {"id", "name", "uri"};
-
 }  // namespace
 
 SubscriptionObjectPtr SubscriptionObject::Create(const Net::WebSocketProxy& connection,
@@ -260,17 +258,17 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, s
     ZUNO_LOG_ERROR << "SubscriptionObject: Failed to send invalid notification data!" << '\n';
     return false;
   }
+  // A text that found no room is rendered again only once its size fits: a connection of many
+  // waiting subscriptions costs a look at its queue per retry, not a text. Another answer is
+  // rendered and tried.
+  if (delivery == Delivery::IF_ROOM && m_waitingForRoom != 0 && m_waitingAnswer == notification.get() &&
+      !m_websocket.hasRoomFor(m_waitingForRoom))
+  {
+    return false;
+  }
   const std::string event = getEvent().toString();
   try
   {
-    // A text that found no room is rendered again only once its size fits: a connection of
-    // many waiting subscriptions costs a look at its queue per retry, not a text. Another
-    // answer is rendered and tried.
-    if (delivery == Delivery::IF_ROOM && m_waitingForRoom != 0 && m_waitingAnswer == notification.get() &&
-        !m_websocket.hasRoomFor(m_waitingForRoom))
-    {
-      return false;
-    }
     ZUNO_LOG_TRACE << "Sending subscription notification for event '" << Logging::clientText(event) << "' to "
                    << m_websocket.peerAddress().toString() << '\n';
     const std::string text =

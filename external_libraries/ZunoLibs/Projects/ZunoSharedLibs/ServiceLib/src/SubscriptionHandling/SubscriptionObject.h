@@ -175,8 +175,11 @@ public:
   /// for a change elsewhere is no change.
   static std::string pageText(const Command::WebSocketResponseObject& notification);
 
-  /// Structural equality: at depth 0 every member, below only "id", "uri" and "name" of
-  /// nested objects; arrays position by position.
+  /// The members by which nested objects are compared (and fingerprinted), in this order.
+  static constexpr const char* IDENTITY_MEMBERS[] = {"id", "name", "uri"};
+
+  /// Structural equality: at depth 0 every member, below only IDENTITY_MEMBERS of nested
+  /// objects; arrays position by position.
   static bool firstLevelCompare(const Poco::JSON::Object& a, const Poco::JSON::Object& b, std::uint8_t depth);
   static bool firstLevelCompare(const Poco::JSON::Array& a, const Poco::JSON::Array& b, std::uint8_t depth);
   static bool firstLevelCompare(const Poco::JSON::Object::Ptr& a, const Poco::JSON::Object::Ptr& b, std::uint8_t depth);
