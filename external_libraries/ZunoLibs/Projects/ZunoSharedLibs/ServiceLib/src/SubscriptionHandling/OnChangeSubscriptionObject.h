@@ -54,9 +54,9 @@ public:
 
   /// Whether the answer differs from the last one sent (nothing sent yet: it does).
   bool isNewNotification(const SharedNotificationPtr& data) const QEV_EXCLUDES(m_mutex);
-  /// Sends, skips (unchanged data) or parks (update limit still running, false) the answer of
-  /// a pending change, taken as data of the newest change; true when nothing is pending any
-  /// more.
+  /// Sends, skips (unchanged data) or parks (update limit still running, or no room in the
+  /// send queue: false) the answer of a pending change, taken as data of the newest change;
+  /// true when nothing is pending any more.
   bool sendUpdate(const SharedNotificationPtr& data) QEV_EXCLUDES(m_mutex);
 
 private:

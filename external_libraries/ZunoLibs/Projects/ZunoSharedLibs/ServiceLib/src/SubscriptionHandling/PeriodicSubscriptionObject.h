@@ -14,7 +14,9 @@ namespace Service {
 /// with data of a newer change (each change is counted before its data is loaded), so that data
 /// loaded for an older change, or a load that failed, never replaces newer data. The answer it
 /// keeps is the one its group shares (SharedNotification): periodic subscriptions to one page
-/// keep one answer, not one each. An ended subscription loads and sends nothing more.
+/// keep one answer, not one each. Its first period comes after its initial update; a period
+/// that finds no room in the send queue waits for it. An ended subscription loads and sends
+/// nothing more.
 ///
 /// Threads: subscribedDataChanged on the thread that reports a change (it loads before it
 /// takes the lock), tryToSendUpdate on the updater's thread (under m_mutex of the base, which
