@@ -560,6 +560,34 @@ TEST_F(WebsocketConnectionManagerTest, ATextThatMayWaitIsQueuedOnlyWithinHalfThe
   EXPECT_TRUE(server.closed.items().empty());
 }
 
+// A sender that found no room asks for room for its text's size before it loads and renders
+// again: the answer must count the text as the write counts it, or a sender whose free room lies
+// between the two is told yes, renders, and is refused, again and again.
+TEST_F(WebsocketConnectionManagerTest, TheRoomCheckCountsATextAsTheWriteCountsIt)
+{
+  WebsocketTestServer server;
+  testing::RawClient client(server.port());
+  WebSocketProxy proxy = greet(server, client);
+  WebSocket serverSide(*proxy.websocket());
+  serverSide.setSendBufferSize(4096);
+  const std::size_t half = WebsocketConnectionManager::MAX_QUEUED_BYTES / 2;
+  ASSERT_TRUE(proxy.writeIfRoom(std::string(half / 2, 'a')));
+  ASSERT_TRUE(proxy.writeIfRoom(std::string(half / 4, 'b')));  // queued behind: the socket is full
+
+  // The largest text the check finds room for.
+  std::size_t low = 0;
+  std::size_t high = half;
+  while (low + 1 < high)
+  {
+    const std::size_t middle = (low + high) / 2;
+    (proxy.hasRoomFor(middle) ? low : high) = middle;
+  }
+  ASSERT_GT(low, 0u);
+  EXPECT_FALSE(proxy.writeIfRoom(std::string(low + 1, 'c')));
+  EXPECT_TRUE(proxy.writeIfRoom(std::string(low, 'd')));
+  EXPECT_FALSE(proxy.hasRoomFor(0));
+}
+
 // A removal is one rule whatever its cause: the close event comes after the messages handed on
 // before it, and the messages of the removed connection that wait for the consumers reach nobody.
 TEST_F(WebsocketConnectionManagerTest, AfterAnOverflowTheMessagesNotHandedOnReachNobodyAndTheCloseEventComes)

@@ -712,7 +712,7 @@ bool WebsocketConnectionManager::hasRoomFor(const WebSocketProxy& proxy, std::si
   const auto found = m_messageQueues.find(*proxy.websocket());
   // A connection that is gone or being removed takes anything: it is dropped there.
   return found == m_messageQueues.end() || found->second.overflowed ||
-         found->second.hasRoomFor(bytes, m_limits.maxQueuedBytes);
+         found->second.hasRoomFor(MessageFrame::cost(bytes), m_limits.maxQueuedBytes);
 }
 
 bool WebsocketConnectionManager::sendFrame(const WebSocketProxy& proxy, int flags, const std::string& payload,

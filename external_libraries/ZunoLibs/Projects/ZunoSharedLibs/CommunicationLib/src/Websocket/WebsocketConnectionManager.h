@@ -250,8 +250,9 @@ public:
   /// queue; replies and other frames keep the other half. True for a connection that is gone
   /// or being removed (the text is dropped: nobody would read it).
   bool sendMessageIfRoom(const WebSocketProxy& proxy, const std::string& text) QEV_EXCLUDES(m_messageQueueMutex);
-  /// Whether sendMessageIfRoom would queue a text of that many bytes now: a sender asks before
-  /// it renders again a text that found no room.
+  /// Whether sendMessageIfRoom would queue a text of that many bytes now (the text counted as
+  /// sendMessageIfRoom counts it, with its frame's record): a sender asks before it loads and
+  /// renders again what found no room.
   bool hasRoomFor(const WebSocketProxy& proxy, std::size_t bytes) QEV_EXCLUDES(m_messageQueueMutex);
 
   /// Hands every received text, besides dataAvailableEvent, to the splitter piece by piece: one
@@ -282,12 +283,13 @@ private:
     /// it found the queue drained.
     std::size_t writing = 0;
 
-    /// Whether a text that may wait is queued: only within half the bound, the frame being
-    /// written counted, or when nothing waits or is being written.
-    bool hasRoomFor(std::size_t payload, std::size_t maxQueuedBytes) const
+    /// Whether a frame of that cost (MessageFrame::cost) that may wait is queued: only within
+    /// half the bound, the frame being written counted, or when nothing waits or is being
+    /// written.
+    bool hasRoomFor(std::size_t cost, std::size_t maxQueuedBytes) const
     {
       const std::size_t held = bytes + writing;
-      return held == 0 || held + payload <= maxQueuedBytes / 2;
+      return held == 0 || held + cost <= maxQueuedBytes / 2;
     }
   };
 
