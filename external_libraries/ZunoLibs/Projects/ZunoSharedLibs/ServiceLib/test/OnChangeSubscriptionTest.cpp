@@ -12,6 +12,7 @@
 #include "Logging/testing/LogRecorder.h"
 #include "ServiceLib/testing/FakeSubscriptionDataSource.h"
 #include "SubscriptionHandling/OnChangeSubscriptionObject.h"
+#include "SubscriptionHandling/SharedLoads.h"
 #include "SubscriptionHandling/SubscriptionUpdater.h"
 #include "SubscriptionTestKit.h"
 
@@ -49,54 +50,64 @@ TEST_F(OnChangeSubscriptionTest, ChangesWithinTheUpdateLimitGiveOneNotificationW
   const Poco::Clock firstSend = subscription->getLastUpdate();
 
   source.setData(ELEMENT, R"({"v":2})");
-  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
+  subscription->subscribedDataChanged();
   source.setData(ELEMENT, R"({"v":3})");
-  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
+  subscription->subscribedDataChanged();
   const auto atOnce = kit.receiveAll();
   ASSERT_EQ(1u, atOnce.size());
   EXPECT_EQ(R"({"v":1})", dataText(atOnce[0]));
 
   EXPECT_EQ(R"({"v":3})", dataText(kit.receive()));
   EXPECT_GE(subscription->getLastUpdate() - firstSend, limit);
+  EXPECT_EQ(2u, source.fetchCount());
   EXPECT_TRUE(kit.receiveAll().empty());
 }
 
-TEST_F(OnChangeSubscriptionTest, WithoutUpdateLimitEveryChangeOfTheDataIsSentAtOnceAndUnchangedDataNever)
+// A change marks and loads nothing on the thread that reports it: the updater loads the newest
+// data at its turn.
+TEST_F(OnChangeSubscriptionTest, AChangeLoadsNothingWhereItIsReportedAndTheUpdaterSendsEveryChangeOfTheData)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
-  updater.add(subscription);
   subscription->initialUpdate();
+  EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
 
   source.setData(ELEMENT, R"({"v":2})");
-  EXPECT_NE(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
-  subscription->subscribedDataChanged(SharedNotificationPtr());
-  source.setData(ELEMENT, R"({"v":3})");
-  subscription->subscribedDataChanged(SharedNotificationPtr());
+  subscription->subscribedDataChanged();
+  EXPECT_EQ(1u, source.fetchCount());
+  updater.add(subscription);
+  subscription->schedule();
+  EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
 
-  const auto received = kit.receiveAll();
-  ASSERT_EQ(3u, received.size());
-  EXPECT_EQ(R"({"v":1})", dataText(received[0]));
-  EXPECT_EQ(R"({"v":2})", dataText(received[1]));
-  EXPECT_EQ(R"({"v":3})", dataText(received[2]));
-  EXPECT_EQ(1u, log.count("Trace: sendUpdate: data is unchanged - skip update"));
+  subscription->subscribedDataChanged();  // the same data: nothing is sent
+  ASSERT_TRUE(log.waitFor("sendUpdate: data is unchanged - skip update"));
+  source.setData(ELEMENT, R"({"v":3})");
+  subscription->subscribedDataChanged();
+  EXPECT_EQ(R"({"v":3})", dataText(kit.receive()));
+  EXPECT_TRUE(kit.receiveAll().empty());
 }
 
-TEST_F(OnChangeSubscriptionTest, AGroupsAnswerIsSharedAndWrittenWithThisSubscriptionsEventInsteadOfLoading)
+// The subscriptions of a group (one path and query) load once for a change: the first to load
+// keeps the answer among the shared loads, the others take it and write it with their events.
+TEST_F(OnChangeSubscriptionTest, AGroupsAnswerIsLoadedOnceAndWrittenWithEachSubscriptionsEvent)
 {
+  SharedLoads loads;
   source.setData(ELEMENT, R"({"v":1})");
-  SubscriptionObjectPtr first = subscribe(ELEMENT, 0);
-  SubscriptionObjectPtr second = subscribe(ELEMENT + "#b", 0);
+  SubscriptionObjectPtr first = SubscriptionObject::Create(kit.proxy(), subscribeRequest(ELEMENT, -1, 0), &source, &loads);
+  SubscriptionObjectPtr second =
+    SubscriptionObject::Create(kit.proxy(), subscribeRequest(ELEMENT + "#b", -1, 0), &source, &loads);
   first->initialUpdate();
   second->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
+  loads.changeReported();
   const std::size_t fetches = source.fetchCount();
 
-  const SharedNotificationPtr loaded = first->subscribedDataChanged(SharedNotificationPtr());
-  const SharedNotificationPtr handedOn = second->subscribedDataChanged(loaded);
+  first->subscribedDataChanged();
+  second->subscribedDataChanged();
+  EXPECT_TRUE(first->tryToSendUpdate());
+  EXPECT_TRUE(second->tryToSendUpdate());
 
   EXPECT_EQ(fetches + 1, source.fetchCount());
-  EXPECT_EQ(loaded.get(), handedOn.get());
   const auto received = kit.receiveAll();
   ASSERT_EQ(4u, received.size());
   EXPECT_EQ(ELEMENT, received[2]->getValue<std::string>("event"));
@@ -111,9 +122,11 @@ TEST_F(OnChangeSubscriptionTest, AResourceSubscriptionIsNotifiedWhenElementsCome
   subscription->initialUpdate();
 
   source.setData("/svc/res", R"([{"id":"a","v":2}])");
-  subscription->subscribedDataChanged(SharedNotificationPtr());
+  subscription->subscribedDataChanged();
+  EXPECT_TRUE(subscription->tryToSendUpdate());
   source.setData("/svc/res", R"([{"id":"a","v":2},{"id":"b","v":1}])");
-  subscription->subscribedDataChanged(SharedNotificationPtr());
+  subscription->subscribedDataChanged();
+  EXPECT_TRUE(subscription->tryToSendUpdate());
 
   const auto received = kit.receiveAll();
   ASSERT_EQ(2u, received.size());
@@ -126,7 +139,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeBeforeTheInitialUpdateIsServedAfterItWit
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 50);
   updater.add(subscription);
 
-  subscription->subscribedDataChanged(SharedNotificationPtr());
+  subscription->subscribedDataChanged();
   EXPECT_TRUE(
     log.contains("Warning: subscribedDataChanged: can't send update yet - subscription is not fully initialised"));
   EXPECT_FALSE(subscription->tryToSendUpdate());
@@ -152,72 +165,34 @@ TEST_F(OnChangeSubscriptionTest, TheIdleTimeIsWhatRemainsOfTheUpdateLimit)
   EXPECT_GT(subscription->getIdleTime(), 50000u);
 }
 
-TEST_F(OnChangeSubscriptionTest, AChangeWhoseDataCannotBeLoadedIsRetriedAfterTheLeastWaitNotAtOnce)
+// A load that answers while a newer change came is newer than anything sent: it goes out when
+// it differs, but the mark stays for the newer change, so that the last notification carries
+// the newest data.
+TEST_F(OnChangeSubscriptionTest, ALoadDuringWhichANewerChangeCameLeavesTheMarkForIt)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
   subscription->initialUpdate();
-  source.setRefusing(true);
-
-  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
-  EXPECT_TRUE(log.contains("Error: Failed to retrieve subscription data for subscription " + ELEMENT));
-  EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
-
-  source.setRefusing(false);
-  source.setData(ELEMENT, R"({"v":2})");
-  EXPECT_TRUE(subscription->tryToSendUpdate());
-  const auto received = kit.receiveAll();
-  ASSERT_EQ(2u, received.size());
-  EXPECT_EQ(R"({"v":2})", dataText(received[1]));
-}
-
-struct InFlightCase
-{
-  const char* name;
-  bool changeComesWithTheGroupsData;
-};
-
-class ChangeWhileALoadIsInFlight : public OnChangeSubscriptionTest, public ::testing::WithParamInterface<InFlightCase>
-{
-};
-
-// The updater loads for a pending change; a newer change comes before that load is back (with
-// the data its group loaded, which is parked while the update limit runs, or without data).
-// The older load must neither be sent nor replace what is parked: the next notification
-// carries the newer data, once.
-TEST_P(ChangeWhileALoadIsInFlight, TheNextNotificationCarriesTheNewerData)
-{
-  source.setData(ELEMENT, R"({"v":1})");
-  SubscriptionObjectPtr subscription = subscribe(ELEMENT, 200);
-  subscription->initialUpdate();
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged(SharedNotificationPtr());  // within the update limit: pending
+  subscription->subscribedDataChanged();
 
   source.holdNextFetch();
   bool served = true;
   std::thread updaterTurn([&] { served = subscription->tryToSendUpdate(); });
   ASSERT_TRUE(source.waitForHeldFetch());  // the load has read {"v":2} and is held
   source.setData(ELEMENT, R"({"v":3})");
-  SharedNotificationPtr groupsData;
-  if (GetParam().changeComesWithTheGroupsData)
-  {
-    groupsData = subscribe(ELEMENT + "#first", 0)->loadSharedNotification();
-  }
-  subscription->subscribedDataChanged(groupsData);
+  subscription->subscribedDataChanged();
   source.releaseHeldFetch();
   updaterTurn.join();
 
   EXPECT_FALSE(served);
+  EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
   updater.add(subscription);
   subscription->schedule();
   EXPECT_EQ(R"({"v":3})", dataText(kit.receive()));
   EXPECT_TRUE(kit.receiveAll().empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Changes, ChangeWhileALoadIsInFlight,
-                         ::testing::Values(InFlightCase{"WithoutData", false}, InFlightCase{"WithTheGroupsData", true}),
-                         [](const ::testing::TestParamInfo<InFlightCase>& tested) { return std::string(tested.param.name); });
 
 // Huge timings are what a client may ask for: the arithmetic saturates instead of overflowing
 // (the sanitizer build would stop), and the updater is not made to wait less than it should.
@@ -227,7 +202,7 @@ TEST_F(OnChangeSubscriptionTest, TheLongestUpdateLimitSaturatesTheIdleTime)
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, Command::WebSocketRequestObject::MAX_TIMING_MS);
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged(SharedNotificationPtr());
+  subscription->subscribedDataChanged();
 
   EXPECT_FALSE(subscription->canSendNow());
   EXPECT_EQ(std::numeric_limits<Poco::UInt32>::max(), subscription->getIdleTime());
@@ -235,19 +210,22 @@ TEST_F(OnChangeSubscriptionTest, TheLongestUpdateLimitSaturatesTheIdleTime)
   EXPECT_EQ(1u, kit.receiveAll().size());
 }
 
-// The updater's load of a pending change fails once (the data thread did not answer in time);
-// the change stays pending, and the next try, no sooner than the retry wait, sends the data the
-// source answers then.
-TEST_F(OnChangeSubscriptionTest, AChangeWhoseLoadFailsStaysPendingUntilTheDataAnswers)
+// The updater's load of a mark fails (the data thread did not answer in time); the mark stays,
+// the next try comes no sooner than the retry wait, which doubles with every further failure,
+// and sends the data the source answers then. A load that answered ends the count.
+TEST_F(OnChangeSubscriptionTest, AChangeWhoseLoadFailsStaysMarkedUntilTheDataAnswers)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
   source.failNextFetches(2);
-  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));  // the reporting thread's load
+  subscription->subscribedDataChanged();
 
-  EXPECT_FALSE(subscription->tryToSendUpdate());  // the updater's load
+  EXPECT_FALSE(subscription->tryToSendUpdate());
+  EXPECT_TRUE(log.contains("Error: Failed to retrieve subscription data for subscription " + ELEMENT));
+  EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
+  EXPECT_FALSE(subscription->tryToSendUpdate());
   EXPECT_TRUE(log.contains("Debug: tryToSendUpdate: data could not be loaded - change kept pending, next try in 20ms."));
   EXPECT_EQ(20u, subscription->getIdleTime());
   EXPECT_TRUE(subscription->tryToSendUpdate());
@@ -256,9 +234,9 @@ TEST_F(OnChangeSubscriptionTest, AChangeWhoseLoadFailsStaysPendingUntilTheDataAn
   ASSERT_EQ(2u, received.size());
   EXPECT_EQ(R"({"v":2})", dataText(received[1]));
 
-  // A load that answered ends the count of failures: the next failure waits the least again.
   source.failNextFetches(1);
-  subscription->subscribedDataChanged(SharedNotificationPtr());
+  subscription->subscribedDataChanged();
+  EXPECT_FALSE(subscription->tryToSendUpdate());
   EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
 }
 
@@ -270,7 +248,7 @@ TEST_F(OnChangeSubscriptionTest, LoadsThatKeepFailingAreTriedAgainAtMostOnceASec
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
   subscription->initialUpdate();
   source.setRefusing(true);
-  subscription->subscribedDataChanged(SharedNotificationPtr());
+  subscription->subscribedDataChanged();
 
   std::vector<Poco::UInt32> waits{subscription->getIdleTime()};
   for (int attempt = 0; attempt < 8; ++attempt)
@@ -278,12 +256,12 @@ TEST_F(OnChangeSubscriptionTest, LoadsThatKeepFailingAreTriedAgainAtMostOnceASec
     EXPECT_FALSE(subscription->tryToSendUpdate());
     waits.push_back(subscription->getIdleTime());
   }
-  EXPECT_EQ((std::vector<Poco::UInt32>{10, 20, 40, 80, 160, 320, 640, 1000, 1000}), waits);
+  EXPECT_EQ((std::vector<Poco::UInt32>{0, 10, 20, 40, 80, 160, 320, 640, 1000}), waits);
   EXPECT_EQ(1u, kit.receiveAll().size());
 }
 
-// With the updater: the data source fails the load of the reporting thread and that of the
-// updater's first try; the client still gets the newest data.
+// With the updater: the data source fails the updater's first two loads; the client still gets
+// the newest data.
 TEST_F(OnChangeSubscriptionTest, TheUpdaterServesAChangeOnceItsDataCanBeLoadedAgain)
 {
   source.setData(ELEMENT, R"({"v":1})");
@@ -294,7 +272,7 @@ TEST_F(OnChangeSubscriptionTest, TheUpdaterServesAChangeOnceItsDataCanBeLoadedAg
 
   source.setData(ELEMENT, R"({"v":2})");
   source.failNextFetches(2);
-  subscription->subscribedDataChanged(SharedNotificationPtr());
+  subscription->subscribedDataChanged();
 
   EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
 }
@@ -307,8 +285,7 @@ TEST_F(OnChangeSubscriptionTest, AGoneElementIsNoFailedLoadButSentItsError)
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
   subscription->initialUpdate();
   source.setGone(ELEMENT);
-  source.failNextFetches(1);
-  subscription->subscribedDataChanged(SharedNotificationPtr());  // pending: its load failed
+  subscription->subscribedDataChanged();
 
   EXPECT_TRUE(subscription->tryToSendUpdate());
   const auto received = kit.receiveAll();
@@ -318,13 +295,13 @@ TEST_F(OnChangeSubscriptionTest, AGoneElementIsNoFailedLoadButSentItsError)
   EXPECT_EQ("element has gone", received[1]->getValue<std::string>("message"));
 }
 
-// The subscription is taken out (ended) while the updater's load for its pending change is in
-// flight: what the load answers is not written afterwards.
+// The subscription is taken out (ended) while the updater's load for its mark is in flight:
+// what the load answers is not written afterwards.
 TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionWritesNothingOfALoadInFlight)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
-  subscription->subscribedDataChanged(SharedNotificationPtr());  // before the initial update: pending
+  subscription->subscribedDataChanged();  // before the initial update: marked
   subscription->initialUpdate();
   source.setGone(ELEMENT);
 
@@ -342,15 +319,14 @@ TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionWritesNothingOfALoadInFlight
   EXPECT_TRUE(kit.receiveAll().empty());
 }
 
-// Data parked while the update limit ran is not sent once the subscription has ended.
-TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionSendsNoParkedNotification)
+// A mark left when the subscription ends is not served: nothing is loaded or sent for it.
+TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionServesNoMark)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 300);
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
-  const SharedNotificationPtr groupsData = subscribe(ELEMENT + "#first", 0)->loadSharedNotification();
-  subscription->subscribedDataChanged(groupsData);  // parked while the update limit runs
+  subscription->subscribedDataChanged();  // marked while the update limit runs
   ASSERT_FALSE(subscription->canSendNow());
   subscription->end();
   while (!subscription->canSendNow())
@@ -359,14 +335,17 @@ TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionSendsNoParkedNotification)
   }
 
   EXPECT_TRUE(subscription->tryToSendUpdate());
-  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
+  subscription->subscribedDataChanged();
+  EXPECT_TRUE(subscription->tryToSendUpdate());
+  EXPECT_EQ(1u, source.fetchCount());
   EXPECT_EQ(1u, kit.receiveAll().size());
 }
 
 // A change seen by many subscriptions of one connection goes out as fast as the client reads:
-// what finds no room in the connection's send queue waits at its subscription for the updater,
-// and the client gets every subscription's newest data without its connection overflowing.
-TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomInTheSendQueueWaitsUntilTheClientReads)
+// what finds no room in the connection's send queue waits as a mark, without its answer, and
+// while the client reads nothing the waiting subscriptions load nothing more. Once it reads,
+// it gets every subscription's newest data without its connection overflowing.
+TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomWaitsAsAMarkUntilTheClientReads)
 {
   const std::string pad(256 * 1024, 'x');
   source.setData(ELEMENT, R"({"v":1,"pad":")" + pad + R"("})");
@@ -385,17 +364,29 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomInTheSendQueueWaitsUntilT
   serverSide.setSendBufferSize(4096);
   source.setData(ELEMENT, R"({"v":2,"pad":")" + pad + R"("})");
 
-  SharedNotificationPtr changed;
   for (SubscriptionObjectPtr& subscription : subscriptions)
   {
-    changed = subscription->subscribedDataChanged(changed);
+    subscription->subscribedDataChanged();
   }
-  // Half the queue's bound and what the sockets take went out; the others wait, and the updater
-  // tries them again after the least wait.
-  const auto waiting = std::count_if(subscriptions.begin(), subscriptions.end(), [](SubscriptionObjectPtr& waiter) {
-    return waiter->getIdleTime() == SubscriptionObject::ROOM_RETRY_MS;
-  });
-  EXPECT_GE(waiting, 16);
+  // Half the queue's bound and what the sockets take went out; the first that found no room
+  // waits, and the others wait behind it without trying.
+  const auto waiting = [&subscriptions] {
+    return std::count_if(subscriptions.begin(), subscriptions.end(),
+                         [](SubscriptionObjectPtr& each) { return each->isWaitingForRoom(); });
+  };
+  while (waiting() == 0)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::size_t fetches = source.fetchCount();
+  EXPECT_LT(fetches, 32u + 24u);
+  const std::size_t retries = log.count("Debug: re-schedule subscription");
+  while (log.count("Debug: re-schedule subscription") < retries + 5)  // the first waiter retries
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(fetches, source.fetchCount());
+  EXPECT_EQ(1, waiting());
   serverSide.setSendBufferSize(1 << 20);  // read at loopback's pace
 
   std::set<std::string> events;
@@ -406,6 +397,83 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomInTheSendQueueWaitsUntilT
     events.insert(notification->getValue<std::string>("event"));
   }
   EXPECT_EQ(subscriptions.size(), events.size());
+  EXPECT_TRUE(kit.receiveAll().empty());
+}
+
+// A connection's waiting subscriptions get room in the order they began to wait: a large
+// notification that waits is not overtaken by small ones that come after it, however much
+// sooner their sizes would fit; one that leaves the line gives the next its turn.
+TEST_F(OnChangeSubscriptionTest, ALargeNotificationWaitingForRoomIsNotOvertakenBySmallOnes)
+{
+  const std::string large = "/svc/res/00000000-0000-4000-8000-00000000000a";
+  const std::string small = "/svc/res/00000000-0000-4000-8000-00000000000b";
+  source.setData(large, R"({"v":1,"pad":")" + std::string(512 * 1024, 'x') + R"("})");
+  source.setData(small, R"({"v":1})");
+  kit.client().socket.setReceiveBufferSize(64 * 1024);
+  SubscriptionObjectPtr waitingFirst = subscribe(large, 0);
+  SubscriptionObjectPtr removed = subscribe(large + "#removed", 0);
+  std::vector<SubscriptionObjectPtr> smalls;
+  for (SubscriptionObjectPtr subscription : {waitingFirst, removed})
+  {
+    updater.add(subscription);
+    subscription->initialUpdate();
+    kit.receive();
+  }
+  for (int i = 0; i < 8; ++i)
+  {
+    smalls.push_back(subscribe(small + "#" + std::to_string(i), 0));
+    updater.add(smalls.back());
+    smalls.back()->initialUpdate();
+    kit.receive();
+  }
+  // Replies fill the queue past half its bound while the client reads nothing.
+  Poco::Net::WebSocket serverSide(*kit.proxy().websocket());
+  serverSide.setSendBufferSize(4096);
+  const std::string filler = R"({"filler":")" + std::string(64 * 1024, 'f') + R"("})";
+  for (int i = 0; i < 40; ++i)
+  {
+    kit.proxy().write(filler);
+  }
+  source.setData(large, R"({"v":2,"pad":")" + std::string(512 * 1024, 'x') + R"("})");
+  source.setData(small, R"({"v":2})");
+  waitingFirst->subscribedDataChanged();
+  while (!waitingFirst->isWaitingForRoom())
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  removed->subscribedDataChanged();
+  for (SubscriptionObjectPtr& subscription : smalls)
+  {
+    subscription->subscribedDataChanged();
+  }
+  while (log.count("Trace: subscription waits for room in its connection's line") < 2 + smalls.size())
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  updater.remove(removed);  // its place goes; the ones behind it keep theirs
+
+  // The client reads slowly: a filler at a time, each after the updater has tried again, so
+  // that room comes a little at a time, as small ones would take it.
+  std::vector<std::string> order;
+  while (order.size() < 1 + smalls.size())
+  {
+    const std::size_t tries = log.count("Debug: re-schedule subscription");
+    const Poco::JSON::Object::Ptr text = kit.receive();
+    if (!text->has("filler"))
+    {
+      order.push_back(text->getValue<std::string>("event"));
+      continue;
+    }
+    const auto anyWaits = [&] {
+      return waitingFirst->isWaitingForRoom() ||
+             std::any_of(smalls.begin(), smalls.end(), [](SubscriptionObjectPtr& each) { return each->isWaitingForRoom(); });
+    };
+    while (log.count("Debug: re-schedule subscription") < tries + 2 && anyWaits())
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  EXPECT_EQ(large, order.front());
   EXPECT_TRUE(kit.receiveAll().empty());
 }
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,11 @@ protected:
   SubscriptionUpdater updater;
 };
 
-TEST_F(PeriodicSubscriptionTest, EachPeriodSendsTheSameDataWithAFreshTimestamp)
+// Each period loads the newest data: nothing is kept between periods.
+TEST_F(PeriodicSubscriptionTest, EachPeriodSendsFreshlyLoadedDataWithAFreshTimestamp)
 {
   const Poco::Int64 interval = 100;
-  source.setData(ELEMENT, R"({"v":1})");
+  source.setData(ELEMENT, R"({"fetch":$FETCH})");
   SubscriptionObjectPtr subscription = subscribe(interval);
   ASSERT_FALSE(subscription.cast<PeriodicSubscriptionObject>().isNull());
   subscription->initialUpdate();
@@ -46,14 +48,13 @@ TEST_F(PeriodicSubscriptionTest, EachPeriodSendsTheSameDataWithAFreshTimestamp)
   for (int period = 0; period < 3; ++period)
   {
     const Poco::JSON::Object::Ptr next = kit.receive();
-    EXPECT_EQ(dataText(previous), dataText(next));
+    EXPECT_EQ(R"({"fetch":)" + std::to_string(period + 2) + "}", dataText(next));
     EXPECT_GE(next->getValue<Poco::Int64>("timestamp") - previous->getValue<Poco::Int64>("timestamp"), interval - 1);
     previous = next;
   }
-  EXPECT_EQ(1u, source.fetchCount());
 }
 
-TEST_F(PeriodicSubscriptionTest, AReportedChangeWaitsForTheNextPeriod)
+TEST_F(PeriodicSubscriptionTest, AReportedChangeLoadsNothingAndWaitsForTheNextPeriod)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(1000);
@@ -62,9 +63,8 @@ TEST_F(PeriodicSubscriptionTest, AReportedChangeWaitsForTheNextPeriod)
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
 
   source.setData(ELEMENT, R"({"v":2})");
-  const SharedNotificationPtr changed = subscribe(0)->loadSharedNotification();
-  const SharedNotificationPtr kept = subscription->subscribedDataChanged(changed);
-  EXPECT_EQ(changed.get(), kept.get());
+  subscription->subscribedDataChanged();
+  EXPECT_EQ(1u, source.fetchCount());
   EXPECT_TRUE(kit.receiveAll().empty());
 
   const Poco::JSON::Object::Ptr next = kit.receive();
@@ -72,31 +72,15 @@ TEST_F(PeriodicSubscriptionTest, AReportedChangeWaitsForTheNextPeriod)
   EXPECT_EQ(ELEMENT, next->getValue<std::string>("event"));
 }
 
-TEST_F(PeriodicSubscriptionTest, AChangeWithoutDataIsLoadedAtOnceOnTheReportingThread)
-{
-  source.setData(ELEMENT, R"({"v":1})");
-  SubscriptionObjectPtr subscription = subscribe(60000);
-  subscription->initialUpdate();
-  source.setData(ELEMENT, R"({"v":2})");
-
-  const SharedNotificationPtr loaded = subscription->subscribedDataChanged(SharedNotificationPtr());
-
-  EXPECT_EQ(2u, source.fetchCount());
-  ASSERT_NE(nullptr, loaded);
-  EXPECT_EQ(2, loaded->notification().getDataAsJsonObject()->getValue<int>("v"));
-  EXPECT_FALSE(subscription->tryToSendUpdate());
-  EXPECT_TRUE(kit.receiveAll().size() == 1u);
-}
-
 // The updater is attached as the subscription is made, before its acknowledgement and initial
-// update are written: data a change brings meanwhile waits for the first period after them.
+// update are written: a change meanwhile waits for the initial update, which loads its data.
 TEST_F(PeriodicSubscriptionTest, NothingIsSentBeforeTheInitialUpdate)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(10);
   updater.add(subscription);
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged(SharedNotificationPtr());
+  subscription->subscribedDataChanged();
 
   EXPECT_FALSE(subscription->tryToSendUpdate());
   EXPECT_LE(1u, subscription->getIdleTime());
@@ -106,19 +90,29 @@ TEST_F(PeriodicSubscriptionTest, NothingIsSentBeforeTheInitialUpdate)
   EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
 }
 
-TEST_F(PeriodicSubscriptionTest, AChangeWhoseDataCannotBeLoadedKeepsTheNewestDataForTheNextPeriod)
+// A period whose data cannot be loaded sends nothing and is tried again after the retry wait
+// (not in a tight loop), with the data the source answers then.
+TEST_F(PeriodicSubscriptionTest, APeriodWhoseDataCannotBeLoadedIsLoadedAgainAfterTheRetryWait)
 {
   source.setData(ELEMENT, R"({"v":1})");
-  SubscriptionObjectPtr subscription = subscribe(200);
+  SubscriptionObjectPtr subscription = subscribe(1);
   subscription->initialUpdate();
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
-  source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged(SharedNotificationPtr());
   source.setRefusing(true);
+  while (!subscription->canSendNow())
+  {
+    std::this_thread::yield();
+  }
 
-  EXPECT_EQ(nullptr, subscription->subscribedDataChanged(SharedNotificationPtr()));
+  EXPECT_FALSE(subscription->tryToSendUpdate());
+  EXPECT_EQ(PeriodicSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
+  EXPECT_FALSE(subscription->tryToSendUpdate());
+  EXPECT_EQ(2 * PeriodicSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
+  EXPECT_TRUE(kit.receiveAll().empty());
+
+  source.setRefusing(false);
+  source.setData(ELEMENT, R"({"v":2})");
   updater.add(subscription);
-
   EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
 }
 
@@ -154,8 +148,10 @@ TEST_F(PeriodicSubscriptionTest, AnEndedSubscriptionSendsNoMorePeriods)
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(1000);
-  subscription->subscribedDataChanged(SharedNotificationPtr());  // the data of the first period, due at once
+  subscription->initialUpdate();
+  kit.receive();
   subscription->end();
+  subscription->subscribedDataChanged();
 
   EXPECT_TRUE(subscription->tryToSendUpdate());
   EXPECT_TRUE(kit.receiveAll().empty());

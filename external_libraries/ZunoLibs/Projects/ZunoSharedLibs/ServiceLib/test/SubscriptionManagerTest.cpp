@@ -234,16 +234,18 @@ TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscr
   const std::size_t before = source.fetchCount();
 
   manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
-  EXPECT_EQ(before + 1, source.fetchCount());
   for (std::size_t client : {0u, 1u})
   {
-    const auto received = kit.receiveAll(client);
-    ASSERT_EQ(1u, received.size());
-    EXPECT_EQ(FIRST, received[0]->getValue<std::string>("event"));
+    EXPECT_EQ(FIRST, kit.receive(client)->getValue<std::string>("event"));
   }
+  EXPECT_EQ(before + 1, source.fetchCount());
+  EXPECT_TRUE(kit.receiveAll(0).empty());
+  EXPECT_TRUE(kit.receiveAll(1).empty());
 }
 
-TEST_F(SubscriptionManagerTest, AChangeOnADataThreadThatIsStoppedMeanwhileReachesNoFurtherSubscription)
+// A change reported on a data thread that is being stopped marks no subscription: the service
+// stops, and its subscriptions end unnotified, however many they are.
+TEST_F(SubscriptionManagerTest, AChangeOnADataThreadThatIsStoppedMeanwhileReachesNoSubscription)
 {
   Util::MessageSync dataThread;
   dataThread.start();
@@ -251,22 +253,19 @@ TEST_F(SubscriptionManagerTest, AChangeOnADataThreadThatIsStoppedMeanwhileReache
   for (std::size_t client : {0u, 1u})
   {
     subscribe(subscribeRequest(FIRST, -1, 0), client);
-    subscribe(subscribeRequest(FIRST + "?$fields=v", -1, 0), client);
     kit.receiveAll(client);
   }
-  source.holdNextFetch(FIRST);
+  const std::size_t before = source.fetchCount();
   Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
-  ASSERT_TRUE(dataThread.enqueueDataMessage(new testing::DataThreadWork(done, [this] {
+  ASSERT_TRUE(dataThread.enqueueDataMessage(new testing::DataThreadWork(done, [&] {
+    dataThread.stop();
     manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
   }), Util::MESSAGE_PRIO_DATA));
-  ASSERT_TRUE(source.waitForHeldFetch());
-
-  dataThread.stop();
-  source.releaseHeldFetch();
   ASSERT_TRUE(done->tryWait(10000));
 
-  // The subscription whose data was loading when the stop came gets it; no other is told.
-  EXPECT_EQ(1u, kit.receiveAll(0).size() + kit.receiveAll(1).size());
+  EXPECT_TRUE(kit.receiveAll(0).empty());
+  EXPECT_TRUE(kit.receiveAll(1).empty());
+  EXPECT_EQ(before, source.fetchCount());
 }
 
 // Subscriptions that differ only in their fragment form one group: a change loads their answer
@@ -287,11 +286,14 @@ TEST_F(SubscriptionManagerTest, AChangeGivesEverySubscriptionOfAGroupTheOneAnswe
 
   manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
 
+  std::vector<Poco::JSON::Object::Ptr> received;
+  for (std::size_t client : {0u, 0u, 1u, 1u})
+  {
+    received.push_back(kit.receive(client));
+  }
   EXPECT_EQ(before + 1, source.fetchCount());
-  std::vector<Poco::JSON::Object::Ptr> received = kit.receiveAll(0);
-  const std::vector<Poco::JSON::Object::Ptr> second = kit.receiveAll(1);
-  received.insert(received.end(), second.begin(), second.end());
-  ASSERT_EQ(subscriptions.size(), received.size());
+  EXPECT_TRUE(kit.receiveAll(0).empty());
+  EXPECT_TRUE(kit.receiveAll(1).empty());
   for (std::size_t i = 0; i < received.size(); ++i)
   {
     EXPECT_EQ(subscriptions[i].first, received[i]->getValue<std::string>("event"));
@@ -358,29 +360,27 @@ TEST_F(SubscriptionManagerTest, RemovingAPeriodicSubscriptionWarnsOfNothing)
 }
 
 // Subscriptions to one page made one after the other load it once while no change comes in
-// between, and the periodic ones keep that one answer rather than one each, also after a change.
-TEST_F(SubscriptionManagerTest, ManySubscriptionsToOnePageLoadItOnceAndPeriodicOnesKeepOneAnswer)
+// between; a change is loaded once for the page's on-change subscriptions, and a subscription
+// made after it gets that answer. The periodic ones keep nothing between their periods.
+TEST_F(SubscriptionManagerTest, ManySubscriptionsToOnePageLoadItOnce)
 {
   source.setData(COLLECTION, listing({FIRST, SECOND}), R"({"limit":2,"total":2,"totalPages":1})");
-  std::vector<Poco::SharedPtr<PeriodicSubscriptionObject>> periodic;
   for (int i = 0; i < 8; ++i)
   {
     subscribe(subscribeRequest(COLLECTION + "?$limit=50#" + std::to_string(i), -1, 0), i % 2);
-    periodic.push_back(
-      subscribe(subscribeRequest(COLLECTION + "?$limit=50#p" + std::to_string(i), 60000), i % 2).cast<PeriodicSubscriptionObject>());
+    subscribe(subscribeRequest(COLLECTION + "?$limit=50#p" + std::to_string(i), 60000), i % 2);
   }
   EXPECT_EQ(1u, source.fetchCount());
-  const auto sameAnswer = [&periodic] {
-    return std::all_of(periodic.begin(), periodic.end(), [&periodic](const Poco::SharedPtr<PeriodicSubscriptionObject>& each) {
-      return each->getLatestData() != nullptr && each->getLatestData() == periodic.front()->getLatestData();
-    });
-  };
-  EXPECT_TRUE(sameAnswer());
+  kit.receiveAll(0);
+  kit.receiveAll(1);
 
   source.setData(COLLECTION, listing({FIRST}), R"({"limit":2,"total":1,"totalPages":1})");
   manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(SECOND), nullptr);
+  for (int i = 0; i < 8; ++i)
+  {
+    EXPECT_EQ(listing({FIRST}), dataText(kit.receive(i % 2)));
+  }
   EXPECT_EQ(2u, source.fetchCount());
-  EXPECT_TRUE(sameAnswer());
   subscribe(subscribeRequest(COLLECTION + "?$limit=50#late", -1, 0));
   EXPECT_EQ(2u, source.fetchCount());
   const auto received = kit.receiveAll();
@@ -414,9 +414,8 @@ TEST_F(SubscriptionManagerTest, ListItemsThatCannotBeComparedCountAsChanged)
   kit.receiveAll();
 
   manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(COLLECTION), nullptr);
-  const auto received = kit.receiveAll();
-  ASSERT_EQ(1u, received.size());
-  EXPECT_EQ(R"(["no object"])", dataText(received[0]));
+  EXPECT_EQ(R"(["no object"])", dataText(kit.receive()));
+  EXPECT_TRUE(kit.receiveAll().empty());
 }
 
 TEST_F(SubscriptionManagerTest, AutosubscribeFollowsTheCollectionsElementsWithItsFieldsAndFragment)
@@ -481,9 +480,9 @@ TEST_F(SubscriptionManagerTest, AutosubscribeOfACollectionUnsubscribedMeanwhileA
 }
 
 // An element is deleted while its collection is subscribed with autosubscribe. The change
-// reaches the collection's group first, whose autosubscribe takes the element subscription back
-// and acknowledges that, and then the element's own group, which still holds the subscription:
-// nothing of it, not the "element has gone" error either, may follow the acknowledgement.
+// marks the collection's group first, and the element's own group; at the collection's turn its
+// autosubscribe takes the element subscription back and acknowledges that: nothing of the
+// element's mark, not the "element has gone" error either, may follow the acknowledgement.
 TEST_F(SubscriptionManagerTest, AnElementThatAutosubscribeTakesBackGetsNothingAfterItsUnsubscribe)
 {
   source.setData(COLLECTION, listing({FIRST}));
@@ -497,7 +496,9 @@ TEST_F(SubscriptionManagerTest, AnElementThatAutosubscribeTakesBackGetsNothingAf
   source.setGone(FIRST);
   manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
 
-  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "unsubscribe " + FIRST}), trace(kit.receiveAll()));
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "unsubscribe " + FIRST}),
+            trace({kit.receive(), kit.receive()}));
+  EXPECT_TRUE(kit.receiveAll().empty());
   EXPECT_EQ(1u, manager.getSubscriptionCount());
 }
 
@@ -511,8 +512,8 @@ TEST_F(SubscriptionManagerTest, AnElementSubscribedByItsClientIsToldThatItHasGon
   source.setGone(FIRST);
   manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
 
-  const auto received = kit.receiveAll();
-  ASSERT_EQ(1u, received.size());
+  const std::vector<Poco::JSON::Object::Ptr> received{kit.receive()};
+  EXPECT_TRUE(kit.receiveAll().empty());
   EXPECT_EQ("error " + FIRST, trace(received)[0]);
   EXPECT_EQ(410, received[0]->getValue<int>("code"));
   EXPECT_EQ("element has gone", received[0]->getValue<std::string>("message"));

@@ -41,8 +41,8 @@ std::string element(int index)
 
 /// What the subscription manager does with the tree and the updater, as the service's threads
 /// meet there: subscribing and unsubscribing on the clients' threads (the initial update waits
-/// for the data thread), and changes reported on the data thread, which hands each group's
-/// notification from one subscription to the next.
+/// for the data thread), changes marked on the data thread, and the updater loading for the
+/// marks through the data thread.
 class SubscriptionEngine
 {
 public:
@@ -89,10 +89,9 @@ public:
       {
         continue;
       }
-      SharedNotificationPtr data;
       for (SubscriptionObjectPtr subscription : group)
       {
-        data = subscription->subscribedDataChanged(data);
+        subscription->subscribedDataChanged();
       }
     }
   }

@@ -58,9 +58,9 @@ TEST(SubscriptionTriggerTest, AnAttachedTriggerVetsNewSubscriptionsAndHandsChang
 
   EXPECT_TRUE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "res", uuid, nullptr));
   EXPECT_TRUE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "other", uuid, nullptr));
-  const auto received = kit.receiveAll();
-  ASSERT_EQ(2u, received.size());
-  EXPECT_EQ(R"({"v":2})", dataText(received[1]));
+  EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
+  EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
+  EXPECT_TRUE(kit.receiveAll().empty());
 
   trigger.deinitialise();
   trigger.deinitialise();

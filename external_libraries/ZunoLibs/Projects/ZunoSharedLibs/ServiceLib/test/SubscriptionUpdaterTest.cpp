@@ -31,7 +31,7 @@ public:
   {
   }
 
-  SharedNotificationPtr subscribedDataChanged(const SharedNotificationPtr&) override { return SharedNotificationPtr(); }
+  void subscribedDataChanged() override {}
 
   bool tryToSendUpdate() override
   {
@@ -61,7 +61,7 @@ private:
   Poco::UInt32 getIdleTimeLocked() const override { return m_idleMs; }
   bool canSendNowLocked() const override { return true; }
   void handleNewScheduler() const override {}
-  void sentLocked(const SharedNotificationPtr&, std::uint64_t) override {}
+  void sentLocked(const SharedNotificationPtr&) override {}
 
   const Poco::UInt32 m_idleMs;
   const std::function<bool()> m_script;

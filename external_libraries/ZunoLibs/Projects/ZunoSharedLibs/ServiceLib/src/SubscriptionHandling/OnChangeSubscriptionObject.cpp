@@ -41,77 +41,33 @@ OnChangeSubscriptionObject::~OnChangeSubscriptionObject()
   surveillance().remove(this);
 }
 
-SharedNotificationPtr OnChangeSubscriptionObject::subscribedDataChanged(const SharedNotificationPtr& changed)
+void OnChangeSubscriptionObject::subscribedDataChanged()
 {
-  std::uint64_t stamp = 0;
-  bool initialised = false;
-  bool mayLoad = false;
+  qev::MutexLock lock(m_mutex);
+  if (m_ended)
   {
-    // Counted before anything is loaded: a load under way elsewhere is older from now on, and
-    // data parked for an earlier change is superseded.
-    qev::MutexLock lock(m_mutex);
-    if (m_ended)
-    {
-      // Taken out: nothing to load or send; the group's notification goes on to the next one.
-      return changed;
-    }
-    stamp = countChangeLocked();
-    m_updatePending = true;
-    m_pendingData.reset();
-    initialised = m_initialised;
-    mayLoad = canSendNowLocked();
+    return;
   }
+  // Counted before anything is loaded for it: a load under way is older from now on.
+  countChangeLocked();
+  m_updatePending = true;
   surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
-  SharedNotificationPtr result;
-  bool loaded = false;
-  if (initialised)
-  {
-    if (changed)
-    {
-      // The group's answer: the same data, written with this subscription's event.
-      result = changed;
-    }
-    else if (mayLoad)
-    {
-      surveillance().update(this, SubscriptionSurveillance::LOADING_START);
-      result = loadSharedNotification();
-      surveillance().update(this, SubscriptionSurveillance::LOADING_END);
-      loaded = true;
-    }
-  }
-  else
+  if (!m_initialised)
   {
     ZUNO_LOG_WARNING << "subscribedDataChanged" << ": can't send update yet - subscription is not fully initialised"
                      << '\n';
   }
-
-  qev::MutexLock lock(m_mutex);
-  if (m_ended)
-  {
-    surveillance().update(this, SubscriptionSurveillance::RESET);
-    return result ? result : changed;
-  }
-  if (loaded)
-  {
-    countLoadLocked(result);
-  }
-  if (!result || stamp != changeCountLocked() || !sendUpdateLocked(result))
-  {
-    ZUNO_LOG_DEBUG << "subscribedDataChanged" << ": can't send update directly - forward it to scheduler" << '\n';
-    scheduleLocked();
-  }
-  // The group's answer goes on to the next subscription also when this one had no use for it.
-  return result ? result : changed;
+  scheduleLocked();
 }
 
 bool OnChangeSubscriptionObject::tryToSendUpdate()
 {
-  SharedNotificationPtr data;
   std::uint64_t stamp = 0;
   {
     qev::MutexLock lock(m_mutex);
     if (m_ended)
     {
+      stopWaitingForRoomLocked();
       return true;
     }
     if (!m_updatePending)
@@ -124,46 +80,45 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
       ZUNO_LOG_WARNING << "tryToSendUpdate" << ": subscription is not fully initialised yet." << '\n';
       return false;
     }
-    // Parked data is always of the newest change: a change drops it.
-    data.swap(m_pendingData);
+    if (!canSendNowLocked())
+    {
+      return false;
+    }
+    if (!hasRoomLocked())
+    {
+      // The client has not read enough of what went before: the mark waits, and nothing is
+      // loaded for it until there is room. The wait is the client's, not measured.
+      surveillance().update(this, SubscriptionSurveillance::RESET);
+      return false;
+    }
     stamp = changeCountLocked();
   }
-  const bool loaded = !data;
-  if (loaded)
-  {
-    surveillance().update(this, SubscriptionSurveillance::LOADING_START);
-    // The group's answer when another subscription of it has loaded since the change: a change
-    // that came while the update limits ran is loaded once for the group, not once each.
-    data = loadForGroup();
-    surveillance().update(this, SubscriptionSurveillance::LOADING_END);
-  }
+  surveillance().update(this, SubscriptionSurveillance::LOADING_START);
+  // The group's answer when another subscription of it has loaded since the change: a change is
+  // loaded once for the group, not once each.
+  const SharedNotificationPtr data = loadForGroup();
+  surveillance().update(this, SubscriptionSurveillance::LOADING_END);
+  // Declared after the data: the lock goes first, and an answer whose last share this was is
+  // freed without it.
   qev::MutexLock lock(m_mutex);
   if (m_ended)
   {
     // Taken out while loading: what was loaded is not for anybody any more.
     ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": subscription ended while loading - data dropped." << '\n';
     surveillance().update(this, SubscriptionSurveillance::RESET);
+    stopWaitingForRoomLocked();
     return true;
   }
-  if (loaded)
-  {
-    countLoadLocked(data);
-  }
-  if (stamp != changeCountLocked())
-  {
-    // A change came meanwhile: its data, or the next load, is newer than this.
-    ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": a newer change came while loading - data dropped." << '\n';
-    return !m_updatePending;
-  }
+  countLoadLocked(data);
   if (!data)
   {
     // The data could not be loaded (no answer of the data thread in time, a failed query): the
-    // change stays pending, and the updater tries again after the retry wait.
+    // mark stays, and the updater tries again after the retry wait.
     ZUNO_LOG_DEBUG << "tryToSendUpdate" << ": data could not be loaded - change kept pending, next try in "
                    << loadRetryWaitLocked() << "ms." << '\n';
     return false;
   }
-  return sendUpdateLocked(data);
+  return sendUpdateLocked(data, stamp);
 }
 
 bool OnChangeSubscriptionObject::isNewNotification(const SharedNotificationPtr& data) const
@@ -175,7 +130,7 @@ bool OnChangeSubscriptionObject::isNewNotification(const SharedNotificationPtr& 
 bool OnChangeSubscriptionObject::sendUpdate(const SharedNotificationPtr& data)
 {
   qev::MutexLock lock(m_mutex);
-  return sendUpdateLocked(data);
+  return sendUpdateLocked(data, changeCountLocked());
 }
 
 bool OnChangeSubscriptionObject::isNewNotificationLocked(const SharedNotificationPtr& data) const
@@ -190,16 +145,17 @@ bool OnChangeSubscriptionObject::isNewNotificationLocked(const SharedNotificatio
   return !fingerprint || *fingerprint != *m_lastFingerprint;
 }
 
-void OnChangeSubscriptionObject::sentLocked(const SharedNotificationPtr& notification, std::uint64_t /*stamp*/)
+void OnChangeSubscriptionObject::sentLocked(const SharedNotificationPtr& notification)
 {
   m_lastFingerprint = notification->fingerprint(m_rule);
 }
 
-bool OnChangeSubscriptionObject::sendUpdateLocked(const SharedNotificationPtr& data)
+bool OnChangeSubscriptionObject::sendUpdateLocked(const SharedNotificationPtr& data, std::uint64_t stamp)
 {
   if (!m_updatePending)
   {
     surveillance().update(this, SubscriptionSurveillance::RESET);
+    stopWaitingForRoomLocked();
     return true;
   }
   if (data)
@@ -209,7 +165,6 @@ bool OnChangeSubscriptionObject::sendUpdateLocked(const SharedNotificationPtr& d
   }
   if (!canSendNowLocked())
   {
-    m_pendingData = data;
     ZUNO_LOG_DEBUG << "sendUpdate" << ": can't send now - keep scheduled." << '\n';
     return false;
   }
@@ -219,23 +174,27 @@ bool OnChangeSubscriptionObject::sendUpdateLocked(const SharedNotificationPtr& d
     if (isNewNotificationLocked(data))
     {
       ZUNO_LOG_TRACE << "sendUpdate" << ": data is changed - send update" << '\n';
-      if (!sendLocked(data, changeCountLocked(), Delivery::IF_ROOM))
+      if (!sendLocked(data, Delivery::IF_ROOM))
       {
-        // The client has not yet read enough of what went before: the change waits with its
-        // data for the updater. Its cycle is measured: the wait is the client's.
+        // The client has not yet read enough of what went before: the mark waits, without the
+        // answer, for room. Its cycle is measured: the wait is the client's.
         surveillance().update(this, SubscriptionSurveillance::RESET);
-        m_pendingData = data;
         return false;
       }
     }
     else
     {
       ZUNO_LOG_TRACE << "sendUpdate" << ": data is unchanged - skip update" << '\n';
+      stopWaitingForRoomLocked();
     }
   }
   surveillance().update(this, SubscriptionSurveillance::RESET);
-  m_updatePending = false;
-  return true;
+  // Data loaded while a newer change came serves only the changes before it.
+  if (stamp == changeCountLocked())
+  {
+    m_updatePending = false;
+  }
+  return !m_updatePending;
 }
 
 bool OnChangeSubscriptionObject::canSendNowLocked() const
@@ -250,32 +209,9 @@ Poco::UInt32 OnChangeSubscriptionObject::getIdleTimeLocked() const
     return RETRY_WITHOUT_DATA_MS;
   }
   const Poco::UInt32 remaining = remainingMsLocked(m_updateLimit);
-  // A pending change without data loads at the next try: not sooner than the retry wait, so a
+  // A mark whose data could not be loaded is loaded again no sooner than the retry wait, so a
   // failing data source is not asked in a tight loop.
-  return m_updatePending && !m_pendingData ? std::max(remaining, loadRetryWaitLocked()) : remaining;
-}
-
-void OnChangeSubscriptionObject::countLoadLocked(const SharedNotificationPtr& loaded)
-{
-  if (!loaded)
-  {
-    ++m_failedLoads;
-  }
-  else
-  {
-    m_failedLoads = 0;
-  }
-}
-
-Poco::UInt32 OnChangeSubscriptionObject::loadRetryWaitLocked() const
-{
-  if (m_failedLoads == 0)
-  {
-    return RETRY_WITHOUT_DATA_MS;
-  }
-  // Doubled with every further failure: 10, 20, 40 ... ms, at most LOAD_RETRY_MAX_MS.
-  const Poco::UInt32 doublings = std::min<Poco::UInt32>(m_failedLoads - 1, 16);
-  return std::min<Poco::UInt32>(RETRY_WITHOUT_DATA_MS << doublings, LOAD_RETRY_MAX_MS);
+  return m_updatePending && failedLoadsLocked() != 0 ? std::max(remaining, loadRetryWaitLocked()) : remaining;
 }
 
 }  // namespace Service

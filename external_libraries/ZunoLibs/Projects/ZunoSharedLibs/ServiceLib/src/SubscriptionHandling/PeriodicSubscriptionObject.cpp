@@ -14,62 +14,38 @@ PeriodicSubscriptionObject::PeriodicSubscriptionObject(const Net::WebSocketProxy
 
 PeriodicSubscriptionObject::~PeriodicSubscriptionObject() = default;
 
-SharedNotificationPtr PeriodicSubscriptionObject::subscribedDataChanged(const SharedNotificationPtr& changed)
+bool PeriodicSubscriptionObject::tryToSendUpdate()
 {
-  std::uint64_t stamp = 0;
   {
     qev::MutexLock lock(m_mutex);
     if (m_ended)
     {
-      // Taken out: nothing to load; the group's answer goes on to the next one.
-      return changed;
+      // Taken out: no more periods.
+      stopWaitingForRoomLocked();
+      return true;
     }
-    stamp = countChangeLocked();
+    // Nothing before the initial update, which follows the acknowledgement of the subscribe.
+    if (!m_initialised || !canSendNowLocked() || !hasRoomLocked())
+    {
+      return false;
+    }
   }
-  const SharedNotificationPtr result = changed ? changed : loadSharedNotification();
+  const SharedNotificationPtr data = loadForGroup();
+  // Declared after the data: the lock goes first, and an answer whose last share this was is
+  // freed without it.
   qev::MutexLock lock(m_mutex);
-  keepLocked(result, stamp);
-  return result;
-}
-
-bool PeriodicSubscriptionObject::tryToSendUpdate()
-{
-  qev::MutexLock lock(m_mutex);
+  countLoadLocked(data);
   if (m_ended)
   {
-    // Taken out: no more periods.
+    stopWaitingForRoomLocked();
     return true;
   }
-  // Nothing before the initial update, which follows the acknowledgement of the subscribe.
-  if (!m_initialised || !m_latestData || !canSendNowLocked())
+  if (data)
   {
-    return false;
+    // A period whose text finds no room waits for it, without the text.
+    sendLocked(data, Delivery::IF_ROOM);
   }
-  // A period whose text finds no room in the send queue is tried again after ROOM_RETRY_MS.
-  sendLocked(m_latestData, m_latestStamp, Delivery::IF_ROOM);
   return false;
-}
-
-void PeriodicSubscriptionObject::sentLocked(const SharedNotificationPtr& notification, std::uint64_t stamp)
-{
-  keepLocked(notification, stamp);
-}
-
-void PeriodicSubscriptionObject::keepLocked(const SharedNotificationPtr& notification, std::uint64_t stamp)
-{
-  // Data that could not be loaded leaves the newest data there is; data of an older change than
-  // the one kept never replaces it.
-  if (notification && (!m_latestData || stamp > m_latestStamp))
-  {
-    m_latestData = notification;
-    m_latestStamp = stamp;
-  }
-}
-
-SharedNotificationPtr PeriodicSubscriptionObject::getLatestData() const
-{
-  qev::MutexLock lock(m_mutex);
-  return m_latestData;
 }
 
 Poco::Clock::ClockDiff PeriodicSubscriptionObject::nextPeriodicUpdate() const
@@ -85,13 +61,14 @@ bool PeriodicSubscriptionObject::canSendNowLocked() const
 
 Poco::UInt32 PeriodicSubscriptionObject::getIdleTimeLocked() const
 {
-  if (!m_initialised || !m_latestData)
+  if (!m_initialised)
   {
-    // Nothing to send before the initial update or the first reported change: retry soon,
-    // but never in a tight loop.
+    // Nothing to send before the initial update: retry soon, but never in a tight loop.
     return std::max<Poco::UInt32>(1, std::min(RETRY_WITHOUT_DATA_MS, saturatedMs(m_interval)));
   }
-  return remainingMsLocked(m_interval);
+  const Poco::UInt32 remaining = remainingMsLocked(m_interval);
+  // A period whose data could not be loaded is loaded again no sooner than the retry wait.
+  return failedLoadsLocked() != 0 ? std::max(remaining, loadRetryWaitLocked()) : remaining;
 }
 
 }  // namespace Service

@@ -56,21 +56,6 @@ SharedNotificationPtr SharedLoads::load(const SubscriptionObject& subscription)
   return answer;
 }
 
-void SharedLoads::keep(const SubscriptionObject& subscription, const SharedNotificationPtr& answer, std::uint64_t stamp)
-{
-  if (!answer)
-  {
-    return;
-  }
-  std::string key = keyOf(subscription);
-  SharedNotificationPtr replaced;
-  qev::MutexLock lock(m_mutex);
-  if (stamp == m_changes)
-  {
-    replaced = keepLocked(std::move(key), answer, stamp);
-  }
-}
-
 std::size_t SharedLoads::size() const
 {
   qev::MutexLock lock(m_mutex);

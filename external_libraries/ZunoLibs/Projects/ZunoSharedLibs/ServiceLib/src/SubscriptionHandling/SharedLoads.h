@@ -13,10 +13,11 @@ namespace Service {
 
 class SubscriptionObject;
 
-/// The answers of the groups of one subscription manager that can serve a new subscription of
-/// the same group (equal path and query, port and data source) instead of a load of its own:
-/// many subscriptions to one page, made one after the other, load it once and share it (the
-/// periodic ones keep that one answer, not one each).
+/// The answers of the groups of one subscription manager that can serve another subscription
+/// of the same group (equal path and query, port and data source) instead of a load of its own:
+/// the marks of a change, served one after the other by the updater, load each group once;
+/// many subscriptions to one page, made one after the other, load it once for their initial
+/// updates; periodic subscriptions of one page whose periods fall together load it once.
 ///
 /// Newest data wins: every change reported to the manager is counted (changeReported) before
 /// the subscriptions load anything for it, and each load is stamped with the count taken before
@@ -25,15 +26,15 @@ class SubscriptionObject;
 /// brought is ever shared. (A change the manager is not told of is not seen here either: every
 /// write of the service's data reports its change.)
 ///
-/// Memory: of each group only a weak reference is kept (the answer lives while a subscription
-/// holds it: a periodic subscription's latest answer, a notification parked for the updater),
-/// and a strong one only of the answer kept last, until the next change; a change empties the
-/// table, and entries whose answer has gone are dropped as it grows.
+/// Memory: of each group only a weak reference is kept (the answer lives while somebody holds
+/// it: a load in hand, a notification being written), and a strong one only of the answer kept
+/// last, until the next change; a change empties the table, and entries whose answer has gone
+/// are dropped as it grows.
 ///
 /// Threads: load on the threads that make initial updates (the WebSocket worker, the data
-/// thread for autosubscribe) and on the updater's thread (a change served after an update
-/// limit), keep and changeReported on the thread that reports changes. m_mutex
-/// guards the table and the count; it is never held while data is loaded and calls nothing out.
+/// thread for autosubscribe) and on the updater's thread (marks and periods), changeReported on
+/// the thread that reports changes. m_mutex guards the table and the count; it is never held
+/// while data is loaded and calls nothing out.
 class SharedLoads
 {
 public:
@@ -47,11 +48,6 @@ public:
   /// is still held, else a load of its own (kept for the next, when no change came meanwhile).
   /// Empty when nothing could be loaded.
   SharedNotificationPtr load(const SubscriptionObject& subscription) QEV_EXCLUDES(m_mutex);
-  /// Keeps the answer a change loaded for the subscription's group; stamp: the count that
-  /// changeReported gave for that change.
-  void keep(const SubscriptionObject& subscription, const SharedNotificationPtr& answer, std::uint64_t stamp)
-    QEV_EXCLUDES(m_mutex);
-
   /// The groups with an entry (for tests of the bound).
   std::size_t size() const QEV_EXCLUDES(m_mutex);
 

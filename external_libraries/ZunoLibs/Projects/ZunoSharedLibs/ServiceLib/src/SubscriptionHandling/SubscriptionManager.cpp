@@ -70,7 +70,10 @@ std::string comparableUri(const Poco::URI& uri)
 
 }  // namespace
 
-SubscriptionManager::SubscriptionManager() = default;
+SubscriptionManager::SubscriptionManager()
+  : m_updater([this](const SubscriptionObject& collection) { handleAutoSubscribe(collection); })
+{
+}
 
 SubscriptionManager::~SubscriptionManager()
 {
@@ -259,7 +262,7 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   qev::MutexLock lock(m_changeMutex);
   // Counted before anything is loaded for the change: no answer loaded before it is shared
   // from now on.
-  const std::uint64_t change = m_sharedLoads.changeReported();
+  m_sharedLoads.changeReported();
   GroupedSubscriptionList::Groups groups;
   m_tree.searchSubscriptions(type, request, groups);
   for (const GroupedSubscriptionList::Group& group : groups)
@@ -268,21 +271,24 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
     {
       continue;
     }
-    // The group's answer is loaded once and handed on; each subscription writes it with its own
-    // event, and its fingerprint and text are worked out once for all of them.
-    SharedNotificationPtr data;
     for (SubscriptionObjectPtr subscription : group)
     {
       if (Util::MessageSync::isStoppingOnThisThread())
       {
         return;  // the service stops: its subscriptions end unnotified, however many they are
       }
-      // One subscription that fails (its data, its client, its elements) keeps no other
-      // subscription of this change from its notification.
+      // A mark each: the updater loads the group's answer once, in turn with the other clients'
+      // requests. One subscription that fails keeps no other subscription of this change from
+      // its notification.
       try
       {
-        data = subscription->subscribedDataChanged(data);
-        handleAutoSubscribe(*subscription);
+        subscription->subscribedDataChanged();
+        if (subscription->isAutoSubscribe() && subscription->getUrlPath().getCharacteristic() == UrlPath::RESOURCE)
+        {
+          // Its elements are followed after its turn at the updater: what that loads takes its
+          // turn there too.
+          subscription->markElementsDue();
+        }
       }
       catch (const Poco::Exception& exception)
       {
@@ -295,8 +301,6 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
                        << exception.what() << '\n';
       }
     }
-    // A subscription made before the next change gets this answer for its initial update.
-    m_sharedLoads.keep(*group.front(), data, change);
   }
 }
 

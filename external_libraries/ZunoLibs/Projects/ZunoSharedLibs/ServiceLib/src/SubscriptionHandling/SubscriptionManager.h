@@ -44,17 +44,19 @@ class ISubscriptionDataSource;
 /// of the collection's elements as well, and unsubscribed from them with the collection.
 /// Refusals never throw: the returned subscription carries cancel error and message.
 ///
-/// A change's answer is loaded once per group and shared by the group's subscriptions; the
-/// answers of groups are kept for the initial updates of new subscriptions of the same group
-/// until the next change (SharedLoads), so that many subscriptions to one page load it once.
+/// A change loads nothing: it marks the subscriptions it concerns, and the updater's one thread
+/// serves the marks, loading each group's answer once (SharedLoads keeps it for the rest of the
+/// group, and for the initial updates of new subscriptions of the group, until the next change).
+/// So the loads of a change reach the service's data thread one at a time, in turn with the
+/// other clients' requests, whatever the number of subscriptions it concerns.
 ///
 /// Threads: addSubscription, removeSubscription, removeAllSubscriptions and handleAutoSubscribe
-/// on the WebSocket connection manager's worker; updateSubscriptionsFromRequest (and through
-/// it handleAutoSubscribe) on the thread that changed the data, normally the service's data
-/// thread; both may run at once. m_changeMutex keeps two changes apart for the whole of
-/// checkSubscriptions; what it calls under it (subscriptions, events, the data source on the
-/// data thread itself) never takes it, and it is never taken by a thread that waits for the
-/// data thread. m_autoMutex guards the element subscriptions autosubscribe made and the element
+/// on the WebSocket connection manager's worker; updateSubscriptionsFromRequest on the thread
+/// that changed the data, normally the service's data thread; handleAutoSubscribe (and through
+/// it addSubscription and removeSubscription) for a change on the updater's thread, after the
+/// collection's turn; all may run at once. m_changeMutex keeps two changes apart for the whole
+/// of checkSubscriptions; what it calls under it (the subscriptions' marks) never takes it, and
+/// it is never taken by a thread that waits for the data thread. m_autoMutex guards the element subscriptions autosubscribe made and the element
 /// URLs being subscribed at the moment, so that two runs of autosubscribe for one connection
 /// never subscribe one element twice; it is held only to compare and claim, never while data
 /// is loaded or a subscription is added. The tree, the updater and each event guard
@@ -63,7 +65,8 @@ class ISubscriptionDataSource;
 /// Memory: once the subscriptions released since the last trim weigh enough, the manager asks
 /// for a trim of the heap (Util::HeapTrim), which the WebSocket worker carries out between two
 /// items with no lock held; never per subscription, and never on the thread that releases them
-/// (the data thread under m_changeMutex, or the timer thread of a PONG time-out).
+/// (the updater's thread following a collection's elements, or the timer thread of a PONG
+/// time-out).
 ///
 /// A subscription taken out (removeSubscription, autosubscribe taking an element back,
 /// removeAllSubscriptions) is ended (SubscriptionObject::end) before anything else, so that
@@ -124,7 +127,7 @@ public:
   /// returns how many.
   Poco::UInt32 removeAllSubscriptions(const Net::WebSocketProxy& connection) QEV_EXCLUDES(m_autoMutex);
 
-  /// Hands a change of the service's data (body: what was written, may be null) to the
+  /// Marks a change of the service's data (body: what was written, may be null) at the
   /// subscriptions it concerns.
   void updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                                       const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
@@ -175,7 +178,6 @@ private:
   /// Before the tree and the updater: the subscriptions they hold point to it.
   SharedLoads m_sharedLoads;
   SubscriptionTree m_tree;
-  SubscriptionUpdater m_updater;
   /// The weight of the subscriptions released since the last trim of the heap.
   std::atomic<std::size_t> m_releasedSinceTrim{0};
   qev::Mutex m_changeMutex;
@@ -188,6 +190,9 @@ private:
   std::set<const SubscriptionObject*> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
   /// Element URLs a run of autosubscribe is subscribing a connection to right now.
   std::map<Net::WebSocketProxy, std::multiset<std::string>> m_autoClaims QEV_GUARDED_BY(m_autoMutex);
+  /// Last: it is destroyed first, and its destructor waits for its thread, which follows the
+  /// elements of collections (handleAutoSubscribe) with the members above.
+  SubscriptionUpdater m_updater;
 };
 
 }  // namespace Service

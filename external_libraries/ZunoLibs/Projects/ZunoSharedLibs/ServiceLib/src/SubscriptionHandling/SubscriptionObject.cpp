@@ -175,6 +175,31 @@ bool SubscriptionObject::canSendNow() const
   return canSendNowLocked();
 }
 
+void SubscriptionObject::markElementsDue()
+{
+  qev::MutexLock lock(m_mutex);
+  if (m_ended)
+  {
+    return;
+  }
+  m_elementsDue = true;
+  scheduleLocked();
+}
+
+bool SubscriptionObject::takeElementsDue()
+{
+  qev::MutexLock lock(m_mutex);
+  const bool due = m_elementsDue;
+  m_elementsDue = false;
+  return due;
+}
+
+bool SubscriptionObject::isWaitingForRoom() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_waitingForRoom != 0;
+}
+
 bool SubscriptionObject::isInitialized() const
 {
   qev::MutexLock lock(m_mutex);
@@ -231,7 +256,7 @@ SharedNotificationPtr SubscriptionObject::loadSharedNotification() const
 bool SubscriptionObject::send(const SharedNotificationPtr& notification)
 {
   qev::MutexLock lock(m_mutex);
-  return sendLocked(notification, m_changeCount);
+  return sendLocked(notification);
 }
 
 SharedNotificationPtr SubscriptionObject::loadForGroup() const
@@ -244,8 +269,7 @@ SharedNotificationPtr SubscriptionObject::loadForGroup() const
   return sharedLoads != nullptr ? sharedLoads->load(*this) : loadSharedNotification();
 }
 
-bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
-                                    Delivery delivery)
+bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, Delivery delivery)
 {
   if (m_ended)
   {
@@ -256,14 +280,6 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, s
   if (!notification)
   {
     ZUNO_LOG_ERROR << "SubscriptionObject: Failed to send invalid notification data!" << '\n';
-    return false;
-  }
-  // A text that found no room is rendered again only once its size fits: a connection of many
-  // waiting subscriptions costs a look at its queue per retry, not a text. Another answer is
-  // rendered and tried.
-  if (delivery == Delivery::IF_ROOM && m_waitingForRoom != 0 && m_waitingAnswer == notification.get() &&
-      !m_websocket.hasRoomFor(m_waitingForRoom))
-  {
     return false;
   }
   const std::string event = getEvent().toString();
@@ -277,8 +293,8 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, s
     {
       ZUNO_LOG_TRACE << "Send queue of " << m_websocket.peerAddress().toString() << " has no room for '"
                      << Logging::clientText(event) << "' now" << '\n';
+      // The text goes with the answer; what stays is the size the queue has to make room for.
       m_waitingForRoom = std::max<std::size_t>(text.size(), 1);
-      m_waitingAnswer = notification.get();
       return false;
     }
     m_waitingForRoom = 0;
@@ -292,8 +308,37 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, s
     ZUNO_LOG_ERROR << "Failed to send websocketSubscriptionUpdate. Unknown exception" << '\n';
   }
   m_lastUpdate.update();
-  sentLocked(notification, stamp);
+  sentLocked(notification);
   return true;
+}
+
+// The look only takes the connection manager's queue lock, which never waits for a
+// subscription.
+QEV_CALLS_OUT_UNDER_LOCK
+bool SubscriptionObject::hasRoomLocked()
+{
+  if (m_websocket.hasRoomFor(m_waitingForRoom))
+  {
+    return true;
+  }
+  m_waitingForRoom = std::max<std::size_t>(m_waitingForRoom, 1);
+  return false;
+}
+
+void SubscriptionObject::countLoadLocked(const SharedNotificationPtr& loaded)
+{
+  m_failedLoads = loaded ? 0 : m_failedLoads + 1;
+}
+
+Poco::UInt32 SubscriptionObject::loadRetryWaitLocked() const
+{
+  if (m_failedLoads == 0)
+  {
+    return RETRY_WITHOUT_DATA_MS;
+  }
+  // Doubled with every further failure: 10, 20, 40 ... ms, at most LOAD_RETRY_MAX_MS.
+  const Poco::UInt32 doublings = std::min<Poco::UInt32>(m_failedLoads - 1, 16);
+  return std::min<Poco::UInt32>(RETRY_WITHOUT_DATA_MS << doublings, LOAD_RETRY_MAX_MS);
 }
 
 // The write only queues the text at the connection manager, whose lock never waits for a
@@ -312,20 +357,18 @@ bool SubscriptionObject::writeLocked(const std::string& text, Delivery delivery)
 
 void SubscriptionObject::initialUpdate()
 {
-  std::uint64_t stamp = 0;
   {
     qev::MutexLock lock(m_mutex);
     if (m_initialised || m_ended)
     {
       return;
     }
-    stamp = m_changeCount;
   }
   const SharedNotificationPtr notification = loadForGroup();
   qev::MutexLock lock(m_mutex);
   ZUNO_LOG_DEBUG << "initialUpdate" << ": send initial update for subscription "
                  << Logging::clientText(getEvent().toString()) << '\n';
-  sendLocked(notification, stamp);
+  sendLocked(notification);
   m_initialised = true;
 }
 

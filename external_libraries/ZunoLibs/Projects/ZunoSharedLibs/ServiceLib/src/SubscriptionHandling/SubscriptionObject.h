@@ -35,43 +35,55 @@ using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
 /// that URL's query criteria. It remembers the client's connection and when it sent last,
 /// loads fresh answers from its data source, decides whether new data differs from what the
 /// client has, and writes notifications to the client. The notification policy (on change or
-/// periodic) and what it keeps of what it sent are the derived class's: never a copy of its
-/// own, only what is shared with its group or a fingerprint.
+/// periodic) is the derived class's; neither keeps an answer between two notifications, only a
+/// fingerprint of what it sent.
 ///
-/// A notification of a change or a period waits while its connection's send queue has no room
-/// for it (WebSocketProxy::writeIfRoom): the subscription keeps it (shared with its group) and
-/// the updater tries again every ROOM_RETRY_MS, so that a change seen by many subscriptions of
-/// one connection goes out as fast as the client reads, not past its queue. The initial update
-/// is a reply and is always queued.
+/// A change marks, the updater loads: a reported change only marks the subscription
+/// (subscribedDataChanged, which loads nothing) and queues it at its updater, whose one thread
+/// serves the marks one after the other: it loads the newest data (through the data source, so
+/// on the service's data thread one load at a time, in turn with the other clients' requests),
+/// compares and writes. A change seen by many subscriptions thus costs each other client a wait
+/// of about one load, not of all of them. An answer is loaded once for a group of subscriptions
+/// with the same path and query: the first of the group to load keeps it among the shared loads
+/// (SharedLoads) until the next change, and the others of the group take it from there.
 ///
-/// An answer is loaded once for a group of subscriptions with the same path and query and
-/// handed from one to the next (subscribedDataChanged); each writes it with its own event
-/// (SharedNotification). Newest data wins: every reported change is counted before anything is
-/// loaded for it, and each load carries the count it began at (SharedNotification::stamp).
+/// Room: a notification of a change or a period is written only while its connection's send
+/// queue has room for it (WebSocketProxy::writeIfRoom); one that finds none is dropped, and the
+/// subscription keeps only the mark and the size of the text that did not fit. It asks the queue
+/// for room for that size before it loads again (every ROOM_RETRY_MS), and then loads the newest
+/// data, so that what is sent is never older than what a GET answers when it is loaded. The
+/// updater gives a connection's waiting subscriptions their turns in the order they began to
+/// wait (SubscriptionUpdater). The initial update is a reply and is always queued.
 ///
-/// What one subscription holds beside the answers it shares: the object with its request,
-/// criteria and addresses, its fingerprint or share of an answer, its place in the tree, at the
-/// updater and among the shared loads: about BASE_BYTES with an element's event of 60 bytes
-/// (glibc's heap, Release build; SubscriptionManagerMemoryTest records it), plus a few bytes
-/// for each further byte of its event (about 25 for each byte of a long field list).
+/// Newest data wins: every reported change is counted before anything is loaded for it, and
+/// each load carries the count it began at.
+///
+/// What one subscription holds, whatever its answers weigh: the object with its request,
+/// criteria and addresses, its fingerprint, its mark and the size it waits room for, its place in
+/// the tree, at the updater (and in its connection's line there) and among the shared loads:
+/// about BASE_BYTES with an element's event of 60 bytes (glibc's heap, Release build;
+/// SubscriptionManagerMemoryTest records it), plus a few bytes for each further byte of its
+/// event (about 25 for each byte of a long field list). What a connection costs is then its
+/// send queue's bound plus that per subscription; the answer in hand while the updater serves a
+/// mark, and the one the shared loads keep until the next change, are the manager's, one each.
 ///
 /// Threads: the thread that subscribes (construction, initialUpdate), the threads that report
-/// changes (subscribedDataChanged), the updater's thread (tryToSendUpdate, getIdleTime,
-/// canSendNow) and the threads that attach or detach it at an updater (setScheduler). m_mutex
-/// guards the members it names; the request part, the connection handle and the paging kind
-/// do not change after construction and are read without it. The data source is never called
-/// with m_mutex held, because it may wait for the service's data thread. Lock order: m_mutex,
-/// then the updater's lock (schedule), the surveillance's lock (on-change subscriptions) or a
-/// shared answer's lock (its fingerprint and text); writing to the WebSocket only queues the
-/// text at the connection manager, and it is done with m_mutex held, so that end() orders
-/// every write of the subscription before or after itself.
+/// changes (subscribedDataChanged, markElementsDue), the updater's thread (tryToSendUpdate,
+/// getIdleTime, canSendNow, isWaitingForRoom, takeElementsDue) and the threads that attach or detach it at an updater
+/// (setScheduler). m_mutex guards the members it names; the request part, the connection handle
+/// and the paging kind do not change after construction and are read without it. The data
+/// source is never called with m_mutex held, because it may wait for the service's data
+/// thread. Lock order: m_mutex, then the updater's lock (schedule), the surveillance's lock
+/// (on-change subscriptions), a shared answer's lock (its fingerprint and text) or the
+/// connection manager's queue lock (a write, or a look at the queue's room); writing to the
+/// WebSocket only queues the text at the connection manager, and it is done with m_mutex held,
+/// so that end() orders every write of the subscription before or after itself.
 ///
 /// Ending: the manager ends a subscription it takes out (end()) before it acknowledges the
 /// removal. From then on nothing is written for it any more: no notification (also not one that
-/// was loaded on another thread meanwhile, parked for the updater or due by period) and no
-/// reply (writeUnlessEnded), so the acknowledgement is the last the client gets of it. An ended
-/// subscription that is detached from its updater is no fault: it is not scheduled, with a
-/// debug line.
+/// was loaded on another thread meanwhile or due by period) and no reply (writeUnlessEnded), so
+/// the acknowledgement is the last the client gets of it. An ended subscription that is
+/// detached from its updater is no fault: it is not scheduled, with a debug line.
 class SubscriptionObject : public SubscriptionRequest
 {
 public:
@@ -81,6 +93,8 @@ public:
   static constexpr Poco::UInt32 RETRY_WITHOUT_DATA_MS = 10;
   /// Least wait of the updater while a notification waits for room in the send queue.
   static constexpr Poco::UInt32 ROOM_RETRY_MS = 20;
+  /// Longest wait before data that could not be loaded is loaded again.
+  static constexpr Poco::UInt32 LOAD_RETRY_MAX_MS = 1000;
   /// The heap one subscription holds beside its answers (see above); what the manager counts a
   /// released one with, beside its event.
   static constexpr std::size_t BASE_BYTES = 2048;
@@ -107,18 +121,27 @@ public:
   SubscriptionObject(const SubscriptionObject&) = delete;
   SubscriptionObject& operator=(const SubscriptionObject&) = delete;
 
-  /// A change of the subscribed data, with the answer the previous subscription of the group
-  /// loaded or was handed (empty for the first); returns the answer this one has now, for the
-  /// next. Called without any lock of this subscription held.
-  virtual SharedNotificationPtr subscribedDataChanged(const SharedNotificationPtr& changed) = 0;
-  /// Serves what is pending, on the updater's thread: true when nothing is left for now, false
-  /// to be tried again after getIdleTime.
+  /// A change of the subscribed data: marks it for the updater, loads nothing. Called without
+  /// any lock of this subscription held.
+  virtual void subscribedDataChanged() = 0;
+  /// Serves what is marked or due, on the updater's thread: true when nothing is left for now,
+  /// false to be tried again after getIdleTime.
   virtual bool tryToSendUpdate() = 0;
+
+  /// Asks for the elements of this collection subscription (made with "autosubscribe") to be
+  /// followed after its next turn at the updater, on the updater's thread, and queues it there;
+  /// nothing once it has ended.
+  void markElementsDue() QEV_EXCLUDES(m_mutex);
+  /// Takes that request: whether it was made since the last take.
+  bool takeElementsDue() QEV_EXCLUDES(m_mutex);
 
   /// Milliseconds the updater may wait before it tries this subscription again.
   Poco::UInt32 getIdleTime() const QEV_EXCLUDES(m_mutex);
   /// Whether the subscription may send now.
   bool canSendNow() const QEV_EXCLUDES(m_mutex);
+  /// Whether a notification of its waits for room in its connection's send queue (the updater
+  /// keeps its turn for it).
+  bool isWaitingForRoom() const QEV_EXCLUDES(m_mutex);
 
   bool isInitialized() const QEV_EXCLUDES(m_mutex);
   Poco::Clock getLastUpdate() const QEV_EXCLUDES(m_mutex);
@@ -199,16 +222,29 @@ protected:
   };
 
   /// Writes the answer, stamped with the time it is written (an answer is shared, and may have
-  /// been loaded a while before), and records it (sentLocked); stamp: the change count at which
-  /// its load began. False when nothing was written: the subscription has ended, the answer is
-  /// empty, or (IF_ROOM) the queue has no room, after which getIdleTime is at least
+  /// been loaded a while before), and records it (sentLocked). False when nothing was written:
+  /// the subscription has ended, the answer is empty, or (IF_ROOM) the queue has no room; it
+  /// then waits for room for that text's size (isWaitingForRoom), and getIdleTime is at least
   /// ROOM_RETRY_MS until a write goes through.
-  bool sendLocked(const SharedNotificationPtr& notification, std::uint64_t stamp,
-                  Delivery delivery = Delivery::ALWAYS) QEV_REQUIRES(m_mutex);
+  bool sendLocked(const SharedNotificationPtr& notification, Delivery delivery = Delivery::ALWAYS)
+    QEV_REQUIRES(m_mutex);
   /// Queues the text for the client; false when IF_ROOM found no room (nothing queued).
   bool writeLocked(const std::string& text, Delivery delivery = Delivery::ALWAYS) const QEV_REQUIRES(m_mutex);
+  /// Whether the connection's send queue has room for what the subscription waits to write (the
+  /// size of the text that found no room last; anything at all when none did), asked before it
+  /// loads for a notification. Without room it waits on (isWaitingForRoom) and loads nothing.
+  bool hasRoomLocked() QEV_REQUIRES(m_mutex);
+  /// Stops waiting for room: what it waited to write is no longer to be written.
+  void stopWaitingForRoomLocked() QEV_REQUIRES(m_mutex) { m_waitingForRoom = 0; }
+  /// Counts a load that failed (empty), or ends the count with one that succeeded.
+  void countLoadLocked(const SharedNotificationPtr& loaded) QEV_REQUIRES(m_mutex);
+  /// Loads that failed one after the other.
+  Poco::UInt32 failedLoadsLocked() const QEV_REQUIRES(m_mutex) { return m_failedLoads; }
+  /// The least wait before data that could not be loaded is loaded again: RETRY_WITHOUT_DATA_MS,
+  /// doubled with every further failure, at most LOAD_RETRY_MAX_MS.
+  Poco::UInt32 loadRetryWaitLocked() const QEV_REQUIRES(m_mutex);
   /// What the derived class keeps of an answer written to the client.
-  virtual void sentLocked(const SharedNotificationPtr& notification, std::uint64_t stamp) QEV_REQUIRES(m_mutex) = 0;
+  virtual void sentLocked(const SharedNotificationPtr& notification) QEV_REQUIRES(m_mutex) = 0;
   /// Counts a reported change; returns its number, the stamp data loaded for it carries.
   std::uint64_t countChangeLocked() QEV_REQUIRES(m_mutex) { return ++m_changeCount; }
   std::uint64_t changeCountLocked() const QEV_REQUIRES(m_mutex) { return m_changeCount; }
@@ -240,10 +276,14 @@ private:
   Poco::Clock m_lastUpdate QEV_GUARDED_BY(m_mutex);
   /// Changes reported so far.
   std::uint64_t m_changeCount QEV_GUARDED_BY(m_mutex) = 0;
-  /// The size of the text the last IF_ROOM write found no room for, and its answer (compared
-  /// only, never followed); 0 once a write went.
+  /// The payload bytes it waits room for in the send queue (the size of the text the last
+  /// IF_ROOM write found no room for, 1 when the queue had none before anything was loaded);
+  /// 0 while it waits for none.
   std::size_t m_waitingForRoom QEV_GUARDED_BY(m_mutex) = 0;
-  const SharedNotification* m_waitingAnswer QEV_GUARDED_BY(m_mutex) = nullptr;
+  /// Loads that failed one after the other.
+  Poco::UInt32 m_failedLoads QEV_GUARDED_BY(m_mutex) = 0;
+  /// markElementsDue was called since the last takeElementsDue.
+  bool m_elementsDue QEV_GUARDED_BY(m_mutex) = false;
 };
 
 }  // namespace Service

@@ -36,7 +36,7 @@ void SubscriptionTrigger::sendUpdate(SubscriptionObject*& subscription)
 {
   if (subscription != nullptr)
   {
-    subscription->subscribedDataChanged(SharedNotificationPtr());
+    subscription->subscribedDataChanged();
   }
 }
 

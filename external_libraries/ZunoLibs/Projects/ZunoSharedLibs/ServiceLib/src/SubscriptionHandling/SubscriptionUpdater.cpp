@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include <Poco/Exception.h>
 #include <Poco/ThreadPool.h>
@@ -15,7 +16,7 @@ namespace Service {
 
 const Poco::UInt32 SubscriptionUpdater::MAX_WAIT_MS = 5000;
 
-SubscriptionUpdater::SubscriptionUpdater() = default;
+SubscriptionUpdater::SubscriptionUpdater(ElementsHandler elements) : m_elements(std::move(elements)) {}
 
 SubscriptionUpdater::~SubscriptionUpdater()
 {
@@ -45,7 +46,7 @@ void SubscriptionUpdater::add(SubscriptionObjectPtr subscription)
     {
       return;
     }
-    m_registered.emplace(subscription.get(), subscription);
+    m_registered.emplace(subscription.get(), Entry{subscription});
   }
   // Registered first: a periodic subscription schedules itself from here.
   subscription->setScheduler(this);
@@ -65,8 +66,9 @@ void SubscriptionUpdater::remove(SubscriptionObjectPtr subscription)
     }
     else
     {
+      leaveLineLocked(found->first, found->second);
       // Released after the lock: the last share may destroy the subscription.
-      share.swap(found->second);
+      share.swap(found->second.subscription);
       m_registered.erase(found);
     }
   }
@@ -85,12 +87,13 @@ void SubscriptionUpdater::clear()
   {
     qev::MutexLock lock(m_mutex);
     moved.swap(m_registered);
+    m_lines.clear();
   }
   for (auto& entry : moved)
   {
-    if (!entry.second.isNull())
+    if (!entry.second.subscription.isNull())
     {
-      entry.second->setScheduler(nullptr);
+      entry.second.subscription->setScheduler(nullptr);
     }
   }
 }
@@ -115,19 +118,27 @@ void SubscriptionUpdater::addToSchedule(const SubscriptionObject* subscription)
     ZUNO_LOG_DEBUG << "addToSchedule" << ": SubscriptionUpdater is shutting down." << '\n';
     return;
   }
-  if (m_registered.find(subscription) == m_registered.end())
+  const auto found = m_registered.find(subscription);
+  if (found == m_registered.end())
   {
     ZUNO_LOG_WARNING << "addToSchedule" << ": subscription not registered." << '\n';
     return;
   }
-  if (std::find(m_schedule.begin(), m_schedule.end(), subscription) == m_schedule.end())
+  Entry& entry = found->second;
+  if (entry.scheduled)
   {
-    ZUNO_LOG_TRACE << "subscription scheduled" << '\n';
-    m_schedule.push_back(subscription);
+    ZUNO_LOG_TRACE << "subscription already scheduled" << '\n';
+  }
+  else if (entry.inLine && !hasTurnLocked(subscription, entry))
+  {
+    // A mark in its connection's line: its turn schedules it.
+    ZUNO_LOG_TRACE << "subscription waits for its turn" << '\n';
   }
   else
   {
-    ZUNO_LOG_TRACE << "subscription already scheduled" << '\n';
+    ZUNO_LOG_TRACE << "subscription scheduled" << '\n';
+    m_schedule.push_back(subscription);
+    entry.scheduled = true;
   }
   if (!m_loopActive && !m_schedule.empty())
   {
@@ -168,6 +179,14 @@ void SubscriptionUpdater::processSchedule()
                              [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return m_wakeRequested; });
         m_wakeRequested = false;
         pass.swap(m_schedule);
+        for (const SubscriptionObject* identity : pass)
+        {
+          const auto found = m_registered.find(identity);
+          if (found != m_registered.end())
+          {
+            found->second.scheduled = false;
+          }
+        }
         registered = m_registered.size();
       }
       if (!woken && pass.empty())
@@ -231,37 +250,153 @@ Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
     {
       qev::MutexLock lock(m_mutex);
       pass.pop_front();
+      if (m_shuttingDown)
+      {
+        // Every try may load: a stop does not wait for the rest of a long pass.
+        pass.clear();
+        break;
+      }
       const auto found = m_registered.find(identity);
       if (found == m_registered.end())
       {
         continue;
       }
-      if (found->second.isNull())
+      if (found->second.subscription.isNull())
       {
         ZUNO_LOG_DEBUG << "remove invalidated subscriptions" << '\n';
         m_registered.erase(found);
         continue;
       }
-      subscription = found->second;
+      if (!hasTurnLocked(identity, found->second))
+      {
+        // Another of its connection waits for room before it: it waits behind, as a mark.
+        joinLineLocked(identity, found->second);
+        continue;
+      }
+      subscription = found->second.subscription;
     }
+    bool done = true;
+    bool waitingForRoom = false;
     try
     {
-      if (!subscription->tryToSendUpdate())
+      done = subscription->tryToSendUpdate();
+      waitingForRoom = !done && subscription->isWaitingForRoom();
+      if (!done)
       {
         wait = nextWait(wait, subscription->getIdleTime());
-        qev::MutexLock lock(m_mutex);
-        ZUNO_LOG_DEBUG << "re-schedule subscription" << '\n';
-        // Into the member schedule: taken up in the next pass, never twice in this one.
-        addToSchedule(identity);
       }
     }
     catch (const Poco::Exception& e)
     {
       ZUNO_LOG_ERROR << "SubscriptionUpdater::" << "processSchedule" << ": Caught '" << e.displayText()
                      << "' while call of update subscription" << '\n';
+      done = true;
+    }
+    catch (...)
+    {
+      // The thread ends on it: the subscription keeps no turn that nobody would give on.
+      qev::MutexLock lock(m_mutex);
+      const auto found = m_registered.find(identity);
+      if (found != m_registered.end())
+      {
+        leaveLineLocked(identity, found->second);
+      }
+      throw;
+    }
+    if (subscription->takeElementsDue() && m_elements)
+    {
+      followElements(*subscription);
+    }
+    qev::MutexLock lock(m_mutex);
+    const auto found = m_registered.find(identity);
+    if (found == m_registered.end())
+    {
+      continue;
+    }
+    if (waitingForRoom)
+    {
+      joinLineLocked(identity, found->second);
+    }
+    else
+    {
+      leaveLineLocked(identity, found->second);
+    }
+    if (!done)
+    {
+      ZUNO_LOG_DEBUG << "re-schedule subscription" << '\n';
+      // Into the member schedule: taken up in the next pass, never twice in this one.
+      addToSchedule(identity);
     }
   }
   return wait;
+}
+
+void SubscriptionUpdater::followElements(const SubscriptionObject& subscription)
+{
+  // One collection that fails keeps no other subscription from its turn.
+  try
+  {
+    m_elements(subscription);
+  }
+  catch (const Poco::Exception& exception)
+  {
+    ZUNO_LOG_ERROR << "autosubscribe: " << Logging::clientText(subscription.getUri().toString()) << ": "
+                   << exception.displayText() << '\n';
+  }
+  catch (const std::exception& exception)
+  {
+    ZUNO_LOG_ERROR << "autosubscribe: " << Logging::clientText(subscription.getUri().toString()) << ": "
+                   << exception.what() << '\n';
+  }
+}
+
+bool SubscriptionUpdater::hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry) const
+{
+  const auto line = m_lines.find(entry.subscription->getWebSocket());
+  return line == m_lines.end() || line->second.front() == subscription;
+}
+
+void SubscriptionUpdater::joinLineLocked(const SubscriptionObject* subscription, Entry& entry)
+{
+  if (!entry.inLine)
+  {
+    ZUNO_LOG_TRACE << "subscription waits for room in its connection's line" << '\n';
+    m_lines[entry.subscription->getWebSocket()].push_back(subscription);
+    entry.inLine = true;
+  }
+}
+
+void SubscriptionUpdater::leaveLineLocked(const SubscriptionObject* subscription, Entry& entry)
+{
+  if (!entry.inLine)
+  {
+    return;
+  }
+  entry.inLine = false;
+  const auto line = m_lines.find(entry.subscription->getWebSocket());
+  if (line == m_lines.end())
+  {
+    return;
+  }
+  std::deque<const SubscriptionObject*>& waiting = line->second;
+  const auto place = std::find(waiting.begin(), waiting.end(), subscription);
+  if (place == waiting.end())
+  {
+    return;
+  }
+  const bool first = place == waiting.begin();
+  waiting.erase(place);
+  if (waiting.empty())
+  {
+    m_lines.erase(line);
+  }
+  else if (first)
+  {
+    // The next one's turn.
+    addToSchedule(waiting.front());
+    m_wakeRequested = true;
+    m_wakeUp.notify_all();
+  }
 }
 
 }  // namespace Service

@@ -2,7 +2,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
+
+#include "Websocket/WebSocketProxy.h"
 
 #include <Poco/Runnable.h>
 #include <Poco/Types.h>
@@ -13,22 +16,35 @@
 namespace Zuno {
 namespace Service {
 
-/// The background scheduler of deferred subscription updates of one subscription manager. A
-/// subscription that may not send yet (on change: its update limit still runs) or must send
-/// again later (periodic) asks to be scheduled; the updater's thread asks each scheduled
-/// subscription to try, puts back those that cannot send yet and sleeps until the earliest of
-/// them may send again, never longer than MAX_WAIT_MS. The thread comes from Poco's default
-/// pool when the first subscription is scheduled.
+/// The background scheduler of the subscription updates of one subscription manager. A
+/// subscription with a change marked (on change) or a period to come (periodic) asks to be
+/// scheduled; the updater's thread asks each scheduled subscription to try, puts back those that
+/// cannot send yet and sleeps until the earliest of them may send again, never longer than
+/// MAX_WAIT_MS. The thread comes from Poco's default pool when the first subscription is
+/// scheduled. Its one thread does every load of a mark, so the marks of many subscriptions reach
+/// the service's data thread one load at a time.
+///
+/// Room in turn: a subscription whose notification finds no room in its connection's send
+/// queue waits in that connection's line, and of a line only the first is tried (every
+/// ROOM_RETRY_MS, as it asks); the others of its connection that would write meanwhile join the
+/// line behind it instead of being tried, and are not scheduled again before their turn comes.
+/// So a connection's waiting subscriptions get room in the order they began to wait, and a large
+/// notification is not kept waiting by a stream of small ones. A line entry is a pointer; it goes
+/// with its subscription's turn, its removal from the updater, or clear.
+///
+/// A collection subscription whose elements are due (SubscriptionObject::markElementsDue) is
+/// handed to the elements handler after its try, on the updater's thread with no lock held, so
+/// that what autosubscribe loads for a change takes its turn like the change's own loads.
 ///
 /// Threads: add, remove and clear on the threads that subscribe and unsubscribe; schedule on
 /// any thread on which a subscription queues itself (with that subscription's lock held);
 /// processSchedule on the updater's thread, which calls subscriptions with no lock of its own
-/// held. m_mutex guards the registered subscriptions, the schedule and the shutdown flag; it is
-/// taken after a subscription's lock and nothing is called under it; the thread sleeps and is
-/// woken on it (m_wakeUp), and the destructor waits on it for the thread's loop to end
-/// (m_loopEnded), after which the thread touches nothing of this object. m_membershipMutex
-/// keeps each add, remove and clear together with its setScheduler calls, so that a
-/// subscription's scheduler always matches its registration; it is taken before a
+/// held. m_mutex guards the registered subscriptions, the schedule, the lines and the shutdown
+/// flag; it is taken after a subscription's lock and nothing is called under it; the thread
+/// sleeps and is woken on it (m_wakeUp), and the destructor waits on it for the thread's loop
+/// to end (m_loopEnded), after which the thread touches nothing of this object.
+/// m_membershipMutex keeps each add, remove and clear together with its setScheduler calls, so
+/// that a subscription's scheduler always matches its registration; it is taken before a
 /// subscription's lock.
 class SubscriptionUpdater : private Poco::Runnable
 {
@@ -36,8 +52,11 @@ public:
   /// Longest sleep of the updater's thread.
   static const Poco::UInt32 MAX_WAIT_MS;
 
-  /// No thread is started.
-  SubscriptionUpdater();
+  /// Follows the elements of a collection subscription made with "autosubscribe".
+  using ElementsHandler = std::function<void(const SubscriptionObject&)>;
+
+  /// No thread is started. elements: what follows a collection's elements (none: nothing).
+  explicit SubscriptionUpdater(ElementsHandler elements = ElementsHandler());
   /// Stops the thread and waits for its current pass to end; the subscriptions are expected to
   /// be detached (clear). Not to be run on a thread that a subscription's data source waits for
   /// (the service's data thread), since the pass may be loading data there.
@@ -49,21 +68,32 @@ public:
   /// Registers the subscription and attaches it (a periodic one schedules itself then).
   /// Nothing for null or while shutting down.
   void add(SubscriptionObjectPtr subscription) QEV_EXCLUDES(m_membershipMutex, m_mutex);
-  /// Unregisters and detaches it; what it left in the schedule is dropped at its turn.
-  /// Poco::NullPointerException for null.
+  /// Unregisters and detaches it; what it left in the schedule is dropped at its turn, and its
+  /// place in its connection's line goes at once. Poco::NullPointerException for null.
   void remove(SubscriptionObjectPtr subscription) QEV_EXCLUDES(m_membershipMutex, m_mutex);
   /// Unregisters and detaches every subscription.
   void clear() QEV_EXCLUDES(m_membershipMutex, m_mutex);
-  /// Queues a registered subscription (each at most once) and wakes the thread, starting it
-  /// when it does not run; the pool's exception when it has no thread to give.
+  /// Queues a registered subscription (each at most once; one waiting behind another in its
+  /// connection's line is queued when its turn comes) and wakes the thread, starting it when it
+  /// does not run; the pool's exception when it has no thread to give.
   void schedule(const SubscriptionObject* subscription) QEV_EXCLUDES(m_mutex);
 
   /// The next sleep: the current one, or the idle time asked for when that is not longer.
   static Poco::UInt32 nextWait(Poco::UInt32 wait, Poco::UInt32 idleTime);
 
 private:
-  using Registered = std::map<const SubscriptionObject*, SubscriptionObjectPtr>;
+  struct Entry
+  {
+    SubscriptionObjectPtr subscription;
+    /// In m_schedule (not in a pass taken from it).
+    bool scheduled = false;
+    /// In its connection's line.
+    bool inLine = false;
+  };
+  using Registered = std::map<const SubscriptionObject*, Entry>;
   using Schedule = std::deque<const SubscriptionObject*>;
+  /// The subscriptions of a connection waiting for room in its send queue, first come first.
+  using Lines = std::map<Net::WebSocketProxy, std::deque<const SubscriptionObject*>>;
 
   void addToSchedule(const SubscriptionObject* subscription) QEV_REQUIRES(m_mutex);
   /// Gives the loop a thread of Poco's default pool; the pool's exception when it has none.
@@ -74,13 +104,24 @@ private:
   void processSchedule() QEV_EXCLUDES(m_mutex);
   /// Tries each subscription of the pass; returns the next sleep.
   Poco::UInt32 processPass(Schedule& pass) QEV_EXCLUDES(m_mutex);
+  /// Runs the elements handler for the collection, logging what it throws.
+  void followElements(const SubscriptionObject& subscription) QEV_EXCLUDES(m_mutex);
+  /// Whether the subscription may be tried now: its connection has no line, or it is first.
+  bool hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry) const QEV_REQUIRES(m_mutex);
+  /// Puts it at the end of its connection's line, unless it is in it.
+  void joinLineLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
+  /// Takes it out of its connection's line; the next one, if it was first, is scheduled and the
+  /// thread woken.
+  void leaveLineLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
 
+  const ElementsHandler m_elements;
   qev::Mutex m_membershipMutex;
   qev::Mutex m_mutex;
   std::condition_variable m_wakeUp;
   std::condition_variable m_loopEnded;
   Registered m_registered QEV_GUARDED_BY(m_mutex);
   Schedule m_schedule QEV_GUARDED_BY(m_mutex);
+  Lines m_lines QEV_GUARDED_BY(m_mutex);
   /// Set by every scheduling and by the destructor; the thread resets it when it wakes.
   bool m_wakeRequested QEV_GUARDED_BY(m_mutex) = false;
   /// The destructor has begun: nothing is added or scheduled any more, and the loop ends.
