@@ -57,7 +57,7 @@ WebSocketGenericRequestProcessor::~WebSocketGenericRequestProcessor()
   qev::MutexLock lock(m_limitersMutex);
   for (auto& entry : m_limiters)
   {
-    entry.second->flush();
+    entry.second->flush(m_clock());
   }
 }
 
@@ -81,7 +81,7 @@ void WebSocketGenericRequestProcessor::connectionClosed(const Net::WebsocketEven
     limiter = std::move(it->second);
     m_limiters.erase(it);
   }
-  limiter->flush();
+  limiter->flush(m_clock());
 }
 
 std::size_t WebSocketGenericRequestProcessor::limitedConnections() const
