@@ -48,17 +48,22 @@ std::string describe(const Net::WebsocketDataEventPayload& payload, const char* 
 WebSocketGenericRequestProcessor::WebSocketGenericRequestProcessor(
   SubscriptionManager* subscriptionManager, const Poco::SharedPtr<ISubscriptionDelegateFactory>& delegateFactory,
   Logging::LineLimitScope::Clock clock)
-  : m_subscriptionManager(subscriptionManager), m_delegateFactory(delegateFactory), m_clock(std::move(clock))
+  : m_subscriptionManager(subscriptionManager),
+    m_delegateFactory(delegateFactory),
+    m_clock(std::move(clock)),
+    m_total("WebSocket connections", LOG_LINES_PER_WINDOW_IN_ALL)
 {
 }
 
 WebSocketGenericRequestProcessor::~WebSocketGenericRequestProcessor()
 {
-  qev::MutexLock lock(m_limitersMutex);
-  for (auto& entry : m_limiters)
+  Limiters limiters;
   {
-    entry.second->flush();
+    qev::MutexLock lock(m_limitersMutex);
+    std::swap(limiters, m_limiters);
   }
+  limiters.clear();
+  m_total.flush(m_clock());
 }
 
 void WebSocketGenericRequestProcessor::webSocketRequestReceived(const Net::WebsocketDataEventPayload& payload)
@@ -81,7 +86,7 @@ void WebSocketGenericRequestProcessor::connectionClosed(const Net::WebsocketEven
     limiter = std::move(it->second);
     m_limiters.erase(it);
   }
-  limiter->flush();
+  // Let go after the lock: its count is written here, or when the message under way ends.
 }
 
 std::size_t WebSocketGenericRequestProcessor::limitedConnections() const
@@ -98,7 +103,15 @@ std::shared_ptr<Logging::LineLimiter> WebSocketGenericRequestProcessor::limiterO
   {
     return it->second;
   }
-  auto limiter = std::make_shared<Logging::LineLimiter>("the WebSocket connection of " + connection.peerAddress().toString());
+  // Whoever lets go of the limiter last writes its count, so that lines left out while a
+  // message is handled after the close are counted too.
+  const std::shared_ptr<Logging::LineLimiter> limiter(
+    new Logging::LineLimiter("the WebSocket connection of " + connection.peerAddress().toString(),
+                             Logging::LineLimiter::LINES_PER_WINDOW, &m_total),
+    [this](Logging::LineLimiter* ending) {
+      ending->flush(m_clock());
+      delete ending;
+    });
   // The manager takes a connection out of its table before it raises the close event, whose
   // erase waits for this lock: a connection asked here while registered has its entry erased
   // after, and one that is not keeps none (nobody would erase it).

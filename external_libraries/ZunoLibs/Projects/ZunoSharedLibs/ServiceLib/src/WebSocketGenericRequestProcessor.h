@@ -36,36 +36,49 @@ class SubscriptionManager;
 /// accepts; the value is never logged. A subscription whose acknowledgement or initial update
 /// fails is removed again before the error leaves.
 ///
-/// What a client's refused requests make the log write is bounded per connection: while a
-/// message is handled, the Warning and Error lines of the worker (wherever in the libraries they
-/// are written) and the processor's own lines about a refusal ("Unable to add subscription: ",
-/// "Bad data received: ", "Unable to remove subscription (not found): ") go through that
-/// connection's LineLimiter (a few a second, then one line with the count left out). Lines
-/// about accepted requests are not held back.
+/// What clients' refused requests make the log write is bounded per connection and over all of
+/// them: while a message is handled, the Warning and Error lines of the worker (wherever in the
+/// libraries they are written) and the processor's own lines about a refusal ("Unable to add
+/// subscription: ", "Bad data received: ", "Unable to remove subscription (not found): ") go
+/// through that connection's LineLimiter (a few a second, then one line with the count left
+/// out), which stands within the processor's total (LOG_LINES_PER_WINDOW_IN_ALL a second, its
+/// connections' count lines included, then one line with the count it left out), so that
+/// connections opened one after the other cannot multiply the bound. Lines about accepted
+/// requests are not held back.
 ///
 /// Memory: one limiter per registered connection that has sent a message, some 200 bytes with
 /// its key (a copy of the connection's handle), so at most one per connection the server
-/// admits; it is given back, its count written, at the connection's close event
-/// (connectionClosed), and the rest at destruction. A message handled after its connection's
-/// close event gets a limiter of its own, kept no longer than the message.
+/// admits; it is given back at the connection's close event (connectionClosed), and the rest at
+/// destruction. A message handled after its connection's close event gets a limiter of its own,
+/// kept no longer than the message. A limiter's count is written (or left to the total's) when
+/// the last of the table and the message under way lets it go; the total's at destruction.
 ///
 /// Threads: webSocketRequestReceived on the WebSocket connection manager's worker;
 /// connectionClosed there too, or on the thread that removes a connection outside the reactor
 /// (a PONG time-out on the manager's timer, a shutdown of the connection). m_limitersMutex
 /// guards the table, is held for no more than a look-up (and the manager's question whether the
-/// connection is registered) and calls nothing else; a limiter is shared with the message under
-/// way, so a close on another thread never frees it beneath that message. The manager and the
-/// factory's trigger must outlive the processor.
+/// connection is registered) and calls nothing else: a limiter is let go, and its count written,
+/// after it is released. A limiter is shared with the message under way, so a close on another
+/// thread never frees it beneath that message. The total is used from the worker and from close
+/// events on other threads at once and guards its own counts (see LineLimiter). The manager and
+/// the factory's trigger must outlive the processor.
 class WebSocketGenericRequestProcessor
 {
 public:
-  /// clock: the time of the log limit's windows.
+  /// The lines about refused requests that all connections together may have written per
+  /// LineLimiter::WINDOW, their count lines included: ten connections at their own limit are
+  /// written whole, and however many come and go the log grows by no more than this and one
+  /// count line a second (some 55 KB, each client text cut at Logging::CLIENT_TEXT_SHOWN).
+  static constexpr unsigned LOG_LINES_PER_WINDOW_IN_ALL = 50;
+
+  /// clock: the time of the log limit's windows, read on the worker and on the threads of close
+  /// events.
   WebSocketGenericRequestProcessor(SubscriptionManager* subscriptionManager,
                                    const Poco::SharedPtr<ISubscriptionDelegateFactory>& delegateFactory,
                                    Logging::LineLimitScope::Clock clock = [] {
                                      return std::chrono::steady_clock::now();
                                    });
-  /// Writes the counts of lines still left out.
+  /// Writes the counts of lines still left out, the connections' before the total's.
   ~WebSocketGenericRequestProcessor();
 
   WebSocketGenericRequestProcessor(const WebSocketGenericRequestProcessor&) = delete;
@@ -80,7 +93,8 @@ public:
                                   Command::WebSocketRequestObject& request);
 
   /// The delegate of the connection manager's close event: the connection's log limit ends,
-  /// writing the count of lines it left out since its last count.
+  /// writing the count of lines it left out since its last count (once the message under way,
+  /// if any, is done).
   void connectionClosed(const Net::WebsocketEventPayload& payload);
 
   /// How many connections have a log limit now.
@@ -93,12 +107,16 @@ private:
   std::shared_ptr<Logging::LineLimiter> limiterOf(const Net::WebSocketProxy& connection)
     QEV_EXCLUDES(m_limitersMutex);
 
+  using Limiters = std::map<Net::WebSocketProxy, std::shared_ptr<Logging::LineLimiter>>;
+
   SubscriptionManager* m_subscriptionManager;
   Poco::SharedPtr<ISubscriptionDelegateFactory> m_delegateFactory;
   const Logging::LineLimitScope::Clock m_clock;
+  /// The limit over all connections; every connection's limiter stands within it.
+  Logging::LineLimiter m_total;
   mutable qev::Mutex m_limitersMutex;
   /// The log limit of each registered connection that has sent a message, by connection.
-  std::map<Net::WebSocketProxy, std::shared_ptr<Logging::LineLimiter>> m_limiters QEV_GUARDED_BY(m_limitersMutex);
+  Limiters m_limiters QEV_GUARDED_BY(m_limitersMutex);
 };
 
 }  // namespace Service

@@ -232,6 +232,41 @@ bool limited(const std::string& line)
   return false;
 }
 
+/// The recorded lines of the held-back kind.
+std::vector<std::string> limitedOf(const Zuno::testing::LogRecorder& log)
+{
+  std::vector<std::string> lines;
+  for (const std::string& line : log.lines())
+  {
+    if (limited(line))
+    {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+const std::string LEFT_OUT = "Warning: Left out ";
+
+/// Whether the line is the count of what the limit over all connections left out.
+bool countOfAll(const std::string& line)
+{
+  const std::string ofAll = " log lines about WebSocket connections";
+  return line.compare(0, LEFT_OUT.size(), LEFT_OUT) == 0 && line.size() >= ofAll.size() &&
+         line.compare(line.size() - ofAll.size(), ofAll.size(), ofAll) == 0;
+}
+
+/// The lines of a refusal the lines say: one each, and the number a count line says.
+std::size_t linesSaid(const std::vector<std::string>& lines)
+{
+  std::size_t said = 0;
+  for (const std::string& line : lines)
+  {
+    said += line.compare(0, LEFT_OUT.size(), LEFT_OUT) != 0 ? 1 : std::stoul(line.substr(LEFT_OUT.size()));
+  }
+  return said;
+}
+
 /// A refused message, and how many held-back lines each refusal of it writes.
 struct Refusal
 {
@@ -243,6 +278,11 @@ struct Refusal
   /// The connection holds as many subscriptions as its event bytes allow before.
   bool capReached;
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+  *out << refusal.name;
+}
 
 /// The processor of ProcessorTest on a clock the test moves, with two clients.
 class RefusalFlood : public ::testing::TestWithParam<Refusal>
@@ -258,14 +298,7 @@ protected:
   /// The held-back kind of lines logged since the last call.
   std::vector<std::string> limitedLines()
   {
-    std::vector<std::string> lines;
-    for (const std::string& line : log.lines())
-    {
-      if (limited(line))
-      {
-        lines.push_back(line);
-      }
-    }
+    std::vector<std::string> lines = limitedOf(log);
     log.clear();
     return lines;
   }
@@ -274,6 +307,21 @@ protected:
   {
     return "Warning: Left out " + std::to_string(leftOut) + " log lines about the WebSocket connection of " +
            kit.proxy(client).peerAddress().toString();
+  }
+
+  /// The client subscribes as many events as its event bytes allow, in a window before the test's.
+  void reachTheCap(std::size_t client)
+  {
+    const std::size_t fitting = SubscriptionManager::N_EVENT_BYTES_SUB_MAX / SubscriptionManager::MAX_EVENT_BYTES;
+    const std::size_t before = manager.getSubscriptionCount();
+    for (std::size_t i = 0; i < fitting; ++i)
+    {
+      send(client, R"({"type":"subscribe","event":")" +
+                     testing::paddedEvent(SubscriptionManager::MAX_EVENT_BYTES, std::to_string(i)) + R"("})");
+    }
+    ASSERT_EQ(before + fitting, manager.getSubscriptionCount());
+    kit.receiveAll(client);
+    now += std::chrono::seconds(10);
   }
 
   static constexpr std::size_t FLOOD = 20;
@@ -296,15 +344,7 @@ TEST_P(RefusalFlood, WritesAtMostTheBoundPerWindowAndThenTheCountLeftOut)
   const std::size_t bound = Logging::LineLimiter::LINES_PER_WINDOW;
   if (refusal.capReached)
   {
-    const std::size_t fitting = SubscriptionManager::N_EVENT_BYTES_SUB_MAX / SubscriptionManager::MAX_EVENT_BYTES;
-    for (std::size_t i = 0; i < fitting; ++i)
-    {
-      send(0, R"({"type":"subscribe","event":")" + testing::paddedEvent(SubscriptionManager::MAX_EVENT_BYTES,
-                                                                         std::to_string(i)) + R"("})");
-    }
-    ASSERT_EQ(fitting, manager.getSubscriptionCount());
-    kit.receiveAll(0);
-    now += std::chrono::seconds(10);
+    ASSERT_NO_FATAL_FAILURE(reachTheCap(0));
   }
   log.clear();
 
@@ -340,6 +380,85 @@ TEST_P(RefusalFlood, WritesAtMostTheBoundPerWindowAndThenTheCountLeftOut)
   processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(0), ""});
   EXPECT_EQ(std::vector<std::string>{countLine((FLOOD + 1) * refusal.linesEach - bound)}, limitedLines());
   EXPECT_EQ(0u, processor.limitedConnections());
+}
+
+// Connections that come one after the other, each refusing a few requests and closing, cannot
+// multiply the bound: within one window the log gets the total at most, the connections' count
+// lines among it; what the total left out (their counts included) is said once, before the next
+// line let through; and the counts add up to the lines refused.
+TEST_P(RefusalFlood, ConnectionsComingAndGoingGetNoMoreThanTheTotalInAWindow)
+{
+  const Refusal& refusal = GetParam();
+  constexpr std::size_t CONNECTIONS = 12;  // their lines and counts more than the total lets through
+  constexpr std::size_t REQUESTS = 6;
+  if (refusal.capReached)
+  {
+    ASSERT_NO_FATAL_FAILURE(reachTheCap(0));
+    ASSERT_NO_FATAL_FAILURE(reachTheCap(1));
+  }
+  log.clear();
+
+  // The processor keeps nothing of a closed connection: the next message on the handle starts a
+  // limit of its own, as a new connection's does. The two clients take turns.
+  const auto connection = [&](std::size_t client) {
+    for (std::size_t i = 0; i < REQUESTS; ++i)
+    {
+      send(client, refusal.message);
+    }
+    processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(client), ""});
+  };
+  for (std::size_t c = 0; c < CONNECTIONS; ++c)
+  {
+    connection(c % 2);
+  }
+  const std::vector<std::string> window = limitedLines();
+  now += Logging::LineLimiter::WINDOW;
+  connection(0);
+  const std::vector<std::string> next = limitedLines();
+  // Every refusal is answered.
+  EXPECT_EQ((CONNECTIONS / 2 + 1) * REQUESTS, kit.receiveAll(0).size());
+  EXPECT_EQ(CONNECTIONS / 2 * REQUESTS, kit.receiveAll(1).size());
+
+  EXPECT_EQ(WebSocketGenericRequestProcessor::LOG_LINES_PER_WINDOW_IN_ALL, window.size());
+  ASSERT_FALSE(next.empty());
+  EXPECT_TRUE(countOfAll(next[0])) << next[0];
+  // Then the next connection's lines up to its own limit and its count, as before.
+  EXPECT_EQ(1 + Logging::LineLimiter::LINES_PER_WINDOW + 1, next.size());
+  EXPECT_EQ((CONNECTIONS + 1) * REQUESTS * refusal.linesEach, linesSaid(window) + linesSaid(next));
+  EXPECT_EQ(0u, processor.limitedConnections());
+}
+
+// At its end the processor writes what its open connections left out before the count of all,
+// so that their counts, held back by a full total, are in it.
+TEST(WebSocketGenericRequestProcessorTest, AtItsEndTheCountsOfOpenConnectionsAreInTheCountOfAll)
+{
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  SubscriptionManager manager;
+  FakeSubscriptionTrigger trigger;
+  const std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+  const std::string refused = R"({"type":"unsubscribe","event":")" + ELEMENT + R"("})";
+  constexpr std::size_t REFUSED = 60;  // two lines each, by connections of six
+  std::vector<std::string> window;
+  {
+    WebSocketGenericRequestProcessor processor(&manager, new DefaultSubscriptionDelegateFactory(&trigger),
+                                               [&now] { return now; });
+    for (std::size_t i = 0; i < REFUSED; ++i)
+    {
+      processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{kit.proxy(), "", refused, 0x81});
+      if (i % 6 == 5 && i + 6 < REFUSED)
+      {
+        processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(), ""});
+      }
+    }
+    ASSERT_EQ(1u, processor.limitedConnections());
+    window = limitedOf(log);
+  }
+  const std::vector<std::string> lines = limitedOf(log);
+  ASSERT_EQ(WebSocketGenericRequestProcessor::LOG_LINES_PER_WINDOW_IN_ALL + 1, lines.size());
+  EXPECT_EQ(window, std::vector<std::string>(lines.begin(), lines.end() - 1));
+  EXPECT_TRUE(countOfAll(lines.back())) << lines.back();
+  EXPECT_EQ(2 * REFUSED, linesSaid(lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,9 @@
 #include "Logging/LineLimiter.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,12 +94,109 @@ TEST_F(LineLimiterTest, FlushWritesTheCountOnceAndAnInnerScopeHoldsUntilItEnds)
   EXPECT_EQ(2u, inner.leftOut());
   EXPECT_EQ(1u, limiter.leftOut());
   log.clear();
-  inner.flush();
-  inner.flush();
-  limiter.flush();
+  inner.flush(now);
+  inner.flush(now);
+  limiter.flush(now);
   EXPECT_EQ((std::vector<std::string>{"Warning: Left out 2 log lines about peer B",
                                       "Warning: Left out 1 log lines about peer A"}),
             log.lines());
+}
+
+/// Writes a limited line of the priority and text as the source's.
+void write(LineLimiter& source, const LineLimitScope::Clock& clock, Poco::Message::Priority priority,
+           const std::string& text)
+{
+  const LineLimitScope scope(source, clock);
+  ZUNO_LOG_LINE(priority, true) << text << '\n';
+}
+
+// Sources within a total: a line passes when its source and the total both let it; the total
+// counts what it holds back, a source's count line among them, and says so before the next line
+// it lets pass; each line left out is counted once, by whichever limit held it back.
+TEST_F(LineLimiterTest, SourcesWithinATotalAreHeldToItAndEachLeftOutLineIsCountedOnce)
+{
+  LineLimiter total("all", 4);
+  LineLimiter a("A", 2, &total);
+  LineLimiter b("B", 2, &total);
+  LineLimiter c("C", 2, &total);
+  LineLimiter d("D", 2, &total);
+  const auto warning = Poco::Message::PRIO_WARNING;
+  log.clear();
+
+  for (const char* text : {"A0", "A1", "A2"})  // A2: A's own limit
+  {
+    write(a, clock, warning, text);
+  }
+  a.flush(now);  // its count line takes the total's third place
+  for (const char* text : {"B0", "B1", "B2"})  // B1: the total's; B2: B's own
+  {
+    write(b, clock, warning, text);
+  }
+  b.flush(now);  // held back by the total: its one line joins the total's count
+  write(c, clock, Poco::Message::PRIO_ERROR, "C0");
+  EXPECT_EQ(3u, total.leftOut());
+
+  now += LineLimiter::WINDOW;
+  for (const char* text : {"C1", "C2", "C3"})  // C3: C's own limit
+  {
+    write(c, clock, Poco::Message::PRIO_INFORMATION, text);
+  }
+  c.flush(now);
+  for (const char* text : {"D0", "D1"})  // D1: the total's
+  {
+    write(d, clock, warning, text);
+  }
+  d.flush(now);
+  total.flush(now);
+  total.flush(now);
+
+  EXPECT_EQ((std::vector<std::string>{"Warning: A0", "Warning: A1", "Warning: Left out 1 log lines about A",
+                                      "Warning: B0",
+                                      // The total's count first, with the most severe priority it counts.
+                                      "Error: Left out 3 log lines about all", "Info: C1", "Info: C2",
+                                      "Info: Left out 1 log lines about C", "Warning: D0",
+                                      "Warning: Left out 1 log lines about all"}),
+            log.lines());
+}
+
+// However many sources come and go within a window, on two threads at once as a worker and
+// the closes of its connections do, the log gets no more than the total, and the counts said
+// add up to the lines left out.
+TEST_F(LineLimiterTest, ManySourcesOnTwoThreadsGetNoMoreThanTheTotalInAWindow)
+{
+  constexpr unsigned TOTAL = 50;
+  constexpr unsigned SOURCES = 40;  // per thread
+  constexpr unsigned LINES = 7;     // per source, two past its own limit
+  LineLimiter total("all", TOTAL);
+  log.clear();
+  const auto churn = [&](const std::string& name) {
+    for (unsigned s = 0; s < SOURCES; ++s)
+    {
+      LineLimiter source(name + std::to_string(s), LineLimiter::LINES_PER_WINDOW, &total);
+      for (unsigned i = 0; i < LINES; ++i)
+      {
+        write(source, clock, Poco::Message::PRIO_WARNING, "line");
+      }
+      source.flush(now);
+    }
+  };
+  std::thread other(churn, "other ");
+  churn("this ");
+  other.join();
+  const std::vector<std::string> window = log.lines();
+  total.flush(now);
+  const std::vector<std::string> lines = log.lines();
+
+  EXPECT_EQ(TOTAL, window.size());
+  ASSERT_EQ(TOTAL + 1, lines.size());
+  EXPECT_EQ(0u, lines.back().find("Warning: Left out ")) << lines.back();
+  EXPECT_NE(std::string::npos, lines.back().find(" log lines about all")) << lines.back();
+  std::uint64_t said = 0;
+  for (const std::string& line : lines)
+  {
+    said += line == "Warning: line" ? 1 : std::stoull(line.substr(std::string("Warning: Left out ").size()));
+  }
+  EXPECT_EQ(2u * SOURCES * LINES, said);
 }
 
 }  // namespace

@@ -7,9 +7,39 @@
 
 namespace Logging {
 
-LineLimiter::LineLimiter(std::string source) : m_source(std::move(source)) {}
+void LineLimiter::Count::add(const Count& other)
+{
+  lines += other.lines;
+  worst = std::min(worst, other.worst);
+}
+
+LineLimiter::LineLimiter(std::string source, unsigned linesPerWindow, LineLimiter* total)
+  : m_source(std::move(source)), m_linesPerWindow(linesPerWindow), m_total(total)
+{
+}
 
 bool LineLimiter::admit(Poco::Message::Priority priority, std::chrono::steady_clock::time_point now)
+{
+  return pass(Count{1, priority}, now);
+}
+
+void LineLimiter::flush(std::chrono::steady_clock::time_point now)
+{
+  Count count;
+  {
+    qev::MutexLock lock(m_mutex);
+    count = takeCountLocked();
+  }
+  report(count, now);
+}
+
+std::uint64_t LineLimiter::leftOut() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_leftOut.lines;
+}
+
+bool LineLimiter::pass(const Count& lines, std::chrono::steady_clock::time_point now)
 {
   Count count;
   {
@@ -19,33 +49,17 @@ bool LineLimiter::admit(Poco::Message::Priority priority, std::chrono::steady_cl
       m_windowStart = now;
       m_passed = 0;
     }
-    if (m_passed >= LINES_PER_WINDOW)
+    if (m_passed >= m_linesPerWindow)
     {
-      ++m_leftOut.lines;
-      m_leftOut.worst = std::min(m_leftOut.worst, priority);
+      m_leftOut.add(lines);
       return false;
     }
     ++m_passed;
     count = takeCountLocked();
   }
-  write(count);
-  return true;
-}
-
-void LineLimiter::flush()
-{
-  Count count;
-  {
-    qev::MutexLock lock(m_mutex);
-    count = takeCountLocked();
-  }
-  write(count);
-}
-
-std::uint64_t LineLimiter::leftOut() const
-{
-  qev::MutexLock lock(m_mutex);
-  return m_leftOut.lines;
+  report(count, now);
+  // Held back by the total, the lines are counted there and not here.
+  return m_total == nullptr || m_total->pass(lines, now);
 }
 
 LineLimiter::Count LineLimiter::takeCountLocked()
@@ -55,10 +69,14 @@ LineLimiter::Count LineLimiter::takeCountLocked()
   return count;
 }
 
-void LineLimiter::write(const Count& count) const
+void LineLimiter::report(const Count& count, std::chrono::steady_clock::time_point now) const
 {
+  if (count.lines == 0 || (m_total != nullptr && !m_total->pass(count, now)))
+  {
+    return;
+  }
   // Written past any scope: this line is the one that must not be held back.
-  if (count.lines != 0 && Log::IsLogLevelActive(count.worst))
+  if (Log::IsLogLevelActive(count.worst))
   {
     LogStream(Log::Logger(), count.worst).addDefaultOutput(__FILE__, __LINE__)
       << logLevelWord(count.worst) << "Left out " << count.lines << " log lines about " << m_source << '\n';

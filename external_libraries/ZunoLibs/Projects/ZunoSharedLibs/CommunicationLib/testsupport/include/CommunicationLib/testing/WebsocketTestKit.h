@@ -148,7 +148,9 @@ inline void PrintTo(const Frame& frame, std::ostream* out)
 /// The next frame the client receives; flags 0 and an empty payload at the end of the stream.
 inline Frame receiveFrame(Poco::Net::WebSocket& socket)
 {
-  std::vector<char> buffer(1 << 20);
+  // One buffer per thread: a MiB mapped, filled and unmapped for every small frame was most of
+  // what a test reading many replies cost under the sanitizers.
+  thread_local std::vector<char> buffer(1 << 20);
   int flags = 0;
   const int n = socket.receiveFrame(buffer.data(), static_cast<int>(buffer.size()), flags);
   return Frame{std::string(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0), flags};
