@@ -87,19 +87,6 @@ ACKNOWLEDGEMENT_DEADLINE = 40.0
 SUBSCRIPTIONS = 1024
 
 
-class Sampler(threading.Thread):
-    """The largest resident size of the process seen every 50 ms."""
-
-    def __init__(self, pid):
-        super().__init__(daemon=True)
-        self.pid, self.peak = pid, flood.resident_bytes(pid)
-        self.stopped = threading.Event()
-
-    def run(self):
-        while not self.stopped.wait(0.05):
-            self.peak = max(self.peak, flood.resident_bytes(self.pid))
-
-
 class Subscriber(threading.Thread):
     """Subscribes to the channel types and unsubscribes, in turn, every 250 ms; keeps the seconds
     each acknowledgement took, and ends at the first that does not come within deadline seconds."""
@@ -155,7 +142,7 @@ def probe_flood(pid, log):
     after = float(os.environ.get("FLOOD_AFTER", "10"))
 
     resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
-    sampler = Sampler(pid)
+    sampler = flood.Sampler(pid)
     sampler.start()
     subscriber = Subscriber()
     subscriber.start()
@@ -465,7 +452,7 @@ def probe_tiny_messages(pid, log):
     for command in flood.AT_REST:
         sim(*command)
     resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
-    sampler = Sampler(pid)
+    sampler = flood.Sampler(pid)
     sampler.start()
     senders = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--tiny", str(connections),
                                 str(frames), str(seconds)], stdout=subprocess.PIPE, text=True)
@@ -507,7 +494,7 @@ def probe_many_objects(pid, log):
     subscriber = Subscriber(seconds)
     objects = flood.ObjectFlood()
     resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
-    sampler = Sampler(pid)
+    sampler = flood.Sampler(pid)
     sampler.start()
     subscriber.start()
     start = time.monotonic()
@@ -528,7 +515,7 @@ def probe_many_objects(pid, log):
 
     flood.wait_until_engine_closed_all(DEADLINE)
     resident_before = flood.settled_resident_bytes(pid)
-    sampler = Sampler(pid)
+    sampler = flood.Sampler(pid)
     sampler.start()
     senders = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--objects", str(clients),
                                 str(seconds)], stdout=subprocess.PIPE, text=True)
