@@ -90,11 +90,13 @@ large-behind-small: one connection holds a subscription to the large page and 10
     (target: sent within 5 s). It waits LARGE_BEHIND_SMALL_SECONDS (60), then reads fast for at
     most 30 s more, with the element's changes stopped; the connections the engine removed.
 churn: connections from 4 addresses (fd00::1 to fd00::4 on a veth device in the bench's
-    namespace), CHURN_THREADS (8) at a time from each, each send 6 unsubscribes of a channel
-    that does not exist in one write, read their refusals (at most 5 s) and close, a new one
-    taking each one's place, for CHURN_SECONDS (60): the log growth (target <= 16 MB) and
-    another client's small subscribes and a new connection's subscribe meanwhile (flood.
-    Bystander; target <= 1 s each, none unanswered).
+    namespace), CHURN_THREADS (16) at a time from each, each send 6 unsubscribes of a channel
+    that does not exist (an event of CHURN_EVENT_BYTES, 1024: the engine logs a request's first
+    KiB) in one write, read their refusals (at most 5 s; with CHURN_ANSWERS=0 they send a CLOSE
+    frame in the same write instead) and close, a new one taking each one's place, for
+    CHURN_SECONDS (60): the log growth (target <= 16 MB) and another client's small subscribes
+    and a new connection's subscribe meanwhile (flood.Bystander; target <= 1 s each, none
+    unanswered).
 trickling: as silent, then the peers go on with one byte more of their messages every 5 s (half
     of them) or 9 s (the others); another client's subscribe of a mebibyte (target: acknowledged
     within 12 s of its sending).
@@ -114,6 +116,7 @@ import os
 import re
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -856,13 +859,17 @@ CHURN_ADDRESSES = ["fd00::%d" % number for number in range(1, 5)]
 CHURN_REFUSED = 6
 
 
-def churn_for(seconds, threads_per_address):
+def churn_for(seconds, threads_per_address, answers, event_bytes):
     """Connections from the CHURN_ADDRESSES, threads_per_address at a time from each: each sends
-    CHURN_REFUSED unsubscribes of a channel that does not exist in one write, reads their answers
-    (at most 5 s) and closes, and a new one takes its place, for seconds; in a process of its own
-    so that its threads cost the bystanders' timing nothing. Prints what they did."""
-    event = flood.SERVICE + "channels/00000000-0000-0000-0000-000000000000"
+    CHURN_REFUSED unsubscribes of a channel that does not exist (an event of event_bytes) in one
+    write, with answers reads
+    their refusals (at most 5 s), else a CLOSE frame in the same write, and closes; a new one takes
+    its place, for seconds. In a process of its own so that its threads cost the bystanders'
+    timing nothing. Prints what they did."""
+    event = flood.SERVICE + "channels/" + "0" * (event_bytes - len(flood.SERVICE + "channels/"))
     data = flood.client_frame(flood.request_payload("unsubscribe", event)) * CHURN_REFUSED
+    if not answers:
+        data += flood.RawClient.frame(flood.CLOSE, struct.pack("!H", 1000))
     counts = {"connections": 0, "refused": 0, "failed": 0}
     lock = threading.Lock()
     end = time.monotonic() + seconds
@@ -879,7 +886,7 @@ def churn_for(seconds, threads_per_address):
             try:
                 connection.socket.settimeout(5.0)
                 connection.socket.sendall(data)
-                while refused < CHURN_REFUSED:
+                while answers and refused < CHURN_REFUSED:
                     answer = connection.reply()
                     if answer is None:
                         break
@@ -897,14 +904,17 @@ def churn_for(seconds, threads_per_address):
         churner.start()
     for churner in churners:
         churner.join()
-    print("churn: %d connections from %d addresses (%d at a time from each), %d refused unsubscribes answered, %d "
-          "connections not opened, in %g s" % (counts["connections"], len(CHURN_ADDRESSES), threads_per_address,
-                                               counts["refused"], counts["failed"], seconds), flush=True)
+    print("churn: %d connections from %d addresses (%d at a time from each), %s, %d connections not opened, in %g s"
+          % (counts["connections"], len(CHURN_ADDRESSES), threads_per_address,
+             "%d refused unsubscribes answered" % counts["refused"] if answers else "none waiting for its answers",
+             counts["failed"], seconds), flush=True)
 
 
 def probe_churn(pid, log):
     seconds = float(os.environ.get("CHURN_SECONDS", "60"))
-    threads = int(os.environ.get("CHURN_THREADS", "8"))
+    threads = int(os.environ.get("CHURN_THREADS", "16"))
+    answers = os.environ.get("CHURN_ANSWERS", "1")
+    event_bytes = os.environ.get("CHURN_EVENT_BYTES", "1024")
     flood.add_client_addresses(CHURN_ADDRESSES)
     for command in flood.AT_REST:
         sim(*command)
@@ -913,7 +923,7 @@ def probe_churn(pid, log):
     small.start()
     fresh.start()
     churners = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--churn", str(seconds),
-                                 str(threads)], stdout=subprocess.PIPE, text=True)
+                                 str(threads), answers, event_bytes], stdout=subprocess.PIPE, text=True)
     churned = churners.communicate(timeout=seconds + 60)[0].strip()
     small.stop()
     fresh.stop()
@@ -1052,6 +1062,6 @@ if __name__ == "__main__":
     elif sys.argv[1] == "--objects":
         object_floods_for(int(sys.argv[2]), float(sys.argv[3]))
     elif sys.argv[1] == "--churn":
-        churn_for(float(sys.argv[2]), int(sys.argv[3]))
+        churn_for(float(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1", int(sys.argv[5]))
     else:
         main()
