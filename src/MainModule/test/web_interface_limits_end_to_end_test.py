@@ -633,8 +633,8 @@ class WebSocketCostTest(EngineTestCase):
 
     def test_a_slow_reader_of_1024_distinct_pages_costs_at_most_64_mb_while_a_channel_on_them_changes(self):
         """A change marks the slow reader's subscriptions; their answers are loaded as the reader
-        has room for them, not all at once and held (today's engine: 213 to 238 MB more in
-        Release at the first changes)."""
+        has room for them, not all at once and held (today's engine: about 250 MB more in Release
+        at the first changes, 355 to 370 MB with AddressSanitizer)."""
         growth, beside, readers = self.slow_reader_of_distinct_pages_while_a_channel_changes()
         self.assertLessEqual(growth, self.KEPT_BOUND,
                              "peak %.1f MB over the engine before the changes (bound %.0f MB); %s; the reader: %s"
@@ -642,7 +642,9 @@ class WebSocketCostTest(EngineTestCase):
 
     def test_subscribes_are_acknowledged_within_2_s_beside_a_slow_reader_of_1024_distinct_pages_that_change(self):
         """Another client's small subscribes and a new connection's subscribe wait for one load at
-        most, not for every page of the slow reader (today's engine: up to 8.4 s in Release)."""
+        most, not for every page of the slow reader (today's engine: up to 2.7 s in Release; with
+        AddressSanitizer small subscribes refused with 503 after 5 s, a new connection's up to
+        4.3 s)."""
         growth, beside, readers = self.slow_reader_of_distinct_pages_while_a_channel_changes()
         figures = "%s; the reader: %s; peak %.1f MB over the engine before the changes" % (beside, readers,
                                                                                            growth / 1e6)
