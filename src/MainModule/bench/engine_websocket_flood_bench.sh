@@ -22,7 +22,23 @@
 #   large page (messages, bytes, the engine's CPU time) and another client's subscribes;
 # - stop (stop-after-changes, stop-in-storm, stop-in-notification-storm): the seconds from
 #   SIGTERM to the engine's end and its exit code, after 3 changes seen by that connection, in
-#   the update storm of the channels' creation and in that of a notification shown on them all.
+#   the update storm of the channels' creation and in that of a notification shown on them all;
+# - distinct-slow (distinct-slow-1, distinct-slow-10): 1 and 10 connections of 1024 subscriptions
+#   each to a page of its own, reading slowly while a channel on every page changes every 100 ms
+#   for 60 s: the peak RSS, and another client's small subscribes and a new connection's subscribe
+#   meanwhile (the slowest, any unanswered);
+# - distinct-fast: one such connection that reads everything: whether each subscription's last
+#   message equals a GET of its URL 10 s after the last change, and when the last one came;
+# - large-behind-small: a slow reader's subscription of a large page behind 1000 of a channel
+#   that changes every 100 ms: how long after its change the page's update was sent (its
+#   "timestamp") and when it arrived;
+# - churn: connections from 4 addresses each sending 6 refused requests and closing, a new one in
+#   each one's place, for 60 s: the log growth and others' subscribes;
+# - trickling: 20 peers held in the middle of a message of nearly 4 MiB send one byte more every
+#   5 or 9 s: another client's subscribe of a mebibyte;
+# - fragments: subscribes of 1 MiB and 4 MiB sent a byte a frame: the CPU time of the engine's
+#   WebSocket reactor thread per MiB (or the rate reached after 60 s), their acknowledgements,
+#   and others' subscribes meanwhile.
 # The engine runs on PROBE_ENGINE_CPUS (0,1), the probe's clients outside its process. A probe,
 # not a test: it prints figures beside their targets. Each part ends within PROBE_PART_SECONDS;
 # the engine is given 30 s to end after it (then it is killed, which the output says).
@@ -37,6 +53,8 @@
 #   KEPT_DATA_RSS_CAP_MB=2000 KEPT_DATA_SECONDS=120 TINY_CONNECTIONS=60 TINY_FRAMES=300000 TINY_SECONDS=60 \
 #     TINY_AFTER=10 MANY_OBJECTS_CLIENTS=60 MANY_OBJECTS_SECONDS=120 ONE_CHANGE_SECONDS=150 STOP_SECONDS=150 \
 #     engine_websocket_flood_bench.sh ...
+#   DISTINCT_SECONDS=60 LARGE_BEHIND_SMALL_SECONDS=60 LARGE_BEHIND_SMALL_RATE=65536 CHURN_SECONDS=60 \
+#     CHURN_THREADS=16 CHURN_EVENT_BYTES=1024 CHURN_ANSWERS=1 FRAGMENT_SECONDS=60 engine_websocket_flood_bench.sh ...
 set -euo pipefail
 if [ -z "${QEV_BENCH_OWN_NETWORK:-}" ]; then
   exec unshare -n env QEV_BENCH_OWN_NETWORK=1 "$0" "$@"
@@ -45,7 +63,7 @@ ip link set lo up
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 build="${1:-$root/build-bench}"
 parts="${PROBE_PARTS:-flood closing-in-turn closing-at-once silent subscriptions cycles kept-data tiny-messages
-  many-objects one-change stop}"
+  many-objects one-change stop distinct-slow distinct-fast large-behind-small churn trickling fragments}"
 part_seconds="${PROBE_PART_SECONDS:-300}"
 engine_cpus="${PROBE_ENGINE_CPUS:-0,1}"
 wrk_args=()
@@ -100,6 +118,7 @@ for part in $parts; do
   case "$part" in
     closing-in-turn|closing-at-once|silent) run_part "$part" debug ;;
     stop) run_part stop-after-changes; run_part stop-in-storm; run_part stop-in-notification-storm ;;
+    distinct-slow) run_part distinct-slow-1; run_part distinct-slow-10 ;;
     *) run_part "$part" ;;
   esac
 done

@@ -62,11 +62,61 @@ stop-in-notification-storm: the same connection, then a vehicle service's value 
     STOP_SECONDS, 150); the bench script prints the exit code. (A POST is answered once its
     change has reached the subscriptions, so that the first two queue little behind the last
     POST; the third queues a storm.)
+The parts below change a channel on the large page: its "busyPrio" (with "active", which a POST
+to a channel needs) every 100 ms, the next POST at once when one took longer (flood.Changes), so
+that a slow engine makes fewer changes; they print how many it made.
+distinct-slow-1, distinct-slow-10 (the bench script's distinct-slow): 1 or 10 connections each
+    subscribe 1024 times to a page of the channels of its own (flood.distinct_pages: a "$limit"
+    of 26 to 100 and an order of a channel's six members as "$fields", so that no two
+    subscriptions share a load), reading everything meanwhile; then each reads 64 KiB every 2 to
+    5 s, while the first channel, which is on every page, changes every 100 ms for
+    DISTINCT_SECONDS (60). Meanwhile another client subscribes and unsubscribes the channel
+    types every 0.5 s, and every 5 s a new connection subscribes to them once (flood.Bystander,
+    each waited for at most 10 s). The peak RSS (targets: 1 connection 64 MB over the RSS before
+    the changes, 10 connections 300 MB in all), the RSS 15 s after the changes, the slowest
+    acknowledgements and any unanswered or refused (target <= 1 s each, none), and the
+    connections the engine removed.
+distinct-fast: one such connection reads everything while the channel changes every 100 ms for
+    DISTINCT_SECONDS (60); 10 s after the last change each subscription's last "data" message is
+    compared with a GET of its path and query (target: all equal), and the time the last of them
+    came after the last change is printed.
+large-behind-small: one connection holds a subscription to the large page and 1000 to the last
+    channel (off that page, "channels/<id>#<n>"); after subscribing it reads LARGE_BEHIND_SMALL_RATE
+    (65536) bytes a second.
+    The last channel changes every 100 ms; 5 s after those changes began, the first channel
+    (on the page) changes once. How long after that change the page's update was sent, by its
+    "timestamp" (the engine's milliseconds from a base of its own, set against the epoch by a
+    small subscription's data on an idle connection first), and when it came to the client
+    (target: sent within 5 s). It waits LARGE_BEHIND_SMALL_SECONDS (60), then reads fast for at
+    most 30 s more, with the element's changes stopped; the connections the engine removed.
+churn: connections from 4 addresses (fd00::1 to fd00::4 on a veth device in the bench's
+    namespace), CHURN_THREADS (16) at a time from each, each send 6 unsubscribes of a channel
+    that does not exist (an event of CHURN_EVENT_BYTES, 1024: the engine logs a request's first
+    KiB) in one write, read their refusals (at most 5 s; with CHURN_ANSWERS=0 they send a CLOSE
+    frame in the same write instead) and close, a new one taking each one's place, for
+    CHURN_SECONDS (60): the log growth (target <= 16 MB) and another client's small subscribes
+    and a new connection's subscribe meanwhile (flood.Bystander; target <= 1 s each, none
+    unanswered).
+trickling: as silent, then the peers go on with one byte more of their messages every 5 s (half
+    of them) or 9 s (the others); another client's subscribe of a mebibyte (target: acknowledged
+    within 12 s of its sending).
+fragments: a subscribe of 1 MiB, then one of 4 MiB - 100 bytes, each sent a byte a frame (a text
+    frame without FIN with the first byte, then continuation frames of one byte, the last with
+    FIN: 7 bytes on the wire per byte) on a connection of its own, each for at most
+    FRAGMENT_SECONDS (60) and then stopped (the payload rate reached is printed, on average and
+    over the last 10 s); the CPU time of the engine's reactor thread ("WSCMSockRct"; the busiest
+    thread where no thread has that name) per MiB sent (target <= 2 s), whether each was
+    acknowledged (target: each), and another client's small subscribes meanwhile (target <= 1 s
+    each, none unanswered).
 """
 
+import datetime
+import json
 import os
+import re
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -85,19 +135,6 @@ SILENT_BYTES = int(3.9 * MEBIBYTE)
 DEADLINE = 30.0
 ACKNOWLEDGEMENT_DEADLINE = 40.0
 SUBSCRIPTIONS = 1024
-
-
-class Sampler(threading.Thread):
-    """The largest resident size of the process seen every 50 ms."""
-
-    def __init__(self, pid):
-        super().__init__(daemon=True)
-        self.pid, self.peak = pid, flood.resident_bytes(pid)
-        self.stopped = threading.Event()
-
-    def run(self):
-        while not self.stopped.wait(0.05):
-            self.peak = max(self.peak, flood.resident_bytes(self.pid))
 
 
 class Subscriber(threading.Thread):
@@ -155,7 +192,7 @@ def probe_flood(pid, log):
     after = float(os.environ.get("FLOOD_AFTER", "10"))
 
     resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
-    sampler = Sampler(pid)
+    sampler = flood.Sampler(pid)
     sampler.start()
     subscriber = Subscriber()
     subscriber.start()
@@ -465,7 +502,7 @@ def probe_tiny_messages(pid, log):
     for command in flood.AT_REST:
         sim(*command)
     resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
-    sampler = Sampler(pid)
+    sampler = flood.Sampler(pid)
     sampler.start()
     senders = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--tiny", str(connections),
                                 str(frames), str(seconds)], stdout=subprocess.PIPE, text=True)
@@ -507,7 +544,7 @@ def probe_many_objects(pid, log):
     subscriber = Subscriber(seconds)
     objects = flood.ObjectFlood()
     resident_before, log_before = flood.resident_bytes(pid), os.path.getsize(log)
-    sampler = Sampler(pid)
+    sampler = flood.Sampler(pid)
     sampler.start()
     subscriber.start()
     start = time.monotonic()
@@ -528,7 +565,7 @@ def probe_many_objects(pid, log):
 
     flood.wait_until_engine_closed_all(DEADLINE)
     resident_before = flood.settled_resident_bytes(pid)
-    sampler = Sampler(pid)
+    sampler = flood.Sampler(pid)
     sampler.start()
     senders = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--objects", str(clients),
                                 str(seconds)], stdout=subprocess.PIPE, text=True)
@@ -628,34 +665,393 @@ def probe_stop_in_storm(pid):
     reader.stop()
 
 
+KIBIBYTE = 1024
+
+
+def distinct_seconds():
+    return float(os.environ.get("DISTINCT_SECONDS", "60"))
+
+
+def probe_distinct_slow(pid, log, connections):
+    seconds, after = distinct_seconds(), 15.0
+    channels = at_rest_with_channels()[1]
+    offset = os.path.getsize(log)
+    resting = flood.settled_resident_bytes(pid)
+    start = time.monotonic()
+    readers = flood.PageReaders(connections, SUBSCRIPTIONS, deadline=DEADLINE)
+    readers.quiet_for(2.0, DEADLINE)
+    subscribed = time.monotonic() - start
+    before = flood.settled_resident_bytes(pid)
+    readers.pace(64 * KIBIBYTE, 2.0, 5.0)
+    beside = flood.ChangesBeside(pid, channels[0])
+    try:
+        peak = beside.run(seconds)
+        time.sleep(after)
+        later = flood.resident_bytes(pid)
+    finally:
+        readers.close()
+    print("distinct pages, slow reader: %d connection%s of %d subscriptions each to a page of its own (%s...), "
+          "subscribed in %.1f s reading everything, then reading 64 KiB every 2 to 5 s; a channel on every page "
+          "changes every 100 ms for %g s" % (connections, "s" if connections > 1 else "", SUBSCRIPTIONS,
+                                             readers.events[0][0], subscribed, seconds))
+    print("  readers: %s; %s" % (readers, removals_text(log, offset, beside.changes.made[0][0],
+                                                        [reader.connection.port for reader in readers.readers])))
+    target = ("peak <= %s (64 MB over the RSS before the changes)" % megabytes(before + 64 * MB) if connections == 1
+              else "peak <= 300 MB in all")
+    print("  engine RSS: %s at rest with the channels, %s before the changes, peak %s (%s over the RSS before the "
+          "changes) (target %s), %s %g s after the changes" % (
+              megabytes(resting), megabytes(before), megabytes(peak), megabytes(peak - before), target,
+              megabytes(later), after))
+    print("  changes: %s" % beside.changes)
+    for bystander in (beside.small, beside.fresh):
+        print("  %s (target <= 1 s each, none unanswered)" % bystander)
+
+
+def probe_distinct_fast(pid):
+    seconds, settle = distinct_seconds(), 10.0
+    client, channels = at_rest_with_channels()
+    start = time.monotonic()
+    readers = flood.PageReaders(1, SUBSCRIPTIONS, keep_data=True, deadline=DEADLINE)
+    reader, events = readers.readers[0], readers.events[0]
+    reader.quiet_for(2.0, DEADLINE)
+    print("distinct pages, fast reader: one connection of %d subscriptions each to a page of its own, subscribed in "
+          "%.1f s (%s); it reads everything; a channel on every page changes every 100 ms for %g s"
+          % (SUBSCRIPTIONS, time.monotonic() - start, readers.results[0], seconds), flush=True)
+    changes = flood.Changes(channels[0])
+    try:
+        changes.start()
+        changes.stopped.wait(seconds)
+        changes.stop()
+        last_change = changes.made[-1][1]
+        time.sleep(max(0.0, last_change + settle - time.monotonic()))
+        with reader.changed:
+            last = dict(reader.data)
+        matching, missing, differing = 0, 0, []
+        for event in events:
+            if event not in last:
+                missing += 1
+                continue
+            status, answer = client.call("GET", event[len(flood.SERVICE):])
+            if status == 200 and json.loads(last[event][1]).get("data") == answer.get("data"):
+                matching += 1
+            else:
+                differing.append(event)
+        arrived = max(arrival for arrival, _ in last.values()) - last_change if last else float("nan")
+        quiet = reader.quiet_for(2.0, 60.0)
+        print("  changes: %s in %.1f s, the last POST answered %.2f s after it was sent"
+              % (changes, changes.made[-1][1] - changes.made[0][1], changes.answered - last_change))
+        print("  %g s after the last change: %d of %d subscriptions' last messages equal a GET of their URL, %d "
+              "differ, %d got no data message (target all equal)" % (settle, matching, len(events), len(differing),
+                                                                      missing))
+        print("  the last message then kept had come %.2f s after the last change; the connection %s (%d messages, "
+              "%s read in all; the engine %s it)" % (
+                  arrived, "was quiet 2 s later" if quiet else "was still receiving 60 s later", reader.messages,
+                  megabytes(reader.bytes), "had ended" if reader.ended else "had not ended"))
+        if differing:
+            print("  first differing: %s" % differing[0])
+    finally:
+        readers.close()
+        client.close()
+
+
+def engine_clock():
+    """The epoch time in ms at the engine's zero of "timestamp" (which counts ms from a base the
+    engine sets at its start): the least difference of 3 data messages of a small subscription on
+    an idle connection, each read as it came."""
+    connection = flood.Connection()
+    connection.socket.settimeout(DEADLINE)
+    differences = []
+    try:
+        for _ in range(3):
+            connection.acknowledgement("subscribe", flood.CHANNELTYPES)
+            answer = connection.reply()
+            differences.append(time.time() * 1000.0 - answer["timestamp"])
+            connection.acknowledgement("unsubscribe", flood.CHANNELTYPES)
+    finally:
+        connection.close()
+    return min(differences)
+
+
+REMOVAL = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+) .*\]:(\d+) .*Removing connection")
+
+
+def removals_text(log, offset, since, ports):
+    """The connections the engine removed, from the offset of its log on: how many, how many of
+    them of the ports (the readers' local ports), and the first of those, its time after since
+    (epoch seconds)."""
+    found = []
+    with open(log, errors="replace") as lines:
+        lines.seek(offset)
+        for line in lines:
+            match = REMOVAL.search(line)
+            if match:
+                found.append((datetime.datetime.strptime(match.group(1), "%Y-%m-%d %H:%M:%S.%f").timestamp(),
+                              int(match.group(2)), line.strip()))
+    theirs = [removal for removal in found if removal[1] in ports]
+    text = "the engine removed %d connections, %d of them the readers'" % (len(found), len(theirs))
+    if theirs:
+        text += " (the first %.1f s after the changes began: %s)" % (
+            theirs[0][0] - since, theirs[0][2][theirs[0][2].find("Websocket"):][:120])
+    return text
+
+
+def probe_large_behind_small(pid, log):
+    seconds, warm_up, elements = float(os.environ.get("LARGE_BEHIND_SMALL_SECONDS", "60")), 5.0, 1000
+    rate = int(os.environ.get("LARGE_BEHIND_SMALL_RATE", str(64 * KIBIBYTE)))
+    client, channels = at_rest_with_channels()
+    # The element is off the large page (its first 100 channels), the channel changed once on it.
+    element, on_page = channels[-1], channels[0]
+    connection = flood.Connection()
+    reader = flood.Reader(connection, [flood.LARGE_PAGE])
+    reader.start()
+    events = [flood.LARGE_PAGE] + flood.distinct_events(flood.SERVICE + "channels/" + element, elements)
+    subscribed = flood.subscribe_all(reader, events, DEADLINE)
+    reader.quiet_for(2.0, DEADLINE)
+    offset = os.path.getsize(log)
+    answer_bytes = len(reader.data.get(flood.LARGE_PAGE, (0.0, b""))[1])
+    reader.pace(rate, 1.0, 1.0)
+    changes = flood.Changes(element)
+    try:
+        zero = engine_clock()
+        changes.start()
+        changes.stopped.wait(warm_up)
+        changed_at, changed_since = time.time(), time.monotonic()
+        client.update(on_page, active=True, busyPrio=1000000)
+
+        def large_came():
+            return reader.data.get(flood.LARGE_PAGE, (0.0,))[0] > changed_since
+        came = reader.wait_for(large_came, seconds)
+        if not came:
+            # The engine may have sent it and the reader not read it yet, or it may wait for room:
+            # read fast now, the element's changes going on.
+            reader.pace(None)
+            reader.wait_for(large_came, DEADLINE)
+        changes.stop()
+        arrival, payload = reader.data.get(flood.LARGE_PAGE, (0.0, b"{}"))
+        print("large behind small: one connection reading %d bytes a second holds a subscription to %s (an answer "
+              "of %d bytes) and %d to a channel off that page (channels/<id>#<n>), which changes every 100 ms (%s); %g "
+              "s after those changes began, a channel on the page changes once" % (
+                  rate, flood.LARGE_PAGE, answer_bytes, elements, changes, warm_up))
+        print("  subscribes: %s" % subscribed)
+        if arrival > changed_since:
+            stamp = json.loads(payload).get("timestamp")
+            sent = ("%.2f s after its change by its \"timestamp\"" % ((zero + stamp) / 1000.0 - changed_at)
+                    if stamp is not None else "n/a")
+            print("  the large page's update: sent %s (target <= 5 s); it arrived %.2f s after its change%s" % (
+                sent, arrival - changed_since, "" if came else " (the reader reading fast from %g s after it on)"
+                % seconds))
+        else:
+            print("  the large page's update: not received within %g s of its change, nor within %g s more of "
+                  "reading fast (target: sent within 5 s)" % (seconds, DEADLINE))
+        print("  the connection: %d messages, %s read; %s; %s" % (
+            reader.messages, megabytes(reader.bytes),
+            "ended %.1f s after the change" % (reader.ended_at - changed_since) if reader.ended else "open",
+            removals_text(log, offset, changes.made[0][0], [connection.port])))
+    finally:
+        if changes.ident:
+            changes.stop()
+        reader.stop()
+        connection.close()
+        client.close()
+
+
+CHURN_ADDRESSES = ["fd00::%d" % number for number in range(1, 5)]
+CHURN_REFUSED = 6
+
+
+def churn_for(seconds, threads_per_address, answers, event_bytes):
+    """Connections from the CHURN_ADDRESSES, threads_per_address at a time from each: each sends
+    CHURN_REFUSED unsubscribes of a channel that does not exist (an event of event_bytes) in one
+    write, with answers reads
+    their refusals (at most 5 s), else a CLOSE frame in the same write, and closes; a new one takes
+    its place, for seconds. In a process of its own so that its threads cost the bystanders'
+    timing nothing. Prints what they did."""
+    event = flood.SERVICE + "channels/" + "0" * (event_bytes - len(flood.SERVICE + "channels/"))
+    data = flood.client_frame(flood.request_payload("unsubscribe", event)) * CHURN_REFUSED
+    if not answers:
+        data += flood.RawClient.frame(flood.CLOSE, struct.pack("!H", 1000))
+    counts = {"connections": 0, "refused": 0, "failed": 0}
+    lock = threading.Lock()
+    end = time.monotonic() + seconds
+
+    def churn(address):
+        while time.monotonic() < end:
+            refused = 0
+            try:
+                connection = flood.Connection(address)
+            except (OSError, ConnectionError):
+                with lock:
+                    counts["failed"] += 1
+                continue
+            try:
+                connection.socket.settimeout(5.0)
+                connection.socket.sendall(data)
+                while answers and refused < CHURN_REFUSED:
+                    answer = connection.reply()
+                    if answer is None:
+                        break
+                    refused += answer.get("type") == "error"
+            except OSError:
+                pass
+            finally:
+                connection.close()
+            with lock:
+                counts["connections"] += 1
+                counts["refused"] += refused
+    churners = [threading.Thread(target=churn, args=(address,), daemon=True)
+                for address in CHURN_ADDRESSES for _ in range(threads_per_address)]
+    for churner in churners:
+        churner.start()
+    for churner in churners:
+        churner.join()
+    print("churn: %d connections from %d addresses (%d at a time from each), %s, %d connections not opened, in %g s"
+          % (counts["connections"], len(CHURN_ADDRESSES), threads_per_address,
+             "%d refused unsubscribes answered" % counts["refused"] if answers else "none waiting for its answers",
+             counts["failed"], seconds), flush=True)
+
+
+def probe_churn(pid, log):
+    seconds = float(os.environ.get("CHURN_SECONDS", "60"))
+    threads = int(os.environ.get("CHURN_THREADS", "16"))
+    answers = os.environ.get("CHURN_ANSWERS", "1")
+    event_bytes = os.environ.get("CHURN_EVENT_BYTES", "1024")
+    flood.add_client_addresses(CHURN_ADDRESSES)
+    for command in flood.AT_REST:
+        sim(*command)
+    log_before = os.path.getsize(log)
+    small, fresh = flood.Bystander(0.5), flood.Bystander(5.0, fresh=True)
+    small.start()
+    fresh.start()
+    churners = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--churn", str(seconds),
+                                 str(threads), answers, event_bytes], stdout=subprocess.PIPE, text=True)
+    churned = churners.communicate(timeout=seconds + 60)[0].strip()
+    small.stop()
+    fresh.stop()
+    print("connection churn: connections from %d addresses each send %d refused unsubscribes and close, a new one "
+          "taking each one's place, for %g s" % (len(CHURN_ADDRESSES), CHURN_REFUSED, seconds))
+    print("  " + churned)
+    print("  log growth: %s (target <= 16 MB)" % megabytes(os.path.getsize(log) - log_before))
+    for bystander in (small, fresh):
+        print("  %s (target <= 1 s each, none unanswered)" % bystander)
+
+
+def probe_trickling():
+    client = flood.Connection()
+    peers = flood.SilentPeers(PEERS, SILENT_BYTES)
+    trickles = []
+    try:
+        peers.run(DEADLINE)
+        trickles = [flood.ByteTrickle(peer, 5.0 if index % 2 == 0 else 9.0) for index, peer in enumerate(peers.peers)]
+        for trickle in trickles:
+            trickle.start()
+        start = time.monotonic()
+        large = client.acknowledged_within(ACKNOWLEDGEMENT_DEADLINE, "subscribe", flood.CHANNELTYPES, MEBIBYTE)
+        since_bulk = time.monotonic() - peers.last_byte
+    finally:
+        for trickle in trickles:
+            trickle.stop()
+        peers.close()
+        client.close()
+    print("trickling peers: %d peers each send %d bytes of one frame of %d, then one byte more every 5 s (half of "
+          "them) or 9 s (the others); %s" % (PEERS, SILENT_BYTES, flood.MESSAGE_LIMIT, peers))
+    print("  the trickles sent %d bytes; the engine ended %d of the %d peers meanwhile" % (
+        sum(trickle.bytes for trickle in trickles), sum(trickle.ended for trickle in trickles), PEERS))
+    print("  1 MiB subscribe of another client: %s (target <= 12 s)" % acknowledgement_text(
+        large, ACKNOWLEDGEMENT_DEADLINE, " after it was sent, %.1f s after the peers' last bulk byte" % since_bulk))
+
+
+REACTOR = "WSCMSockRct"
+
+
+def fragments_of(pid, size, seconds):
+    """A subscribe of size bytes sent a byte a frame (flood.fragmented) on a connection of its own,
+    for at most seconds, and its acknowledgement waited for the rest of them; prints the figures."""
+    wire = flood.fragmented(flood.request_payload("subscribe", flood.CHANNELTYPES, size))
+    connection = flood.Connection()
+    sender = flood.Flooder(connection, [wire], 1)
+    threads, start = flood.thread_cpu_seconds(pid), time.monotonic()
+    samples = [(start, 0)]
+    sender.start()
+    while sender.is_alive() and time.monotonic() - start < seconds:
+        sender.join(1.0)
+        samples.append((time.monotonic(), sender.bytes))
+    sent = sender.sent == 1
+    sender.stop()
+    acknowledged = None
+    if sent:
+        connection.socket.settimeout(max(1.0, seconds - (time.monotonic() - start)))
+        try:
+            acknowledged = connection.acknowledged("subscribe", start)
+        except (socket.timeout, ConnectionError, AssertionError) as error:
+            acknowledged = error
+    elapsed = time.monotonic() - start
+    cpu, measured = flood.thread_cpu_spent(threads, flood.thread_cpu_seconds(pid), REACTOR)
+    connection.close()
+    payload = sender.bytes // 7
+    recent = [sample for sample in samples if sample[0] >= samples[-1][0] - 10.0]
+    print("  %d bytes (%s on the wire, %d frames): %s" % (
+        size, megabytes(len(wire)), len(wire) // 7,
+        "sent whole in %.1f s" % (samples[-1][0] - start) if sent else
+        "stopped after %.1f s with %d payload bytes sent (%.1f %%)" % (elapsed, payload, 100.0 * payload / size)))
+    print("    rate: %.0f payload bytes/s on average, %.0f over the last 10 s" % (
+        payload / max(elapsed, 1e-9),
+        (recent[-1][1] - recent[0][1]) / 7 / max(recent[-1][0] - recent[0][0], 1e-9)))
+    if isinstance(acknowledged, float):
+        acknowledged_text = "acknowledged %.2f s after its first byte" % acknowledged
+    elif acknowledged is None:
+        acknowledged_text = "not acknowledged (not sent whole)"
+    else:
+        acknowledged_text = "not acknowledged: %s" % acknowledged
+    print("    %s; the reactor's CPU meanwhile (%s) %.2f s, %.2f s per MiB sent (target <= 2 s per MiB, "
+          "acknowledged)" % (acknowledged_text, measured, cpu, cpu / max(payload / MEBIBYTE, 1e-9)), flush=True)
+
+
+def probe_fragments(pid):
+    seconds = float(os.environ.get("FRAGMENT_SECONDS", "60"))
+    for command in flood.AT_REST:
+        sim(*command)
+    small = flood.Bystander(0.5)
+    small.start()
+    print("fragments: subscribes sent a byte a frame (a text frame without FIN, then continuation frames), each for at "
+          "most %g s" % seconds, flush=True)
+    try:
+        for size in (MEBIBYTE, MESSAGE_BYTES):
+            fragments_of(pid, size, seconds)
+    finally:
+        small.stop()
+    print("  meanwhile %s (target <= 1 s each, none unanswered)" % small)
+
+
+# Each part by its name, called with the engine's pid and the path of its log.
+PARTS = {
+    "flood": probe_flood,
+    "closing-in-turn": lambda pid, log: probe_closing(log, at_once=False),
+    "closing-at-once": lambda pid, log: probe_closing(log, at_once=True),
+    "silent": lambda pid, log: probe_silent(log),
+    "subscriptions": lambda pid, log: probe_subscriptions(pid),
+    "cycles": lambda pid, log: probe_cycles(pid),
+    "kept-data": lambda pid, log: probe_kept_data(pid),
+    "tiny-messages": probe_tiny_messages,
+    "many-objects": probe_many_objects,
+    "one-change": lambda pid, log: probe_one_change(pid),
+    "stop-after-changes": lambda pid, log: probe_stop_after_changes(pid),
+    "stop-in-storm": lambda pid, log: probe_stop_in_storm(pid),
+    "stop-in-notification-storm": lambda pid, log: probe_stop_in_notification_storm(pid),
+    "distinct-slow-1": lambda pid, log: probe_distinct_slow(pid, log, 1),
+    "distinct-slow-10": lambda pid, log: probe_distinct_slow(pid, log, 10),
+    "distinct-fast": lambda pid, log: probe_distinct_fast(pid),
+    "large-behind-small": probe_large_behind_small,
+    "churn": probe_churn,
+    "trickling": lambda pid, log: probe_trickling(),
+    "fragments": lambda pid, log: probe_fragments(pid),
+}
+
+
 def main():
     part, pid, log = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    if part == "flood":
-        probe_flood(pid, log)
-    elif part in ("closing-in-turn", "closing-at-once"):
-        probe_closing(log, part == "closing-at-once")
-    elif part == "silent":
-        probe_silent(log)
-    elif part == "subscriptions":
-        probe_subscriptions(pid)
-    elif part == "cycles":
-        probe_cycles(pid)
-    elif part == "kept-data":
-        probe_kept_data(pid)
-    elif part == "tiny-messages":
-        probe_tiny_messages(pid, log)
-    elif part == "many-objects":
-        probe_many_objects(pid, log)
-    elif part == "one-change":
-        probe_one_change(pid)
-    elif part == "stop-after-changes":
-        probe_stop_after_changes(pid)
-    elif part == "stop-in-storm":
-        probe_stop_in_storm(pid)
-    elif part == "stop-in-notification-storm":
-        probe_stop_in_notification_storm(pid)
-    else:
+    if part not in PARTS:
         sys.exit("unknown part: " + part)
+    PARTS[part](pid, log)
 
 
 if __name__ == "__main__":
@@ -665,5 +1061,7 @@ if __name__ == "__main__":
         tiny_messages_for(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
     elif sys.argv[1] == "--objects":
         object_floods_for(int(sys.argv[2]), float(sys.argv[3]))
+    elif sys.argv[1] == "--churn":
+        churn_for(float(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1", int(sys.argv[5]))
     else:
         main()

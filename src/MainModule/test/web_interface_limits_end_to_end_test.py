@@ -518,6 +518,9 @@ class WebSocketCostTest(EngineTestCase):
     SAMPLED = 10.0
     SUBSCRIPTIONS = 1024
     KEPT_BOUND = 64 * 1000 * 1000
+    # How long a channel changes beside a slow reader of many pages: the first changes, which
+    # find every page changed, and steady ones after them.
+    CHANGE_SECONDS = 15.0
 
     def environment(self):
         return {"ASAN_OPTIONS": ":".join(option for option in (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=1")
@@ -604,6 +607,49 @@ class WebSocketCostTest(EngineTestCase):
         finally:
             objects.close()
             subscriber.close()
+
+    def slow_reader_of_distinct_pages_while_a_channel_changes(self):
+        """One connection subscribes SUBSCRIPTIONS times, each to a page of the channels of its
+        own (flood.distinct_pages: no two share a load), reading everything meanwhile; then it
+        reads 64 KiB every 2 to 5 s while a channel on every page changes every 100 ms for
+        CHANGE_SECONDS (today's engine removes so slow a reader by its write time-out 10 s into
+        the changes; what it holds and makes others wait for shows before that). What that cost
+        (the peak resident size over the engine before the changes) and the acknowledgements of
+        other clients meanwhile (flood.ChangesBeside), with the readers for the figures."""
+        client = flood.Http()
+        channels = client.create_channels()
+        client.close()
+        readers = flood.PageReaders(1, self.SUBSCRIPTIONS, deadline=DEADLINE)
+        try:
+            self.assertEqual(self.SUBSCRIPTIONS, readers.acknowledged(), str(readers))
+            readers.quiet_for(1.0, DEADLINE)
+            before = self.settled_resident_bytes()
+            readers.pace(64 * 1024, 2.0, 5.0)
+            beside = flood.ChangesBeside(self.engine.process.pid, channels[0])
+            beside.run(self.CHANGE_SECONDS)
+        finally:
+            readers.close()
+        return beside.peak - before, beside, readers
+
+    def test_a_slow_reader_of_1024_distinct_pages_costs_at_most_64_mb_while_a_channel_on_them_changes(self):
+        """A change marks the slow reader's subscriptions; their answers are loaded as the reader
+        has room for them, not all at once and held (today's engine: about 250 MB more in Release
+        at the first changes, 355 to 370 MB with AddressSanitizer)."""
+        growth, beside, readers = self.slow_reader_of_distinct_pages_while_a_channel_changes()
+        self.assertLessEqual(growth, self.KEPT_BOUND,
+                             "peak %.1f MB over the engine before the changes (bound %.0f MB); %s; the reader: %s"
+                             % (growth / 1e6, self.KEPT_BOUND / 1e6, beside, readers))
+
+    def test_subscribes_are_acknowledged_within_2_s_beside_a_slow_reader_of_1024_distinct_pages_that_change(self):
+        """Another client's small subscribes and a new connection's subscribe wait for one load at
+        most, not for every page of the slow reader (today's engine: up to 2.7 s in Release; with
+        AddressSanitizer small subscribes refused with 503 after 5 s, a new connection's up to
+        4.3 s)."""
+        growth, beside, readers = self.slow_reader_of_distinct_pages_while_a_channel_changes()
+        figures = "%s; the reader: %s; peak %.1f MB over the engine before the changes" % (beside, readers,
+                                                                                           growth / 1e6)
+        self.assertEqual(0, beside.unanswered(), figures)
+        self.assertLessEqual(beside.slowest(), self.ACKNOWLEDGEMENT_BOUND, figures)
 
 
 if __name__ == "__main__":

@@ -5,23 +5,28 @@ back to back and reads nothing, the wire bytes of peers that leave a message unf
 or falling silent in its middle), and the acknowledgement of a well-behaved subscriber, timed;
 a reader that keeps up with any amount of answers and subscribes through it, a client that
 sends one text of as many requests as a message can carry, a REST client that creates the
-channels of a large page, and the engine process's resident size, CPU time and end.
+channels of a large page and changes one of them at a steady rate, subscriptions to pages that
+share no load, bystanders that time small subscribes beside an attack, and the engine process's
+resident size (sampled), CPU time (its own and a thread's) and end.
 """
 
 import http.client
+import itertools
 import json
 import os
+import random
 import re
 import select
 import socket
 import struct
+import subprocess
 import sys
 import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "external_libraries",
                                 "ZunoLibs", "Projects", "ZunoSharedLibs", "CommunicationLib", "test"))
-from zuno_test_server import CLOSE, CONTINUATION, FIN, PING, PONG, TEXT, RawClient  # noqa: E402
+from zuno_test_server import CLOSE, CONTINUATION, FIN, PING, PONG, TEXT, RawClient, set_up_other_address  # noqa: E402
 
 PORT = 29700
 SERVICE = "/api/v1/Veldran/"
@@ -33,6 +38,11 @@ CHANNELS = 256
 NAME_BYTES = 256
 # The engine's longest received message, all its fragments together.
 MESSAGE_LIMIT = 4 * 1024 * 1024
+# A channel's members as a GET of a channel page answers them; the orders of a "$fields" list of
+# them are what makes pages of the same channels into answers of their own.
+CHANNEL_MEMBERS = ("active", "busyPrio", "channeltype", "id", "name", "uri")
+# The smallest "$limit" that makes a page larger than the default one of 25, and the largest.
+PAGE_LIMITS = range(26, 101)
 # What the engine logs, at debug level, each time a connection has ended.
 BUDGET_LINE = re.compile(r"Websocket inbound budget holds (\d+) bytes after (.*) ended")
 
@@ -92,6 +102,36 @@ def distinct_events(event, count):
     return ["%s#%d" % (event, number) for number in range(1, count + 1)]
 
 
+def distinct_pages(count, first=0):
+    """count subscriptions to pages of the channels that no two share a path and query (the
+    engine loads an answer once for the subscriptions of equal path and query): a "$limit" of
+    PAGE_LIMITS and an order of CHANNEL_MEMBERS as "$fields" each, the pages numbered first on
+    (those of another connection start after these)."""
+    orders = list(itertools.permutations(CHANNEL_MEMBERS))
+    if first + count > len(PAGE_LIMITS) * len(orders):
+        raise ValueError("only %d distinct pages" % (len(PAGE_LIMITS) * len(orders)))
+    return ["%schannels?$limit=%d&$fields=%s" % (SERVICE, PAGE_LIMITS[number % len(PAGE_LIMITS)],
+                                                 ",".join(orders[number // len(PAGE_LIMITS)]))
+            for number in range(first, first + count)]
+
+
+def fragmented(payload):
+    """The wire bytes of a text message sent a byte a frame: a text frame without FIN carrying the
+    first byte, continuation frames of one byte each, the last with FIN (all masked with one key,
+    so that a message of mebibytes is built at once)."""
+    key = os.urandom(4)
+    masked = payload.translate(bytes(value ^ key[0] for value in range(256)))
+    wire = bytearray(7 * len(payload))
+    wire[0::7] = bytes([CONTINUATION]) * len(payload)
+    wire[0] = TEXT
+    wire[-7] |= FIN
+    wire[1::7] = b"\x81" * len(payload)
+    for index in range(4):
+        wire[2 + index::7] = key[index:index + 1] * len(payload)
+    wire[6::7] = masked
+    return bytes(wire)
+
+
 class Http:
     """A client of the service's REST interface on one kept-alive connection."""
 
@@ -120,19 +160,30 @@ class Http:
 
     def create_channels(self, count=CHANNELS, name_bytes=NAME_BYTES):
         """Creates count channels of the first channel type, with distinct names of name_bytes;
-        their ids (what the engine answered the POSTs with is asserted: 201 each)."""
+        their ids in the order of the list, read a page of 100 at a time (what the engine answered
+        the POSTs with is asserted: 201 each)."""
         channel_type = self.call("GET", "channeltypes")[1]["data"][0]["uri"]
         for number in range(count):
             name = ("%04d" % number + "n" * name_bytes)[:name_bytes]
             status, answer = self.call("POST", "channels", {"channeltype": channel_type, "name": name, "active": True})
             if status != 201:
                 raise AssertionError("POST of channel %d: %s %s" % (number, status, answer))
-        return [channel["id"] for channel in self.call("GET", "channels?$limit=%d" % count)[1]["data"]]
+        ids = []
+        while len(ids) < count:
+            page = self.call("GET", "channels?$limit=100&$offset=%d" % len(ids))[1]["data"]
+            if not page:
+                break
+            ids += [channel["id"] for channel in page]
+        return ids
 
     def set_active(self, channel, active):
-        status, answer = self.call("POST", "channels/" + channel, {"active": active})
+        self.update(channel, active=active)
+
+    def update(self, channel, **members):
+        """POSTs the members to the channel ("active" is required with "busyPrio")."""
+        status, answer = self.call("POST", "channels/" + channel, members)
         if status != 200:
-            raise AssertionError("POST of active=%s: %s %s" % (active, status, answer))
+            raise AssertionError("POST of %s: %s %s" % (members, status, answer))
 
     def close(self):
         self.connection.close()
@@ -159,11 +210,59 @@ def settled_resident_bytes(pid, deadline=20.0, still=2.0):
     return value
 
 
-def process_cpu_seconds(pid):
-    """The user and system CPU time the process has used so far."""
-    with open("/proc/%d/stat" % pid) as stat:
+class Sampler(threading.Thread):
+    """The largest resident size of the process seen every 50 ms."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid, self.peak = pid, resident_bytes(pid)
+        self.stopped = threading.Event()
+
+    def run(self):
+        while not self.stopped.wait(0.05):
+            self.peak = max(self.peak, resident_bytes(self.pid))
+
+    def stop(self):
+        self.stopped.set()
+        self.join()
+        return self.peak
+
+
+def cpu_seconds(stat_path):
+    """The user and system CPU time of a /proc stat file (a process's or a thread's)."""
+    with open(stat_path) as stat:
         fields = stat.read().rpartition(")")[2].split()
     return (int(fields[11]) + int(fields[12])) / float(os.sysconf("SC_CLK_TCK"))
+
+
+def process_cpu_seconds(pid):
+    """The user and system CPU time the process has used so far."""
+    return cpu_seconds("/proc/%d/stat" % pid)
+
+
+def thread_cpu_seconds(pid):
+    """The user and system CPU time each thread of the process has used so far, by thread id, as
+    (its name, the seconds)."""
+    threads = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
+                threads[int(task)] = (comm.read().strip(), cpu_seconds("/proc/%d/task/%s/stat" % (pid, task)))
+        except OSError:  # the thread ended meanwhile
+            pass
+    return threads
+
+
+def thread_cpu_spent(before, after, name):
+    """The CPU time the threads of the name spent from one thread_cpu_seconds to the other, and
+    what was measured: where no thread has the name (an engine that leaves the names as the
+    system made them), the one thread that spent the most."""
+    spent = {thread: seconds - before.get(thread, (name, 0.0))[1] for thread, (_, seconds) in after.items()}
+    named = [thread for thread, (comm, _) in after.items() if comm == name]
+    if named:
+        return sum(spent[thread] for thread in named), "thread %s" % name
+    busiest = max(spent, key=spent.get)
+    return spent[busiest], "the busiest thread (%s, no thread is named %s)" % (busiest, name)
 
 
 def seconds_until_ended(pid, deadline):
@@ -179,6 +278,14 @@ def seconds_until_ended(pid, deadline):
         return time.monotonic() - start if ended else None
     finally:
         os.close(handle)
+
+
+def add_client_addresses(addresses):
+    """Only in a network namespace of the caller's own: the addresses on a veth device there,
+    client addresses that are not loopback addresses (see set_up_other_address)."""
+    set_up_other_address(addresses[0])
+    for address in addresses[1:]:
+        subprocess.run(["ip", "addr", "add", address + "/64", "dev", "v0", "nodad"], check=True)
 
 
 def tcp_connections():
@@ -244,10 +351,10 @@ def budget_count(lines):
 
 
 class Connection(RawClient):
-    """One WebSocket connection to the service."""
+    """One WebSocket connection to the service, from the source address when given."""
 
-    def __init__(self):
-        super().__init__(PORT, path="/")
+    def __init__(self, source=None):
+        super().__init__(PORT, path="/", source=source)
         if not self.response.startswith("HTTP/1.1 101"):
             raise ConnectionError(self.response)
 
@@ -279,6 +386,11 @@ class Connection(RawClient):
         messages in between are read on the way); the seconds that took."""
         start = time.monotonic()
         self.send(TEXT, request_payload(kind, event, size, **members))
+        return self.acknowledged(kind, start)
+
+    def acknowledged(self, kind, start):
+        """Reads until the acknowledgement of a request of the kind sent at start (monotonic
+        time) has come (data messages in between are read on the way); the seconds since start."""
         while True:
             answer = self.reply()
             if answer is None:
@@ -352,16 +464,25 @@ class Reader(threading.Thread):
     until the connection ends or the reader is stopped. It counts the messages and their bytes
     (frame heads included) and keeps the answers to requests (messages not of type "data" of at
     most KEPT bytes; larger ones, the data of large pages, are counted, not kept). Requests go
-    through send, which shares the socket with the PONGs."""
+    through send, which shares the socket with the PONGs. Given the events of kept_data, it
+    keeps the last "data" message of each (up to the size of the largest page) with the time it
+    came, as (monotonic time, payload) in data. Once paced, it reads only so many bytes at a
+    time and then pauses: a slow client."""
 
     KEPT = 64 * 1024
+    KEPT_DATA = 256 * 1024
+    EVENT_MEMBER = b'"event":"'
 
-    def __init__(self, connection):
+    def __init__(self, connection, kept_data=()):
         super().__init__(daemon=True)
         self.connection = connection
         self.messages, self.bytes, self.answers = 0, 0, []
-        self.ended = False
+        self.kept_data, self.data = set(kept_data), {}
+        self.ended, self.ended_at = False, None
         self.last_byte = time.monotonic()
+        # While paced: the bytes read at a time, the bounds of the pause after them, and the bytes
+        # still to read before the next pause.
+        self.pacing, self.allowance = None, 0
         self.changed = threading.Condition()
         self.sending = threading.Lock()
         self.stopped = threading.Event()
@@ -374,13 +495,24 @@ class Reader(threading.Thread):
         with self.sending:
             self.connection.send(opcode, payload)
 
+    def pace(self, chunk, shortest=0.0, longest=0.0):
+        """From now on reads chunk bytes, then pauses for shortest to longest seconds (at random),
+        and so on; with chunk None, reads as fast as it comes again."""
+        self.allowance, self.pacing = chunk or 0, (chunk, shortest, longest) if chunk else None
+
     def run(self):
         socket_ = self.connection.socket
         try:
             while not self.stopped.is_set():
+                pacing = self.pacing
+                if pacing and self.allowance <= 0:
+                    self.stopped.wait(random.uniform(pacing[1], pacing[2]))
+                    self.allowance = pacing[0]
+                    continue
                 if not select.select([socket_], [], [], 0.2)[0]:
                     continue
-                data = socket_.recv(1 << 20)
+                data = socket_.recv(min(1 << 20, self.allowance) if pacing else 1 << 20)
+                self.allowance -= len(data)
                 if not data:
                     break
                 self.last_byte = time.monotonic()
@@ -389,7 +521,7 @@ class Reader(threading.Thread):
         except OSError:
             pass
         with self.changed:
-            self.ended = True
+            self.ended, self.ended_at = True, time.monotonic()
             self.changed.notify_all()
 
     def _parse(self, data):
@@ -415,10 +547,11 @@ class Reader(threading.Thread):
             length = code if needed == 2 else int.from_bytes(self.head[2:needed], "big")
             final, opcode = self.head[0] & FIN, self.head[0] & 0x0F
             self.head = bytearray()
+            limit = self.KEPT_DATA if self.kept_data else self.KEPT
             if opcode != CONTINUATION:
                 self.opcode = opcode
-                self.kept = bytearray() if length <= self.KEPT else None
-            elif self.kept is not None and len(self.kept) + length > self.KEPT:
+                self.kept = bytearray() if length <= limit else None
+            elif self.kept is not None and len(self.kept) + length > limit:
                 self.kept = None
             self.final, self.remaining = final, length
             if not length:
@@ -432,15 +565,30 @@ class Reader(threading.Thread):
         elif self.opcode == CLOSE:
             self.stopped.set()
         else:
+            data_event = self._data_event()
             try:
-                answer = json.loads(self.kept) if self.kept is not None else None
+                answer = json.loads(self.kept) if self.kept is not None and data_event is None else None
             except ValueError:
                 answer = None
             with self.changed:
                 self.messages += 1
-                if answer is not None and answer.get("type") != "data":
+                if data_event in self.kept_data:
+                    self.data[data_event] = (time.monotonic(), bytes(self.kept))
+                elif answer is not None and answer.get("type") != "data":
                     self.answers.append(answer)
                 self.changed.notify_all()
+
+    def _data_event(self):
+        """The event of the kept message when it is a "data" message and events' data are kept,
+        found without parsing the message: its members come in the order of their names, so that
+        the event follows the data."""
+        if not self.kept_data or self.kept is None or not self.kept.startswith(b'{"data":'):
+            return None
+        start = self.kept.rfind(self.EVENT_MEMBER)
+        if start < 0:
+            return None
+        start += len(self.EVENT_MEMBER)
+        return self.kept[start:self.kept.index(b'"', start)].decode()
 
     def wait_for(self, condition, deadline):
         """Waits, at most deadline seconds, until condition() holds (asked under the reader's
@@ -664,3 +812,199 @@ class SilentPeers:
                 thread.stop()
         for peer in self.peers:
             peer.close()
+
+
+class Changes(threading.Thread):
+    """Sets a channel's "busyPrio" to a new value every interval seconds (the next POST at once
+    when one took longer) on a REST connection of its own, until stopped; keeps when each change
+    was made (time.time() and monotonic time at its POST), when the last one was answered and
+    the slowest answer."""
+
+    def __init__(self, channel, interval=0.1):
+        super().__init__(daemon=True)
+        self.channel, self.interval = channel, interval
+        self.client = Http()
+        self.made = []  # (epoch seconds, monotonic seconds) of each POST
+        self.answered, self.slowest = None, 0.0
+        self.failure = None
+        self.stopped = threading.Event()
+
+    def run(self):
+        due = time.monotonic()
+        try:
+            while not self.stopped.wait(max(0.0, due - time.monotonic())):
+                due = max(due + self.interval, time.monotonic())
+                self.made.append((time.time(), time.monotonic()))
+                self.client.update(self.channel, active=True, busyPrio=len(self.made))
+                self.answered = time.monotonic()
+                self.slowest = max(self.slowest, self.answered - self.made[-1][1])
+        except Exception as error:  # reported with the figures
+            self.failure = error
+        finally:
+            self.client.close()
+
+    def stop(self):
+        self.stopped.set()
+        self.join()
+
+    def __str__(self):
+        return "%d changes, the slowest POST answered in %.2f s%s" % (
+            len(self.made), self.slowest, "; then a POST failed: %s" % self.failure if self.failure else "")
+
+
+class Bystander(threading.Thread):
+    """Another client, timed beside an attack: every period seconds either a small subscribe and
+    unsubscribe in turn on a connection of its own or, when fresh, one small subscribe on a new
+    connection (closed after it); each waited for at most deadline seconds, an unanswered one
+    counted and its connection replaced, as after a refused one. Keeps the seconds each
+    acknowledgement took."""
+
+    def __init__(self, period, fresh=False, deadline=10.0, event=CHANNELTYPES):
+        super().__init__(daemon=True)
+        self.period, self.fresh, self.deadline, self.event = period, fresh, deadline, event
+        self.seconds, self.unanswered, self.failure = [], 0, None
+        self.refused, self.first_refusal = 0, None
+        self.connection = None
+        self.stopped = threading.Event()
+
+    def run(self):
+        kinds = itertools.cycle(("subscribe",) if self.fresh else ("subscribe", "unsubscribe"))
+        try:
+            while not self.stopped.wait(self.period):
+                start = time.monotonic()
+                if self.connection is None:
+                    self.connection = Connection()
+                left = max(0.001, self.deadline - (time.monotonic() - start))
+                try:
+                    seconds = self.connection.acknowledged_within(left, next(kinds), self.event)
+                    refused = False
+                except AssertionError as refusal:
+                    seconds, refused = None, True
+                    self.refused += 1
+                    self.first_refusal = self.first_refusal or "after %.3f s: %s" % (time.monotonic() - start, refusal)
+                if seconds is not None:
+                    self.seconds.append(time.monotonic() - start)
+                elif not refused:
+                    self.unanswered += 1
+                if seconds is None or self.fresh:
+                    self.connection.close()
+                    self.connection = None
+                    kinds = itertools.cycle(("subscribe",) if self.fresh else ("subscribe", "unsubscribe"))
+        except Exception as error:  # reported with the figures
+            self.failure = error
+
+    def stop(self):
+        self.stopped.set()
+        self.join(self.deadline + 5)
+        if self.connection is not None:
+            self.connection.close()
+
+    def slowest(self):
+        return max(self.seconds, default=None)
+
+    def __str__(self):
+        return "%s: %d acknowledged, slowest %s, %d unanswered within %g s, %d refused%s%s" % (
+            "a new connection's subscribe" if self.fresh else "small subscribes and unsubscribes",
+            len(self.seconds), "%.3f s" % self.slowest() if self.seconds else "n/a", self.unanswered, self.deadline,
+            self.refused, " (the first: %s)" % self.first_refusal if self.refused else "",
+            "; then it failed: %s" % self.failure if self.failure else "")
+
+
+class ByteTrickle(threading.Thread):
+    """Sends one byte of a message's payload every interval seconds on the connection, until
+    stopped or the engine ends the connection; counts the bytes."""
+
+    def __init__(self, connection, interval):
+        super().__init__(daemon=True)
+        self.connection, self.interval = connection, interval
+        self.bytes, self.ended = 0, False
+        self.stopped = threading.Event()
+
+    def run(self):
+        while not self.stopped.wait(self.interval):
+            try:
+                self.connection.socket.send(b"x")
+            except OSError:
+                self.ended = True
+                return
+            self.bytes += 1
+
+    def stop(self):
+        self.stopped.set()
+        self.join()
+
+
+class PageReaders:
+    """Connections that each subscribe to count pages of the channels of their own
+    (distinct_pages) through a Reader that reads everything while they subscribe, the events'
+    last data kept when asked (Reader's kept_data)."""
+
+    def __init__(self, connections, count=1024, keep_data=False, deadline=30.0):
+        self.events = [distinct_pages(count, index * count) for index in range(connections)]
+        self.readers, self.results, self.ended_by_engine = [], [], None
+        for events in self.events:
+            reader = Reader(Connection(), events if keep_data else ())
+            reader.start()
+            self.readers.append(reader)
+            self.results.append(subscribe_all(reader, events, deadline))
+
+    def acknowledged(self):
+        return sum(result.acknowledged for result in self.results)
+
+    def quiet_for(self, still, deadline):
+        return all(reader.quiet_for(still, deadline) for reader in self.readers)
+
+    def pace(self, chunk, shortest, longest):
+        for reader in self.readers:
+            reader.pace(chunk, shortest, longest)
+
+    def __str__(self):
+        return "%d connections: %s; %d ended by the engine, %.1f MB read" % (
+            len(self.readers), "; ".join(sorted(set(str(result) for result in self.results))),
+            self.ended_by_engine if self.ended_by_engine is not None else sum(reader.ended for reader in self.readers),
+            sum(reader.bytes for reader in self.readers) / 1e6)
+
+    def close(self):
+        self.ended_by_engine = sum(reader.ended for reader in self.readers)
+        for reader in self.readers:
+            reader.stopped.set()
+        for reader in self.readers:
+            reader.join()
+            reader.connection.close()
+
+
+class ChangesBeside:
+    """A channel's "busyPrio" changed every 100 ms (Changes) for a while, and meanwhile the
+    engine's resident size sampled (Sampler), another client's small subscribes and unsubscribes
+    every 0.5 s and a new connection's subscribe every 5 s timed (Bystander, each waited for at
+    most deadline seconds)."""
+
+    def __init__(self, pid, channel, deadline=10.0):
+        self.sampler = Sampler(pid)
+        self.changes = Changes(channel)
+        self.small, self.fresh = Bystander(0.5, deadline=deadline), Bystander(5.0, fresh=True, deadline=deadline)
+        self.peak = None
+
+    def run(self, seconds):
+        """The changes for seconds, the samples and the bystanders throughout; the peak resident
+        size."""
+        threads = (self.sampler, self.small, self.fresh, self.changes)
+        for thread in threads:
+            thread.start()
+        try:
+            self.changes.stopped.wait(seconds)
+        finally:
+            for thread in reversed(threads):
+                thread.stop()
+        self.peak = self.sampler.peak
+        return self.peak
+
+    def unanswered(self):
+        """The bystanders' requests that were not acknowledged: not answered in time, or refused."""
+        return self.small.unanswered + self.small.refused + self.fresh.unanswered + self.fresh.refused
+
+    def slowest(self):
+        return max(self.small.seconds + self.fresh.seconds, default=0.0)
+
+    def __str__(self):
+        return "%s; %s; %s" % (self.changes, self.small, self.fresh)

@@ -146,8 +146,9 @@ class Server(Process):
 class RawClient:
     """Speaks the upgrade and the frames by hand, for a peer no client library imitates."""
 
-    def __init__(self, port, key="dGhlIHNhbXBsZSBub25jZQ==", path="/api/v1/svc"):
-        self.socket = socket.create_connection(("::1", port), timeout=DEADLINE)
+    def __init__(self, port, key="dGhlIHNhbXBsZSBub25jZQ==", path="/api/v1/svc", source=None):
+        self.socket = socket.create_connection(("::1", port), timeout=DEADLINE,
+                                               source_address=(source, 0) if source else None)
         key_line = "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n" % key if key else ""
         self.socket.sendall(("GET %s HTTP/1.1\r\nHost: [::1]:%d\r\nUpgrade: websocket\r\n"
                              "Connection: Upgrade\r\n%s\r\n" % (path, port, key_line)).encode())
