@@ -319,6 +319,36 @@ TEST_F(WebsocketConnectionManagerTest, PeerThatTakesNoByteCostsTheOthersNothingA
   expectOthersServedUntilTheStuckPeerIsRemoved(server, other, localPort(stalled), "send timeout");
 }
 
+// A peer that reads slowly takes bytes of what its socket holds long before the socket has room
+// enough to tell the reactor it can take more (a third of its buffer, of a megabyte here): it
+// is kept while it reads, and removed once it stops.
+TEST_F(WebsocketConnectionManagerTest, APeerThatReadsSlowlyIsKeptAndRemovedOnceItStops)
+{
+  const long writeTimeoutMs = 500;
+  WebsocketTestServer server(0, timeouts(10000, writeTimeoutMs));
+  testing::RawClient client(server.port());
+  client.setReceiveBufferSize(4096);
+  WebSocketProxy proxy = greet(server, client);
+  WebSocket(*proxy.websocket()).setSendBufferSize(1024 * 1024);
+  const std::string block(64 * 1024, 'x');
+  for (int i = 0; i < 48; ++i)  // 3 MiB, within the queue bound, beyond the socket buffers
+  {
+    proxy.write(block);
+  }
+
+  // About 40 KiB a second, for five write time-outs: far less than the socket's buffer.
+  const auto readingEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(5 * writeTimeoutMs);
+  while (std::chrono::steady_clock::now() < readingEnds)
+  {
+    client.receiveBytes(4096);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(server.closed.items().empty());
+
+  ASSERT_TRUE(server.closed.waitForCount(1));
+  EXPECT_EQ((ClosedConnection{localPort(client.socket()), "send timeout"}), server.closed.items()[0]);
+}
+
 TEST_F(WebsocketConnectionManagerTest, MessagesWaitingForTheConsumersPauseTheReadingUntilTheyAreHandled)
 {
   WebsocketConnectionManager::Limits limits;

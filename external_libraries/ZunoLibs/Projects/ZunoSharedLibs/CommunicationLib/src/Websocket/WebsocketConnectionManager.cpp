@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -123,6 +124,14 @@ bool bytesWaiting(int descriptor)
 {
   int count = 0;
   return ::ioctl(descriptor, FIONREAD, &count) == 0 && count > 0;
+}
+
+/// Bytes the socket holds for its peer, sent and not yet acknowledged or not yet sent; 0 when it
+/// cannot tell.
+std::size_t bytesOwed(int descriptor)
+{
+  int count = 0;
+  return ::ioctl(descriptor, SIOCOUTQ, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 /// A socket error by which the peer ended the connection: its ordinary going, no fault here.
@@ -1035,6 +1044,18 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
     {
       continue;
     }
+    if (channel.writeWaitingSince != 0 && time - channel.writeWaitingSince >= writeTimeout)
+    {
+      // The socket tells the reactor it can take more only once a good part of what it holds is
+      // gone (a third of its buffer, which the kernel may have grown to megabytes): a peer that
+      // reads slowly takes bytes long before that. What the socket still owes it shows that.
+      const std::size_t owed = bytesOwed(channel.fd);
+      if (owed < channel.owedAtWait)
+      {
+        channel.writeWaitingSince = time;
+        channel.owedAtWait = owed;
+      }
+    }
     if (channel.writeWaitingSince != 0)
     {
       if (time - channel.writeWaitingSince >= writeTimeout)
@@ -1276,6 +1297,7 @@ void WebsocketConnectionManager::writeChannel(Channel& channel)
       if (channel.writeWaitingSince == 0)
       {
         channel.writeWaitingSince = now();
+        channel.owedAtWait = bytesOwed(channel.fd);
       }
       return;
     }

@@ -159,7 +159,8 @@ public:
     /// from the last time the reactor found bytes of the peer unread (the reactor, not the peer,
     /// was the slow one then), whether or not the budget holds its reading back.
     long readTimeoutMs = 10000;
-    /// Bytes waiting for a peer: it takes at least one of them within this.
+    /// Bytes waiting for a peer: it takes at least one of them within this (of those queued, or
+    /// of those its socket holds).
     long writeTimeoutMs = 10000;
   };
 
@@ -332,8 +333,11 @@ private:
     bool readPaused = false;
     std::string out;
     std::size_t outOffset = 0;
-    /// Since when out has waited for the socket without progress, 0 when it has not.
+    /// Since when out has waited for the socket without progress, 0 when it has not: since the
+    /// socket last took bytes, or since the peer last took bytes of what the socket holds.
     std::int64_t writeWaitingSince = 0;
+    /// What the socket still owed the peer then (SIOCOUTQ).
+    std::size_t owedAtWait = 0;
     /// Removed, its socket closed: dropped at the end of the reactor's turn.
     bool ended = false;
   };
