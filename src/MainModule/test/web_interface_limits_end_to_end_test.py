@@ -612,10 +612,10 @@ class WebSocketCostTest(EngineTestCase):
         """One connection subscribes SUBSCRIPTIONS times, each to a page of the channels of its
         own (flood.distinct_pages: no two share a load), reading everything meanwhile; then it
         reads 64 KiB every 2 to 5 s while a channel on every page changes every 100 ms for
-        CHANGE_SECONDS (today's engine removes so slow a reader by its write time-out 10 s into
-        the changes; what it holds and makes others wait for shows before that). What that cost
-        (the peak resident size over the engine before the changes) and the acknowledgements of
-        other clients meanwhile (flood.ChangesBeside), with the readers for the figures."""
+        CHANGE_SECONDS, taking bytes often enough that the engine's write time-out keeps it. What
+        that cost (the peak resident size over the engine before the changes) and the
+        acknowledgements of other clients meanwhile (flood.ChangesBeside), with the readers for
+        the figures."""
         client = flood.Http()
         channels = client.create_channels()
         client.close()

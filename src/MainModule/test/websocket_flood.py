@@ -497,7 +497,12 @@ class Reader(threading.Thread):
 
     def pace(self, chunk, shortest=0.0, longest=0.0):
         """From now on reads chunk bytes, then pauses for shortest to longest seconds (at random),
-        and so on; with chunk None, reads as fast as it comes again."""
+        and so on; with chunk None, reads as fast as it comes again. A paced reader's receive
+        buffer is cut to about a chunk: a socket whose buffer the kernel has grown to megabytes
+        opens its window again only once a sixteenth of it is read, so that a slow reader of a
+        large buffer takes no byte on the wire for longer than the engine's write time-out."""
+        if chunk:
+            self.connection.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, chunk)
         self.allowance, self.pacing = chunk or 0, (chunk, shortest, longest) if chunk else None
 
     def run(self):
