@@ -1097,8 +1097,10 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
   bool drained = false;
   bool completed = false;
   // Asked again after every chunk, so that one turn passes the budget by what one chunk adds to
-  // each connection read: the chunk, or the growth of its message's buffer (at most doubled,
-  // up to the end its frame announced).
+  // each connection read: the chunk, or the growth of its message's buffer (which at least
+  // doubles when full, so up to twice what it holds with the chunk, never beyond the message
+  // limit). Past the budget only connections that hold a small share grow so, and the finisher,
+  // which holds one message at most.
   while (taken < READ_PER_TURN && !channel.ended && (taken == 0 || readsNow(channel)))
   {
     const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
