@@ -883,9 +883,13 @@ void WebsocketConnectionManager::runReactor()
       // Every connection is watched for its peer's end (a paused one too: its hang-up frees
       // what it holds at once, rather than when the budget would read it again).
       short events = POLLRDHUP;
-      // A paused connection that would finish its message is watched for its peer's bytes.
+      // A paused connection that would finish its message is watched for its peer's bytes; so
+      // is one with a message under way until bytes of its peer are known to wait (once: they
+      // wait unread then, and the poll would report them again at every turn), so that the time
+      // they wait is not its peer's.
       if (readsNow(channel) ||
-          (findFinisher && channel.codec.inProgress() && m_inbound.mayFinish(channel.record.get())))
+          (findFinisher && channel.codec.inProgress() && m_inbound.mayFinish(channel.record.get())) ||
+          (channel.partialSince != 0 && channel.unreadSince == 0))
       {
         events |= POLLIN;
       }
@@ -904,6 +908,8 @@ void WebsocketConnectionManager::runReactor()
       }
       continue;
     }
+    // The reactor knows from now that the bytes the poll reports wait for it.
+    const std::int64_t polledAt = now();
     if (polled[0].revents != 0)
     {
       char byte = 0;
@@ -920,6 +926,10 @@ void WebsocketConnectionManager::runReactor()
       if (events == 0 || channel.ended)
       {
         continue;
+      }
+      if ((events & POLLIN) != 0 && channel.partialSince != 0 && channel.unreadSince == 0)
+      {
+        channel.unreadSince = polledAt;
       }
       if ((events & POLLOUT) != 0)
       {
@@ -1052,7 +1062,9 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
         earliest(channel.writeWaitingSince + writeTimeout);
       }
     }
-    if (channel.partialSince != 0)
+    // While bytes of its peer wait unread, its clock stands: its deadline is set again once the
+    // reactor has read them.
+    if (channel.partialSince != 0 && channel.unreadSince == 0)
     {
       if (time - channel.partialSince < readTimeout)
       {
@@ -1060,10 +1072,9 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
       }
       else if (bytesWaiting(channel.fd))
       {
-        // Its bytes wait for this reactor (its budget holds them, or they came this turn): the
-        // slow one is not the peer.
-        channel.partialSince = time;
-        earliest(time + readTimeout);
+        // They came since the reactor last looked: they wait for it from now on, and they buy
+        // their peer only that wait, not a new deadline.
+        channel.unreadSince = time;
       }
       else
       {
@@ -1080,19 +1091,19 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
 bool WebsocketConnectionManager::readsNow(Channel& channel)
 {
   // A release by the worker after this answer wakes the reactor, which asks again.
-  const bool reads = m_inbound.mayRead(channel.record.get());
-  if (reads && channel.readPaused && channel.partialSince != 0 && bytesWaiting(channel.fd))
-  {
-    // The budget held bytes of the peer back: the time they waited is not the peer's, and its
-    // sender needs a moment to learn that the window is open again.
-    channel.partialSince = now();
-  }
-  channel.readPaused = !reads;
-  return reads;
+  channel.readPaused = !m_inbound.mayRead(channel.record.get());
+  return !channel.readPaused;
 }
 
 void WebsocketConnectionManager::readChannel(Channel& channel)
 {
+  if (channel.unreadSince != 0)
+  {
+    // Its peer's clock stood while its bytes waited for the reactor (the budget held them back,
+    // or the turns of others came first); it runs on from where it stood.
+    channel.partialSince += now() - channel.unreadSince;
+    channel.unreadSince = 0;
+  }
   std::size_t taken = 0;
   bool drained = false;
   bool completed = false;
@@ -1142,23 +1153,25 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
   if (!channel.codec.inProgress())
   {
     channel.partialSince = 0;
+    return;
   }
-  else if (channel.partialSince == 0 || completed)
+  const std::int64_t end = now();
+  const bool begun = channel.partialSince == 0 || completed;
+  if (begun)
   {
-    // Its message began in this turn.
-    channel.partialSince = now();
+    channel.partialSince = end;
   }
-  else if (!drained)
+  if (!drained)
   {
     // Bytes of a peer that has sent more than this turn took (the turn's share, or the budget,
-    // held them back) wait for the reactor, not the peer: its deadline starts again. One whose
-    // reading paused with nothing left keeps the deadline of its message.
+    // held them back) wait for the reactor, not the peer: its clock stands until they are read.
+    // One whose reading paused with nothing left is on its own clock.
     if (bytesWaiting(channel.fd))
     {
-      channel.partialSince = now();
+      channel.unreadSince = end;
     }
   }
-  else
+  else if (!begun)
   {
     // Waiting for its peer: let in to finish, it gives way to another.
     m_inbound.drained(channel.record.get());
