@@ -762,6 +762,71 @@ TEST_F(WebsocketConnectionManagerTest, AMessageBegunInTheReadThatCompletesTheOne
   EXPECT_TRUE(server.closed.items().empty());
 }
 
+// A paused peer's clock stands only while its bytes wait unread in the engine. The consumers are
+// held and a complete message passes the budget, so that the bytes the two paused peers send
+// wait: the one whose last fragment comes once the reading resumes completes its message however
+// long the engine held it; the one that trickles a byte now and then is removed at its own read
+// timeout, its trickles buying it only their wait, before a peer that began its message later
+// and whose clock never stood.
+TEST_F(WebsocketConnectionManagerTest, APausedPeersClockStandsOnlyWhileItsBytesWaitUnread)
+{
+  const long readTimeoutMs = 1000;
+  WebsocketTestServer server(0, smallBudget(timeouts(readTimeoutMs, 10000)));
+  ConsumerGate consumers(server.manager());
+  WebSocket held = connectClient(server.port());
+  held.sendFrame("first", 5);
+  ASSERT_TRUE(server.received.waitForCount(1));  // the worker is held from now on
+  testing::RawClient flooder(server.port());
+  testing::RawClient waiting(server.port());
+  testing::RawClient trickling(server.port());
+  testing::RawClient later(server.port());
+  const auto start = std::chrono::steady_clock::now();
+  // The senders' pace, in read timeouts from the start.
+  const auto at = [start](double timeouts) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<long>(timeouts * readTimeoutMs)));
+  };
+  const std::string trickle = testing::clientFrame(CONTINUED, "x");
+  const auto tryTrickle = [&trickling, &trickle]() {
+    try
+    {
+      trickling.send(trickle);
+    }
+    catch (const Poco::Exception&)
+    {
+      // removed meanwhile
+    }
+  };
+
+  // 6 KiB each: more than a small share, less than the resume mark together.
+  const std::string begun(6 * 1024, 'w');
+  sendAndWaitUntilRead(waiting, testing::clientFrame(TEXT_BEGUN, begun));
+  sendAndWaitUntilRead(trickling, testing::clientFrame(TEXT_BEGUN, std::string(6 * 1024, 't')));
+  sendAndWaitUntilRead(flooder, testing::clientFrame(FIN_TEXT, std::string(40 * 1024, 'f')));  // past the budget
+  at(0.3);
+  waiting.send(trickle);  // waits unread: the clock of waiting stands at 0.3
+  at(0.6);
+  trickling.send(trickle);  // the clock of trickling stands at 0.6
+  at(1.2);
+  trickling.send(trickle);
+  at(1.7);
+  sendAndWaitUntilRead(later, testing::clientFrame(TEXT_BEGUN, "l"));  // read: it holds little; its clock ends at 2.7
+  at(2.0);
+  consumers.closed.unlock();  // reading resumes: trickling has 0.4 left
+  waiting.send(testing::clientFrame(LAST_FRAGMENT, "end"));
+  for (const double time : {2.1, 2.2, 2.3})
+  {
+    at(time);
+    tryTrickle();
+  }
+
+  ASSERT_TRUE(server.closed.waitForCount(2));
+  EXPECT_EQ((std::vector<ClosedConnection>{{localPort(trickling.socket()), "cycle timeout"},
+                                           {localPort(later.socket()), "cycle timeout"}}),
+            server.closed.items());
+  EXPECT_EQ((Frame{begun + "x" + "end", FIN_TEXT}), waiting.receiveFrame());  // its message's echo
+  EXPECT_EQ(2u, server.closed.count());
+}
+
 TEST_F(WebsocketConnectionManagerTest, FramesWrittenInARowArriveInCallOrder)
 {
   WebsocketTestServer server;

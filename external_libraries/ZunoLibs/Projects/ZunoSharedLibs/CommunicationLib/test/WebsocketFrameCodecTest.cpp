@@ -1,5 +1,6 @@
 #include "Websocket/WebsocketFrameCodec.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,93 @@ INSTANTIATE_TEST_SUITE_P(
     ReadCase{"NothingAfterAnError", clientFrame(TEXT, "x", false) + clientFrame(TEXT, "y"),
              {{Codec::PROTOCOL_ERROR, 0, ""}}, false}),
   [](const ::testing::TestParamInfo<ReadCase>& tested) { return std::string(tested.param.name); });
+
+struct GrowthCase
+{
+  const char* name;
+  /// Payload bytes of the frames of one text message, in order.
+  std::vector<std::size_t> frames;
+  /// Bytes handed to one read.
+  std::size_t chunk;
+  /// The codec's message limit.
+  std::size_t limit;
+  /// The most the message may hold allocated at any time.
+  std::size_t mostHeld;
+};
+
+void PrintTo(const GrowthCase& tested, std::ostream* out)
+{
+  *out << tested.name;
+}
+
+class MessageGrowth : public ::testing::TestWithParam<GrowthCase>
+{
+};
+
+// What a message held so far is copied when it grows adds up to a few times its bytes, however
+// it is fragmented: a message of tiny fragments grows a logarithmic number of times, not once per
+// fragment. It never holds more than the message limit, nor beyond the end its last frame
+// announces.
+TEST_P(MessageGrowth, CopiesWhatItHoldsALogarithmicNumberOfTimes)
+{
+  const GrowthCase& tested = GetParam();
+  std::size_t total = 0;
+  std::string bytes;
+  for (std::size_t i = 0; i < tested.frames.size(); ++i)
+  {
+    const int opcode = i == 0 ? FIRST_TEXT : CONTINUATION;
+    const int fin = i + 1 == tested.frames.size() ? LAST : 0;
+    bytes += clientFrame(opcode | fin, std::string(tested.frames[i], static_cast<char>('a' + i % 26)));
+    total += tested.frames[i];
+  }
+  Codec codec(tested.limit);
+  std::vector<Codec::Item> items;
+  std::size_t held = 0;
+  std::size_t growths = 0;
+  // Each growth copies what the message held so far, which is less than what it had allocated.
+  std::size_t copied = 0;
+  std::size_t mostHeld = 0;
+  for (std::size_t at = 0; at < bytes.size() && items.empty(); at += tested.chunk)
+  {
+    codec.read(bytes.data() + at, std::min(tested.chunk, bytes.size() - at), items);
+    if (items.empty() && codec.heldBytes() != held)
+    {
+      ++growths;
+      copied += held;
+      held = codec.heldBytes();
+      mostHeld = std::max(mostHeld, held);
+    }
+  }
+
+  ASSERT_EQ(1u, items.size());
+  EXPECT_EQ(Codec::MESSAGE, items[0].kind);
+  EXPECT_EQ(total, items[0].payload.size());
+  std::size_t logarithm = 0;
+  while ((std::size_t(1) << logarithm) < total)
+  {
+    ++logarithm;
+  }
+  EXPECT_LE(growths, logarithm + 1);
+  EXPECT_LE(copied, 2 * total);
+  EXPECT_LE(mostHeld, tested.mostHeld);
+  EXPECT_LE(items[0].payload.capacity(), tested.mostHeld);
+}
+
+const std::size_t LARGE = 300 * 1024;
+const std::size_t LIMIT = 4 * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+  Messages, MessageGrowth,
+  ::testing::Values(
+    // Each frame read on its own, as a peer that sends one byte a frame is read at its pace.
+    GrowthCase{"OneByteAFrame", std::vector<std::size_t>(LARGE, 1), 7, LIMIT, 2 * LARGE},
+    GrowthCase{"OneByteAFrameReadInLargeChunks", std::vector<std::size_t>(LARGE, 1), 64 * 1024, LIMIT, 2 * LARGE},
+    GrowthCase{"OneByteAFrameUpToTheLimit", std::vector<std::size_t>(CAP, 1), 7, CAP, CAP},
+    // One frame carries it all: it holds its bytes and no more.
+    GrowthCase{"OneFrameReadInSmallChunks", {LARGE}, 1024, LIMIT, LARGE},
+    // Its last frame carries the most of it: grown to that frame's end, not doubled beyond.
+    GrowthCase{"SmallFragmentsThenALargeLastFrame", {10, 10, LARGE - 20}, 1024, LIMIT, LARGE}),
+  [](const ::testing::TestParamInfo<GrowthCase>& tested) { return std::string(tested.param.name); });
 
 TEST(FrameWriting, TheLengthTakesTheShortestOfItsThreeForms)
 {

@@ -892,9 +892,13 @@ void WebsocketConnectionManager::runReactor()
       // Every connection is watched for its peer's end (a paused one too: its hang-up frees
       // what it holds at once, rather than when the budget would read it again).
       short events = POLLRDHUP;
-      // A paused connection that would finish its message is watched for its peer's bytes.
+      // A paused connection that would finish its message is watched for its peer's bytes; so
+      // is one with a message under way until bytes of its peer are known to wait (once: they
+      // wait unread then, and the poll would report them again at every turn), so that the time
+      // they wait is not its peer's.
       if (readsNow(channel) ||
-          (findFinisher && channel.codec.inProgress() && m_inbound.mayFinish(channel.record.get())))
+          (findFinisher && channel.codec.inProgress() && m_inbound.mayFinish(channel.record.get())) ||
+          (channel.partialSince != 0 && channel.unreadSince == 0))
       {
         events |= POLLIN;
       }
@@ -913,6 +917,8 @@ void WebsocketConnectionManager::runReactor()
       }
       continue;
     }
+    // The reactor knows from now that the bytes the poll reports wait for it.
+    const std::int64_t polledAt = now();
     if (polled[0].revents != 0)
     {
       char byte = 0;
@@ -929,6 +935,10 @@ void WebsocketConnectionManager::runReactor()
       if (events == 0 || channel.ended)
       {
         continue;
+      }
+      if ((events & POLLIN) != 0 && channel.partialSince != 0 && channel.unreadSince == 0)
+      {
+        channel.unreadSince = polledAt;
       }
       if ((events & POLLOUT) != 0)
       {
@@ -1073,7 +1083,9 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
         earliest(channel.writeWaitingSince + writeTimeout);
       }
     }
-    if (channel.partialSince != 0)
+    // While bytes of its peer wait unread, its clock stands: its deadline is set again once the
+    // reactor has read them.
+    if (channel.partialSince != 0 && channel.unreadSince == 0)
     {
       if (time - channel.partialSince < readTimeout)
       {
@@ -1081,10 +1093,9 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
       }
       else if (bytesWaiting(channel.fd))
       {
-        // Its bytes wait for this reactor (its budget holds them, or they came this turn): the
-        // slow one is not the peer.
-        channel.partialSince = time;
-        earliest(time + readTimeout);
+        // They came since the reactor last looked: they wait for it from now on, and they buy
+        // their peer only that wait, not a new deadline.
+        channel.unreadSince = time;
       }
       else
       {
@@ -1101,25 +1112,27 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
 bool WebsocketConnectionManager::readsNow(Channel& channel)
 {
   // A release by the worker after this answer wakes the reactor, which asks again.
-  const bool reads = m_inbound.mayRead(channel.record.get());
-  if (reads && channel.readPaused && channel.partialSince != 0 && bytesWaiting(channel.fd))
-  {
-    // The budget held bytes of the peer back: the time they waited is not the peer's, and its
-    // sender needs a moment to learn that the window is open again.
-    channel.partialSince = now();
-  }
-  channel.readPaused = !reads;
-  return reads;
+  channel.readPaused = !m_inbound.mayRead(channel.record.get());
+  return !channel.readPaused;
 }
 
 void WebsocketConnectionManager::readChannel(Channel& channel)
 {
+  if (channel.unreadSince != 0)
+  {
+    // Its peer's clock stood while its bytes waited for the reactor (the budget held them back,
+    // or the turns of others came first); it runs on from where it stood.
+    channel.partialSince += now() - channel.unreadSince;
+    channel.unreadSince = 0;
+  }
   std::size_t taken = 0;
   bool drained = false;
   bool completed = false;
   // Asked again after every chunk, so that one turn passes the budget by what one chunk adds to
-  // each connection read: the chunk, or the growth of its message's buffer (at most doubled,
-  // up to the end its frame announced).
+  // each connection read: the chunk, or the growth of its message's buffer (which at least
+  // doubles when full, so up to twice what it holds with the chunk, never beyond the message
+  // limit). Past the budget only connections that hold a small share grow so, and the finisher,
+  // which holds one message at most.
   while (taken < READ_PER_TURN && !channel.ended && (taken == 0 || readsNow(channel)))
   {
     const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
@@ -1161,23 +1174,25 @@ void WebsocketConnectionManager::readChannel(Channel& channel)
   if (!channel.codec.inProgress())
   {
     channel.partialSince = 0;
+    return;
   }
-  else if (channel.partialSince == 0 || completed)
+  const std::int64_t end = now();
+  const bool begun = channel.partialSince == 0 || completed;
+  if (begun)
   {
-    // Its message began in this turn.
-    channel.partialSince = now();
+    channel.partialSince = end;
   }
-  else if (!drained)
+  if (!drained)
   {
     // Bytes of a peer that has sent more than this turn took (the turn's share, or the budget,
-    // held them back) wait for the reactor, not the peer: its deadline starts again. One whose
-    // reading paused with nothing left keeps the deadline of its message.
+    // held them back) wait for the reactor, not the peer: its clock stands until they are read.
+    // One whose reading paused with nothing left is on its own clock.
     if (bytesWaiting(channel.fd))
     {
-      channel.partialSince = now();
+      channel.unreadSince = end;
     }
   }
-  else
+  else if (!begun)
   {
     // Waiting for its peer: let in to finish, it gives way to another.
     m_inbound.drained(channel.record.get());

@@ -83,8 +83,10 @@ class ClientConnectionManager;
 /// Nothing received is dropped: the bytes stay in the socket and TCP holds the peer back. A
 /// paused socket is still watched for its peer's end: a peer that hangs up or fails is removed
 /// at once, its bytes and socket freed (what it sent and was not read would reach nobody). A
-/// paused peer's unfinished message keeps its deadline; only while bytes of the peer wait
-/// unread in its socket is the deadline restarted, for the reactor, not the peer, is slow then.
+/// paused peer's unfinished message keeps its deadline, in its peer's own time: its clock stands
+/// only while bytes of the peer wait unread in its socket (from when the reactor could first
+/// know of them, for which a paused socket is watched once, until it reads them), for the
+/// reactor, not the peer, is slow then, and runs on from where it stood.
 /// A connection's account in the budget is closed when the connection is removed, and nothing
 /// is counted for it afterwards. The worker
 /// serves the connections with messages waiting in turn, a turn measured in bytes, so that a
@@ -155,9 +157,10 @@ public:
     std::size_t maxQueuedBytes = MAX_QUEUED_BYTES;
     std::size_t maxInboundBytes = MAX_INBOUND_BYTES;
     std::size_t resumeInboundBytes = RESUME_INBOUND_BYTES;
-    /// An unfinished message (frame or fragments) completes within this, from its first byte or
-    /// from the last time the reactor found bytes of the peer unread (the reactor, not the peer,
-    /// was the slow one then), whether or not the budget holds its reading back.
+    /// An unfinished message (frame or fragments) completes within this of its peer's own time:
+    /// from its first byte, less the time bytes of the peer waited unread in the engine (the
+    /// reactor, not the peer, was the slow one then), whether or not the budget holds its
+    /// reading back.
     long readTimeoutMs = 10000;
     /// Bytes waiting for a peer: it takes at least one of them within this (of those queued, or
     /// of those its socket holds).
@@ -326,9 +329,15 @@ private:
     Poco::SharedPtr<WebsocketData> record;
     int fd;
     WebsocketFrameCodec codec;
-    /// When the unfinished message's deadline began (monotonic microseconds), 0 when none is:
-    /// its first byte, or the last time bytes of the peer were found waiting unread.
+    /// When the unfinished message's clock began (monotonic microseconds), 0 when none is: the
+    /// read of its first byte, moved on by every wait of its peer's bytes for the reactor, so
+    /// that its peer's own time is the time since (up to unreadSince while bytes wait).
     std::int64_t partialSince = 0;
+    /// Since when bytes of the peer of an unfinished message wait unread, as far as the reactor
+    /// knows (a poll reported them, a turn left them, or a deadline found them), 0 when none are
+    /// known: its clock stands until they are read. A paused socket is watched for its peer's
+    /// bytes only until this is set.
+    std::int64_t unreadSince = 0;
     /// Not read now (the inbound budget).
     bool readPaused = false;
     std::string out;
@@ -399,7 +408,7 @@ private:
   /// Removes the channels whose time ran out; the milliseconds until the next deadline, or -1.
   int superviseChannels(std::int64_t time) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Whether the reactor reads the channel now (not while the inbound budget pauses it); keeps
-  /// the channel's pause and its deadline in step with the answer.
+  /// the channel's pause in step with the answer.
   bool readsNow(Channel& channel);
   void readChannel(Channel& channel) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// A paused channel whose peer hung up or failed (the poll events tell): removed at once, as

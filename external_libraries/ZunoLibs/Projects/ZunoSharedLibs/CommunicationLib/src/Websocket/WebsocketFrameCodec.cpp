@@ -117,14 +117,7 @@ void WebsocketFrameCodec::read(const char* bytes, std::size_t size, std::vector<
     const std::size_t begin = target.size();
     if (begin + taken > target.capacity())
     {
-      // Doubled, but never beyond the frame's end: a message costs little more than its bytes.
-      // (A string's own growth doubles also where the frame ends sooner.)
-      const std::uint64_t frameEnd = begin + m_payloadLeft;
-      std::string grown;
-      grown.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(frameEnd, std::max<std::uint64_t>(begin + taken, 2 * target.capacity()))));
-      grown.assign(target);
-      target.swap(grown);
+      grow(target, begin + taken);
     }
     target.resize(begin + taken);
     for (std::size_t i = 0; i < taken; ++i)
@@ -139,6 +132,23 @@ void WebsocketFrameCodec::read(const char* bytes, std::size_t size, std::vector<
       endFrame(items);
     }
   }
+}
+
+void WebsocketFrameCodec::grow(std::string& target, std::size_t needed) const
+{
+  // At least doubled, so that a message sent in tiny fragments is copied a logarithmic number of
+  // times, not once per fragment. Where a message ends is known once its last frame has begun:
+  // up to then the message limit bounds the growth, from then on that frame's end, so that a
+  // message of one frame, or whose last frame carries the most of it, holds little more than its
+  // bytes.
+  const std::uint64_t end = (m_frameFlags & FLAG_FIN) != 0 ? target.size() + m_payloadLeft : m_maxMessageBytes;
+  // Reserved in an empty string, which takes what is asked: a string's own growth would double
+  // also beyond that end.
+  std::string grown;
+  grown.reserve(static_cast<std::size_t>(
+    std::min<std::uint64_t>(end, std::max<std::uint64_t>(needed, 2 * static_cast<std::uint64_t>(target.capacity())))));
+  grown.assign(target);
+  target.swap(grown);
 }
 
 bool WebsocketFrameCodec::beginPayload(std::vector<Item>& items)

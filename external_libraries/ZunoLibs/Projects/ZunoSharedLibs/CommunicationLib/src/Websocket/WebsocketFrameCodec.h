@@ -65,7 +65,9 @@ public:
 
   /// Bytes of an unfinished frame or message are held.
   bool inProgress() const;
-  /// Bytes allocated for the unfinished message (0 when none is begun).
+  /// Bytes allocated for the unfinished message (0 when none is begun): grown at least twofold
+  /// when it is full, so at most about twice the bytes it holds, never beyond the message limit,
+  /// and by its last frame no further than that frame's end.
   std::size_t heldBytes() const;
   /// Payload bytes the frame being read still lacks; as many as a message may hold while no
   /// frame's payload is under way (its length is not known yet).
@@ -80,6 +82,8 @@ public:
 private:
   /// Header bytes still missing for the frame begun, given the first two.
   std::size_t headerLength() const;
+  /// Makes room in target (the message or the control frame being read) for needed bytes.
+  void grow(std::string& target, std::size_t needed) const;
   /// Checks the complete header and prepares the payload; false with items appended on an error.
   bool beginPayload(std::vector<Item>& items);
   void endFrame(std::vector<Item>& items);

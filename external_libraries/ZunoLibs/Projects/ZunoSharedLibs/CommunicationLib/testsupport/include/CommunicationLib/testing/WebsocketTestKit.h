@@ -36,6 +36,11 @@ struct ClosedConnection
   bool operator==(const ClosedConnection& other) const { return peerPort == other.peerPort && reason == other.reason; }
 };
 
+inline void PrintTo(const ClosedConnection& closed, std::ostream* out)
+{
+  *out << "ClosedConnection{" << closed.peerPort << ", \"" << closed.reason << "\"}";
+}
+
 struct ReceivedData
 {
   std::uint16_t peerPort;
