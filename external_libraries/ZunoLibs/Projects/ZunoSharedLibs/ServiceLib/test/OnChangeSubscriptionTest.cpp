@@ -350,7 +350,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomWaitsAsAMarkUntilTheClien
   const std::string pad(256 * 1024, 'x');
   source.setData(ELEMENT, R"({"v":1,"pad":")" + pad + R"("})");
   // A window of its own, which reading does not widen: the sockets hold little of what is sent.
-  kit.client().socket.setReceiveBufferSize(256 * 1024);
+  kit.client().socket.setReceiveBufferSize(16 * 1024);
   std::vector<SubscriptionObjectPtr> subscriptions;
   for (int i = 0; i < 32; ++i)  // twice the queue's bound in all
   {
@@ -378,13 +378,22 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomWaitsAsAMarkUntilTheClien
   {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const std::size_t fetches = source.fetchCount();
-  EXPECT_LT(fetches, 32u + 24u);
-  const std::size_t retries = log.count("Debug: re-schedule subscription");
-  while (log.count("Debug: re-schedule subscription") < retries + 5)  // the first waiter retries
+  const auto retried = [this](std::size_t tries) {  // by the first waiter
+    const std::size_t retries = log.count("Debug: re-schedule subscription");
+    while (log.count("Debug: re-schedule subscription") < retries + tries)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  // The sockets take what they take of the queue meanwhile, and room for one more may come.
+  std::size_t fetches = 0;
+  while (fetches != source.fetchCount())
   {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fetches = source.fetchCount();
+    retried(5);
   }
+  EXPECT_LT(fetches, 32u + 24u);  // not one load for each: the waiting ones keep marks
+  retried(10);
   EXPECT_EQ(fetches, source.fetchCount());
   EXPECT_EQ(1, waiting());
   serverSide.setSendBufferSize(1 << 20);  // read at loopback's pace
@@ -400,9 +409,9 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomWaitsAsAMarkUntilTheClien
   EXPECT_TRUE(kit.receiveAll().empty());
 }
 
-// A connection's waiting subscriptions get room in the order they began to wait: a large
-// notification that waits is not overtaken by small ones that come after it, however much
-// sooner their sizes would fit; one that leaves the line gives the next its turn.
+// A connection's waiting subscriptions get room the one sent nothing for longest first: a large
+// notification that changes seldom is not kept waiting by small ones that wait before it, however
+// much sooner their sizes would fit; one that leaves the line keeps nobody from a turn.
 TEST_F(OnChangeSubscriptionTest, ALargeNotificationWaitingForRoomIsNotOvertakenBySmallOnes)
 {
   const std::string large = "/svc/res/00000000-0000-4000-8000-00000000000a";
@@ -436,20 +445,20 @@ TEST_F(OnChangeSubscriptionTest, ALargeNotificationWaitingForRoomIsNotOvertakenB
   }
   source.setData(large, R"({"v":2,"pad":")" + std::string(512 * 1024, 'x') + R"("})");
   source.setData(small, R"({"v":2})");
-  waitingFirst->subscribedDataChanged();
-  while (!waitingFirst->isWaitingForRoom())
-  {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  removed->subscribedDataChanged();
+  const auto joined = [this](std::size_t count) {
+    while (log.count("Trace: subscription waits for room in its connection's line") < count)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
   for (SubscriptionObjectPtr& subscription : smalls)
   {
     subscription->subscribedDataChanged();
   }
-  while (log.count("Trace: subscription waits for room in its connection's line") < 2 + smalls.size())
-  {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  joined(smalls.size());
+  waitingFirst->subscribedDataChanged();
+  removed->subscribedDataChanged();
+  joined(smalls.size() + 2);
   updater.remove(removed);  // its place goes; the ones behind it keep theirs
 
   // The client reads slowly: a filler at a time, each after the updater has tried again, so

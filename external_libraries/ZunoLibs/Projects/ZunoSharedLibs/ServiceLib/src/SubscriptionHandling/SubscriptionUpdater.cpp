@@ -129,7 +129,7 @@ void SubscriptionUpdater::addToSchedule(const SubscriptionObject* subscription)
   {
     ZUNO_LOG_TRACE << "subscription already scheduled" << '\n';
   }
-  else if (entry.inLine && !hasTurnLocked(subscription, entry))
+  else if (entry.inLine && !hasTurnLocked(subscription, entry, entry.lineKey))
   {
     // A mark in its connection's line: its turn schedules it.
     ZUNO_LOG_TRACE << "subscription waits for its turn" << '\n';
@@ -267,13 +267,24 @@ Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
         m_registered.erase(found);
         continue;
       }
-      if (!hasTurnLocked(identity, found->second))
+      subscription = found->second.subscription;
+    }
+    // Asked without this lock: the subscription's lock comes first. It does not change while the
+    // subscription waits in a line (it sends nothing then).
+    const Poco::Clock::ClockVal lastSent = subscription->getLastUpdate().raw();
+    {
+      qev::MutexLock lock(m_mutex);
+      const auto found = m_registered.find(identity);
+      if (found == m_registered.end())
       {
-        // Another of its connection waits for room before it: it waits behind, as a mark.
-        joinLineLocked(identity, found->second);
         continue;
       }
-      subscription = found->second.subscription;
+      if (!hasTurnLocked(identity, found->second, lastSent))
+      {
+        // Others of its connection wait for room before it: it waits in the line, as a mark.
+        joinLineLocked(identity, found->second, lastSent);
+        continue;
+      }
     }
     bool done = true;
     bool waitingForRoom = false;
@@ -315,7 +326,8 @@ Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
     }
     if (waitingForRoom)
     {
-      joinLineLocked(identity, found->second);
+      // It sent nothing: its last notification is still the one of lastSent.
+      joinLineLocked(identity, found->second, lastSent);
     }
     else
     {
@@ -350,19 +362,27 @@ void SubscriptionUpdater::followElements(const SubscriptionObject& subscription)
   }
 }
 
-bool SubscriptionUpdater::hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry) const
+bool SubscriptionUpdater::hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry,
+                                        Poco::Clock::ClockVal lastSent) const
 {
   const auto line = m_lines.find(entry.subscription->getWebSocket());
-  return line == m_lines.end() || line->second.front() == subscription;
+  if (line == m_lines.end())
+  {
+    return true;
+  }
+  const Line::value_type& first = *line->second.begin();
+  return entry.inLine ? first.second == subscription : Line::value_type(lastSent, subscription) < first;
 }
 
-void SubscriptionUpdater::joinLineLocked(const SubscriptionObject* subscription, Entry& entry)
+void SubscriptionUpdater::joinLineLocked(const SubscriptionObject* subscription, Entry& entry,
+                                         Poco::Clock::ClockVal lastSent)
 {
   if (!entry.inLine)
   {
     ZUNO_LOG_TRACE << "subscription waits for room in its connection's line" << '\n';
-    m_lines[entry.subscription->getWebSocket()].push_back(subscription);
+    m_lines[entry.subscription->getWebSocket()].emplace(lastSent, subscription);
     entry.inLine = true;
+    entry.lineKey = lastSent;
   }
 }
 
@@ -378,8 +398,8 @@ void SubscriptionUpdater::leaveLineLocked(const SubscriptionObject* subscription
   {
     return;
   }
-  std::deque<const SubscriptionObject*>& waiting = line->second;
-  const auto place = std::find(waiting.begin(), waiting.end(), subscription);
+  Line& waiting = line->second;
+  const auto place = waiting.find(Line::value_type(entry.lineKey, subscription));
   if (place == waiting.end())
   {
     return;
@@ -393,7 +413,7 @@ void SubscriptionUpdater::leaveLineLocked(const SubscriptionObject* subscription
   else if (first)
   {
     // The next one's turn.
-    addToSchedule(waiting.front());
+    addToSchedule(waiting.begin()->second);
     m_wakeRequested = true;
     m_wakeUp.notify_all();
   }

@@ -4,6 +4,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "Websocket/WebSocketProxy.h"
 
@@ -27,10 +29,13 @@ namespace Service {
 /// Room in turn: a subscription whose notification finds no room in its connection's send
 /// queue waits in that connection's line, and of a line only the first is tried (every
 /// ROOM_RETRY_MS, as it asks); the others of its connection that would write meanwhile join the
-/// line behind it instead of being tried, and are not scheduled again before their turn comes.
-/// So a connection's waiting subscriptions get room in the order they began to wait, and a large
-/// notification is not kept waiting by a stream of small ones. A line entry is a pointer; it goes
-/// with its subscription's turn, its removal from the updater, or clear.
+/// line instead of being tried, and are not scheduled again before their turn comes. The line
+/// is ordered by the time of each one's last notification, the oldest first: a subscription
+/// that was sent nothing for longest gets room first, so that one that changes seldom (a large
+/// page) is not kept waiting by a stream of others that change often (small ones, marked again
+/// as soon as they are served), and none waits longer than a round of the others. A line entry
+/// is that time and a pointer; it goes with its subscription's turn, its removal from the
+/// updater, or clear.
 ///
 /// A collection subscription whose elements are due (SubscriptionObject::markElementsDue) is
 /// handed to the elements handler after its try, on the updater's thread with no lock held, so
@@ -87,13 +92,16 @@ private:
     SubscriptionObjectPtr subscription;
     /// In m_schedule (not in a pass taken from it).
     bool scheduled = false;
-    /// In its connection's line.
+    /// In its connection's line, and its place there (the time of its last notification).
     bool inLine = false;
+    Poco::Clock::ClockVal lineKey = 0;
   };
   using Registered = std::map<const SubscriptionObject*, Entry>;
   using Schedule = std::deque<const SubscriptionObject*>;
-  /// The subscriptions of a connection waiting for room in its send queue, first come first.
-  using Lines = std::map<Net::WebSocketProxy, std::deque<const SubscriptionObject*>>;
+  /// The subscriptions of a connection waiting for room in its send queue, the one sent nothing
+  /// for longest first.
+  using Line = std::set<std::pair<Poco::Clock::ClockVal, const SubscriptionObject*>>;
+  using Lines = std::map<Net::WebSocketProxy, Line>;
 
   void addToSchedule(const SubscriptionObject* subscription) QEV_REQUIRES(m_mutex);
   /// Gives the loop a thread of Poco's default pool; the pool's exception when it has none.
@@ -106,10 +114,13 @@ private:
   Poco::UInt32 processPass(Schedule& pass) QEV_EXCLUDES(m_mutex);
   /// Runs the elements handler for the collection, logging what it throws.
   void followElements(const SubscriptionObject& subscription) QEV_EXCLUDES(m_mutex);
-  /// Whether the subscription may be tried now: its connection has no line, or it is first.
-  bool hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry) const QEV_REQUIRES(m_mutex);
-  /// Puts it at the end of its connection's line, unless it is in it.
-  void joinLineLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
+  /// Whether the subscription, last sent at lastSent, may be tried now: its connection has no
+  /// line, or it is (or would be, outside the line) its first.
+  bool hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry, Poco::Clock::ClockVal lastSent) const
+    QEV_REQUIRES(m_mutex);
+  /// Puts it in its connection's line at its place by lastSent, unless it is in it.
+  void joinLineLocked(const SubscriptionObject* subscription, Entry& entry, Poco::Clock::ClockVal lastSent)
+    QEV_REQUIRES(m_mutex);
   /// Takes it out of its connection's line; the next one, if it was first, is scheduled and the
   /// thread woken.
   void leaveLineLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
