@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,11 +79,29 @@ struct ConsumerGate
     }
     manager.dataAvailableEvent -= Poco::delegate(this, &ConsumerGate::onData);
   }
-  void onData(const void*, const WebsocketDataEventPayload&) { std::lock_guard<std::mutex> pass(gate); }
+  void onData(const void*, const WebsocketDataEventPayload&)
+  {
+    {
+      std::lock_guard<std::mutex> lock(arrivalMutex);
+      ++arrivals;
+    }
+    arrived.notify_all();
+    std::lock_guard<std::mutex> pass(gate);
+  }
+
+  /// Waits until the worker has brought a message to the gate.
+  void waitForAMessageAtTheGate()
+  {
+    std::unique_lock<std::mutex> lock(arrivalMutex);
+    arrived.wait(lock, [this] { return arrivals > 0; });
+  }
 
   WebsocketConnectionManager& manager;
   std::mutex gate;
   std::unique_lock<std::mutex> closed;
+  std::mutex arrivalMutex;
+  std::condition_variable arrived;
+  int arrivals = 0;
 };
 
 /// Sends the texts and waits until the reactor has read them: it answers the PING behind them.
@@ -319,6 +338,27 @@ TEST_F(WebsocketConnectionManagerTest, PeerThatTakesNoByteCostsTheOthersNothingA
   expectOthersServedUntilTheStuckPeerIsRemoved(server, other, localPort(stalled), "send timeout");
 }
 
+// What a peer has not read waits in its connection's queue, where the senders that wait for
+// room see it, not in a socket buffer the kernel grows for it: a sender finds the queue without
+// room once about half its bound (and little more) is unread, whatever the socket could take.
+TEST_F(WebsocketConnectionManagerTest, WhatAPeerHasNotReadWaitsInItsQueueNotInItsSocket)
+{
+  WebsocketTestServer server;
+  testing::RawClient client(server.port());
+  WebSocketProxy proxy = greet(server, client);
+  const std::string block(64 * 1024, 'x');
+  std::size_t written = 0;
+  while (proxy.hasRoomFor(0) && written < WebsocketConnectionManager::MAX_QUEUED_BYTES)
+  {
+    proxy.write(block);
+    written += block.size();
+  }
+  const std::size_t sockets = 1024 * 1024;  // the client's receive buffer, what is in flight
+  EXPECT_LE(written, WebsocketConnectionManager::MAX_QUEUED_BYTES / 2 +
+                       WebsocketConnectionManager::MAX_UNSENT_SOCKET_BYTES + sockets);
+  EXPECT_TRUE(server.closed.items().empty());
+}
+
 // A peer that reads slowly takes bytes of what its socket holds long before the socket has room
 // enough to tell the reactor it can take more (a third of its buffer, of a megabyte here): it
 // is kept while it reads, and removed once it stops.
@@ -379,6 +419,7 @@ TEST_F(WebsocketConnectionManagerTest, ConnectionsWithMessagesWaitingAreServedIn
   WebSocket c = connectClient(server.port());
 
   sendAndWaitUntilRead(a, {"a1", "a2", "a3", "a4"});
+  consumers.waitForAMessageAtTheGate();  // a1, taken at once
   sendAndWaitUntilRead(b, {"b1"});
   sendAndWaitUntilRead(c, {"c1"});
   consumers.closed.unlock();

@@ -7,6 +7,8 @@
 
 #include <poll.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -132,6 +134,19 @@ std::size_t bytesOwed(int descriptor)
 {
   int count = 0;
   return ::ioctl(descriptor, SIOCOUTQ, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+/// Lets the socket take (and report room for) no more than bytes that it has not sent yet: what a
+/// peer has not read then waits in the connection's queue, where its bound and the senders that
+/// wait for room see it, not in a buffer the kernel grows to megabytes for a peer that reads.
+void holdLittleUnsent(int descriptor, std::size_t bytes)
+{
+  const int value = static_cast<int>(std::min<std::size_t>(bytes, 1u << 30));
+  if (::setsockopt(descriptor, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &value, sizeof value) != 0)
+  {
+    ZUNO_LOG_DEBUG << "Websocket: the socket keeps its own bound of unsent bytes (" << std::strerror(errno) << ")"
+                   << '\n';
+  }
 }
 
 /// A socket error by which the peer ended the connection: its ordinary going, no fault here.
@@ -346,6 +361,7 @@ WebSocketProxy WebsocketConnectionManager::registerConnection(Poco::SharedPtr<Po
     }
     // Only the reactor reads and writes the socket from now on, and it never waits on it.
     connection->setBlocking(false);
+    holdLittleUnsent(connection->impl()->sockfd(), m_limits.maxUnsentSocketBytes);
     m_connectionData[connection->impl()] = record;
   }
   updateConnectionSurveillanceTimer();

@@ -149,6 +149,11 @@ public:
   /// not handled) past which the reading pauses, and the mark below which it resumes.
   static constexpr std::size_t MAX_INBOUND_BYTES = 64u * 1024u * 1024u;
   static constexpr std::size_t RESUME_INBOUND_BYTES = 48u * 1024u * 1024u;
+  /// What a connection's socket holds unsent at most (TCP_NOTSENT_LOWAT): a peer that reads
+  /// slowly leaves what it has not read in the connection's queue, whose bound and room the
+  /// senders see, and the queue drains as the peer reads, not in bursts of a third of a socket
+  /// buffer that the kernel may have grown to megabytes.
+  static constexpr std::size_t MAX_UNSENT_SOCKET_BYTES = 128u * 1024u;
 
   /// What one peer may cost.
   struct Limits
@@ -165,6 +170,8 @@ public:
     /// Bytes waiting for a peer: it takes at least one of them within this (of those queued, or
     /// of those its socket holds).
     long writeTimeoutMs = 10000;
+    /// What a connection's socket takes beyond what it has sent: the rest waits in its queue.
+    std::size_t maxUnsentSocketBytes = MAX_UNSENT_SOCKET_BYTES;
   };
 
   /// One outgoing frame; flags is the frame's first header byte (FIN bit and opcode). With rest
