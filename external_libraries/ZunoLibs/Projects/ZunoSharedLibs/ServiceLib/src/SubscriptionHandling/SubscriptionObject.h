@@ -52,8 +52,8 @@ using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
 /// subscription keeps only the mark and the size of the text that did not fit. It asks the queue
 /// for room for that size before it loads again (every ROOM_RETRY_MS), and then loads the newest
 /// data, so that what is sent is never older than what a GET answers when it is loaded. The
-/// updater gives a connection's waiting subscriptions their turns in the order they began to
-/// wait (SubscriptionUpdater). The initial update is a reply and is always queued.
+/// updater gives a connection's waiting subscriptions their turns, the one sent nothing for
+/// longest first (SubscriptionUpdater). The initial update is a reply and is always queued.
 ///
 /// Newest data wins: every reported change is counted before anything is loaded for it, and
 /// each load carries the count it began at.
