@@ -678,7 +678,8 @@ def probe_distinct_slow(pid, log, connections):
     offset = os.path.getsize(log)
     resting = flood.settled_resident_bytes(pid)
     start = time.monotonic()
-    readers = flood.PageReaders(connections, SUBSCRIPTIONS, deadline=DEADLINE)
+    readers = flood.PageReaders(connections, SUBSCRIPTIONS, deadline=DEADLINE,
+                                receive_buffer=flood.Connection.SLOW_READER_BUFFER)
     readers.quiet_for(2.0, DEADLINE)
     subscribed = time.monotonic() - start
     before = flood.settled_resident_bytes(pid)
@@ -801,7 +802,7 @@ def probe_large_behind_small(pid, log):
     client, channels = at_rest_with_channels()
     # The element is off the large page (its first 100 channels), the channel changed once on it.
     element, on_page = channels[-1], channels[0]
-    connection = flood.Connection()
+    connection = flood.Connection(receive_buffer=flood.Connection.SLOW_READER_BUFFER)
     reader = flood.Reader(connection, [flood.LARGE_PAGE])
     reader.start()
     events = [flood.LARGE_PAGE] + flood.distinct_events(flood.SERVICE + "channels/" + element, elements)

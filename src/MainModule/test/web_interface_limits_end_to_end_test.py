@@ -619,7 +619,8 @@ class WebSocketCostTest(EngineTestCase):
         client = flood.Http()
         channels = client.create_channels()
         client.close()
-        readers = flood.PageReaders(1, self.SUBSCRIPTIONS, deadline=DEADLINE)
+        readers = flood.PageReaders(1, self.SUBSCRIPTIONS, deadline=DEADLINE,
+                                    receive_buffer=flood.Connection.SLOW_READER_BUFFER)
         try:
             self.assertEqual(self.SUBSCRIPTIONS, readers.acknowledged(), str(readers))
             readers.quiet_for(1.0, DEADLINE)

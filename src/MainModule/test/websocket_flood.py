@@ -351,10 +351,13 @@ def budget_count(lines):
 
 
 class Connection(RawClient):
-    """One WebSocket connection to the service, from the source address when given."""
+    """One WebSocket connection to the service, from the source address when given, with the
+    receive buffer when given (SLOW_READER_BUFFER for a reader that is paced later)."""
 
-    def __init__(self, source=None):
-        super().__init__(PORT, path="/", source=source)
+    SLOW_READER_BUFFER = 64 * 1024
+
+    def __init__(self, source=None, receive_buffer=None):
+        super().__init__(PORT, path="/", source=source, receive_buffer=receive_buffer)
         if not self.response.startswith("HTTP/1.1 101"):
             raise ConnectionError(self.response)
 
@@ -497,12 +500,10 @@ class Reader(threading.Thread):
 
     def pace(self, chunk, shortest=0.0, longest=0.0):
         """From now on reads chunk bytes, then pauses for shortest to longest seconds (at random),
-        and so on; with chunk None, reads as fast as it comes again. A paced reader's receive
-        buffer is cut to about a chunk: a socket whose buffer the kernel has grown to megabytes
-        opens its window again only once a sixteenth of it is read, so that a slow reader of a
-        large buffer takes no byte on the wire for longer than the engine's write time-out."""
-        if chunk:
-            self.connection.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, chunk)
+        and so on; with chunk None, reads as fast as it comes again. A slow reader's connection
+        is made with a receive buffer of about a chunk (Connection's SLOW_READER_BUFFER): one the
+        kernel has grown to megabytes opens its window again only once a sixteenth of it is read,
+        and so takes no byte on the wire for longer than the engine's write time-out."""
         self.allowance, self.pacing = chunk or 0, (chunk, shortest, longest) if chunk else None
 
     def run(self):
@@ -944,11 +945,11 @@ class PageReaders:
     (distinct_pages) through a Reader that reads everything while they subscribe, the events'
     last data kept when asked (Reader's kept_data)."""
 
-    def __init__(self, connections, count=1024, keep_data=False, deadline=30.0):
+    def __init__(self, connections, count=1024, keep_data=False, deadline=30.0, receive_buffer=None):
         self.events = [distinct_pages(count, index * count) for index in range(connections)]
         self.readers, self.results, self.ended_by_engine = [], [], None
         for events in self.events:
-            reader = Reader(Connection(), events if keep_data else ())
+            reader = Reader(Connection(receive_buffer=receive_buffer), events if keep_data else ())
             reader.start()
             self.readers.append(reader)
             self.results.append(subscribe_all(reader, events, deadline))

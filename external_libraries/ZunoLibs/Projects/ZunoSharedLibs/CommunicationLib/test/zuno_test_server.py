@@ -146,9 +146,16 @@ class Server(Process):
 class RawClient:
     """Speaks the upgrade and the frames by hand, for a peer no client library imitates."""
 
-    def __init__(self, port, key="dGhlIHNhbXBsZSBub25jZQ==", path="/api/v1/svc", source=None):
-        self.socket = socket.create_connection(("::1", port), timeout=DEADLINE,
-                                               source_address=(source, 0) if source else None)
+    def __init__(self, port, key="dGhlIHNhbXBsZSBub25jZQ==", path="/api/v1/svc", source=None, receive_buffer=None):
+        """receive_buffer: the socket's receive buffer, set before it connects, so that the
+        kernel never grows it (nor the window it offers) beyond."""
+        self.socket = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+        self.socket.settimeout(DEADLINE)
+        if receive_buffer:
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        if source:
+            self.socket.bind((source, 0))
+        self.socket.connect(("::1", port))
         key_line = "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n" % key if key else ""
         self.socket.sendall(("GET %s HTTP/1.1\r\nHost: [::1]:%d\r\nUpgrade: websocket\r\n"
                              "Connection: Upgrade\r\n%s\r\n" % (path, port, key_line)).encode())
