@@ -177,6 +177,15 @@ protected:
     return server.proxyOf(client.socket());
   }
 
+  /// greet, with a small send buffer on the server's side: the socket takes a window's worth,
+  /// the rest stays in the queue until the client reads.
+  static WebSocketProxy greetWithLittleSocketRoom(WebsocketTestServer& server, testing::RawClient& client)
+  {
+    WebSocketProxy proxy = greet(server, client);
+    WebSocket(*proxy.websocket()).setSendBufferSize(4096);
+    return proxy;
+  }
+
   /// The limits with an inbound budget of 32 KiB (reading resumes below 16 KiB): a few messages
   /// pass it.
   static WebsocketConnectionManager::Limits smallBudget(
@@ -607,11 +616,8 @@ TEST_F(WebsocketConnectionManagerTest, ATextThatMayWaitIsQueuedOnlyWithinHalfThe
 {
   WebsocketTestServer server;
   testing::RawClient client(server.port());
-  WebSocketProxy proxy = greet(server, client);
-  // A small send buffer: the socket takes a window's worth, the rest stays in the queue until
-  // the client reads.
+  WebSocketProxy proxy = greetWithLittleSocketRoom(server, client);
   WebSocket serverSide(*proxy.websocket());
-  serverSide.setSendBufferSize(4096);
   const std::size_t half = WebsocketConnectionManager::MAX_QUEUED_BYTES / 2;
   const std::string first(half - 1024, 'a');
   const std::string waiting(half - 512 * 1024, 'b');
@@ -638,9 +644,7 @@ TEST_F(WebsocketConnectionManagerTest, TheRoomCheckCountsATextAsTheWriteCountsIt
 {
   WebsocketTestServer server;
   testing::RawClient client(server.port());
-  WebSocketProxy proxy = greet(server, client);
-  WebSocket serverSide(*proxy.websocket());
-  serverSide.setSendBufferSize(4096);
+  WebSocketProxy proxy = greetWithLittleSocketRoom(server, client);
   const std::size_t half = WebsocketConnectionManager::MAX_QUEUED_BYTES / 2;
   ASSERT_TRUE(proxy.writeIfRoom(std::string(half / 2, 'a')));
   ASSERT_TRUE(proxy.writeIfRoom(std::string(half / 4, 'b')));  // queued behind: the socket is full
