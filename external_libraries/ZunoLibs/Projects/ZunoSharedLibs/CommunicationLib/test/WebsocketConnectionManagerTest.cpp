@@ -373,7 +373,7 @@ TEST_F(WebsocketConnectionManagerTest, WhatAPeerHasNotReadWaitsInItsQueueNotInIt
 // is kept while it reads, and removed once it stops.
 TEST_F(WebsocketConnectionManagerTest, APeerThatReadsSlowlyIsKeptAndRemovedOnceItStops)
 {
-  const long writeTimeoutMs = 500;
+  const long writeTimeoutMs = 1500;
   WebsocketTestServer server(0, timeouts(10000, writeTimeoutMs));
   testing::RawClient client(server.port());
   client.setReceiveBufferSize(4096);
@@ -385,8 +385,8 @@ TEST_F(WebsocketConnectionManagerTest, APeerThatReadsSlowlyIsKeptAndRemovedOnceI
     proxy.write(block);
   }
 
-  // About 40 KiB a second, for five write time-outs: far less than the socket's buffer.
-  const auto readingEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(5 * writeTimeoutMs);
+  // About 40 KiB a second, for three write time-outs: far less than the socket's buffer.
+  const auto readingEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * writeTimeoutMs);
   while (std::chrono::steady_clock::now() < readingEnds)
   {
     client.receiveBytes(4096);

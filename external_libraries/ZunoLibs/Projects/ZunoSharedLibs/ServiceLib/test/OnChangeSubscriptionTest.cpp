@@ -369,7 +369,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomWaitsAsAMarkUntilTheClien
     subscription->subscribedDataChanged();
   }
   // Half the queue's bound and what the sockets take went out; the first that found no room
-  // waits, and the others wait behind it without trying.
+  // waits, and the others wait behind it without loading.
   const auto waiting = [&subscriptions] {
     return std::count_if(subscriptions.begin(), subscriptions.end(),
                          [](SubscriptionObjectPtr& each) { return each->isWaitingForRoom(); });
@@ -395,7 +395,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomWaitsAsAMarkUntilTheClien
   EXPECT_LT(fetches, 32u + 24u);  // not one load for each: the waiting ones keep marks
   retried(10);
   EXPECT_EQ(fetches, source.fetchCount());
-  EXPECT_EQ(1, waiting());
+  EXPECT_GE(waiting(), 16);
   serverSide.setSendBufferSize(1 << 20);  // read at loopback's pace
 
   std::set<std::string> events;

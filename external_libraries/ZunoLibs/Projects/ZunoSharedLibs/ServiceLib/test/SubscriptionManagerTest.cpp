@@ -502,6 +502,39 @@ TEST_F(SubscriptionManagerTest, AnElementThatAutosubscribeTakesBackGetsNothingAf
   EXPECT_EQ(1u, manager.getSubscriptionCount());
 }
 
+// An element that autosubscribe follows changes, and is deleted while the updater loads for
+// that change: the deletion does not reach the element subscription (no "element has gone"
+// error), which its collection's autosubscribe takes back after the list's update.
+TEST_F(SubscriptionManagerTest, ADeletedElementThatAutosubscribeFollowsGetsNoErrorBeforeItsUnsubscribe)
+{
+  source.setData(COLLECTION, listing({FIRST}));
+  source.setData(FIRST, R"({"v":1})");
+  const SubscriptionObjectPtr collection = subscribe(request("subscribe", COLLECTION, true, 0));
+  manager.handleAutoSubscribe(*collection);
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + FIRST, "data " + FIRST}),
+            trace(kit.receiveAll()));
+
+  source.setData(FIRST, R"({"v":2})");
+  source.holdNextFetch(FIRST);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+  ASSERT_TRUE(source.waitForHeldFetch());
+  source.setData(COLLECTION, listing({}));
+  source.setGone(FIRST);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+  source.releaseHeldFetch();
+
+  std::vector<Poco::JSON::Object::Ptr> received;
+  while (received.empty() || trace(received).back() != "unsubscribe " + FIRST)
+  {
+    received.push_back(kit.receive());
+  }
+  const std::vector<std::string> seen = trace(received);
+  EXPECT_EQ(0, std::count(seen.begin(), seen.end(), "error " + FIRST)) << ::testing::PrintToString(seen);
+  EXPECT_EQ("data " + COLLECTION, seen.front());
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
+}
+
 // Without autosubscribe the client is told that its element has gone.
 TEST_F(SubscriptionManagerTest, AnElementSubscribedByItsClientIsToldThatItHasGone)
 {

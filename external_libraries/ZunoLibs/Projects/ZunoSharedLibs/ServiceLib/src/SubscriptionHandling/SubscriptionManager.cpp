@@ -265,6 +265,8 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   m_sharedLoads.changeReported();
   GroupedSubscriptionList::Groups groups;
   m_tree.searchSubscriptions(type, request, groups);
+  const bool elementDeleted =
+    type == Command::HttpRequest::TYPE_DELETE && request.getUrlPath().getCharacteristic() == UrlPath::ELEMENT;
   for (const GroupedSubscriptionList::Group& group : groups)
   {
     if (group.empty() || !subscriptionApplies(type, request, body, group.front().get()))
@@ -276,6 +278,10 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       if (Util::MessageSync::isStoppingOnThisThread())
       {
         return;  // the service stops: its subscriptions end unnotified, however many they are
+      }
+      if (elementDeleted && endIfMadeByAutosubscribe(*subscription))
+      {
+        continue;
       }
       // A mark each: the updater loads the group's answer once, in turn with the other clients'
       // requests. One subscription that fails keeps no other subscription of this change from
@@ -302,6 +308,22 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       }
     }
   }
+}
+
+bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element)
+{
+  {
+    qev::MutexLock lock(m_autoMutex);
+    if (m_autoCreated.count(&element) == 0)
+    {
+      return false;
+    }
+  }
+  // Its collection lists it no more: the collection's autosubscribe takes it back at its turn,
+  // after the list's own update. Until then nothing is written for it, not the error that the
+  // element has gone either.
+  element.end();
+  return true;
 }
 
 void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)

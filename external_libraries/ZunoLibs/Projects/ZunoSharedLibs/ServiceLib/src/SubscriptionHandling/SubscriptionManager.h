@@ -168,6 +168,9 @@ private:
   /// freed heap to be given back to the system: glibc keeps what a connection's subscriptions
   /// left otherwise.
   void release(GroupedSubscriptionList::Group& removed);
+  /// For a deleted element: ends the element subscription when autosubscribe made it (true), so
+  /// that the deletion does not reach it before its collection's autosubscribe takes it back.
+  bool endIfMadeByAutosubscribe(SubscriptionObject& element) QEV_EXCLUDES(m_autoMutex);
   /// Subscribes the connection to one element URL on behalf of the collection subscription;
   /// false when it was refused (the client has the error reply then).
   bool autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri) QEV_EXCLUDES(m_autoMutex);

@@ -312,12 +312,13 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, D
   return true;
 }
 
-// The look only takes the connection manager's queue lock, which never waits for a
-// subscription.
+// The updater's lock comes after this one, and the connection manager's queue lock never waits
+// for a subscription.
 QEV_CALLS_OUT_UNDER_LOCK
 bool SubscriptionObject::hasRoomLocked()
 {
-  if (m_websocket.hasRoomFor(m_waitingForRoom))
+  if ((m_scheduler == nullptr || m_scheduler->hasRoomTurn(this, m_lastUpdate.raw())) &&
+      m_websocket.hasRoomFor(m_waitingForRoom))
   {
     return true;
   }

@@ -230,9 +230,10 @@ protected:
     QEV_REQUIRES(m_mutex);
   /// Queues the text for the client; false when IF_ROOM found no room (nothing queued).
   bool writeLocked(const std::string& text, Delivery delivery = Delivery::ALWAYS) const QEV_REQUIRES(m_mutex);
-  /// Whether the connection's send queue has room for what the subscription waits to write (the
-  /// size of the text that found no room last; anything at all when none did), asked before it
-  /// loads for a notification. Without room it waits on (isWaitingForRoom) and loads nothing.
+  /// Whether it is the subscription's turn at its connection (SubscriptionUpdater::hasRoomTurn)
+  /// and the connection's send queue has room for what it waits to write (the size of the text
+  /// that found no room last; anything at all when none did), asked before it loads for a
+  /// notification. Otherwise it waits on (isWaitingForRoom) and loads nothing.
   bool hasRoomLocked() QEV_REQUIRES(m_mutex);
   /// Stops waiting for room: what it waited to write is no longer to be written.
   void stopWaitingForRoomLocked() QEV_REQUIRES(m_mutex) { m_waitingForRoom = 0; }

@@ -178,15 +178,9 @@ void SubscriptionUpdater::processSchedule()
         woken = lock.waitFor(m_wakeUp, std::chrono::milliseconds(wait),
                              [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return m_wakeRequested; });
         m_wakeRequested = false;
+        // Each stays marked scheduled until its try takes it: scheduled again before that, it is
+        // tried once, with what is pending then.
         pass.swap(m_schedule);
-        for (const SubscriptionObject* identity : pass)
-        {
-          const auto found = m_registered.find(identity);
-          if (found != m_registered.end())
-          {
-            found->second.scheduled = false;
-          }
-        }
         registered = m_registered.size();
       }
       if (!woken && pass.empty())
@@ -267,24 +261,12 @@ Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
         m_registered.erase(found);
         continue;
       }
+      if (!found->second.scheduled)
+      {
+        continue;  // tried since it was queued
+      }
+      found->second.scheduled = false;
       subscription = found->second.subscription;
-    }
-    // Asked without this lock: the subscription's lock comes first. It does not change while the
-    // subscription waits in a line (it sends nothing then).
-    const Poco::Clock::ClockVal lastSent = subscription->getLastUpdate().raw();
-    {
-      qev::MutexLock lock(m_mutex);
-      const auto found = m_registered.find(identity);
-      if (found == m_registered.end())
-      {
-        continue;
-      }
-      if (!hasTurnLocked(identity, found->second, lastSent))
-      {
-        // Others of its connection wait for room before it: it waits in the line, as a mark.
-        joinLineLocked(identity, found->second, lastSent);
-        continue;
-      }
     }
     bool done = true;
     bool waitingForRoom = false;
@@ -318,6 +300,9 @@ Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
     {
       followElements(*subscription);
     }
+    // Asked without this lock: the subscription's lock comes first. A subscription that waits
+    // for room sent nothing: its last notification is the one that places it in the line.
+    const Poco::Clock::ClockVal lastSent = waitingForRoom ? subscription->getLastUpdate().raw() : 0;
     qev::MutexLock lock(m_mutex);
     const auto found = m_registered.find(identity);
     if (found == m_registered.end())
@@ -326,7 +311,6 @@ Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
     }
     if (waitingForRoom)
     {
-      // It sent nothing: its last notification is still the one of lastSent.
       joinLineLocked(identity, found->second, lastSent);
     }
     else
@@ -341,6 +325,19 @@ Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
     }
   }
   return wait;
+}
+
+bool SubscriptionUpdater::hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent)
+{
+  qev::MutexLock lock(m_mutex);
+  const auto found = m_registered.find(subscription);
+  if (found == m_registered.end() || hasTurnLocked(subscription, found->second, lastSent))
+  {
+    return true;
+  }
+  // Others of its connection wait for room before it: it waits in the line, as a mark.
+  joinLineLocked(subscription, found->second, lastSent);
+  return false;
 }
 
 void SubscriptionUpdater::followElements(const SubscriptionObject& subscription)

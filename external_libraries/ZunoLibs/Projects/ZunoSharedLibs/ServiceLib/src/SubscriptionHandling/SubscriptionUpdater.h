@@ -86,11 +86,17 @@ public:
   /// The next sleep: the current one, or the idle time asked for when that is not longer.
   static Poco::UInt32 nextWait(Poco::UInt32 wait, Poco::UInt32 idleTime);
 
+  /// Whether the registered subscription, last sent at lastSent, may take room in its
+  /// connection's send queue now: no other of its connection waits for room before it.
+  /// Otherwise it waits in the line from now on (true for one that is not registered). Asked by
+  /// the subscription, with its lock held, before it loads for a notification.
+  bool hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent) QEV_EXCLUDES(m_mutex);
+
 private:
   struct Entry
   {
     SubscriptionObjectPtr subscription;
-    /// In m_schedule (not in a pass taken from it).
+    /// Queued (in m_schedule, or in the pass taken from it) and not yet taken for its try.
     bool scheduled = false;
     /// In its connection's line, and its place there (the time of its last notification).
     bool inLine = false;
