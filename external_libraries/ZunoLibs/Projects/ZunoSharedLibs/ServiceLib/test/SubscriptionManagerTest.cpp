@@ -97,6 +97,19 @@ protected:
     return subscription;
   }
 
+  /// The collection, listing FIRST, subscribed with autosubscribe (update limit 0), and its
+  /// element subscription to FIRST with its initial update.
+  SubscriptionObjectPtr followCollectionOfFirst()
+  {
+    source.setData(COLLECTION, listing({FIRST}));
+    source.setData(FIRST, R"({"v":1})");
+    const SubscriptionObjectPtr collection = subscribe(request("subscribe", COLLECTION, true, 0));
+    manager.handleAutoSubscribe(*collection);
+    EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + FIRST, "data " + FIRST}),
+              trace(kit.receiveAll()));
+    return collection;
+  }
+
   void onAdded(SubscriptionAddedEventPayload& payload) { events.push_back("added " + payload.subscription.getUri().toString()); }
   void onRemoved(SubscriptionRemovedEventPayload& payload)
   {
@@ -485,12 +498,7 @@ TEST_F(SubscriptionManagerTest, AutosubscribeOfACollectionUnsubscribedMeanwhileA
 // element's mark, not the "element has gone" error either, may follow the acknowledgement.
 TEST_F(SubscriptionManagerTest, AnElementThatAutosubscribeTakesBackGetsNothingAfterItsUnsubscribe)
 {
-  source.setData(COLLECTION, listing({FIRST}));
-  source.setData(FIRST, R"({"v":1})");
-  const SubscriptionObjectPtr collection = subscribe(request("subscribe", COLLECTION, true, 0));
-  manager.handleAutoSubscribe(*collection);
-  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + FIRST, "data " + FIRST}),
-            trace(kit.receiveAll()));
+  followCollectionOfFirst();
 
   source.setData(COLLECTION, listing({}));
   source.setGone(FIRST);
@@ -507,12 +515,7 @@ TEST_F(SubscriptionManagerTest, AnElementThatAutosubscribeTakesBackGetsNothingAf
 // error), which its collection's autosubscribe takes back after the list's update.
 TEST_F(SubscriptionManagerTest, ADeletedElementThatAutosubscribeFollowsGetsNoErrorBeforeItsUnsubscribe)
 {
-  source.setData(COLLECTION, listing({FIRST}));
-  source.setData(FIRST, R"({"v":1})");
-  const SubscriptionObjectPtr collection = subscribe(request("subscribe", COLLECTION, true, 0));
-  manager.handleAutoSubscribe(*collection);
-  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + FIRST, "data " + FIRST}),
-            trace(kit.receiveAll()));
+  followCollectionOfFirst();
 
   source.setData(FIRST, R"({"v":2})");
   source.holdNextFetch(FIRST);
