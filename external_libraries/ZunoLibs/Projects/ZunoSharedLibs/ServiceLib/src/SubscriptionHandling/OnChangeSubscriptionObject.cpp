@@ -72,7 +72,11 @@ bool OnChangeSubscriptionObject::tryToSendUpdate()
     }
     if (!m_updatePending)
     {
-      ZUNO_LOG_WARNING << "tryToSendUpdate" << ": no change pending." << '\n';
+      // Queued for its elements alone (autosubscribe) is no fault.
+      if (!elementsDueLocked())
+      {
+        ZUNO_LOG_WARNING << "tryToSendUpdate" << ": no change pending." << '\n';
+      }
       return true;
     }
     if (!m_initialised)

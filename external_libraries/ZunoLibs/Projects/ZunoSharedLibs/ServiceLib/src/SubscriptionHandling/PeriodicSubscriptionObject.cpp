@@ -14,6 +14,15 @@ PeriodicSubscriptionObject::PeriodicSubscriptionObject(const Net::WebSocketProxy
 
 PeriodicSubscriptionObject::~PeriodicSubscriptionObject() = default;
 
+void PeriodicSubscriptionObject::subscribedDataChanged()
+{
+  qev::MutexLock lock(m_mutex);
+  if (!m_ended && elementsDueLocked())
+  {
+    scheduleLocked();
+  }
+}
+
 bool PeriodicSubscriptionObject::tryToSendUpdate()
 {
   {

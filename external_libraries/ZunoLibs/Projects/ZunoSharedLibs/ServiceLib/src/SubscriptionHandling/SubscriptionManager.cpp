@@ -288,13 +288,13 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       // its notification.
       try
       {
-        subscription->subscribedDataChanged();
         if (subscription->isAutoSubscribe() && subscription->getUrlPath().getCharacteristic() == UrlPath::RESOURCE)
         {
           // Its elements are followed after its turn at the updater: what that loads takes its
-          // turn there too.
+          // turn there too. Asked first, so that the mark's one turn serves both.
           subscription->markElementsDue();
         }
+        subscription->subscribedDataChanged();
       }
       catch (const Poco::Exception& exception)
       {

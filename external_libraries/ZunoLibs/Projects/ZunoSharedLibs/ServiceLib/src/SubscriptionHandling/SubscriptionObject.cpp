@@ -178,12 +178,7 @@ bool SubscriptionObject::canSendNow() const
 void SubscriptionObject::markElementsDue()
 {
   qev::MutexLock lock(m_mutex);
-  if (m_ended)
-  {
-    return;
-  }
-  m_elementsDue = true;
-  scheduleLocked();
+  m_elementsDue = !m_ended;
 }
 
 bool SubscriptionObject::takeElementsDue()

@@ -129,8 +129,8 @@ public:
   virtual bool tryToSendUpdate() = 0;
 
   /// Asks for the elements of this collection subscription (made with "autosubscribe") to be
-  /// followed after its next turn at the updater, on the updater's thread, and queues it there;
-  /// nothing once it has ended.
+  /// followed after its next turn at the updater, on the updater's thread; the change's
+  /// subscribedDataChanged, which comes next, queues it there. Nothing once it has ended.
   void markElementsDue() QEV_EXCLUDES(m_mutex);
   /// Takes that request: whether it was made since the last take.
   bool takeElementsDue() QEV_EXCLUDES(m_mutex);
@@ -246,6 +246,9 @@ protected:
   Poco::UInt32 loadRetryWaitLocked() const QEV_REQUIRES(m_mutex);
   /// What the derived class keeps of an answer written to the client.
   virtual void sentLocked(const SharedNotificationPtr& notification) QEV_REQUIRES(m_mutex) = 0;
+  /// Whether markElementsDue asked for its elements to be followed and the updater has not yet
+  /// taken that.
+  bool elementsDueLocked() const QEV_REQUIRES(m_mutex) { return m_elementsDue; }
   /// Counts a reported change; returns its number, the stamp data loaded for it carries.
   std::uint64_t countChangeLocked() QEV_REQUIRES(m_mutex) { return ++m_changeCount; }
   std::uint64_t changeCountLocked() const QEV_REQUIRES(m_mutex) { return m_changeCount; }
