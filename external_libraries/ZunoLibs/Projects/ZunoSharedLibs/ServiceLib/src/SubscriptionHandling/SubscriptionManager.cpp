@@ -62,6 +62,13 @@ void logNothingRemoved(const Net::WebSocketProxy& connection)
                  << connection.peerAddress().toString() << '\n';
 }
 
+/// Whether autosubscribe follows the subscription's elements: a resource collection subscribed
+/// with "autosubscribe".
+bool followsElements(const SubscriptionObject& subscription)
+{
+  return subscription.isAutoSubscribe() && subscription.getUrlPath().getCharacteristic() == UrlPath::RESOURCE;
+}
+
 /// The URL text of a subscription as autosubscribe compares it: path, query and fragment.
 std::string comparableUri(const Poco::URI& uri)
 {
@@ -288,7 +295,7 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       // its notification.
       try
       {
-        if (subscription->isAutoSubscribe() && subscription->getUrlPath().getCharacteristic() == UrlPath::RESOURCE)
+        if (followsElements(*subscription))
         {
           // Its elements are followed after its turn at the updater: what that loads takes its
           // turn there too. Asked first, so that the mark's one turn serves both.
@@ -329,7 +336,7 @@ bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element)
 void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)
 {
   ZUNO_LOG_TRACE << "handleAutoSubscribe" << '\n';
-  if (!subscription.isAutoSubscribe() || subscription.getUrlPath().getCharacteristic() != UrlPath::RESOURCE)
+  if (!followsElements(subscription))
   {
     return;
   }
@@ -483,7 +490,7 @@ void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& remove
                                                 const WebSocketRequestObject& request)
 {
   ZUNO_LOG_TRACE << "handleAutoUnSubscribe" << '\n';
-  if (!removed.isAutoSubscribe() || removed.getUrlPath().getCharacteristic() != UrlPath::RESOURCE)
+  if (!followsElements(removed))
   {
     return;
   }

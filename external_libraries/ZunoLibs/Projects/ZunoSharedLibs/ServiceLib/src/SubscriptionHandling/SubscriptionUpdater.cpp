@@ -327,17 +327,11 @@ Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
   return wait;
 }
 
-bool SubscriptionUpdater::hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent)
+bool SubscriptionUpdater::hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent) const
 {
   qev::MutexLock lock(m_mutex);
   const auto found = m_registered.find(subscription);
-  if (found == m_registered.end() || hasTurnLocked(subscription, found->second, lastSent))
-  {
-    return true;
-  }
-  // Others of its connection wait for room before it: it waits in the line, as a mark.
-  joinLineLocked(subscription, found->second, lastSent);
-  return false;
+  return found == m_registered.end() || hasTurnLocked(subscription, found->second, lastSent);
 }
 
 void SubscriptionUpdater::followElements(const SubscriptionObject& subscription)

@@ -87,10 +87,11 @@ public:
   static Poco::UInt32 nextWait(Poco::UInt32 wait, Poco::UInt32 idleTime);
 
   /// Whether the registered subscription, last sent at lastSent, may take room in its
-  /// connection's send queue now: no other of its connection waits for room before it.
-  /// Otherwise it waits in the line from now on (true for one that is not registered). Asked by
-  /// the subscription, with its lock held, before it loads for a notification.
-  bool hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent) QEV_EXCLUDES(m_mutex);
+  /// connection's send queue now: no other of its connection waits for room before it (true for
+  /// one that is not registered). Asked by the subscription, with its lock held, before it loads
+  /// for a notification; one told no waits for room, and its try puts it in the line.
+  bool hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent) const
+    QEV_EXCLUDES(m_mutex);
 
 private:
   struct Entry
@@ -133,7 +134,7 @@ private:
 
   const ElementsHandler m_elements;
   qev::Mutex m_membershipMutex;
-  qev::Mutex m_mutex;
+  mutable qev::Mutex m_mutex;
   std::condition_variable m_wakeUp;
   std::condition_variable m_loopEnded;
   Registered m_registered QEV_GUARDED_BY(m_mutex);
