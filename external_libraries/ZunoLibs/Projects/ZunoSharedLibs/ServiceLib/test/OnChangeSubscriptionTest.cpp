@@ -34,6 +34,16 @@ protected:
     return SubscriptionObject::Create(kit.proxy(), subscribeRequest(event, -1, updateLimitMs), &source);
   }
 
+  /// A subscription at the updater, whose initial update the client has read.
+  SubscriptionObjectPtr started(const std::string& event, Poco::Int64 updateLimitMs)
+  {
+    SubscriptionObjectPtr subscription = subscribe(event, updateLimitMs);
+    updater.add(subscription);
+    subscription->initialUpdate();
+    kit.receive();
+    return subscription;
+  }
+
   Zuno::testing::LogRecorder log;
   SubscriptionTestKit kit;
   FakeSubscriptionDataSource source;
@@ -354,10 +364,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomWaitsAsAMarkUntilTheClien
   std::vector<SubscriptionObjectPtr> subscriptions;
   for (int i = 0; i < 32; ++i)  // twice the queue's bound in all
   {
-    subscriptions.push_back(subscribe(ELEMENT + "#" + std::to_string(i), 0));
-    updater.add(subscriptions.back());
-    subscriptions.back()->initialUpdate();
-    kit.receive();
+    subscriptions.push_back(started(ELEMENT + "#" + std::to_string(i), 0));
   }
   // A small send buffer: what is written stays in the queue until the client reads.
   Poco::Net::WebSocket serverSide(*kit.proxy().websocket());
@@ -419,21 +426,12 @@ TEST_F(OnChangeSubscriptionTest, ALargeNotificationWaitingForRoomIsNotOvertakenB
   source.setData(large, R"({"v":1,"pad":")" + std::string(512 * 1024, 'x') + R"("})");
   source.setData(small, R"({"v":1})");
   kit.client().socket.setReceiveBufferSize(64 * 1024);
-  SubscriptionObjectPtr waitingFirst = subscribe(large, 0);
-  SubscriptionObjectPtr removed = subscribe(large + "#removed", 0);
+  SubscriptionObjectPtr waitingFirst = started(large, 0);
+  SubscriptionObjectPtr removed = started(large + "#removed", 0);
   std::vector<SubscriptionObjectPtr> smalls;
-  for (SubscriptionObjectPtr subscription : {waitingFirst, removed})
-  {
-    updater.add(subscription);
-    subscription->initialUpdate();
-    kit.receive();
-  }
   for (int i = 0; i < 8; ++i)
   {
-    smalls.push_back(subscribe(small + "#" + std::to_string(i), 0));
-    updater.add(smalls.back());
-    smalls.back()->initialUpdate();
-    kit.receive();
+    smalls.push_back(started(small + "#" + std::to_string(i), 0));
   }
   // Replies fill the queue past half its bound while the client reads nothing.
   Poco::Net::WebSocket serverSide(*kit.proxy().websocket());
