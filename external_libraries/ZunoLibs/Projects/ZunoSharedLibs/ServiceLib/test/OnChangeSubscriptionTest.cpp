@@ -484,6 +484,46 @@ TEST_F(OnChangeSubscriptionTest, ALargeNotificationWaitingForRoomIsNotOvertakenB
   EXPECT_TRUE(kit.receiveAll().empty());
 }
 
+// The first in a connection's line whose loads keep failing (its resource went, or the data
+// thread does not answer) gives its turn to the next while it waits to try again: the others of
+// its connection are served meanwhile.
+TEST_F(OnChangeSubscriptionTest, AFirstInLineWhoseLoadsFailGivesItsTurnToTheNext)
+{
+  const std::string failing = "/svc/res/00000000-0000-4000-8000-00000000000c";  // no data: every load fails
+  source.setData(ELEMENT, R"({"v":1})");
+  kit.client().socket.setReceiveBufferSize(64 * 1024);
+  SubscriptionObjectPtr first = subscribe(failing, 0);
+  updater.add(first);
+  first->initialUpdate();  // sent nothing ever: first in any line
+  SubscriptionObjectPtr served = started(ELEMENT, 0);
+  Poco::Net::WebSocket serverSide(*kit.proxy().websocket());
+  serverSide.setSendBufferSize(4096);
+  const std::string filler = R"({"filler":")" + std::string(64 * 1024, 'f') + R"("})";
+  for (int i = 0; i < 40; ++i)
+  {
+    kit.proxy().write(filler);
+  }
+  const auto joined = [this](std::size_t count) {
+    while (log.count("Trace: subscription waits for room in its connection's line") < count)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  first->subscribedDataChanged();
+  joined(1);
+  source.setData(ELEMENT, R"({"v":2})");
+  served->subscribedDataChanged();
+  joined(2);
+
+  Poco::JSON::Object::Ptr text = kit.receive();
+  while (text->has("filler"))
+  {
+    text = kit.receive();
+  }
+  EXPECT_EQ(R"({"v":2})", dataText(text));
+  EXPECT_TRUE(first->isRetryingLoad());
+}
+
 TEST_F(OnChangeSubscriptionTest, TryingAnIdleSubscriptionWarnsThatNoChangeIsPending)
 {
   source.setData(ELEMENT, R"({"v":1})");

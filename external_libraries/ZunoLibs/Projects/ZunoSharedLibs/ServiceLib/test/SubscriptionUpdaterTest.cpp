@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <condition_variable>
+#include <iterator>
+#include <new>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,9 +79,10 @@ using ScriptedPtr = Poco::SharedPtr<ScriptedSubscription>;
 class SubscriptionUpdaterTest : public ::testing::Test
 {
 protected:
-  ScriptedPtr scripted(Poco::UInt32 idleMs, std::function<bool()> script = [] { return true; })
+  ScriptedPtr scripted(Poco::UInt32 idleMs, std::function<bool()> script = [] { return true; },
+                       std::size_t connection = 0)
   {
-    ScriptedPtr subscription = new ScriptedSubscription(kit.proxy(), idleMs, std::move(script));
+    ScriptedPtr subscription = new ScriptedSubscription(kit.proxy(connection), idleMs, std::move(script));
     updater.add(subscription);
     return subscription;
   }
@@ -101,8 +106,25 @@ protected:
     return blocker;
   }
 
+  /// A subscription of the connection that records its tries by name into the order.
+  ScriptedPtr named(std::size_t connection, const std::string& name)
+  {
+    return scripted(0, [this, name] { order.add(name); return true; }, connection);
+  }
+
+  /// How many tries of others came between the two names' tries.
+  long triesBetween(const std::string& first, const std::string& second)
+  {
+    const auto items = order.items();
+    const auto a = std::find(items.begin(), items.end(), first);
+    const auto b = std::find(items.begin(), items.end(), second);
+    EXPECT_TRUE(a != items.end() && b != items.end());
+    return std::distance(a, b) - 1;
+  }
+
   Zuno::testing::LogRecorder log;
-  SubscriptionTestKit kit;
+  SubscriptionTestKit kit{3};
+  Zuno::testing::Recorder<std::string> order;
   SubscriptionUpdater updater;
 };
 
@@ -196,39 +218,108 @@ TEST_F(SubscriptionUpdaterTest, ASubscriptionWithoutUpdaterOrNotRegisteredIsNotS
   EXPECT_THROW(updater.remove(SubscriptionObjectPtr()), Poco::NullPointerException);
 }
 
-TEST_F(SubscriptionUpdaterTest, AnErrorOfOneSubscriptionIsLoggedAndTheOthersOfThePassAreStillTried)
+// The connections take turns, one try each: one with a single mark waits for one try of a
+// connection with a thousand, not for all of them.
+TEST_F(SubscriptionUpdaterTest, OneMarkOfAConnectionIsTriedAfterAtMostOneTryOfABusyConnection)
 {
   ScriptedPtr blocker = occupyThread();
-  ScriptedPtr failing = scripted(0, []() -> bool { throw Poco::IOException("lost"); });
+  std::vector<ScriptedPtr> busy;
+  for (int i = 0; i < 1000; ++i)
+  {
+    busy.push_back(named(0, "busy" + std::to_string(i)));
+    busy.back()->schedule();
+  }
+  ScriptedPtr single = named(1, "single");
+  single->schedule();
+
+  blocker->release();
+  ASSERT_TRUE(single->tries.waitForCount(1));
+  ASSERT_TRUE(order.waitForCount(1001));
+  EXPECT_LE(triesBetween("busy0", "single"), 0);
+  EXPECT_EQ("busy999", order.items().back());
+}
+
+// A connection that gets a mark while the others take their turns joins the round at its end:
+// it waits for one try of each of them, not for the round to end.
+TEST_F(SubscriptionUpdaterTest, AMarkMadeDuringARoundIsTriedInThatRound)
+{
+  ScriptedPtr blocker = occupyThread();
+  std::vector<ScriptedPtr> busy;
+  ScriptedPtr held;
+  for (int i = 0; i < 100; ++i)
+  {
+    busy.push_back(named(0, "a" + std::to_string(i)));
+    busy.push_back(named(1, "b" + std::to_string(i)));
+    if (i == 10)
+    {
+      held = busy.back();
+      held->hold();
+    }
+  }
+  for (ScriptedPtr& each : busy)
+  {
+    each->schedule();
+  }
+  blocker->release();
+  ASSERT_TRUE(held->tries.waitForCount(1));  // "b10" in hand, "a11" next
+  ScriptedPtr joined = named(2, "joined");
+  joined->schedule();
+  held->release();
+
+  ASSERT_TRUE(joined->tries.waitForCount(1));
+  ASSERT_TRUE(order.waitForCount(201));
+  EXPECT_LE(triesBetween("b10", "joined"), 2);
+}
+
+struct ThrowCase
+{
+  const char* name;
+  std::function<void()> raise;
+  const char* logged;
+};
+
+class ATryThatThrows : public SubscriptionUpdaterTest, public ::testing::WithParamInterface<ThrowCase>
+{
+protected:
+  /// The failing subscription's idle time, which is its retry wait.
+  static constexpr Poco::UInt32 RETRY_MS = 50;
+};
+
+// Whatever a try throws ends that try only: the others are tried, the loop goes on, and the
+// failing subscription keeps what it was asked to serve and is tried again after its retry wait.
+TEST_P(ATryThatThrows, KeepsItsMarkAndKeepsNoOtherFromItsTry)
+{
+  auto calls = std::make_shared<int>(0);
+  const std::function<void()> raise = GetParam().raise;
+  ScriptedPtr blocker = occupyThread();
+  ScriptedPtr failing = scripted(RETRY_MS, [calls, raise]() -> bool {
+    if (++*calls == 1)
+    {
+      raise();
+    }
+    return true;
+  });
   ScriptedPtr other = scripted(0);
   failing->schedule();
   other->schedule();
 
   blocker->release();
   ASSERT_TRUE(other->tries.waitForCount(1));
-  EXPECT_TRUE(
-    log.waitFor("SubscriptionUpdater::processSchedule: Caught 'I/O error: lost' while call of update subscription"));
+  ASSERT_TRUE(failing->tries.waitForCount(2));
+  EXPECT_TRUE(log.waitFor(std::string("SubscriptionUpdater::processSchedule: Caught '") + GetParam().logged +
+                           "' while call of update subscription"));
+  const auto tries = failing->tries.items();
+  EXPECT_GE(tries[1] - tries[0], static_cast<Poco::Clock::ClockDiff>(RETRY_MS - 1) * 1000);
+  EXPECT_FALSE(log.contains("stopped processSchedule"));
 }
 
-TEST_F(SubscriptionUpdaterTest, AnErrorOutsideTheLibrarysExceptionsEndsTheThreadAndTheNextSchedulingStartsItAgain)
-{
-  // The script lives with the subscription, which the updater may still try after the test.
-  auto thrown = std::make_shared<bool>(false);
-  ScriptedPtr subscription = scripted(0, [thrown]() -> bool {
-    if (!*thrown)
-    {
-      *thrown = true;
-      throw std::runtime_error("broken");
-    }
-    return true;
-  });
-  subscription->schedule();
-  ASSERT_TRUE(log.waitFor("SubscriptionUpdater::processSchedule caught broken"));
-  ASSERT_TRUE(log.waitFor("stopped processSchedule"));
-
-  subscription->schedule();
-  EXPECT_TRUE(subscription->tries.waitForCount(2));
-}
+INSTANTIATE_TEST_SUITE_P(
+  Table, ATryThatThrows,
+  ::testing::Values(ThrowCase{"PocoException", [] { throw Poco::IOException("lost"); }, "I/O error: lost"},
+                    ThrowCase{"StdException", [] { throw std::runtime_error("broken"); }, "broken"},
+                    ThrowCase{"BadAlloc", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+                    ThrowCase{"AnythingElse", [] { throw 42; }, "unknown exception"}),
+  [](const ::testing::TestParamInfo<ThrowCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace Service

@@ -195,6 +195,18 @@ bool SubscriptionObject::isWaitingForRoom() const
   return m_waitingForRoom != 0;
 }
 
+bool SubscriptionObject::isRetryingLoad() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_failedLoads != 0;
+}
+
+void SubscriptionObject::countFailedTry()
+{
+  qev::MutexLock lock(m_mutex);
+  countLoadLocked(SharedNotificationPtr());
+}
+
 bool SubscriptionObject::isInitialized() const
 {
   qev::MutexLock lock(m_mutex);

@@ -69,7 +69,8 @@ using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
 ///
 /// Threads: the thread that subscribes (construction, initialUpdate), the threads that report
 /// changes (subscribedDataChanged, markElementsDue), the updater's thread (tryToSendUpdate,
-/// getIdleTime, canSendNow, isWaitingForRoom, takeElementsDue) and the threads that attach or detach it at an updater
+/// getIdleTime, canSendNow, isWaitingForRoom, isRetryingLoad, countFailedTry,
+/// takeElementsDue) and the threads that attach or detach it at an updater
 /// (setScheduler). m_mutex guards the members it names; the request part, the connection handle
 /// and the paging kind do not change after construction and are read without it. The data
 /// source is never called with m_mutex held, because it may wait for the service's data
@@ -142,6 +143,11 @@ public:
   /// Whether a notification of its waits for room in its connection's send queue (the updater
   /// keeps its turn for it).
   bool isWaitingForRoom() const QEV_EXCLUDES(m_mutex);
+  /// Whether its last load failed, or its last try threw (countFailedTry): it is retried after
+  /// its retry wait, and gives way to the others of its connection meanwhile.
+  bool isRetryingLoad() const QEV_EXCLUDES(m_mutex);
+  /// Counts a try that threw like a load that failed, so that the retry waits grow alike.
+  void countFailedTry() QEV_EXCLUDES(m_mutex);
 
   bool isInitialized() const QEV_EXCLUDES(m_mutex);
   Poco::Clock getLastUpdate() const QEV_EXCLUDES(m_mutex);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <Poco/Exception.h>
@@ -46,7 +48,10 @@ void SubscriptionUpdater::add(SubscriptionObjectPtr subscription)
     {
       return;
     }
-    m_registered.emplace(subscription.get(), Entry{subscription});
+    Entry entry;
+    entry.subscription = subscription;
+    entry.serial = ++m_lastSerial;
+    m_registered[subscription.get()] = std::move(entry);
   }
   // Registered first: a periodic subscription schedules itself from here.
   subscription->setScheduler(this);
@@ -67,7 +72,8 @@ void SubscriptionUpdater::remove(SubscriptionObjectPtr subscription)
     else
     {
       leaveLineLocked(found->first, found->second);
-      // Released after the lock: the last share may destroy the subscription.
+      // Released after the lock: the last share may destroy the subscription. Its items are
+      // passed over when reached.
       share.swap(found->second.subscription);
       m_registered.erase(found);
     }
@@ -87,6 +93,9 @@ void SubscriptionUpdater::clear()
   {
     qev::MutexLock lock(m_mutex);
     moved.swap(m_registered);
+    m_queues.clear();
+    m_round.clear();
+    m_waits.clear();
     m_lines.clear();
   }
   for (auto& entry : moved)
@@ -125,7 +134,7 @@ void SubscriptionUpdater::addToSchedule(const SubscriptionObject* subscription)
     return;
   }
   Entry& entry = found->second;
-  if (entry.scheduled)
+  if (entry.scheduled && !(entry.waiting && !entry.backingOff))
   {
     ZUNO_LOG_TRACE << "subscription already scheduled" << '\n';
   }
@@ -136,14 +145,89 @@ void SubscriptionUpdater::addToSchedule(const SubscriptionObject* subscription)
   }
   else
   {
+    // A waiting one is queued at once: what it waits for (its update limit, its period, room)
+    // it looks at itself, without loading, and it may have elements to follow.
     ZUNO_LOG_TRACE << "subscription scheduled" << '\n';
-    m_schedule.push_back(subscription);
-    entry.scheduled = true;
+    enqueueLocked(subscription, entry);
   }
-  if (!m_loopActive && !m_schedule.empty())
+  if (!m_loopActive && !m_round.empty())
   {
     startLoop();
   }
+}
+
+void SubscriptionUpdater::enqueueLocked(const SubscriptionObject* subscription, Entry& entry)
+{
+  // A wait item left behind is passed over: the entry no longer waits.
+  entry.waiting = false;
+  entry.backingOff = false;
+  entry.scheduled = true;
+  const Net::WebSocketProxy& connection = entry.subscription->getWebSocket();
+  auto queue = m_queues.find(connection);
+  if (queue == m_queues.end())
+  {
+    queue = m_queues.emplace(connection, std::deque<Item>()).first;
+    m_round.push_back(connection);
+  }
+  queue->second.push_back(Item{subscription, entry.serial});
+}
+
+SubscriptionUpdater::Entry* SubscriptionUpdater::currentLocked(const Item& item)
+{
+  const auto found = m_registered.find(item.subscription);
+  return found == m_registered.end() || found->second.serial != item.serial ? nullptr : &found->second;
+}
+
+SubscriptionObjectPtr SubscriptionUpdater::takeNextLocked()
+{
+  while (!m_round.empty())
+  {
+    const auto queue = m_queues.find(m_round.front());
+    std::deque<Item>& items = queue->second;
+    const Item item = items.front();
+    items.pop_front();
+    if (items.empty())
+    {
+      m_queues.erase(queue);
+      m_round.pop_front();
+    }
+    else
+    {
+      // Its next one waits for a turn of each other connection.
+      m_round.push_back(m_round.front());
+      m_round.pop_front();
+    }
+    Entry* const entry = currentLocked(item);
+    if (entry == nullptr || !entry->scheduled || entry->waiting || entry->subscription.isNull())
+    {
+      continue;  // removed, or tried since it was queued
+    }
+    entry->scheduled = false;
+    return entry->subscription;
+  }
+  return SubscriptionObjectPtr();
+}
+
+Poco::UInt32 SubscriptionUpdater::queueDueLocked(Poco::Clock::ClockVal now)
+{
+  while (!m_waits.empty())
+  {
+    const auto first = m_waits.begin();
+    if (first->first > now)
+    {
+      const Poco::Clock::ClockDiff remaining = first->first - now;
+      return nextWait(MAX_WAIT_MS, static_cast<Poco::UInt32>((remaining + 999) / 1000));
+    }
+    const Item item = first->second;
+    const Poco::Clock::ClockVal dueAt = first->first;
+    m_waits.erase(first);
+    Entry* const entry = currentLocked(item);
+    if (entry != nullptr && entry->waiting && entry->dueAt == dueAt)
+    {
+      enqueueLocked(item.subscription, *entry);
+    }
+  }
+  return MAX_WAIT_MS;
 }
 
 void SubscriptionUpdater::startLoop()
@@ -164,40 +248,42 @@ void SubscriptionUpdater::processSchedule()
 {
   static const bool named = DebugUtils::setThreadName("SubscrUpdt", "SubscriptionUpdater::processSchedule");
   static_cast<void>(named);
-  Schedule pass;
   try
   {
     ZUNO_LOG_TRACE << "started processSchedule" << '\n';
-    Poco::UInt32 wait = 0;
     for (;;)
     {
-      bool woken = false;
-      std::size_t registered = 0;
+      SubscriptionObjectPtr subscription;
       {
         qev::MutexLock lock(m_mutex);
-        woken = lock.waitFor(m_wakeUp, std::chrono::milliseconds(wait),
-                             [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return m_wakeRequested; });
-        m_wakeRequested = false;
-        // Each stays marked scheduled until its try takes it: scheduled again before that, it is
-        // tried once, with what is pending then.
-        pass.swap(m_schedule);
-        registered = m_registered.size();
+        for (;;)
+        {
+          if (m_shuttingDown)
+          {
+            break;
+          }
+          m_wakeRequested = false;
+          const Poco::UInt32 wait = queueDueLocked(Poco::Clock().raw());
+          subscription = takeNextLocked();
+          if (!subscription.isNull())
+          {
+            break;
+          }
+          lock.waitFor(m_wakeUp, std::chrono::milliseconds(wait),
+                       [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return m_wakeRequested; });
+        }
+        if (m_shuttingDown)
+        {
+          // Every try may load: a stop does not wait for the rest of the queues.
+          break;
+        }
       }
-      if (!woken && pass.empty())
-      {
-        wait = MAX_WAIT_MS;
-      }
-      else
-      {
-        ZUNO_LOG_TRACE << "check for update for " << pass.size() << " scheduled subscriptions (" << registered
-                       << " registered)" << '\n';
-        wait = processPass(pass);
-      }
+      const Outcome outcome = tryOne(*subscription);
+      // Asked without this lock: the subscription's lock comes first. A subscription that waits
+      // for room sent nothing: its last notification is the one that places it in the line.
+      const Poco::Clock::ClockVal lastSent = outcome.waitingForRoom ? subscription->getLastUpdate().raw() : 0;
       qev::MutexLock lock(m_mutex);
-      if (m_shuttingDown)
-      {
-        break;
-      }
+      settleLocked(subscription.get(), outcome, lastSent);
     }
   }
   catch (const Poco::Exception& e)
@@ -212,15 +298,14 @@ void SubscriptionUpdater::processSchedule()
   {
     ZUNO_LOG_ERROR << "SubscriptionUpdater::" << "processSchedule" << " caught UNKNOWN exception" << '\n';
   }
-  pass.clear();
   ZUNO_LOG_TRACE << "stopped processSchedule" << '\n';
   // The last touch of this object: afterwards a new scheduling may start the loop again on
   // another pooled thread, and the destructor may go on.
   qev::MutexLock lock(m_mutex);
   m_loopActive = false;
-  if (!m_shuttingDown && !m_schedule.empty())
+  if (!m_shuttingDown && (!m_round.empty() || !m_waits.empty()))
   {
-    // Scheduled while this loop was ending on an error: started again for it at once, so that
+    // Work left while this loop was ending on an error: started again for it at once, so that
     // it does not wait for somebody else to schedule.
     try
     {
@@ -234,97 +319,85 @@ void SubscriptionUpdater::processSchedule()
   m_loopEnded.notify_all();
 }
 
-Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
+SubscriptionUpdater::Outcome SubscriptionUpdater::tryOne(SubscriptionObject& subscription)
 {
-  Poco::UInt32 wait = MAX_WAIT_MS;
-  while (!pass.empty())
+  Outcome outcome;
+  std::optional<std::string> failure;
+  try
   {
-    const SubscriptionObject* const identity = pass.front();
-    SubscriptionObjectPtr subscription;
-    {
-      qev::MutexLock lock(m_mutex);
-      pass.pop_front();
-      if (m_shuttingDown)
-      {
-        // Every try may load: a stop does not wait for the rest of a long pass.
-        pass.clear();
-        break;
-      }
-      const auto found = m_registered.find(identity);
-      if (found == m_registered.end())
-      {
-        continue;
-      }
-      if (found->second.subscription.isNull())
-      {
-        ZUNO_LOG_DEBUG << "remove invalidated subscriptions" << '\n';
-        m_registered.erase(found);
-        continue;
-      }
-      if (!found->second.scheduled)
-      {
-        continue;  // tried since it was queued
-      }
-      found->second.scheduled = false;
-      subscription = found->second.subscription;
-    }
-    bool done = true;
-    bool waitingForRoom = false;
-    try
-    {
-      done = subscription->tryToSendUpdate();
-      waitingForRoom = !done && subscription->isWaitingForRoom();
-      if (!done)
-      {
-        wait = nextWait(wait, subscription->getIdleTime());
-      }
-    }
-    catch (const Poco::Exception& e)
-    {
-      ZUNO_LOG_ERROR << "SubscriptionUpdater::" << "processSchedule" << ": Caught '" << e.displayText()
-                     << "' while call of update subscription" << '\n';
-      done = true;
-    }
-    catch (...)
-    {
-      // The thread ends on it: the subscription keeps no turn that nobody would give on.
-      qev::MutexLock lock(m_mutex);
-      const auto found = m_registered.find(identity);
-      if (found != m_registered.end())
-      {
-        leaveLineLocked(identity, found->second);
-      }
-      throw;
-    }
-    if (subscription->takeElementsDue() && m_elements)
-    {
-      followElements(*subscription);
-    }
-    // Asked without this lock: the subscription's lock comes first. A subscription that waits
-    // for room sent nothing: its last notification is the one that places it in the line.
-    const Poco::Clock::ClockVal lastSent = waitingForRoom ? subscription->getLastUpdate().raw() : 0;
-    qev::MutexLock lock(m_mutex);
-    const auto found = m_registered.find(identity);
-    if (found == m_registered.end())
-    {
-      continue;
-    }
-    if (waitingForRoom)
-    {
-      joinLineLocked(identity, found->second, lastSent);
-    }
-    else
-    {
-      leaveLineLocked(identity, found->second);
-    }
-    if (!done)
-    {
-      ZUNO_LOG_DEBUG << "re-schedule subscription" << '\n';
-      // Into the member schedule: taken up in the next pass, never twice in this one.
-      addToSchedule(identity);
-    }
+    outcome.done = subscription.tryToSendUpdate();
   }
-  return wait;
+  catch (const Poco::Exception& e)
+  {
+    failure = e.displayText();
+  }
+  catch (const std::exception& e)
+  {
+    failure = e.what();
+  }
+  catch (...)
+  {
+    failure = "unknown exception";
+  }
+  if (failure)
+  {
+    ZUNO_LOG_ERROR << "SubscriptionUpdater::" << "processSchedule" << ": Caught '" << *failure
+                   << "' while call of update subscription" << '\n';
+    // What it was asked to serve is still to be served, after its retry wait.
+    subscription.countFailedTry();
+    outcome.done = false;
+  }
+  if (subscription.takeElementsDue() && m_elements)
+  {
+    followElements(subscription);
+  }
+  if (!outcome.done)
+  {
+    outcome.waitingForRoom = subscription.isWaitingForRoom();
+    outcome.failed = subscription.isRetryingLoad();
+    outcome.idleMs = subscription.getIdleTime();
+  }
+  return outcome;
+}
+
+void SubscriptionUpdater::settleLocked(const SubscriptionObject* subscription, const Outcome& outcome,
+                                       Poco::Clock::ClockVal lastSent)
+{
+  const auto found = m_registered.find(subscription);
+  if (found == m_registered.end())
+  {
+    return;
+  }
+  Entry& entry = found->second;
+  if (outcome.waitingForRoom && !outcome.failed)
+  {
+    joinLineLocked(subscription, entry, lastSent);
+  }
+  else
+  {
+    // Served, or failing: the next of its connection waiting for room gets its turn meanwhile.
+    leaveLineLocked(subscription, entry);
+  }
+  if (outcome.done || entry.scheduled)
+  {
+    return;  // nothing left, or scheduled again during its try
+  }
+  if (entry.inLine && !hasTurnLocked(subscription, entry, entry.lineKey))
+  {
+    return;  // its turn in the line schedules it
+  }
+  ZUNO_LOG_DEBUG << "re-schedule subscription" << '\n';
+  if (outcome.idleMs == 0)
+  {
+    enqueueLocked(subscription, entry);
+    return;
+  }
+  entry.scheduled = true;
+  entry.waiting = true;
+  entry.backingOff = outcome.failed;
+  entry.dueAt = Poco::Clock().raw() +
+                static_cast<Poco::Clock::ClockDiff>(nextWait(MAX_WAIT_MS, outcome.idleMs)) * 1000;
+  m_waits.emplace(entry.dueAt, Item{subscription, entry.serial});
 }
 
 bool SubscriptionUpdater::hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent) const
@@ -350,6 +423,11 @@ void SubscriptionUpdater::followElements(const SubscriptionObject& subscription)
   {
     ZUNO_LOG_ERROR << "autosubscribe: " << Logging::clientText(subscription.getUri().toString()) << ": "
                    << exception.what() << '\n';
+  }
+  catch (...)
+  {
+    ZUNO_LOG_ERROR << "autosubscribe: " << Logging::clientText(subscription.getUri().toString())
+                   << ": unknown exception" << '\n';
   }
 }
 

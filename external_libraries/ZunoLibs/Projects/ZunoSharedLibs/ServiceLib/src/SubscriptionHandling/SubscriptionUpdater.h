@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,11 +21,22 @@ namespace Service {
 
 /// The background scheduler of the subscription updates of one subscription manager. A
 /// subscription with a change marked (on change) or a period to come (periodic) asks to be
-/// scheduled; the updater's thread asks each scheduled subscription to try, puts back those that
-/// cannot send yet and sleeps until the earliest of them may send again, never longer than
-/// MAX_WAIT_MS. The thread comes from Poco's default pool when the first subscription is
-/// scheduled. Its one thread does every load of a mark, so the marks of many subscriptions reach
-/// the service's data thread one load at a time.
+/// scheduled; the updater's one thread tries the scheduled subscriptions, one try at a time, and
+/// does every load of a mark, so the marks of many subscriptions reach the service's data thread
+/// one load at a time.
+///
+/// Turns by connection: the scheduled subscriptions wait in their connection's queue, and the
+/// connections with any take turns, one try each (round-robin). A connection with one mark thus
+/// waits for at most one try of each other busy connection, however many marks those have; a
+/// connection that gets a mark during a round joins the round at its end instead of waiting for
+/// the next one. A subscription that cannot send yet waits for its idle time (getIdleTime, never
+/// longer than MAX_WAIT_MS) and then joins its connection's queue again; scheduled meanwhile, it
+/// joins at once, unless its last try failed (then it keeps its retry wait). The thread sleeps
+/// while no connection has a turn to take, until the earliest of those waits ends.
+///
+/// A failed try changes nothing for the others: whatever a try throws is caught and logged, the
+/// subscription keeps its mark and is tried again after its retry wait, and it gives its place
+/// in its connection's line (below) to the next.
 ///
 /// Room in turn: a subscription whose notification finds no room in its connection's send
 /// queue waits in that connection's line, and of a line only the first is tried (every
@@ -41,13 +53,18 @@ namespace Service {
 /// handed to the elements handler after its try, on the updater's thread with no lock held, so
 /// that what autosubscribe loads for a change takes its turn like the change's own loads.
 ///
+/// What it holds: per registered subscription its entry; per scheduled or waiting one a queue
+/// or wait item of a pointer and a number (an item whose subscription went, or whose number is
+/// not its entry's, is passed over when reached; waits are at most MAX_WAIT_MS long, so such
+/// items are gone within that); per connection with a mark a queue and a place in the round.
+///
 /// Threads: add, remove and clear on the threads that subscribe and unsubscribe; schedule on
 /// any thread on which a subscription queues itself (with that subscription's lock held);
 /// processSchedule on the updater's thread, which calls subscriptions with no lock of its own
-/// held. m_mutex guards the registered subscriptions, the schedule, the lines and the shutdown
-/// flag; it is taken after a subscription's lock and nothing is called under it; the thread
-/// sleeps and is woken on it (m_wakeUp), and the destructor waits on it for the thread's loop
-/// to end (m_loopEnded), after which the thread touches nothing of this object.
+/// held. m_mutex guards the registered subscriptions, the queues, the round, the waits, the
+/// lines and the shutdown flag; it is taken after a subscription's lock and nothing is called
+/// under it; the thread sleeps and is woken on it (m_wakeUp), and the destructor waits on it for
+/// the thread's loop to end (m_loopEnded), after which the thread touches nothing of this object.
 /// m_membershipMutex keeps each add, remove and clear together with its setScheduler calls, so
 /// that a subscription's scheduler always matches its registration; it is taken before a
 /// subscription's lock.
@@ -94,31 +111,72 @@ public:
     QEV_EXCLUDES(m_mutex);
 
 private:
+  using Serial = std::uint64_t;
   struct Entry
   {
     SubscriptionObjectPtr subscription;
-    /// Queued (in m_schedule, or in the pass taken from it) and not yet taken for its try.
+    /// Tells this registration's items from those of an earlier one at the same address.
+    Serial serial = 0;
+    /// Queued at its connection, or waiting (waiting), and not yet taken for its try.
     bool scheduled = false;
+    /// Waiting until dueAt before it joins its connection's queue again.
+    bool waiting = false;
+    /// Its last try failed: a scheduling does not cut its wait short.
+    bool backingOff = false;
+    Poco::Clock::ClockVal dueAt = 0;
     /// In its connection's line, and its place there (the time of its last notification).
     bool inLine = false;
     Poco::Clock::ClockVal lineKey = 0;
   };
+  /// A scheduled subscription in a queue or a wait, as its entry was when it was put there.
+  struct Item
+  {
+    const SubscriptionObject* subscription;
+    Serial serial;
+  };
   using Registered = std::map<const SubscriptionObject*, Entry>;
-  using Schedule = std::deque<const SubscriptionObject*>;
+  /// The scheduled subscriptions of each connection that has any, and the order in which the
+  /// connections take their turns; a connection is in the one exactly when it is in the other.
+  using Queues = std::map<Net::WebSocketProxy, std::deque<Item>>;
+  using Round = std::deque<Net::WebSocketProxy>;
+  /// Subscriptions that cannot send yet, by the time they may be tried again.
+  using Waits = std::multimap<Poco::Clock::ClockVal, Item>;
   /// The subscriptions of a connection waiting for room in its send queue, the one sent nothing
   /// for longest first.
   using Line = std::set<std::pair<Poco::Clock::ClockVal, const SubscriptionObject*>>;
   using Lines = std::map<Net::WebSocketProxy, Line>;
 
+  /// What a try left behind.
+  struct Outcome
+  {
+    bool done = true;
+    bool waitingForRoom = false;
+    /// Its load failed or it threw: it gives way in its line and keeps its retry wait.
+    bool failed = false;
+    Poco::UInt32 idleMs = 0;
+  };
+
   void addToSchedule(const SubscriptionObject* subscription) QEV_REQUIRES(m_mutex);
+  /// Puts the registered subscription at the end of its connection's queue, the connection at
+  /// the end of the round when it had no turn to take.
+  void enqueueLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
+  /// The next subscription in turn (its connection moves to the end of the round), with its
+  /// entry no longer scheduled; null when no connection has one.
+  SubscriptionObjectPtr takeNextLocked() QEV_REQUIRES(m_mutex);
+  /// Queues the waiting subscriptions whose time has come; returns the milliseconds until the
+  /// next one's (MAX_WAIT_MS when none waits).
+  Poco::UInt32 queueDueLocked(Poco::Clock::ClockVal now) QEV_REQUIRES(m_mutex);
   /// Gives the loop a thread of Poco's default pool; the pool's exception when it has none.
   void startLoop() QEV_REQUIRES(m_mutex);
   /// The pooled thread's entry.
   void run() override { processSchedule(); }
   /// The body of the updater's thread.
   void processSchedule() QEV_EXCLUDES(m_mutex);
-  /// Tries each subscription of the pass; returns the next sleep.
-  Poco::UInt32 processPass(Schedule& pass) QEV_EXCLUDES(m_mutex);
+  /// One try of the subscription, its elements followed after it; catches what they throw.
+  Outcome tryOne(SubscriptionObject& subscription) QEV_EXCLUDES(m_mutex);
+  /// Puts the tried subscription where its outcome says: its line, a wait, or nowhere.
+  void settleLocked(const SubscriptionObject* subscription, const Outcome& outcome, Poco::Clock::ClockVal lastSent)
+    QEV_REQUIRES(m_mutex);
   /// Runs the elements handler for the collection, logging what it throws.
   void followElements(const SubscriptionObject& subscription) QEV_EXCLUDES(m_mutex);
   /// Whether the subscription, last sent at lastSent, may be tried now: its connection has no
@@ -131,6 +189,8 @@ private:
   /// Takes it out of its connection's line; the next one, if it was first, is scheduled and the
   /// thread woken.
   void leaveLineLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
+  /// The entry of an item that is still current: registered, with the item's number.
+  Entry* currentLocked(const Item& item) QEV_REQUIRES(m_mutex);
 
   const ElementsHandler m_elements;
   qev::Mutex m_membershipMutex;
@@ -138,9 +198,12 @@ private:
   std::condition_variable m_wakeUp;
   std::condition_variable m_loopEnded;
   Registered m_registered QEV_GUARDED_BY(m_mutex);
-  Schedule m_schedule QEV_GUARDED_BY(m_mutex);
+  Serial m_lastSerial QEV_GUARDED_BY(m_mutex) = 0;
+  Queues m_queues QEV_GUARDED_BY(m_mutex);
+  Round m_round QEV_GUARDED_BY(m_mutex);
+  Waits m_waits QEV_GUARDED_BY(m_mutex);
   Lines m_lines QEV_GUARDED_BY(m_mutex);
-  /// Set by every scheduling and by the destructor; the thread resets it when it wakes.
+  /// Set by every scheduling and by the destructor; the thread resets it before it looks for work.
   bool m_wakeRequested QEV_GUARDED_BY(m_mutex) = false;
   /// The destructor has begun: nothing is added or scheduled any more, and the loop ends.
   bool m_shuttingDown QEV_GUARDED_BY(m_mutex) = false;
