@@ -68,8 +68,8 @@ typename Message::Result TQServiceJSONDataCache::call(const char* operation, con
     else
     {
       message->duplicate();  // the queue's
-      if (!m_messageSync.enqueueAndWait(message.get(), Util::MESSAGE_PRIO_DATA, *done, m_waitLimitMs.load(), operation,
-                                        refusal))
+      if (!m_messageSync.enqueueAndWait(message.get(), Util::MESSAGE_PRIO_APPLICATION, *done, m_waitLimitMs.load(),
+                                        operation, refusal))
       {
         return result;
       }

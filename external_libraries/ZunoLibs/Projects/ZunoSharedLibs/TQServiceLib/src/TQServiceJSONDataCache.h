@@ -30,8 +30,12 @@ namespace TQService {
 /// application registers it in the service locator under this type, where the request
 /// handler finds it.
 ///
-/// Each object-API call becomes a message for the data thread at the priority of HTTP
-/// requests; the caller waits until the data thread has done the work or released the
+/// Each object-API call becomes a message for the data thread, served ahead of every client's
+/// request and subscription load (Util::MESSAGE_PRIO_APPLICATION): the application mirrors into
+/// its service what it decided, and a display must not learn of a warning only after the loads
+/// that other clients queued. It waits for the message in hand only. The clients are not
+/// starved by it: the application's calls come at its own rate, each caller waiting for its
+/// call. The caller waits until the data thread has done the work or released the
 /// message unprocessed (queue closed at stop) and then takes the result, or the initial one
 /// (false, -1). The wait is bounded (getWaitLimit): a call whose wait runs out logs an error
 /// and gets the initial result, although the data thread may still do its work later. A call

@@ -66,6 +66,8 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lines;
   }
+  /// A line of the test's own among the changes (what else ran on the data thread, and when).
+  void note(const std::string& line) const { record(line); }
 
 private:
   static std::string text(const Poco::JSON::Object* data)
@@ -144,6 +146,13 @@ protected:
   }
 
   TQServiceJSONDataCache& cache() { return service.cache(); }
+
+  /// The trigger's lines from the first'th on.
+  std::vector<std::string> linesSince(std::size_t first) const
+  {
+    const std::vector<std::string> lines = trigger->lines();
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+  }
 
   /// The warning and error lines.
   std::vector<std::string> complaints() const
@@ -329,7 +338,7 @@ TEST_F(TQServiceJSONDataCacheTest, CallsTheDataThreadDoesNotTakeGetTheInitialRes
 TEST_F(TQServiceJSONDataCacheTest, TheApplicationsWritesWaitTheirTurnWhileTheQueueIsCritical)
 {
   // The queue's critical level turns HTTP requests away; the application's own writes, lost
-  // otherwise while clients flood the service, are served in their turn.
+  // otherwise while clients flood the service, are served.
   OEMInterface::testing::Gate gate;
   ASSERT_TRUE(
     service.messageSync().enqueueDataMessage(new WorkMessage([&] { gate.pass(); }, nullptr), Util::MESSAGE_PRIO_DATA));
@@ -350,6 +359,41 @@ TEST_F(TQServiceJSONDataCacheTest, TheApplicationsWritesWaitTheirTurnWhileTheQue
   EXPECT_TRUE(created);
   EXPECT_TRUE(exists(THINGS, uuid));
   EXPECT_TRUE(complaints().empty());
+}
+
+TEST_F(TQServiceJSONDataCacheTest, TheApplicationsWriteRunsBeforeTheClientsLoadsAndChecksQueuedBeforeIt)
+{
+  // The application mirrors what it decided (a warning on a display): it waits for the message in
+  // hand, not for every load that clients queued.
+  const std::string uuid = newUuid();
+  ASSERT_TRUE(cache().createXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":1})")));
+  const std::size_t before = trigger->lines().size();
+  OEMInterface::testing::Gate gate;
+  ASSERT_TRUE(
+    service.messageSync().enqueueDataMessage(new WorkMessage([&] { gate.pass(); }, nullptr), Util::MESSAGE_PRIO_DATA));
+  ASSERT_TRUE(gate.waitUntilHeld());
+  const int loads = 107;
+  for (int i = 0; i < loads; ++i)
+  {
+    ASSERT_TRUE(service.messageSync().enqueueDataMessage(new WorkMessage([&] { trigger->note("load"); }, nullptr),
+                                                         Util::MESSAGE_PRIO_DATA));
+  }
+  ASSERT_TRUE(service.messageSync().enqueueDataMessage(new WorkMessage([&] { trigger->note("check"); }, nullptr),
+                                                       Util::MESSAGE_PRIO_SUBSCRIPTION_CHECK));
+  bool updated = false;
+  std::thread caller(
+    [&] { updated = cache().updateXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":2})")); });
+  // The write is the 109th message queued.
+  ASSERT_TRUE(log.waitFor("Message queue size increased to: 109"));
+  gate.open();
+  caller.join();
+  EXPECT_TRUE(updated);
+  onDataThread([] {});
+
+  std::vector<std::string> expected{"element 3 svc/things/" + uuid + " {\"id\":\"" + uuid + "\",\"speed\":2}",
+                                    "check"};
+  expected.insert(expected.end(), loads, "load");
+  EXPECT_EQ(expected, linesSince(before));
 }
 
 TEST_F(TQServiceJSONDataCacheTest, AWaitThatRunsOutCountsAsFailedAndTheWorkIsStillDoneLater)
