@@ -236,7 +236,7 @@ TEST_F(TQServiceJSONDataCacheTest, AnUpdateIsToldOnlyWhenAValueChanged)
   EXPECT_TRUE(cache().updateXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":2})")));
   EXPECT_TRUE(complaints().empty());
   EXPECT_EQ("2", stored(uuid, "speed"));
-  EXPECT_EQ("element 3 svc/things/" + uuid + " {\"id\":\"" + uuid + "\",\"speed\":2}", trigger->lines().back());
+  EXPECT_EQ("element 3 svc/things/" + uuid + " {\"speed\":2}", trigger->lines().back());
   EXPECT_EQ(before + 1, trigger->lines().size());
 
   EXPECT_FALSE(cache().updateXObjectByIPC(SVC, THINGS, json(R"({"speed":3})")));
@@ -390,8 +390,7 @@ TEST_F(TQServiceJSONDataCacheTest, TheApplicationsWriteRunsBeforeTheClientsLoads
   EXPECT_TRUE(updated);
   onDataThread([] {});
 
-  std::vector<std::string> expected{"element 3 svc/things/" + uuid + " {\"id\":\"" + uuid + "\",\"speed\":2}",
-                                    "check"};
+  std::vector<std::string> expected{"element 3 svc/things/" + uuid + " {\"speed\":2}", "check"};
   expected.insert(expected.end(), loads, "load");
   EXPECT_EQ(expected, linesSince(before));
 }

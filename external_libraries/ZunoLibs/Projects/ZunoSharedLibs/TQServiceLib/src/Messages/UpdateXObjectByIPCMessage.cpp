@@ -21,9 +21,13 @@ bool UpdateXObjectByIPCMessage::processDataWithReturn()
   switch (m_cache.updateXObject(DataLayer::JSONProcessingContext::InputIPC, m_service, m_resource, object, m_body))
   {
     case OperationResult::ObjectUpdated:
+    {
+      Poco::JSON::Object values(*m_body);
+      values.remove("id");
       ObjectMessageSupport::changedElement(Command::HttpRequest::TYPE_POST, m_service, m_resource, object.getUUID(),
-                                           m_body.get());
+                                           &values);
       return true;
+    }
     case OperationResult::ObjectUnchanged:
       return true;
     case OperationResult::ErrorOnUpdate:
