@@ -92,7 +92,14 @@ bool TQServiceJSONDataCache::createXObjectByIPC(const std::string& service, cons
 bool TQServiceJSONDataCache::updateXObjectByIPC(const std::string& service, const std::string& resource,
                                                 const Body& body)
 {
-  return call<UpdateXObjectByIPCMessage>("updateXObjectByIPC", ENQUEUE_REFUSED_WRITE, service, resource, body);
+  return call<UpdateXObjectByIPCMessage>("updateXObjectByIPC", ENQUEUE_REFUSED_WRITE, service, resource,
+                                         std::vector<Body>{body});
+}
+
+bool TQServiceJSONDataCache::updateXObjectsByIPC(const std::string& service, const std::string& resource,
+                                                 const std::vector<Body>& bodies)
+{
+  return call<UpdateXObjectByIPCMessage>("updateXObjectsByIPC", ENQUEUE_REFUSED_WRITE, service, resource, bodies);
 }
 
 bool TQServiceJSONDataCache::deleteXObjectByIPC(const std::string& service, const std::string& resource,

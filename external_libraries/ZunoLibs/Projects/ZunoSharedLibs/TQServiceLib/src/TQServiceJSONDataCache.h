@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <Poco/SharedPtr.h>
 
@@ -85,6 +86,12 @@ public:
   virtual bool createXObjectByIPC(const std::string& service, const std::string& resource, const Body& body);
   /// True when the element was updated or nothing changed.
   virtual bool updateXObjectByIPC(const std::string& service, const std::string& resource, const Body& body);
+  /// The updates of several elements of the resource in one call, as one decision of the
+  /// application changes them together: one message and one wait for them all, every element
+  /// written before any change is told to the subscriptions. True when each was updated or
+  /// nothing changed; one that fails does not keep the others from being written.
+  virtual bool updateXObjectsByIPC(const std::string& service, const std::string& resource,
+                                   const std::vector<Body>& bodies);
   /// True when the element with the UUID was deleted (found by its UUID alone).
   virtual bool deleteXObjectByIPC(const std::string& service, const std::string& resource, const std::string& uuid);
   /// The database id of the element with the UUID, when element names the resource's element

@@ -1,6 +1,7 @@
 #include "TQServiceJSONDataCache.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,6 +69,12 @@ public:
   }
   /// A line of the test's own among the changes (what else ran on the data thread, and when).
   void note(const std::string& line) const { record(line); }
+  /// What each change line is followed by (after " | "): what the data thread holds as it is told.
+  void describeEach(std::function<std::string()> describe)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_describe = std::move(describe);
+  }
 
 private:
   static std::string text(const Poco::JSON::Object* data)
@@ -82,13 +89,20 @@ private:
   }
   bool record(const std::string& line) const
   {
+    std::function<std::string()> describe;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      describe = m_describe;
+    }
+    const std::string described = describe ? line + " | " + describe() : line;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_lines.push_back(line);
+    m_lines.push_back(described);
     return true;
   }
 
   mutable std::mutex m_mutex;
   mutable std::vector<std::string> m_lines;
+  std::function<std::string()> m_describe;
 };
 
 // A data message that runs a piece of work on the data thread and lets the sender wait for it.
@@ -128,16 +142,20 @@ protected:
   /// The stored value as JSON text, "<none>" without the element; read on the data thread.
   std::string stored(const std::string& uuid, const std::string& name)
   {
-    std::string result = "<none>";
-    onDataThread([&] {
-      const auto object = cache().selectXObject(uuid, 0);
-      if (!object.isNull())
-      {
-        const auto value = object->getValue(name);
-        result = value.isNull() || value->getValue().isEmpty() ? "" : value->getValue().toString();
-      }
-    });
+    std::string result;
+    onDataThread([&] { result = storedHere(uuid, name); });
     return result;
+  }
+  /// The same, called on the data thread.
+  std::string storedHere(const std::string& uuid, const std::string& name)
+  {
+    const auto object = cache().selectXObject(uuid, 0);
+    if (object.isNull())
+    {
+      return "<none>";
+    }
+    const auto value = object->getValue(name);
+    return value.isNull() || value->getValue().isEmpty() ? "" : value->getValue().toString();
   }
 
   bool exists(const std::string& resource, const std::string& uuid)
@@ -245,6 +263,35 @@ TEST_F(TQServiceJSONDataCacheTest, AnUpdateIsToldOnlyWhenAValueChanged)
   EXPECT_EQ(2u, log.count("Error: ErrorOnUpdate or ServiceErrorOnUpdate: UpdateXObject failed to update element for "
                           "svc/things"));
   EXPECT_EQ(before + 1, trigger->lines().size());
+}
+
+TEST_F(TQServiceJSONDataCacheTest, UpdatesOfSeveralElementsAreAllWrittenBeforeAnyIsToldAndOneThatFailsFailsAlone)
+{
+  const std::vector<std::string> uuids{newUuid(), newUuid(), newUuid()};
+  for (const auto& uuid : uuids)
+  {
+    ASSERT_TRUE(cache().createXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":1})")));
+  }
+  const std::size_t before = trigger->lines().size();
+  trigger->describeEach([&] { return "last " + storedHere(uuids[2], "speed"); });
+  const auto update = [](const std::string& id, int speed) {
+    return json(R"({"id":")" + id + R"(","speed":)" + std::to_string(speed) + "}");
+  };
+
+  EXPECT_FALSE(cache().updateXObjectsByIPC(
+    SVC, THINGS,
+    {update(uuids[0], 2), update(uuids[1], 1), update(newUuid(), 9), json(R"({"id":null})"), update(uuids[2], 3)}));
+  trigger->describeEach(nullptr);
+
+  EXPECT_EQ((std::vector<std::string>{"element 3 svc/things/" + uuids[0] + " {\"speed\":2} | last 3",
+                                      "element 3 svc/things/" + uuids[2] + " {\"speed\":3} | last 3"}),
+            linesSince(before));
+  EXPECT_EQ("2", stored(uuids[0], "speed"));
+  EXPECT_EQ("1", stored(uuids[1], "speed"));
+  EXPECT_EQ("3", stored(uuids[2], "speed"));
+  EXPECT_EQ(1u, log.count("Error: ErrorOnUpdate or ServiceErrorOnUpdate: UpdateXObject failed to update element for "
+                          "svc/things"));
+  EXPECT_TRUE(log.waitFor("Error: UpdateXObject failed for svc/things: "));
 }
 
 TEST_F(TQServiceJSONDataCacheTest, ADeleteIsToldWithAnObjectHoldingOnlyTheId)
