@@ -38,7 +38,11 @@
 #   5 or 9 s: another client's subscribe of a mebibyte;
 # - fragments: subscribes of 1 MiB and 4 MiB sent a byte a frame: the CPU time of the engine's
 #   WebSocket reactor thread per MiB (or the rate reached after 60 s), their acknowledgements,
-#   and others' subscribes meanwhile.
+#   and others' subscribes meanwhile;
+# - engine-output (engine-output-subscribing, engine-output-changing): a warning switched on while
+#   10 connections subscribe to 1024 distinct pages each, and 20 s into a channel's changes once
+#   they read slowly: when a display client saw the channel show it and its presentation states,
+#   when GET showed them, and how long the output module took to write it into 64 channels.
 # The engine runs on PROBE_ENGINE_CPUS (0,1), the probe's clients outside its process. A probe,
 # not a test: it prints figures beside their targets. Each part ends within PROBE_PART_SECONDS;
 # the engine is given 30 s to end after it (then it is killed, which the output says).
@@ -55,6 +59,7 @@
 #     engine_websocket_flood_bench.sh ...
 #   DISTINCT_SECONDS=60 LARGE_BEHIND_SMALL_SECONDS=60 LARGE_BEHIND_SMALL_RATE=65536 CHURN_SECONDS=60 \
 #     CHURN_THREADS=16 CHURN_EVENT_BYTES=1024 CHURN_ANSWERS=1 FRAGMENT_SECONDS=60 engine_websocket_flood_bench.sh ...
+#   ENGINE_OUTPUT_SECONDS=30 ENGINE_OUTPUT_AFTER=20 engine_websocket_flood_bench.sh ...
 set -euo pipefail
 if [ -z "${QEV_BENCH_OWN_NETWORK:-}" ]; then
   exec unshare -n env QEV_BENCH_OWN_NETWORK=1 "$0" "$@"
@@ -63,7 +68,8 @@ ip link set lo up
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 build="${1:-$root/build-bench}"
 parts="${PROBE_PARTS:-flood closing-in-turn closing-at-once silent subscriptions cycles kept-data tiny-messages
-  many-objects one-change stop distinct-slow distinct-fast large-behind-small churn trickling fragments}"
+  many-objects one-change stop distinct-slow distinct-fast large-behind-small churn trickling fragments
+  engine-output}"
 part_seconds="${PROBE_PART_SECONDS:-300}"
 engine_cpus="${PROBE_ENGINE_CPUS:-0,1}"
 wrk_args=()
@@ -119,6 +125,7 @@ for part in $parts; do
     closing-in-turn|closing-at-once|silent) run_part "$part" debug ;;
     stop) run_part stop-after-changes; run_part stop-in-storm; run_part stop-in-notification-storm ;;
     distinct-slow) run_part distinct-slow-1; run_part distinct-slow-10 ;;
+    engine-output) run_part engine-output-subscribing; run_part engine-output-changing ;;
     *) run_part "$part" ;;
   esac
 done

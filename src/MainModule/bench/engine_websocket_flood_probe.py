@@ -100,6 +100,23 @@ churn: connections from 4 addresses (fd00::1 to fd00::4 on a veth device in the 
 trickling: as silent, then the peers go on with one byte more of their messages every 5 s (half
     of them) or 9 s (the others); another client's subscribe of a mebibyte (target: acknowledged
     within 12 s of its sending).
+engine-output-subscribing, engine-output-changing (the bench script's engine-output): the road from
+    a warning's switch-on to a display, beside busy clients. The vehicle services are offered
+    (clamp 15 off, as flood.AT_REST), and 256 channels exist, every fourth a PrimaryDisplay (64);
+    a display client (flood.Display) subscribes to the notifications with autosubscribe and to the
+    first PrimaryDisplay channel, and a REST client GETs the warning's notification and that
+    channel every 50 ms (flood.StatePoller). 10 connections subscribe to 1024 distinct pages each
+    (as in distinct-slow), reading everything, then read 16 KiB every 2 to 5 s; a channel on every
+    page (not a PrimaryDisplay) changes every 100 ms once they have subscribed. 0xA05A is
+    switched on (flood.WARNING_ON) while the last connection subscribes (half of its subscribes
+    answered; -subscribing, without the changes) or ENGINE_OUTPUT_AFTER (20) s into the changes
+    (-changing). When the display saw the channel's activeNotification,
+    presentation_started and reached_minimal_presentation_duration after the switch-on, and when
+    GET showed them (targets: the first two within 0.5 s, the third within 1.5 s), waited for at
+    most ENGINE_OUTPUT_SECONDS (30); and the output module's writes of the warning into the 64
+    channels from its log (flood.WarningWrites: its lines "Channel: ..., Active notification in
+    channel: A05A", each before a write, to its line "Active notification will try to be started"
+    after the last; target <= 0.1 s).
 fragments: a subscribe of 1 MiB, then one of 4 MiB - 100 bytes, each sent a byte a frame (a text
     frame without FIN with the first byte, then continuation frames of one byte, the last with
     FIN: 7 bytes on the wire per byte) on a connection of its own, each for at most
@@ -403,13 +420,13 @@ def sim(*arguments):
                    timeout=DEADLINE)
 
 
-def at_rest_with_channels(count=flood.CHANNELS):
-    """The engine at rest (flood.AT_REST) with count channels of the longest names; a REST client
-    and the channels' ids."""
+def at_rest_with_channels(count=flood.CHANNELS, types=None):
+    """The engine at rest (flood.AT_REST) with count channels of the longest names (of the types
+    in turn, given types); a REST client and the channels' ids."""
     for command in flood.AT_REST:
         sim(*command)
     client = flood.Http()
-    return client, client.create_channels(count)
+    return client, client.create_channels(count, types=types)
 
 
 def megabytes(count):
@@ -856,6 +873,80 @@ def probe_large_behind_small(pid, log):
         client.close()
 
 
+def probe_engine_output(pid, log, while_subscribing):
+    seconds = float(os.environ.get("ENGINE_OUTPUT_SECONDS", "30"))
+    after = float(os.environ.get("ENGINE_OUTPUT_AFTER", "20"))
+    connections, chunk = 10, 16 * KIBIBYTE
+    sim("offer", "--all")
+    client, channels = at_rest_with_channels(types=flood.CHANNEL_TYPES)
+    client.close()
+    shown, changed = channels[0], channels[1]
+    display = flood.Display(shown)
+    display.start()
+    poller = flood.StatePoller(shown)
+    # A paced reader's receive buffer about its chunk (see flood.Reader.pace).
+    readers = flood.PageReaders(connections, SUBSCRIPTIONS, deadline=DEADLINE, receive_buffer=chunk, subscribe=False)
+    subscribing = threading.Thread(target=readers.subscribe, daemon=True)
+    changes = flood.Changes(changed)
+    try:
+        if not display.wait_until_updated(DEADLINE):
+            print("engine output: the display got no data within %g s" % DEADLINE)
+            return
+        poller.start()
+        start = time.monotonic()
+        subscribing.start()
+        if while_subscribing:
+            threshold = (connections - 0.5) * SUBSCRIPTIONS
+            while readers.answered() < threshold and subscribing.is_alive():
+                time.sleep(0.05)
+            moment = "while the last of %d connections subscribes (%d subscribes answered in %.1f s)" % (
+                connections, readers.answered(), time.monotonic() - start)
+        else:
+            subscribing.join()
+            readers.quiet_for(2.0, DEADLINE)
+            subscribed = time.monotonic() - start
+            readers.pace(chunk, 2.0, 5.0)
+            changes.start()
+            changes.stopped.wait(after)
+            moment = ("%.1f s into the changes, the connections subscribed (in %.1f s) and reading %d KiB every 2 to 5 "
+                      "s" % (time.monotonic() - changes.made[0][1], subscribed, chunk // KIBIBYTE))
+        offset = os.path.getsize(log)
+        switched_at, since = time.time(), time.monotonic()
+        sim(*flood.WARNING_ON)
+        switched = time.monotonic() - since
+        display.sightings.wait_past(flood.MINIMAL, seconds)
+        poller.sightings.wait_past(flood.MINIMAL, max(0.0, since + seconds - time.monotonic()))
+        subscribing.join()
+        with open(log, errors="replace") as lines:
+            lines.seek(offset)
+            writes = flood.WarningWrites(lines)
+        print("engine output: 0x%04X switched on %s (qev-sim returned after %.2f s); %d channels, %d of them "
+              "PrimaryDisplay; a display subscribes to %s with autosubscribe and to %s; %d connections subscribe to "
+              "%d distinct pages each (%s...)%s" % (
+                  flood.WARNING_ID, moment, switched, len(channels), len(channels[::len(flood.CHANNEL_TYPES)]),
+                  display.events[0], display.events[1], connections, SUBSCRIPTIONS, readers.events[0][0],
+                  "" if while_subscribing else "; a channel on every page changes every 100 ms"), flush=True)
+        print("  the display saw: %s (targets: the first two <= 0.5 s, the third <= 1.5 s)"
+              % display.sightings.text(since))
+        print("  GET showed: %s%s" % (poller.sightings.text(since),
+                                       "; then a GET failed: %s" % poller.failure if poller.failure else ""))
+        print("  the output module's writes of the warning: %s (target: written within 0.1 s of the first line)"
+              % writes.text(switched_at))
+        print("  readers: %s; %s" % (readers, removals_text(log, offset, switched_at,
+                                                            [reader.connection.port for reader in readers.readers])))
+        if changes.ident:
+            print("  changes: %s" % changes)
+    finally:
+        if changes.ident:
+            changes.stop()
+        if poller.ident:
+            poller.stop()
+        if subscribing.ident:
+            subscribing.join()
+        readers.close()
+        display.stop()
+
+
 CHURN_ADDRESSES = ["fd00::%d" % number for number in range(1, 5)]
 CHURN_REFUSED = 6
 
@@ -1045,6 +1136,8 @@ PARTS = {
     "churn": probe_churn,
     "trickling": lambda pid, log: probe_trickling(),
     "fragments": lambda pid, log: probe_fragments(pid),
+    "engine-output-subscribing": lambda pid, log: probe_engine_output(pid, log, while_subscribing=True),
+    "engine-output-changing": lambda pid, log: probe_engine_output(pid, log, while_subscribing=False),
 }
 
 

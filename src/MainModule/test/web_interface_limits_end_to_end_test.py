@@ -2,8 +2,9 @@
 """The engine's web interface under slow, large and malformed HTTP requests and WebSocket
 messages, sent as a hostile client sends them: raw sockets against the service "Veldran" on
 [::1]:29700, a display client's WebSocket subscriber (websocket_subscriber.py, on Debian's
-python3-websockets) beside them (WebInterfaceLimitsTest); and what a WebSocket client can make
-the engine hold or spend (WebSocketCostTest).
+python3-websockets) beside them (WebInterfaceLimitsTest); what a WebSocket client can make
+the engine hold or spend (WebSocketCostTest); and how soon a display client sees a warning while
+other clients keep the engine busy (DisplayLatencyTest).
 
     web_interface_limits_end_to_end_test.py QEV QEV_SIM SUBSCRIBER [unittest arguments]
 
@@ -651,6 +652,64 @@ class WebSocketCostTest(EngineTestCase):
                                                                                            growth / 1e6)
         self.assertEqual(0, beside.unanswered(), figures)
         self.assertLessEqual(beside.slowest(), self.ACKNOWLEDGEMENT_BOUND, figures)
+
+
+class DisplayLatencyTest(EngineTestCase):
+    """How soon a display client sees what the engine decides while other WebSocket clients keep
+    it busy: the vehicle services are offered, clamp 15 is off (flood.AT_REST), and the channels
+    are of the four channel types in turn."""
+
+    # The longest from a warning's switch-on to a display's update of the channel that shows it:
+    # four times the target in Release (0.5 s), for AddressSanitizer on two cores shared with
+    # other tests. Today's engine serves the display's mark only after the marks made before it,
+    # a load each: about 8 s with AddressSanitizer.
+    SHOWN_BOUND = 2.0
+    CONNECTIONS = 8
+    PAGES = 128
+    CHANNELS = 100
+    # How long a channel on every page changes before the switch-on, so that every page is marked.
+    CHANGE_SECONDS = 3.0
+
+    def setUp(self):
+        super().setUp()
+        for command in (("offer", "--all"),) + flood.AT_REST:
+            self.assertEqual(0, self.engine.sim(*command), command)
+
+    def test_a_display_sees_a_warning_within_2_s_while_the_pages_of_other_connections_are_marked(self):
+        """CONNECTIONS connections, each with PAGES subscriptions to pages of the channels of their
+        own (flood.distinct_pages: a load each) and reading everything, while a channel on every
+        page changes every 100 ms; then the warning is switched on: the display, subscribed to
+        the notifications with autosubscribe and to a PrimaryDisplay channel, sees the channel show
+        it within SHOWN_BOUND. Its mark waits for one load of each busy connection, and the
+        output module's writes of the warning wait for none."""
+        client = flood.Http()
+        channels = client.create_channels(self.CHANNELS, types=flood.CHANNEL_TYPES)
+        client.close()
+        display = flood.Display(channels[0])
+        display.start()
+        readers = changes = None
+        try:
+            self.assertTrue(display.wait_until_updated(DEADLINE), "the display's subscriptions got no data")
+            readers = flood.PageReaders(self.CONNECTIONS, self.PAGES, deadline=DEADLINE)
+            self.assertEqual(self.CONNECTIONS * self.PAGES, readers.acknowledged(), str(readers))
+            changes = flood.Changes(channels[1])
+            changes.start()
+            changes.stopped.wait(self.CHANGE_SECONDS)
+            lines, since = self.engine.count(), time.monotonic()
+            self.assertEqual(0, self.engine.sim(*flood.WARNING_ON))
+            display.sightings.wait_for([flood.SHOWN], DEADLINE)
+            shown = display.sightings.seconds(flood.SHOWN, since)
+            figures = "the display saw %s; the output module's writes: %s; %s; the readers: %s" % (
+                display.sightings.text(since), flood.WarningWrites(self.engine.lines[lines:]).text(
+                    time.time() - (time.monotonic() - since)), changes, readers)
+            self.assertIsNotNone(shown, figures)
+            self.assertLessEqual(shown, self.SHOWN_BOUND, figures)
+        finally:
+            if changes is not None:
+                changes.stop()
+            if readers is not None:
+                readers.close()
+            display.stop()
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ share no load, bystanders that time small subscribes beside an attack, and the e
 resident size (sampled), CPU time (its own and a thread's) and end.
 """
 
+import datetime
 import http.client
 import itertools
 import json
@@ -87,6 +88,18 @@ def long_event(size, mark):
     return event[:-1] + "z" if event.endswith(",") else event
 
 
+# A warning that only PrimaryDisplay channels show (0xA05A), the qev-sim command that switches it
+# on (once the vehicle services are offered), and what a display sees of it: a channel showing it
+# (its "activeNotification") and the states of its presentation, in their order.
+WARNING_ID = 0xA05A
+WARNING_ON = ("push", "EmergencyAssist", "notifications", '[{"type":1,"value":12}]')
+CHANNEL_TYPES = ("PrimaryDisplay", "SecondaryDisplay", "Audio", "HUD")
+SHOWN = "activeNotification"
+STARTED = "presentation_started"
+MINIMAL = "reached_minimal_presentation_duration"
+PRESENTATION_STATES = ("presentation_initialized", STARTED, MINIMAL, "reached_reduced_presentation_duration",
+                       "reached_normal_presentation_duration", "presentation_finished")
+
 # qev-sim commands that keep the service still: with clamp 15 off no notification of a missing
 # signal comes (10 s and 35 s after the start otherwise), so that nothing changes in the service
 # but what a client writes.
@@ -158,14 +171,18 @@ class Http:
         except ValueError:
             return answer.status, None
 
-    def create_channels(self, count=CHANNELS, name_bytes=NAME_BYTES):
-        """Creates count channels of the first channel type, with distinct names of name_bytes;
-        their ids in the order of the list, read a page of 100 at a time (what the engine answered
-        the POSTs with is asserted: 201 each)."""
-        channel_type = self.call("GET", "channeltypes")[1]["data"][0]["uri"]
+    def create_channels(self, count=CHANNELS, name_bytes=NAME_BYTES, types=None):
+        """Creates count channels with distinct names of name_bytes, of the first channel type or,
+        given types (channel-type names), of those in turn; their ids in the order of the list,
+        read a page of 100 at a time (what the engine answered the POSTs with is asserted: 201
+        each)."""
+        listed = self.call("GET", "channeltypes")[1]["data"]
+        uris = ([next(kind["uri"] for kind in listed if kind["name"] == name) for name in types] if types
+                else [listed[0]["uri"]])
         for number in range(count):
             name = ("%04d" % number + "n" * name_bytes)[:name_bytes]
-            status, answer = self.call("POST", "channels", {"channeltype": channel_type, "name": name, "active": True})
+            status, answer = self.call("POST", "channels", {"channeltype": uris[number % len(uris)], "name": name,
+                                                            "active": True})
             if status != 201:
                 raise AssertionError("POST of channel %d: %s %s" % (number, status, answer))
         ids = []
@@ -820,30 +837,26 @@ class SilentPeers:
             peer.close()
 
 
-class Changes(threading.Thread):
-    """Sets a channel's "busyPrio" to a new value every interval seconds (the next POST at once
-    when one took longer) on a REST connection of its own, until stopped; keeps when each change
-    was made (time.time() and monotonic time at its POST), when the last one was answered and
-    the slowest answer."""
+class RestLoop(threading.Thread):
+    """A REST client on a connection of its own that takes a step every interval seconds (the next
+    at once when one took longer) until stopped, or until a step fails (failure, for the
+    figures)."""
 
-    def __init__(self, channel, interval=0.1):
+    def __init__(self, interval):
         super().__init__(daemon=True)
-        self.channel, self.interval = channel, interval
-        self.client = Http()
-        self.made = []  # (epoch seconds, monotonic seconds) of each POST
-        self.answered, self.slowest = None, 0.0
+        self.interval, self.client = interval, Http()
         self.failure = None
         self.stopped = threading.Event()
+
+    def step(self):
+        raise NotImplementedError
 
     def run(self):
         due = time.monotonic()
         try:
             while not self.stopped.wait(max(0.0, due - time.monotonic())):
                 due = max(due + self.interval, time.monotonic())
-                self.made.append((time.time(), time.monotonic()))
-                self.client.update(self.channel, active=True, busyPrio=len(self.made))
-                self.answered = time.monotonic()
-                self.slowest = max(self.slowest, self.answered - self.made[-1][1])
+                self.step()
         except Exception as error:  # reported with the figures
             self.failure = error
         finally:
@@ -852,6 +865,24 @@ class Changes(threading.Thread):
     def stop(self):
         self.stopped.set()
         self.join()
+
+
+class Changes(RestLoop):
+    """Sets a channel's "busyPrio" to a new value every interval seconds (a RestLoop); keeps when
+    each change was made (time.time() and monotonic time at its POST), when the last one was
+    answered and the slowest answer."""
+
+    def __init__(self, channel, interval=0.1):
+        super().__init__(interval)
+        self.channel = channel
+        self.made = []  # (epoch seconds, monotonic seconds) of each POST
+        self.answered, self.slowest = None, 0.0
+
+    def step(self):
+        self.made.append((time.time(), time.monotonic()))
+        self.client.update(self.channel, active=True, busyPrio=len(self.made))
+        self.answered = time.monotonic()
+        self.slowest = max(self.slowest, self.answered - self.made[-1][1])
 
     def __str__(self):
         return "%d changes, the slowest POST answered in %.2f s%s" % (
@@ -945,17 +976,30 @@ class PageReaders:
     (distinct_pages) through a Reader that reads everything while they subscribe, the events'
     last data kept when asked (Reader's kept_data)."""
 
-    def __init__(self, connections, count=1024, keep_data=False, deadline=30.0, receive_buffer=None):
+    def __init__(self, connections, count=1024, keep_data=False, deadline=30.0, receive_buffer=None, subscribe=True):
+        """Without subscribe, the connections are made and subscribed by subscribe, which may run
+        on a thread of its own while answered tells how far it got."""
         self.events = [distinct_pages(count, index * count) for index in range(connections)]
+        self.keep_data, self.deadline, self.receive_buffer = keep_data, deadline, receive_buffer
         self.readers, self.results, self.ended_by_engine = [], [], None
+        if subscribe:
+            self.subscribe()
+
+    def subscribe(self):
+        """Each connection in turn subscribes to its pages."""
         for events in self.events:
-            reader = Reader(Connection(receive_buffer=receive_buffer), events if keep_data else ())
+            reader = Reader(Connection(receive_buffer=self.receive_buffer), events if self.keep_data else ())
             reader.start()
             self.readers.append(reader)
-            self.results.append(subscribe_all(reader, events, deadline))
+            self.results.append(subscribe_all(reader, events, self.deadline))
 
     def acknowledged(self):
         return sum(result.acknowledged for result in self.results)
+
+    def answered(self):
+        """The answers to requests the connections got so far (while subscribe runs: how far it
+        got)."""
+        return sum(len(reader.answers) for reader in list(self.readers))
 
     def quiet_for(self, still, deadline):
         return all(reader.quiet_for(still, deadline) for reader in self.readers)
@@ -1014,3 +1058,182 @@ class ChangesBeside:
 
     def __str__(self):
         return "%s; %s; %s" % (self.changes, self.small, self.fresh)
+
+
+def warning_sights(data):
+    """What the data of an answer (a GET's or a subscription's: one element or a list of them) show
+    of the warning: SHOWN for a channel with an active notification, and the presentation state of
+    the warning's notification."""
+    sights = set()
+    for element in data if isinstance(data, list) else [data]:
+        if not isinstance(element, dict):
+            continue
+        if element.get(SHOWN):
+            sights.add(SHOWN)
+        if element.get("notificationId") == WARNING_ID and element.get("presentationState"):
+            sights.add(element["presentationState"])
+    return sights
+
+
+class Sightings:
+    """When each sight of the warning (warning_sights) was first seen, as monotonic time, in a
+    thread-safe record that can be waited on."""
+
+    def __init__(self):
+        self.first, self.changed = {}, threading.Condition()
+
+    def saw(self, data, when):
+        with self.changed:
+            for sight in warning_sights(data):
+                self.first.setdefault(sight, when)
+            self.changed.notify_all()
+
+    def wait_for(self, sights, deadline):
+        """Waits, at most deadline seconds, until every one of the sights was seen; whether they were."""
+        with self.changed:
+            return self.changed.wait_for(lambda: all(sight in self.first for sight in sights), deadline)
+
+    def wait_past(self, state, deadline):
+        """Waits, at most deadline seconds, until the channel showed the warning and a presentation
+        state at or after state was seen (a display may be sent none of the states before it)."""
+        later = PRESENTATION_STATES[PRESENTATION_STATES.index(state):]
+        with self.changed:
+            return self.changed.wait_for(
+                lambda: SHOWN in self.first and any(sight in self.first for sight in later), deadline)
+
+    def text(self, since, sights=(SHOWN, STARTED, MINIMAL)):
+        """The sights' times after since (monotonic), for the figures; one not seen is "never",
+        with the first state seen after it."""
+        with self.changed:
+            first = dict(self.first)
+        parts = []
+        for sight in sights:
+            if sight in first:
+                parts.append("%s %.2f s" % (sight, first[sight] - since))
+                continue
+            later = min((first[state], state) for state in PRESENTATION_STATES if state in first) if any(
+                state in first for state in PRESENTATION_STATES) else None
+            parts.append("%s never%s" % (sight, " (first state seen: %s at %.2f s)" % (later[1], later[0] - since)
+                                         if later and sight != SHOWN else ""))
+        return ", ".join(parts)
+
+    def seconds(self, sight, since):
+        """The seconds from since to the sight; None when it was not seen."""
+        with self.changed:
+            return self.first[sight] - since if sight in self.first else None
+
+
+class Display(threading.Thread):
+    """A display client: one connection subscribed to the notifications with autosubscribe (so that
+    each notification's changes come too) and to one channel; every "data" message it receives
+    is looked at for the warning as it comes (sightings, a Sightings)."""
+
+    NOTIFICATIONS = SERVICE + "notifications"
+
+    def __init__(self, channel):
+        super().__init__(daemon=True)
+        self.connection = Connection()
+        self.events = (self.NOTIFICATIONS, SERVICE + "channels/" + channel)
+        self.sightings, self.data_events = Sightings(), set()
+        self.stopped = threading.Event()
+        # Sent before the reader runs, which answers PINGs on the same socket.
+        for event in self.events:
+            self.connection.send(TEXT, request_payload("subscribe", event,
+                                                       **({"autosubscribe": True} if event == self.NOTIFICATIONS
+                                                          else {})))
+
+    def run(self):
+        socket_ = self.connection.socket
+        try:
+            while not self.stopped.is_set():
+                if not select.select([socket_], [], [], 0.2)[0]:
+                    continue
+                message = self.connection.reply()
+                if message is None:
+                    break
+                if message.get("type") == "data":
+                    with self.sightings.changed:
+                        self.data_events.add(message.get("event"))
+                    self.sightings.saw(message.get("data"), time.monotonic())
+        except OSError:
+            pass
+        with self.sightings.changed:
+            self.sightings.changed.notify_all()
+
+    def wait_until_updated(self, deadline):
+        """Waits, at most deadline seconds, until the data of both subscriptions came; whether it did."""
+        with self.sightings.changed:
+            return self.sightings.changed.wait_for(lambda: len(self.data_events) >= len(self.events), deadline)
+
+    def stop(self):
+        self.stopped.set()
+        self.join()
+        self.connection.close()
+
+
+class StatePoller(RestLoop):
+    """GETs the warning's notification and a channel every interval seconds (a RestLoop): when each
+    sight of the warning (a Sightings) first showed there."""
+
+    def __init__(self, channel, interval=0.05):
+        super().__init__(interval)
+        self.resources = ("notifications?notificationId=%d" % WARNING_ID, "channels/" + channel)
+        self.sightings = Sightings()
+
+    def step(self):
+        for resource in self.resources:
+            status, answer = self.client.call("GET", resource)
+            if status == 200 and answer is not None:
+                self.sightings.saw(answer.get("data"), time.monotonic())
+
+
+LOG_TIME = r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+) "
+# The output module's line before it writes the warning into a channel, and its line once it has
+# written every channel (and the notification's presentation state) and tells the core.
+WARNING_CHANNEL_LINE = re.compile(LOG_TIME + r".*Channel: .*, Active notification in channel: %04X, Presentation "
+                                  r"State: (\S+)" % WARNING_ID)
+WARNING_WRITTEN_LINE = re.compile(LOG_TIME + r".*Active notification will try to be started = %04X" % WARNING_ID)
+
+
+def log_seconds(stamp):
+    """A log line's time as epoch seconds (the engine logs its local time)."""
+    return datetime.datetime.strptime(stamp, "%Y-%m-%d %H:%M:%S.%f").timestamp()
+
+
+class WarningWrites:
+    """The output module's first round of writing the warning into the channels, from the engine's
+    log lines (those since the switch-on): the epoch seconds of its first and last channel line
+    and of the line that follows the writes (None where missing), and how many channels it
+    wrote."""
+
+    def __init__(self, lines):
+        self.first = self.last = self.written = None
+        self.channels, state = 0, None
+        for line in lines:
+            channel = WARNING_CHANNEL_LINE.search(line)
+            if channel and state in (None, channel.group(2)):
+                state = channel.group(2)
+                self.first = self.first or log_seconds(channel.group(1))
+                self.last = log_seconds(channel.group(1))
+                self.channels += 1
+                continue
+            written = WARNING_WRITTEN_LINE.search(line)
+            if written and self.first is not None:
+                self.written = log_seconds(written.group(1))
+                break
+
+    def spread(self):
+        """The seconds from the first channel line to the end of the writes (the line after them,
+        else the last channel line); None without any."""
+        if self.first is None:
+            return None
+        return (self.written or self.last) - self.first
+
+    def text(self, since):
+        """The figures, times after since (epoch seconds)."""
+        if self.first is None:
+            return "no line of the output module's writes of %04X" % WARNING_ID
+        return ("%d channels: the first line %.3f s after the switch-on, the last %.3f s after the first, the writes "
+                "done %s" % (self.channels, self.first - since, self.last - self.first,
+                             "%.3f s after the first line" % (self.written - self.first) if self.written
+                             else "(no line after them)"))

@@ -260,12 +260,19 @@ bool ZunoOutputModuleImpl::sendCreatedObject(QevResource resource,
 
 bool ZunoOutputModuleImpl::sendUpdatedObject(QevResource resource,
                                              const Poco::SharedPtr<Poco::JSON::Object>& object) {
-    if (writesGiveWay_) {
+    return sendUpdatedObjects(resource, {object});
+}
+
+bool ZunoOutputModuleImpl::sendUpdatedObjects(QevResource resource,
+                                              const std::vector<Poco::SharedPtr<Poco::JSON::Object>>& objects) {
+    if (writesGiveWay_ || objects.empty()) {
         return false;
     }
     const auto name = getQevResourceName(resource);
-    logSending("Sending object update for ", name, *object);
-    return dataCache_->updateXObjectByIPC(SERVICE_NAME, name, object);
+    for (const auto& object : objects) {
+        logSending("Sending object update for ", name, *object);
+    }
+    return dataCache_->updateXObjectsByIPC(SERVICE_NAME, name, objects);
 }
 
 bool ZunoOutputModuleImpl::sendDeletedObject(QevResource resource, const std::string& uuid) {
@@ -473,6 +480,8 @@ void ZunoOutputModuleImpl::processActiveNotificationChanged(
     std::vector<std::shared_ptr<ChannelOutputObject>> channels) {
     // The notification first seen per channel type, in ascending order of the type's name.
     std::map<std::string, std::shared_ptr<NotificationOutputObject>> shownByChannelType;
+    std::vector<Poco::SharedPtr<Poco::JSON::Object>> written;
+    written.reserve(channels.size());
     for (const auto& channel : channels) {
         if (!channel) {
             continue;
@@ -491,14 +500,19 @@ void ZunoOutputModuleImpl::processActiveNotificationChanged(
             TQ_LOG_INFO(*this) << "Channel: " << EscapedText{channel->getName()}
                                << ", Active notification in channel: null";
         }
-        sendUpdatedObject(QevResource::CHANNELS, JSONConverter::convertToJson(channel->getUuid(), shownId));
+        written.push_back(JSONConverter::convertToJson(channel->getUuid(), shownId));
+    }
+    // A warning shown on every display channel reaches the service as one write: its channels
+    // wait for the data thread's work in hand once, not once each.
+    if (!written.empty()) {
+        sendUpdatedObjects(QevResource::CHANNELS, written);
     }
 
-    std::vector<std::uint32_t> written;
+    std::vector<std::uint32_t> updated;
     for (const auto& [channelType, shown] : shownByChannelType) {
         const auto id = shown->getNotificationId();
-        if (std::find(written.begin(), written.end(), id) == written.end()) {
-            written.push_back(id);
+        if (std::find(updated.begin(), updated.end(), id) == updated.end()) {
+            updated.push_back(id);
             processNotificationUpdated(*shown);
         }
         // Its show times run from here: the core starts them when told.

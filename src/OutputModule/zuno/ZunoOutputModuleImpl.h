@@ -163,6 +163,10 @@ public:
     bool sendCreatedObject(QevResource resource, const Poco::SharedPtr<Poco::JSON::Object>& object);
     /// Changes only the members the object holds.
     bool sendUpdatedObject(QevResource resource, const Poco::SharedPtr<Poco::JSON::Object>& object);
+    /// The updates of one decision of the core (a notification shown on many channels) in one
+    /// write: the data thread does them together, so that they wait for its work in hand once,
+    /// not once each. False when one of them failed, or the write timed out.
+    bool sendUpdatedObjects(QevResource resource, const std::vector<Poco::SharedPtr<Poco::JSON::Object>>& objects);
     bool sendDeletedObject(QevResource resource, const std::string& uuid);
 
     // ZunoInputObserverBase: queue a client's request (fresh transaction id).

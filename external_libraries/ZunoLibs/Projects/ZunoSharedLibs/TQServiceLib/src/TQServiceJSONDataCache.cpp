@@ -68,8 +68,8 @@ typename Message::Result TQServiceJSONDataCache::call(const char* operation, con
     else
     {
       message->duplicate();  // the queue's
-      if (!m_messageSync.enqueueAndWait(message.get(), Util::MESSAGE_PRIO_DATA, *done, m_waitLimitMs.load(), operation,
-                                        refusal))
+      if (!m_messageSync.enqueueAndWait(message.get(), Util::MESSAGE_PRIO_APPLICATION, *done, m_waitLimitMs.load(),
+                                        operation, refusal))
       {
         return result;
       }
@@ -92,7 +92,14 @@ bool TQServiceJSONDataCache::createXObjectByIPC(const std::string& service, cons
 bool TQServiceJSONDataCache::updateXObjectByIPC(const std::string& service, const std::string& resource,
                                                 const Body& body)
 {
-  return call<UpdateXObjectByIPCMessage>("updateXObjectByIPC", ENQUEUE_REFUSED_WRITE, service, resource, body);
+  return call<UpdateXObjectByIPCMessage>("updateXObjectByIPC", ENQUEUE_REFUSED_WRITE, service, resource,
+                                         std::vector<Body>{body});
+}
+
+bool TQServiceJSONDataCache::updateXObjectsByIPC(const std::string& service, const std::string& resource,
+                                                 const std::vector<Body>& bodies)
+{
+  return call<UpdateXObjectByIPCMessage>("updateXObjectsByIPC", ENQUEUE_REFUSED_WRITE, service, resource, bodies);
 }
 
 bool TQServiceJSONDataCache::deleteXObjectByIPC(const std::string& service, const std::string& resource,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <Poco/SharedPtr.h>
 
@@ -30,8 +31,12 @@ namespace TQService {
 /// application registers it in the service locator under this type, where the request
 /// handler finds it.
 ///
-/// Each object-API call becomes a message for the data thread at the priority of HTTP
-/// requests; the caller waits until the data thread has done the work or released the
+/// Each object-API call becomes a message for the data thread, served ahead of every client's
+/// request and subscription load (Util::MESSAGE_PRIO_APPLICATION): the application mirrors into
+/// its service what it decided, and a display must not learn of a warning only after the loads
+/// that other clients queued. It waits for the message in hand only. The clients are not
+/// starved by it: the application's calls come at its own rate, each caller waiting for its
+/// call. The caller waits until the data thread has done the work or released the
 /// message unprocessed (queue closed at stop) and then takes the result, or the initial one
 /// (false, -1). The wait is bounded (getWaitLimit): a call whose wait runs out logs an error
 /// and gets the initial result, although the data thread may still do its work later. A call
@@ -81,6 +86,12 @@ public:
   virtual bool createXObjectByIPC(const std::string& service, const std::string& resource, const Body& body);
   /// True when the element was updated or nothing changed.
   virtual bool updateXObjectByIPC(const std::string& service, const std::string& resource, const Body& body);
+  /// The updates of several elements of the resource in one call, as one decision of the
+  /// application changes them together: one message and one wait for them all, every element
+  /// written before any change is told to the subscriptions. True when each was updated or
+  /// nothing changed; one that fails does not keep the others from being written.
+  virtual bool updateXObjectsByIPC(const std::string& service, const std::string& resource,
+                                   const std::vector<Body>& bodies);
   /// True when the element with the UUID was deleted (found by its UUID alone).
   virtual bool deleteXObjectByIPC(const std::string& service, const std::string& resource, const std::string& uuid);
   /// The database id of the element with the UUID, when element names the resource's element

@@ -1,6 +1,7 @@
 #include "TQServiceJSONDataCache.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,6 +67,14 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lines;
   }
+  /// A line of the test's own among the changes (what else ran on the data thread, and when).
+  void note(const std::string& line) const { record(line); }
+  /// What each change line is followed by (after " | "): what the data thread holds as it is told.
+  void describeEach(std::function<std::string()> describe)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_describe = std::move(describe);
+  }
 
 private:
   static std::string text(const Poco::JSON::Object* data)
@@ -80,13 +89,20 @@ private:
   }
   bool record(const std::string& line) const
   {
+    std::function<std::string()> describe;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      describe = m_describe;
+    }
+    const std::string described = describe ? line + " | " + describe() : line;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_lines.push_back(line);
+    m_lines.push_back(described);
     return true;
   }
 
   mutable std::mutex m_mutex;
   mutable std::vector<std::string> m_lines;
+  std::function<std::string()> m_describe;
 };
 
 // A data message that runs a piece of work on the data thread and lets the sender wait for it.
@@ -126,16 +142,20 @@ protected:
   /// The stored value as JSON text, "<none>" without the element; read on the data thread.
   std::string stored(const std::string& uuid, const std::string& name)
   {
-    std::string result = "<none>";
-    onDataThread([&] {
-      const auto object = cache().selectXObject(uuid, 0);
-      if (!object.isNull())
-      {
-        const auto value = object->getValue(name);
-        result = value.isNull() || value->getValue().isEmpty() ? "" : value->getValue().toString();
-      }
-    });
+    std::string result;
+    onDataThread([&] { result = storedHere(uuid, name); });
     return result;
+  }
+  /// The same, called on the data thread.
+  std::string storedHere(const std::string& uuid, const std::string& name)
+  {
+    const auto object = cache().selectXObject(uuid, 0);
+    if (object.isNull())
+    {
+      return "<none>";
+    }
+    const auto value = object->getValue(name);
+    return value.isNull() || value->getValue().isEmpty() ? "" : value->getValue().toString();
   }
 
   bool exists(const std::string& resource, const std::string& uuid)
@@ -144,6 +164,13 @@ protected:
   }
 
   TQServiceJSONDataCache& cache() { return service.cache(); }
+
+  /// The trigger's lines from the first'th on.
+  std::vector<std::string> linesSince(std::size_t first) const
+  {
+    const std::vector<std::string> lines = trigger->lines();
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+  }
 
   /// The warning and error lines.
   std::vector<std::string> complaints() const
@@ -227,7 +254,7 @@ TEST_F(TQServiceJSONDataCacheTest, AnUpdateIsToldOnlyWhenAValueChanged)
   EXPECT_TRUE(cache().updateXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":2})")));
   EXPECT_TRUE(complaints().empty());
   EXPECT_EQ("2", stored(uuid, "speed"));
-  EXPECT_EQ("element 3 svc/things/" + uuid + " {\"id\":\"" + uuid + "\",\"speed\":2}", trigger->lines().back());
+  EXPECT_EQ("element 3 svc/things/" + uuid + " {\"speed\":2}", trigger->lines().back());
   EXPECT_EQ(before + 1, trigger->lines().size());
 
   EXPECT_FALSE(cache().updateXObjectByIPC(SVC, THINGS, json(R"({"speed":3})")));
@@ -236,6 +263,35 @@ TEST_F(TQServiceJSONDataCacheTest, AnUpdateIsToldOnlyWhenAValueChanged)
   EXPECT_EQ(2u, log.count("Error: ErrorOnUpdate or ServiceErrorOnUpdate: UpdateXObject failed to update element for "
                           "svc/things"));
   EXPECT_EQ(before + 1, trigger->lines().size());
+}
+
+TEST_F(TQServiceJSONDataCacheTest, UpdatesOfSeveralElementsAreAllWrittenBeforeAnyIsToldAndOneThatFailsFailsAlone)
+{
+  const std::vector<std::string> uuids{newUuid(), newUuid(), newUuid()};
+  for (const auto& uuid : uuids)
+  {
+    ASSERT_TRUE(cache().createXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":1})")));
+  }
+  const std::size_t before = trigger->lines().size();
+  trigger->describeEach([&] { return "last " + storedHere(uuids[2], "speed"); });
+  const auto update = [](const std::string& id, int speed) {
+    return json(R"({"id":")" + id + R"(","speed":)" + std::to_string(speed) + "}");
+  };
+
+  EXPECT_FALSE(cache().updateXObjectsByIPC(
+    SVC, THINGS,
+    {update(uuids[0], 2), update(uuids[1], 1), update(newUuid(), 9), json(R"({"id":null})"), update(uuids[2], 3)}));
+  trigger->describeEach(nullptr);
+
+  EXPECT_EQ((std::vector<std::string>{"element 3 svc/things/" + uuids[0] + " {\"speed\":2} | last 3",
+                                      "element 3 svc/things/" + uuids[2] + " {\"speed\":3} | last 3"}),
+            linesSince(before));
+  EXPECT_EQ("2", stored(uuids[0], "speed"));
+  EXPECT_EQ("1", stored(uuids[1], "speed"));
+  EXPECT_EQ("3", stored(uuids[2], "speed"));
+  EXPECT_EQ(1u, log.count("Error: ErrorOnUpdate or ServiceErrorOnUpdate: UpdateXObject failed to update element for "
+                          "svc/things"));
+  EXPECT_TRUE(log.waitFor("Error: UpdateXObject failed for svc/things: "));
 }
 
 TEST_F(TQServiceJSONDataCacheTest, ADeleteIsToldWithAnObjectHoldingOnlyTheId)
@@ -329,7 +385,7 @@ TEST_F(TQServiceJSONDataCacheTest, CallsTheDataThreadDoesNotTakeGetTheInitialRes
 TEST_F(TQServiceJSONDataCacheTest, TheApplicationsWritesWaitTheirTurnWhileTheQueueIsCritical)
 {
   // The queue's critical level turns HTTP requests away; the application's own writes, lost
-  // otherwise while clients flood the service, are served in their turn.
+  // otherwise while clients flood the service, are served.
   OEMInterface::testing::Gate gate;
   ASSERT_TRUE(
     service.messageSync().enqueueDataMessage(new WorkMessage([&] { gate.pass(); }, nullptr), Util::MESSAGE_PRIO_DATA));
@@ -350,6 +406,40 @@ TEST_F(TQServiceJSONDataCacheTest, TheApplicationsWritesWaitTheirTurnWhileTheQue
   EXPECT_TRUE(created);
   EXPECT_TRUE(exists(THINGS, uuid));
   EXPECT_TRUE(complaints().empty());
+}
+
+TEST_F(TQServiceJSONDataCacheTest, TheApplicationsWriteRunsBeforeTheClientsLoadsAndChecksQueuedBeforeIt)
+{
+  // The application mirrors what it decided (a warning on a display): it waits for the message in
+  // hand, not for every load that clients queued.
+  const std::string uuid = newUuid();
+  ASSERT_TRUE(cache().createXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":1})")));
+  const std::size_t before = trigger->lines().size();
+  OEMInterface::testing::Gate gate;
+  ASSERT_TRUE(
+    service.messageSync().enqueueDataMessage(new WorkMessage([&] { gate.pass(); }, nullptr), Util::MESSAGE_PRIO_DATA));
+  ASSERT_TRUE(gate.waitUntilHeld());
+  const int loads = 107;
+  for (int i = 0; i < loads; ++i)
+  {
+    ASSERT_TRUE(service.messageSync().enqueueDataMessage(new WorkMessage([&] { trigger->note("load"); }, nullptr),
+                                                         Util::MESSAGE_PRIO_DATA));
+  }
+  ASSERT_TRUE(service.messageSync().enqueueDataMessage(new WorkMessage([&] { trigger->note("check"); }, nullptr),
+                                                       Util::MESSAGE_PRIO_SUBSCRIPTION_CHECK));
+  bool updated = false;
+  std::thread caller(
+    [&] { updated = cache().updateXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":2})")); });
+  // The write is the 109th message queued.
+  ASSERT_TRUE(log.waitFor("Message queue size increased to: 109"));
+  gate.open();
+  caller.join();
+  EXPECT_TRUE(updated);
+  onDataThread([] {});
+
+  std::vector<std::string> expected{"element 3 svc/things/" + uuid + " {\"speed\":2}", "check"};
+  expected.insert(expected.end(), loads, "load");
+  EXPECT_EQ(expected, linesSince(before));
 }
 
 TEST_F(TQServiceJSONDataCacheTest, AWaitThatRunsOutCountsAsFailedAndTheWorkIsStillDoneLater)

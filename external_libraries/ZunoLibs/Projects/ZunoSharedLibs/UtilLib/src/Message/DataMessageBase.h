@@ -10,7 +10,13 @@ namespace Util {
 /// Priority of a data message: a lower value is served first, equal values in arrival order.
 enum MESSAGE_PRIO : int
 {
+  /// The application's own work on its service's data (the mirror of what it decided): ahead of
+  /// every client, so that what it writes waits for the message in hand only, however many
+  /// clients' loads and requests are queued. What the application queues comes at its own rate,
+  /// a caller at a time waiting for its work, so the clients are not starved by it.
+  MESSAGE_PRIO_APPLICATION = 10,
   MESSAGE_PRIO_SUBSCRIPTION_CHECK = 15,
+  /// Clients' requests and the loads of their subscriptions, which take turns among themselves.
   MESSAGE_PRIO_DATA = 20,
 };
 
