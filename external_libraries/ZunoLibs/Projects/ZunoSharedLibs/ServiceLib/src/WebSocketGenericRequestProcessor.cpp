@@ -51,7 +51,7 @@ WebSocketGenericRequestProcessor::WebSocketGenericRequestProcessor(
   : m_subscriptionManager(subscriptionManager),
     m_delegateFactory(delegateFactory),
     m_clock(std::move(clock)),
-    m_total("WebSocket connections", LOG_LINES_PER_WINDOW_IN_ALL)
+    m_total("WebSocket connections", LOG_LINES_PER_WINDOW_IN_ALL, m_clock)
 {
 }
 
