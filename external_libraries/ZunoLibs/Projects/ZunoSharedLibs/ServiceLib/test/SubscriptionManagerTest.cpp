@@ -555,6 +555,25 @@ TEST_F(SubscriptionManagerTest, AnElementSubscribedByItsClientIsToldThatItHasGon
   EXPECT_EQ("element has gone", received[0]->getValue<std::string>("message"));
 }
 
+// The data thread does not answer the loads of a change of a followed collection in time: its
+// own load and that of its element list. A list that cannot be loaded is unknown, not empty: the
+// client keeps its element subscriptions, and the list is loaded again after the retry wait,
+// when the elements it lists then are followed.
+TEST_F(SubscriptionManagerTest, AnElementListThatCannotBeLoadedUnsubscribesNothingAndIsLoadedAgain)
+{
+  followCollectionOfFirst();
+
+  source.setData(SECOND, R"({"v":2})");
+  source.setData(COLLECTION, listing({FIRST, SECOND}));
+  source.failNextFetches(2);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(COLLECTION), nullptr);
+
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + SECOND, "data " + SECOND}),
+            trace({kit.receive(), kit.receive(), kit.receive()}));
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(3u, manager.getSubscriptionCount());
+}
+
 enum class Removal
 {
   ClientUnsubscribes,

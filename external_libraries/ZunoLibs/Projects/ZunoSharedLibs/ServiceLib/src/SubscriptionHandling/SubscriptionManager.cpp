@@ -78,7 +78,7 @@ std::string comparableUri(const Poco::URI& uri)
 }  // namespace
 
 SubscriptionManager::SubscriptionManager()
-  : m_updater([this](const SubscriptionObject& collection) { handleAutoSubscribe(collection); })
+  : m_updater([this](const SubscriptionObject& collection) { return handleAutoSubscribe(collection); })
 {
 }
 
@@ -333,16 +333,22 @@ bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element)
   return true;
 }
 
-void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)
+bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)
 {
   ZUNO_LOG_TRACE << "handleAutoSubscribe" << '\n';
   if (!followsElements(subscription))
   {
-    return;
+    return true;
   }
   const Net::WebSocketProxy& connection = subscription.getWebSocket();
   std::vector<std::string> missing;
-  loadElementUris(subscription, missing);
+  if (!loadElementUris(subscription, missing))
+  {
+    // Unknown, not empty: every element subscription stays as it is.
+    ZUNO_LOG_DEBUG << "autosubscribe: the elements of " << Logging::clientText(subscription.getUri().toString())
+                   << " could not be loaded - followed again later" << '\n';
+    return false;
+  }
 
   std::vector<std::string> stale;
   {
@@ -352,13 +358,13 @@ void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     qev::MutexLock lock(m_autoMutex);
     if (m_stored.count(&subscription) == 0)
     {
-      return;  // unsubscribed meanwhile
+      return true;  // unsubscribed meanwhile
     }
     GroupedSubscriptionList::Group existing;
     if (!m_tree.getElementSubscriptionsPerWebsocket(subscription.getUrlPath(), connection, existing))
     {
       ZUNO_LOG_ERROR << "Loading elements for autoSubscribe failed" << '\n';
-      return;
+      return true;
     }
     const std::string& fragment = subscription.getUri().getFragment();
     for (const SubscriptionObjectPtr& element : existing)
@@ -428,6 +434,7 @@ void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
   {
     autoUnsubscribeElement(connection, uri);
   }
+  return true;
 }
 
 bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri)
@@ -530,20 +537,23 @@ void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& remove
   }
 }
 
-void SubscriptionManager::loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris)
+bool SubscriptionManager::loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris)
 {
   ISubscriptionDataSource* const source = subscription.getDataSource();
   if (source == nullptr)
   {
-    return;
+    return false;
   }
   WebSocketResponseObject reply(subscription);
   reply.setType(WebSocketResponseObject::TYPE_DATA);
-  source->fetchData(subscription, reply);
+  if (!source->fetchData(subscription, reply))
+  {
+    return false;
+  }
   const Poco::JSON::Array::Ptr elements = reply.getDataAsJsonArray();
   if (elements.isNull())
   {
-    return;
+    return false;
   }
   std::string carried;
   for (const auto& parameter : subscription.getUrlPath().getQueryParameters())
@@ -561,6 +571,7 @@ void SubscriptionManager::loadElementUris(const SubscriptionObject& subscription
     const std::string text = Poco::URI(uri).getPathEtc() + carried + (fragment.empty() ? "" : "#" + fragment);
     uris.push_back(comparableUri(Poco::URI(text)));
   }
+  return true;
 }
 
 }  // namespace Service

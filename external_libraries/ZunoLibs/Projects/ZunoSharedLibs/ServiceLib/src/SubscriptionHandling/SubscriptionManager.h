@@ -44,6 +44,10 @@ class ISubscriptionDataSource;
 /// of the collection's elements as well, and unsubscribed from them with the collection.
 /// Refusals never throw: the returned subscription carries cancel error and message.
 ///
+/// What autosubscribe made: a collection whose element list cannot be loaded changes nothing
+/// the client has: its elements stay due and are followed again after the retry wait, as a mark
+/// whose data could not be loaded.
+///
 /// A change loads nothing: it marks the subscriptions it concerns, and the updater's one thread
 /// serves the marks, loading each group's answer once (SharedLoads keeps it for the rest of the
 /// group, and for the initial updates of new subscriptions of the group, until the next change).
@@ -140,16 +144,20 @@ public:
   /// For a collection subscribed with autosubscribe: subscribes the connection to the elements
   /// it lacks (acknowledged and initially updated each) and unsubscribes those autosubscribe
   /// made to elements the collection no longer lists. Loads the collection with no lock held.
-  void handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
+  /// False when the element list could not be loaded (the data source failed or answered no
+  /// list): nothing is changed then, the caller follows the elements again later.
+  bool handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
   /// For a removed collection subscription made with autosubscribe, when the unsubscribe
   /// request asks for it too: unsubscribes the connection's element subscriptions below it
   /// that share its fragment (of the requested page only, when the request is paged).
   void handleAutoUnSubscribe(const SubscriptionObject& removed, const Command::WebSocketRequestObject& request)
     QEV_EXCLUDES(m_autoMutex);
   /// Appends the subscription URL of every element the collection subscription's data lists
-  /// (its "$fields" and "$expand" and its fragment carried over); nothing without a data source.
-  /// The JSON library's conversion error for an entry that is no object or has no "uri".
-  static void loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris);
+  /// (its "$fields" and "$expand" and its fragment carried over). False, appending nothing, when
+  /// the list could not be loaded: no data source, a load that failed or came too late, or an
+  /// answer without a list; a list that cannot be loaded is unknown, not empty. The JSON
+  /// library's conversion error for an entry that is no object or has no "uri".
+  static bool loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris);
 
   /// An expansion level of 0, or up to 3 on an element.
   static bool hasValidSubscriptionExpansionLevel(const Command::RequestBase& request);

@@ -296,9 +296,11 @@ Poco::UInt32 SubscriptionUpdater::processPass(Schedule& pass)
       }
       throw;
     }
-    if (subscription->takeElementsDue() && m_elements)
+    if (subscription->takeElementsDue() && m_elements && !followElements(*subscription))
     {
-      followElements(*subscription);
+      // Its elements stay due: tried again after the retry wait, whatever its try said.
+      done = false;
+      wait = nextWait(wait, subscription->getIdleTime());
     }
     // Asked without this lock: the subscription's lock comes first. A subscription that waits
     // for room sent nothing: its last notification is the one that places it in the line.
@@ -334,12 +336,14 @@ bool SubscriptionUpdater::hasRoomTurn(const SubscriptionObject* subscription, Po
   return found == m_registered.end() || hasTurnLocked(subscription, found->second, lastSent);
 }
 
-void SubscriptionUpdater::followElements(const SubscriptionObject& subscription)
+bool SubscriptionUpdater::followElements(SubscriptionObject& subscription)
 {
-  // One collection that fails keeps no other subscription from its turn.
+  // One collection that fails keeps no other subscription from its turn, and follows its
+  // elements again after its retry wait.
+  bool followed = false;
   try
   {
-    m_elements(subscription);
+    followed = m_elements(subscription);
   }
   catch (const Poco::Exception& exception)
   {
@@ -351,6 +355,13 @@ void SubscriptionUpdater::followElements(const SubscriptionObject& subscription)
     ZUNO_LOG_ERROR << "autosubscribe: " << Logging::clientText(subscription.getUri().toString()) << ": "
                    << exception.what() << '\n';
   }
+  catch (...)
+  {
+    ZUNO_LOG_ERROR << "autosubscribe: " << Logging::clientText(subscription.getUri().toString())
+                   << ": unknown exception" << '\n';
+  }
+  subscription.elementsFollowed(followed);
+  return followed;
 }
 
 bool SubscriptionUpdater::hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry,
