@@ -574,6 +574,87 @@ TEST_F(SubscriptionManagerTest, AnElementListThatCannotBeLoadedUnsubscribesNothi
   EXPECT_EQ(3u, manager.getSubscriptionCount());
 }
 
+/// What happens to the element subscription that autosubscribe made for FIRST.
+enum class Fate
+{
+  AttributesDeleted,            ///< a DELETE of some of its element's attributes
+  DeletedAndListedAgain,        ///< its element is deleted and made anew before its collection's turn
+  CollectionUnsubscribedAlone,  ///< its collection is unsubscribed without its elements, then it is deleted
+};
+
+struct FateCase
+{
+  const char* name;
+  Fate fate;
+  std::vector<std::string> seen;  ///< what the client gets about FIRST, "<type>"
+  const char* last;               ///< the data or error code of the last of it
+};
+
+void PrintTo(const FateCase& fate, std::ostream* out)
+{
+  *out << fate.name;
+}
+
+class AnElementThatAutosubscribeMade : public SubscriptionManagerTest, public ::testing::WithParamInterface<FateCase>
+{
+};
+
+// An element subscription that autosubscribe made ends only with its element, and is taken back
+// when the element comes again: a DELETE of some attributes is a change like any other, an
+// element listed again after its subscription ended gets a live one, and once its collection
+// went without it, it is an ordinary element subscription, told that its element has gone. A
+// live one gets the next change of its element.
+TEST_P(AnElementThatAutosubscribeMade, EndsOnlyWithItsElementAndIsTakenBackWhenTheElementComesAgain)
+{
+  followCollectionOfFirst();
+
+  source.setData(FIRST, R"({"v":2})");
+  switch (GetParam().fate)
+  {
+    case Fate::AttributesDeleted:
+      manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST + "?$fields=w"),
+                                             nullptr);
+      break;
+    case Fate::DeletedAndListedAgain:
+      // The collection lists it still when its turn comes: it was made anew meanwhile.
+      manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+      break;
+    case Fate::CollectionUnsubscribedAlone:
+      EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", COLLECTION, false)));
+      source.setGone(FIRST);
+      manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+      break;
+  }
+  std::vector<Poco::JSON::Object::Ptr> received;
+  std::vector<std::string> expected;
+  for (const std::string& type : GetParam().seen)
+  {
+    received.push_back(kit.receive());
+    expected.push_back(type + " " + FIRST);
+  }
+  EXPECT_EQ(expected, trace(received));
+  const Poco::JSON::Object::Ptr last = received.back();
+  EXPECT_EQ(GetParam().last, last->has("data") ? dataText(last) : last->get("code").toString());
+  EXPECT_TRUE(kit.receiveAll().empty());
+
+  if (last->getValue<std::string>("type") == "data")
+  {
+    source.setData(FIRST, R"({"v":3})");
+    manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+    const Poco::JSON::Object::Ptr next = kit.receive();
+    EXPECT_EQ("data " + FIRST, trace({next})[0]);
+    EXPECT_EQ(R"({"v":3})", dataText(next));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Fates, AnElementThatAutosubscribeMade,
+  ::testing::Values(FateCase{"AttributesDeleted", Fate::AttributesDeleted, {"data"}, R"({"v":2})"},
+                    FateCase{"DeletedAndListedAgain", Fate::DeletedAndListedAgain, {"unsubscribe", "subscribe", "data"},
+                             R"({"v":2})"},
+                    FateCase{"CollectionUnsubscribedAlone", Fate::CollectionUnsubscribedAlone, {"error"}, "410"}),
+  [](const ::testing::TestParamInfo<FateCase>& tested) { return std::string(tested.param.name); });
+
 enum class Removal
 {
   ClientUnsubscribes,

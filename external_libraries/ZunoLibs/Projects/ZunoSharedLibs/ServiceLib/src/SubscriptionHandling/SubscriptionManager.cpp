@@ -246,7 +246,7 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
     {
       qev::MutexLock lock(m_autoMutex);
       m_stored.erase(subscription.get());
-      m_autoCreated.erase(subscription.get());
+      forgetAutoCreatedLocked(subscription.get());
     }
     m_updater.remove(subscription);
     SubscriptionRemovedEventPayload payload{*subscription};
@@ -272,8 +272,10 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   m_sharedLoads.changeReported();
   GroupedSubscriptionList::Groups groups;
   m_tree.searchSubscriptions(type, request, groups);
-  const bool elementDeleted =
-    type == Command::HttpRequest::TYPE_DELETE && request.getUrlPath().getCharacteristic() == UrlPath::ELEMENT;
+  // The element itself, not some of its attributes ($fields): only then it has gone.
+  const bool elementDeleted = type == Command::HttpRequest::TYPE_DELETE &&
+                              request.getUrlPath().getCharacteristic() == UrlPath::ELEMENT &&
+                              !request.hasFieldsCriteria();
   for (const GroupedSubscriptionList::Group& group : groups)
   {
     if (group.empty() || !subscriptionApplies(type, request, body, group.front().get()))
@@ -327,10 +329,38 @@ bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element)
     }
   }
   // Its collection lists it no more: the collection's autosubscribe takes it back at its turn,
-  // after the list's own update. Until then nothing is written for it, not the error that the
-  // element has gone either.
+  // after the list's own update (or subscribes it anew, when the element is listed again by
+  // then). Until then nothing is written for it, not the error that the element has gone either.
   element.end();
   return true;
+}
+
+void SubscriptionManager::forgetAutoCreatedLocked(const SubscriptionObject* subscription)
+{
+  const auto element = m_autoCreated.find(subscription);
+  if (element != m_autoCreated.end())
+  {
+    const auto maker = m_madeBy.find(element->second);
+    if (maker != m_madeBy.end())
+    {
+      maker->second.erase(subscription);
+      if (maker->second.empty())
+      {
+        m_madeBy.erase(maker);
+      }
+    }
+    m_autoCreated.erase(element);
+  }
+  const auto made = m_madeBy.find(subscription);
+  if (made == m_madeBy.end())
+  {
+    return;
+  }
+  for (const SubscriptionObject* madeElement : made->second)
+  {
+    m_autoCreated.erase(madeElement);
+  }
+  m_madeBy.erase(made);
 }
 
 bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)
@@ -351,6 +381,7 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
   }
 
   std::vector<std::string> stale;
+  std::vector<std::string> replaced;
   {
     // The comparison and the claim of what is missing are one step, so that a second run for
     // the same connection (a change on the data thread while the subscribe is answered) finds
@@ -375,13 +406,19 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
       }
       const std::string uri = comparableUri(element->getUri());
       const auto listed = std::find(missing.begin(), missing.end(), uri);
-      if (listed != missing.end())
+      if (listed == missing.end())
       {
-        missing.erase(listed);
+        stale.push_back(uri);
+      }
+      else if (element->hasEnded())
+      {
+        // Ended with its element, which is listed again (deleted and made anew before this
+        // turn): taken back, and subscribed anew below, so that the client follows it again.
+        replaced.push_back(uri);
       }
       else
       {
-        stale.push_back(uri);
+        missing.erase(listed);
       }
     }
     const auto claimed = m_autoClaims.find(connection);
@@ -426,6 +463,11 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     }
   } unclaim{*this, connection, missing};
 
+  // Taken back before the new one is made: the unsubscribe names its URL.
+  for (const std::string& uri : replaced)
+  {
+    autoUnsubscribeElement(connection, uri);
+  }
   for (const std::string& uri : missing)
   {
     autoSubscribeElement(subscription, uri);
@@ -466,7 +508,8 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
     collectionGone = m_stored.count(&collection) == 0;
     if (!collectionGone && m_stored.count(element.get()) != 0)
     {
-      m_autoCreated.insert(element.get());
+      m_autoCreated.emplace(element.get(), &collection);
+      m_madeBy[&collection].insert(element.get());
     }
   }
   if (collectionGone)

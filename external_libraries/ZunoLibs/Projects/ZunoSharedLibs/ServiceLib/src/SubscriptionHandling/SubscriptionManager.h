@@ -44,9 +44,13 @@ class ISubscriptionDataSource;
 /// of the collection's elements as well, and unsubscribed from them with the collection.
 /// Refusals never throw: the returned subscription carries cancel error and message.
 ///
-/// What autosubscribe made: a collection whose element list cannot be loaded changes nothing
-/// the client has: its elements stay due and are followed again after the retry wait, as a mark
-/// whose data could not be loaded.
+/// What autosubscribe made: an element subscription ends only with its element (a DELETE of
+/// the element itself, not one of some of its attributes), and is then taken back at its
+/// collection's turn, or subscribed anew when the collection lists the element again by then.
+/// A collection whose element list cannot be loaded changes nothing the client has: its
+/// elements stay due and are followed again after the retry wait, as a mark whose data could
+/// not be loaded. A collection unsubscribed without its elements leaves them ordinary element
+/// subscriptions, which a deletion reaches as the error that the element has gone.
 ///
 /// A change loads nothing: it marks the subscriptions it concerns, and the updater's one thread
 /// serves the marks, loading each group's answer once (SharedLoads keeps it for the rest of the
@@ -60,11 +64,13 @@ class ISubscriptionDataSource;
 /// it addSubscription and removeSubscription) for a change on the updater's thread, after the
 /// collection's turn; all may run at once. m_changeMutex keeps two changes apart for the whole
 /// of checkSubscriptions; what it calls under it (the subscriptions' marks) never takes it, and
-/// it is never taken by a thread that waits for the data thread. m_autoMutex guards the element subscriptions autosubscribe made and the element
-/// URLs being subscribed at the moment, so that two runs of autosubscribe for one connection
-/// never subscribe one element twice; it is held only to compare and claim, never while data
-/// is loaded or a subscription is added. The tree, the updater and each event guard
-/// themselves; event delegates run with no lock of the manager held (m_changeMutex aside).
+/// it is never taken by a thread that waits for the data thread. m_autoMutex guards the element
+/// subscriptions autosubscribe made (and by which collection subscription) and the element URLs
+/// being subscribed at the moment, so that two runs of autosubscribe for one connection never
+/// subscribe one element twice; it is held only to compare and claim (asking an element
+/// subscription whether it has ended, whose lock comes after it), never while data is loaded or
+/// a subscription is added. The tree, the updater and each event guard themselves; event
+/// delegates run with no lock of the manager held (m_changeMutex aside).
 ///
 /// Memory: once the subscriptions released since the last trim weigh enough, the manager asks
 /// for a trim of the heap (Util::HeapTrim), which the WebSocket worker carries out between two
@@ -143,9 +149,11 @@ public:
 
   /// For a collection subscribed with autosubscribe: subscribes the connection to the elements
   /// it lacks (acknowledged and initially updated each) and unsubscribes those autosubscribe
-  /// made to elements the collection no longer lists. Loads the collection with no lock held.
-  /// False when the element list could not be loaded (the data source failed or answered no
-  /// list): nothing is changed then, the caller follows the elements again later.
+  /// made to elements the collection no longer lists; one it made that has ended (its element
+  /// was deleted) and is listed again is unsubscribed and subscribed anew. Loads the collection
+  /// with no lock held. False when the element list could not be loaded (the data source failed
+  /// or answered no list): nothing is changed then, the caller follows the elements again
+  /// later.
   bool handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
   /// For a removed collection subscription made with autosubscribe, when the unsubscribe
   /// request asks for it too: unsubscribes the connection's element subscriptions below it
@@ -177,8 +185,13 @@ private:
   /// left otherwise.
   void release(GroupedSubscriptionList::Group& removed);
   /// For a deleted element: ends the element subscription when autosubscribe made it (true), so
-  /// that the deletion does not reach it before its collection's autosubscribe takes it back.
+  /// that the deletion does not reach it before its collection's autosubscribe takes it back (or
+  /// subscribes it anew, when the element is listed again by then).
   bool endIfMadeByAutosubscribe(SubscriptionObject& element) QEV_EXCLUDES(m_autoMutex);
+  /// Forgets that autosubscribe made the element subscription, and, for a collection
+  /// subscription, makes what it made ordinary element subscriptions: nobody takes them back
+  /// any more, so a deletion reaches them as the error that the element has gone.
+  void forgetAutoCreatedLocked(const SubscriptionObject* subscription) QEV_REQUIRES(m_autoMutex);
   /// Subscribes the connection to one element URL on behalf of the collection subscription;
   /// false when it was refused (the client has the error reply then).
   bool autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri) QEV_EXCLUDES(m_autoMutex);
@@ -197,8 +210,11 @@ private:
   /// works only for a collection still stored, and takes back what it added after the
   /// collection went.
   std::set<const SubscriptionObject*> m_stored QEV_GUARDED_BY(m_autoMutex);
-  /// Element subscriptions made by autosubscribe; only these are compared with a collection.
-  std::set<const SubscriptionObject*> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
+  /// Element subscriptions made by autosubscribe, each with the collection subscription that
+  /// made it; only these are compared with a collection.
+  std::map<const SubscriptionObject*, const SubscriptionObject*> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
+  /// The same by collection subscription: what each one made.
+  std::map<const SubscriptionObject*, std::set<const SubscriptionObject*>> m_madeBy QEV_GUARDED_BY(m_autoMutex);
   /// Element URLs a run of autosubscribe is subscribing a connection to right now.
   std::map<Net::WebSocketProxy, std::multiset<std::string>> m_autoClaims QEV_GUARDED_BY(m_autoMutex);
   /// Last: it is destroyed first, and its destructor waits for its thread, which follows the
