@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -730,6 +731,36 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalCase{"AutosubscribeTakesAGoneElementBack", Removal::AutosubscribeTakesItBack, true},
                     RemovalCase{"ConnectionCloses", Removal::ConnectionCloses, false}),
   [](const ::testing::TestParamInfo<RemovalCase>& tested) { return std::string(tested.param.name); });
+
+// The manager is destroyed while its updater follows a collection's elements, the initial load
+// of the first new element in flight: no further element is subscribed and loaded after the stop,
+// as the updater begins no further try.
+TEST(SubscriptionManagerStopTest, FollowingElementsEndsAtTheStop)
+{
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  FakeSubscriptionDataSource source;
+  std::unique_ptr<SubscriptionManager> manager(new SubscriptionManager());
+  source.setData(COLLECTION, listing({}));
+  source.setData(FIRST, R"({"v":1})");
+  source.setData(SECOND, R"({"v":2})");
+  SubscriptionObjectPtr collection =
+    manager->addSubscription(kit.proxy(), request("subscribe", COLLECTION, true, 0), &source);
+  collection->initialUpdate();
+  kit.receiveAll();
+
+  source.setData(COLLECTION, listing({FIRST, SECOND}));
+  source.holdNextFetch(FIRST);
+  manager->updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(COLLECTION), nullptr);
+  ASSERT_TRUE(source.waitForHeldFetch());
+  std::thread destroy([&manager] { manager.reset(); });
+  ASSERT_TRUE(log.waitFor("SubscriptionUpdater::clear"));  // the stop has begun
+  source.releaseHeldFetch();
+  destroy.join();
+
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + FIRST, "data " + FIRST}),
+            trace(kit.receiveAll()));
+}
 
 /// The bytes the heap holds for the program now.
 std::size_t heapInUse()

@@ -84,6 +84,7 @@ SubscriptionManager::SubscriptionManager()
 
 SubscriptionManager::~SubscriptionManager()
 {
+  m_stopping = true;
   m_updater.clear();
   m_tree.clear();
 }
@@ -366,7 +367,7 @@ void SubscriptionManager::forgetAutoCreatedLocked(const SubscriptionObject* subs
 bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)
 {
   ZUNO_LOG_TRACE << "handleAutoSubscribe" << '\n';
-  if (!followsElements(subscription))
+  if (!followsElements(subscription) || m_stopping)
   {
     return true;
   }
@@ -468,12 +469,22 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
   {
     autoUnsubscribeElement(connection, uri);
   }
+  // Each element loads its initial update: none is begun once the manager is being destroyed,
+  // as the updater begins no further try.
   for (const std::string& uri : missing)
   {
+    if (m_stopping)
+    {
+      return true;
+    }
     autoSubscribeElement(subscription, uri);
   }
   for (const std::string& uri : stale)
   {
+    if (m_stopping)
+    {
+      return true;
+    }
     autoUnsubscribeElement(connection, uri);
   }
   return true;

@@ -153,7 +153,7 @@ public:
   /// was deleted) and is listed again is unsubscribed and subscribed anew. Loads the collection
   /// with no lock held. False when the element list could not be loaded (the data source failed
   /// or answered no list): nothing is changed then, the caller follows the elements again
-  /// later.
+  /// later. Stops between two elements once the manager is being destroyed.
   bool handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
   /// For a removed collection subscription made with autosubscribe, when the unsubscribe
   /// request asks for it too: unsubscribes the connection's element subscriptions below it
@@ -217,6 +217,9 @@ private:
   std::map<const SubscriptionObject*, std::set<const SubscriptionObject*>> m_madeBy QEV_GUARDED_BY(m_autoMutex);
   /// Element URLs a run of autosubscribe is subscribing a connection to right now.
   std::map<Net::WebSocketProxy, std::multiset<std::string>> m_autoClaims QEV_GUARDED_BY(m_autoMutex);
+  /// Set first by the destructor: autosubscribe subscribes no further element (each would load)
+  /// while the updater's thread, which may be following elements, is waited for.
+  std::atomic<bool> m_stopping{false};
   /// Last: it is destroyed first, and its destructor waits for its thread, which follows the
   /// elements of collections (handleAutoSubscribe) with the members above.
   SubscriptionUpdater m_updater;
