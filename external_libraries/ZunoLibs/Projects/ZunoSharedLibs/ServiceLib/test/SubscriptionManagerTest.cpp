@@ -539,6 +539,27 @@ TEST_F(SubscriptionManagerTest, ADeletedElementThatAutosubscribeFollowsGetsNoErr
   EXPECT_EQ(1u, manager.getSubscriptionCount());
 }
 
+// A turn of a collection for its elements loads the list before an element's deletion and
+// compares it after: the element subscription that ended with the deletion is not taken for one
+// whose element came again, and the deletion's own turn takes it back, once.
+TEST_F(SubscriptionManagerTest, AnElementDeletedWhileItsListIsLoadedIsTakenBackOnly)
+{
+  SubscriptionObjectPtr collection = followCollectionOfFirst();
+  source.holdNextFetch(COLLECTION);
+  collection->markElementsDue();  // a turn for its elements alone
+  collection->schedule();
+  ASSERT_TRUE(source.waitForHeldFetch());  // the list has read FIRST
+  source.setData(COLLECTION, listing({}));
+  source.setGone(FIRST);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+  source.releaseHeldFetch();
+
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "unsubscribe " + FIRST}),
+            trace({kit.receive(), kit.receive()}));
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
+}
+
 // Without autosubscribe the client is told that its element has gone.
 TEST_F(SubscriptionManagerTest, AnElementSubscribedByItsClientIsToldThatItHasGone)
 {

@@ -271,6 +271,7 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   // Counted before anything is loaded for the change: no answer loaded before it is shared
   // from now on.
   m_sharedLoads.changeReported();
+  const std::uint64_t change = ++m_changes;
   GroupedSubscriptionList::Groups groups;
   m_tree.searchSubscriptions(type, request, groups);
   // The element itself, not some of its attributes ($fields): only then it has gone.
@@ -289,7 +290,7 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       {
         return;  // the service stops: its subscriptions end unnotified, however many they are
       }
-      if (elementDeleted && endIfMadeByAutosubscribe(*subscription))
+      if (elementDeleted && endIfMadeByAutosubscribe(*subscription, change))
       {
         continue;
       }
@@ -320,14 +321,16 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   }
 }
 
-bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element)
+bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element, std::uint64_t change)
 {
   {
     qev::MutexLock lock(m_autoMutex);
-    if (m_autoCreated.count(&element) == 0)
+    const auto made = m_autoCreated.find(&element);
+    if (made == m_autoCreated.end())
     {
       return false;
     }
+    made->second.endedBy = change;
   }
   // Its collection lists it no more: the collection's autosubscribe takes it back at its turn,
   // after the list's own update (or subscribes it anew, when the element is listed again by
@@ -341,7 +344,7 @@ void SubscriptionManager::forgetAutoCreatedLocked(const SubscriptionObject* subs
   const auto element = m_autoCreated.find(subscription);
   if (element != m_autoCreated.end())
   {
-    const auto maker = m_madeBy.find(element->second);
+    const auto maker = m_madeBy.find(element->second.collection);
     if (maker != m_madeBy.end())
     {
       maker->second.erase(subscription);
@@ -372,6 +375,8 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     return true;
   }
   const Net::WebSocketProxy& connection = subscription.getWebSocket();
+  // Taken before the list is loaded: a deletion numbered after it may be missing from the list.
+  const std::uint64_t listedAfter = m_changes;
   std::vector<std::string> missing;
   if (!loadElementUris(subscription, missing))
   {
@@ -401,7 +406,8 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     const std::string& fragment = subscription.getUri().getFragment();
     for (const SubscriptionObjectPtr& element : existing)
     {
-      if (element.isNull() || m_autoCreated.count(element.get()) == 0 || element->getUri().getFragment() != fragment)
+      const auto made = element.isNull() ? m_autoCreated.end() : m_autoCreated.find(element.get());
+      if (made == m_autoCreated.end() || element->getUri().getFragment() != fragment)
       {
         continue;
       }
@@ -411,10 +417,12 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
       {
         stale.push_back(uri);
       }
-      else if (element->hasEnded())
+      else if (made->second.endedBy != 0 && made->second.endedBy <= listedAfter)
       {
-        // Ended with its element, which is listed again (deleted and made anew before this
-        // turn): taken back, and subscribed anew below, so that the client follows it again.
+        // Ended with its element, which a list loaded after the deletion lists again (made anew
+        // meanwhile): taken back, and subscribed anew below, so that the client follows it
+        // again. One the deletion of which the list may not know yet is left to that
+        // deletion's own turn of the collection.
         replaced.push_back(uri);
       }
       else
@@ -519,7 +527,7 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
     collectionGone = m_stored.count(&collection) == 0;
     if (!collectionGone && m_stored.count(element.get()) != 0)
     {
-      m_autoCreated.emplace(element.get(), &collection);
+      m_autoCreated.emplace(element.get(), AutoCreated{&collection, 0});
       m_madeBy[&collection].insert(element.get());
     }
   }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -46,7 +47,8 @@ class ISubscriptionDataSource;
 ///
 /// What autosubscribe made: an element subscription ends only with its element (a DELETE of
 /// the element itself, not one of some of its attributes), and is then taken back at its
-/// collection's turn, or subscribed anew when the collection lists the element again by then.
+/// collection's turn, or subscribed anew when a list loaded after the deletion lists the element
+/// again.
 /// A collection whose element list cannot be loaded changes nothing the client has: its
 /// elements stay due and are followed again after the retry wait, as a mark whose data could
 /// not be loaded. A collection unsubscribed without its elements leaves them ordinary element
@@ -67,9 +69,8 @@ class ISubscriptionDataSource;
 /// it is never taken by a thread that waits for the data thread. m_autoMutex guards the element
 /// subscriptions autosubscribe made (and by which collection subscription) and the element URLs
 /// being subscribed at the moment, so that two runs of autosubscribe for one connection never
-/// subscribe one element twice; it is held only to compare and claim (asking an element
-/// subscription whether it has ended, whose lock comes after it), never while data is loaded or
-/// a subscription is added. The tree, the updater and each event guard themselves; event
+/// subscribe one element twice; it is held only to compare and claim, never while data is
+/// loaded or a subscription is added. The tree, the updater and each event guard themselves; event
 /// delegates run with no lock of the manager held (m_changeMutex aside).
 ///
 /// Memory: once the subscriptions released since the last trim weigh enough, the manager asks
@@ -149,9 +150,9 @@ public:
 
   /// For a collection subscribed with autosubscribe: subscribes the connection to the elements
   /// it lacks (acknowledged and initially updated each) and unsubscribes those autosubscribe
-  /// made to elements the collection no longer lists; one it made that has ended (its element
-  /// was deleted) and is listed again is unsubscribed and subscribed anew. Loads the collection
-  /// with no lock held. False when the element list could not be loaded (the data source failed
+  /// made to elements the collection no longer lists; one it made that has ended with its
+  /// element and is listed again (by a list loaded after the deletion) is unsubscribed and
+  /// subscribed anew. Loads the collection with no lock held. False when the element list could not be loaded (the data source failed
   /// or answered no list): nothing is changed then, the caller follows the elements again
   /// later. Stops between two elements once the manager is being destroyed.
   bool handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
@@ -184,10 +185,11 @@ private:
   /// freed heap to be given back to the system: glibc keeps what a connection's subscriptions
   /// left otherwise.
   void release(GroupedSubscriptionList::Group& removed);
-  /// For a deleted element: ends the element subscription when autosubscribe made it (true), so
-  /// that the deletion does not reach it before its collection's autosubscribe takes it back (or
-  /// subscribes it anew, when the element is listed again by then).
-  bool endIfMadeByAutosubscribe(SubscriptionObject& element) QEV_EXCLUDES(m_autoMutex);
+  /// For an element deleted by the change numbered `change`: ends the element subscription when
+  /// autosubscribe made it (true), so that the deletion does not reach it before its
+  /// collection's autosubscribe takes it back (or subscribes it anew, when a list loaded after
+  /// the deletion lists the element again).
+  bool endIfMadeByAutosubscribe(SubscriptionObject& element, std::uint64_t change) QEV_EXCLUDES(m_autoMutex);
   /// Forgets that autosubscribe made the element subscription, and, for a collection
   /// subscription, makes what it made ordinary element subscriptions: nobody takes them back
   /// any more, so a deletion reaches them as the error that the element has gone.
@@ -210,13 +212,23 @@ private:
   /// works only for a collection still stored, and takes back what it added after the
   /// collection went.
   std::set<const SubscriptionObject*> m_stored QEV_GUARDED_BY(m_autoMutex);
-  /// Element subscriptions made by autosubscribe, each with the collection subscription that
-  /// made it; only these are compared with a collection.
-  std::map<const SubscriptionObject*, const SubscriptionObject*> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
+  /// What autosubscribe knows of an element subscription it made.
+  struct AutoCreated
+  {
+    /// The collection subscription that made it.
+    const SubscriptionObject* collection;
+    /// The number of the change that ended it with its element; 0 while it lives.
+    std::uint64_t endedBy;
+  };
+  /// Element subscriptions made by autosubscribe; only these are compared with a collection.
+  std::map<const SubscriptionObject*, AutoCreated> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
   /// The same by collection subscription: what each one made.
   std::map<const SubscriptionObject*, std::set<const SubscriptionObject*>> m_madeBy QEV_GUARDED_BY(m_autoMutex);
   /// Element URLs a run of autosubscribe is subscribing a connection to right now.
   std::map<Net::WebSocketProxy, std::multiset<std::string>> m_autoClaims QEV_GUARDED_BY(m_autoMutex);
+  /// Changes reported so far, counted before their marks: a list loaded after a deletion's
+  /// number was counted knows of the deletion.
+  std::atomic<std::uint64_t> m_changes{0};
   /// Set first by the destructor: autosubscribe subscribes no further element (each would load)
   /// while the updater's thread, which may be following elements, is waited for.
   std::atomic<bool> m_stopping{false};

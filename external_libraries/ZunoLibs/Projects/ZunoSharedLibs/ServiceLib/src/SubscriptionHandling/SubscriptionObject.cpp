@@ -211,12 +211,6 @@ bool SubscriptionObject::isInitialized() const
   return m_initialised;
 }
 
-bool SubscriptionObject::hasEnded() const
-{
-  qev::MutexLock lock(m_mutex);
-  return m_ended;
-}
-
 Poco::Clock SubscriptionObject::getLastUpdate() const
 {
   qev::MutexLock lock(m_mutex);

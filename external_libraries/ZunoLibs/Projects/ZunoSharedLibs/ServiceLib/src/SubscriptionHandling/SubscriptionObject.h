@@ -150,8 +150,6 @@ public:
   bool isWaitingForRoom() const QEV_EXCLUDES(m_mutex);
 
   bool isInitialized() const QEV_EXCLUDES(m_mutex);
-  /// Whether end() was called.
-  bool hasEnded() const QEV_EXCLUDES(m_mutex);
   Poco::Clock getLastUpdate() const QEV_EXCLUDES(m_mutex);
   PagingKind getPagingKind() const { return m_pagingKind; }
   const Net::WebSocketProxy& getWebSocket() const { return m_websocket; }
