@@ -370,6 +370,73 @@ TEST_F(WebInterfaceEndToEnd, SubscribersEndOnWhatAGetAnswersAfterQuickChangesOfA
     endInOrder();
 }
 
+// A display client follows the channels while its channel, made inactive as it shows a
+// notification (another channel of its type stays active, as a client may only then), keeps
+// showing it; the notification is switched off and leaves the service. Within 2 s of that the
+// client's last message about the channel is what a GET of it answers, which shows no
+// notification: a display does not keep showing a notification that has ended.
+TEST_F(WebInterfaceEndToEnd, AnInactiveChannelsSubscriberIsToldThatItsNotificationHasGone) {
+    ASSERT_EQ(0, qevSim(socket, {"offer", "--all"}).exitCode);
+    for (const std::string name : {"cluster", "head unit"}) {
+        const auto created = createChannel(channelTypeUri("PrimaryDisplay"), name);
+        ASSERT_EQ("201", created.status.substr(0, 3)) << created.body;
+        waitForText("CORE", "Created channel: " + name);
+    }
+    std::string channel;  // "/Veldran/channels/<id>" of "cluster"
+    const auto channels = dataOf(get("Veldran/channels")).extract<Poco::JSON::Array::Ptr>();
+    for (std::size_t i = 0; i < channels->size(); ++i) {
+        if (text(channels->getObject(i), "name") == "cluster") {
+            channel = text(channels->getObject(i), "uri");
+        }
+    }
+    ASSERT_FALSE(channel.empty());
+    EngineProcess subscriber("/usr/bin/python3", {}, {WEBSOCKET_SUBSCRIBER, "/api/v1/Veldran/channels"});
+    ASSERT_TRUE(subscriber.waitForLine(R"({"event":")" + channel + R"(","status":"ok","type":"subscribe"})"));
+    SubscriberRecord record(subscriber);
+    const auto heard = [&subscriber, &channel](std::size_t from, const std::string& part) {
+        return subscriber.waitForLines(
+            [&](const std::string& line) {
+                return contains(line, R"("event":")" + channel + R"(")") && contains(line, part);
+            },
+            1, std::chrono::seconds(30), from);
+    };
+
+    auto from = subscriber.lineCount();
+    ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":12}])"}).exitCode);
+    ASSERT_TRUE(heard(from, R"("activeNotification":{)"));
+    from = subscriber.lineCount();
+    const auto inactive = get(channel.substr(1), R"({"active":false})");
+    ASSERT_EQ("200", inactive.status.substr(0, 3)) << inactive.body;
+    ASSERT_TRUE(heard(from, R"("active":false)"));
+    EXPECT_NE("", referenceOf(objectOf(dataOf(get(channel.substr(1)))), "activeNotification"));
+
+    ASSERT_EQ(0, qevSim(socket, {"push", "EmergencyAssist", "notifications", R"([{"type":1,"value":0}])"}).exitCode);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (dataOf(get("Veldran/notifications")).extract<Poco::JSON::Array::Ptr>()->size() != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), gone) << "the switched-off notification stays";
+        awaitTheNextMessageOrATenthOfASecond(subscriber);
+    }
+    const auto deleted = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto answered = canonical(dataOf(get(channel.substr(1))));
+        const Snapshot& got = record.last();
+        const auto last = got.find(channel);
+        if (last != got.end() && last->second == answered) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() - deleted > std::chrono::seconds(2)) {
+            ADD_FAILURE() << "the subscriber's last " << channel << " is "
+                          << (last == got.end() ? "(nothing)" : last->second) << ", a GET answers " << answered;
+            break;
+        }
+        awaitTheNextMessageOrATenthOfASecond(subscriber);
+    }
+    EXPECT_EQ("", referenceOf(objectOf(dataOf(get(channel.substr(1)))), "activeNotification"));
+    subscriber.sendSignal(SIGTERM);
+    EXPECT_EQ(0, subscriber.waitForExit());
+    endInOrder();
+}
+
 TEST(WebInterfaceStart, PortTakenByAnotherSocketEndsTheEngineWithExitCode1) {
     Poco::Net::ServerSocket taken(Poco::Net::SocketAddress("[::1]:29700"));
     EngineProcess engine(QEV_BINARY);

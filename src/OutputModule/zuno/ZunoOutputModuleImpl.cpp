@@ -184,6 +184,7 @@ void ZunoOutputModuleImpl::tearDownLibraries() {
     bootstrap_.reset();
     dataCache_.reset();
     dbIds_.clear();
+    shownOnChannel_.clear();
     parametersOf_.clear();
     releasedParameters_.clear();
     if (logChannel_) {
@@ -350,9 +351,12 @@ bool ZunoOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& messag
             return true;
         case Type::PROVIDE_ZUNO_SERVICE:
             return true;
-        case Type::CHANNEL_DELETED:
-            sendDeletedObject(QevResource::CHANNELS, static_cast<ChannelEvent&>(message).getChannelUuid());
+        case Type::CHANNEL_DELETED: {
+            const auto& uuid = static_cast<ChannelEvent&>(message).getChannelUuid();
+            shownOnChannel_.erase(uuid);
+            sendDeletedObject(QevResource::CHANNELS, uuid);
             return true;
+        }
         case Type::PARAMETER_CREATED:
             processParameterCreated(*static_cast<ParameterEvent&>(message).getParameter());
             return true;
@@ -397,6 +401,7 @@ void ZunoOutputModuleImpl::processNotificationDeleted(
     if (element) {
         updateVehicleStatusElement(*element);
     }
+    releaseChannelsShowing(uuid);
     sendDeletedObject(QevResource::NOTIFICATIONS, uuid);
     const auto listed = parametersOf_.find(uuid);
     if (listed == parametersOf_.end()) {
@@ -456,10 +461,38 @@ Poco::SharedPtr<Poco::JSON::Object> ZunoOutputModuleImpl::channelJson(ChannelOut
     if (const auto channelType = channel.getChannelType()) {
         channel.setChannelTypeDbId(getDbId(QevResource::CHANNELTYPES, channelType->getUuid()));
     }
-    if (const auto shown = channel.getActiveNotification()) {
+    const auto shown = channel.getActiveNotification();
+    if (shown) {
         channel.setActiveNotificationDbId(getDbId(QevResource::NOTIFICATIONS, shown->getUuid()));
     }
+    recordShown(channel.getUuid(), shown, shown ? channel.getActiveNotificationDbId() : -1);
     return JSONConverter::convertToJson(channel, *this);
+}
+
+void ZunoOutputModuleImpl::recordShown(const std::string& channelUuid,
+                                       const std::shared_ptr<NotificationOutputObject>& shown, std::int64_t shownId) {
+    if (shown && shownId >= 0) {
+        shownOnChannel_[channelUuid] = shown->getUuid();
+    } else {
+        shownOnChannel_.erase(channelUuid);
+    }
+}
+
+void ZunoOutputModuleImpl::releaseChannelsShowing(const std::string& notificationUuid) {
+    std::vector<Poco::SharedPtr<Poco::JSON::Object>> released;
+    for (auto it = shownOnChannel_.begin(); it != shownOnChannel_.end();) {
+        if (it->second != notificationUuid) {
+            ++it;
+            continue;
+        }
+        released.push_back(JSONConverter::convertToJson(it->first, std::int64_t{-1}));
+        it = shownOnChannel_.erase(it);
+    }
+    // Before the notification goes, so that no answer refers to an element that is not there;
+    // the channels' subscribers are told as by any update, the channels written as one.
+    if (!released.empty()) {
+        sendUpdatedObjects(QevResource::CHANNELS, released);
+    }
 }
 
 void ZunoOutputModuleImpl::processChannelCreated(ChannelOutputObject& channel) {
@@ -500,6 +533,7 @@ void ZunoOutputModuleImpl::processActiveNotificationChanged(
             TQ_LOG_INFO(*this) << "Channel: " << EscapedText{channel->getName()}
                                << ", Active notification in channel: null";
         }
+        recordShown(channel->getUuid(), channel->getActiveNotification(), shownId);
         written.push_back(JSONConverter::convertToJson(channel->getUuid(), shownId));
     }
     // A warning shown on every display channel reaches the service as one write: its channels

@@ -67,7 +67,9 @@ class VehicleStatusNotificationElement;
 /// starts its show times. Display clients' writes reach it as the service's data handler: it
 /// accepts a new channel, a channel's "active" and "busyPrio" and a notification's
 /// confirmation, writes them into the service and only then queues them for the core, which
-/// it calls from its own thread.
+/// it calls from its own thread. A notification that leaves the service leaves the channels
+/// whose elements refer to it as well (an inactive channel keeps what it showed at the core),
+/// so that their subscribers are not left with an element that has gone.
 ///
 /// Its initialisation sets up the web-interface libraries (their log level, their log lines
 /// into this module's log, the host dispatcher in the service locator) and builds the service;
@@ -81,7 +83,8 @@ class VehicleStatusNotificationElement;
 /// life-cycle steps run on the main module's threads; `customStart` appends to the channel-
 /// type list, which the core thread reads while it copies channels, so the list is guarded
 /// by its own mutex. The module thread runs `processMessage` and alone uses the database-id
-/// cache and the bookkeeping of shared parameters; its database calls wait (bounded) for the
+/// cache, the bookkeeping of shared parameters and the notification each channel's element
+/// refers to; its database calls wait (bounded) for the
 /// service's data thread, and once a stop has begun (`interruptCurrentWork`, on the stopping
 /// thread, which reads `bootstrap_` and sets the atomic `writesGiveWay_`) they are not made:
 /// the service stops anyway, and its data thread takes no more work. The data handler's
@@ -261,6 +264,13 @@ private:
     void processChannelUpdated(ChannelOutputObject& channel);
     /// The channel's references as database ids, then its full form.
     Poco::SharedPtr<Poco::JSON::Object> channelJson(ChannelOutputObject& channel);
+    /// Records which notification the channel's element refers to as written (database id
+    /// `shownId`, negative for none).
+    void recordShown(const std::string& channelUuid, const std::shared_ptr<NotificationOutputObject>& shown,
+                     std::int64_t shownId);
+    /// The channels whose element refers to the deleted notification refer to none from now on:
+    /// an inactive channel keeps what it showed at the core, and nobody else would write it.
+    void releaseChannelsShowing(const std::string& notificationUuid);
     void processActiveNotificationChanged(std::vector<std::shared_ptr<ChannelOutputObject>> channels);
     // Module thread: a client's request to the core (dropped when the core is gone).
     void processCreateChannel(const ChannelOutputObject& channel);
@@ -298,6 +308,9 @@ private:
     std::vector<std::shared_ptr<ChanneltypeOutputObject>> channelTypes_ QEV_GUARDED_BY(channelTypesMutex_);
     // Module thread only: "<resource>/<uuid>" to the element's database id.
     std::unordered_map<std::string, std::int64_t> dbIds_;
+    // Module thread only: the uuid of the notification each channel's element refers to, for
+    // the channels that refer to one.
+    std::unordered_map<std::string, std::string> shownOnChannel_;
     // Module thread only. One parameter element may serve several notifications (the core keeps
     // one parameter per notification, all under the element's uuid): the parameters each listed
     // notification refers to, and those the core deleted while another listed notification

@@ -51,7 +51,7 @@ WebSocketGenericRequestProcessor::WebSocketGenericRequestProcessor(
   : m_subscriptionManager(subscriptionManager),
     m_delegateFactory(delegateFactory),
     m_clock(std::move(clock)),
-    m_total("WebSocket connections", LOG_LINES_PER_WINDOW_IN_ALL)
+    m_total("WebSocket connections", LOG_LINES_PER_WINDOW_IN_ALL, m_clock)
 {
 }
 
@@ -155,7 +155,13 @@ void WebSocketGenericRequestProcessor::handle(const Net::WebsocketDataEventPaylo
       m_subscriptionManager->removeSubscription(payload.websocket, request);
       throw;
     }
-    m_subscriptionManager->handleAutoSubscribe(*subscription);
+    if (!m_subscriptionManager->handleAutoSubscribe(*subscription))
+    {
+      // Its element list could not be loaded: its elements stay due, and the updater follows
+      // them (again after the retry wait while the list cannot be loaded).
+      subscription->elementsFollowed(false);
+      subscription->schedule();
+    }
   }
   else if (type == WebSocketRequestObject::TYPE_DATA)
   {

@@ -42,16 +42,18 @@ class SubscriptionManager;
 /// subscription: ", "Bad data received: ", "Unable to remove subscription (not found): ") go
 /// through that connection's LineLimiter (a few a second, then one line with the count left
 /// out), which stands within the processor's total (LOG_LINES_PER_WINDOW_IN_ALL a second, its
-/// connections' count lines included, then one line with the count it left out), so that
-/// connections opened one after the other cannot multiply the bound. Lines about accepted
-/// requests are not held back.
+/// connections' count lines included, then one line with the count it left out, which the total
+/// writes by itself within a second of the first line it left out, whether or not a further
+/// line comes), so that connections opened one after the other cannot multiply the bound.
+/// Lines about accepted requests are not held back.
 ///
 /// Memory: one limiter per registered connection that has sent a message, some 200 bytes with
 /// its key (a copy of the connection's handle), so at most one per connection the server
 /// admits; it is given back at the connection's close event (connectionClosed), and the rest at
 /// destruction. A message handled after its connection's close event gets a limiter of its own,
 /// kept no longer than the message. A limiter's count is written (or left to the total's) when
-/// the last of the table and the message under way lets it go; the total's at destruction.
+/// the last of the table and the message under way lets it go; the total's when its window
+/// ended (on the total's own thread, which the processor's destruction ends) or at destruction.
 ///
 /// Threads: webSocketRequestReceived on the WebSocket connection manager's worker;
 /// connectionClosed there too, or on the thread that removes a connection outside the reactor
@@ -60,7 +62,8 @@ class SubscriptionManager;
 /// connection is registered) and calls nothing else: a limiter is let go, and its count written,
 /// after it is released. A limiter is shared with the message under way, so a close on another
 /// thread never frees it beneath that message. The total is used from the worker and from close
-/// events on other threads at once and guards its own counts (see LineLimiter). The manager and
+/// events on other threads at once and guards its own counts (see LineLimiter); its own thread
+/// reads the clock and writes its count, and ends with it. The manager and
 /// the factory's trigger must outlive the processor.
 class WebSocketGenericRequestProcessor
 {
@@ -71,8 +74,8 @@ public:
   /// count line a second (some 55 KB, each client text cut at Logging::CLIENT_TEXT_SHOWN).
   static constexpr unsigned LOG_LINES_PER_WINDOW_IN_ALL = 50;
 
-  /// clock: the time of the log limit's windows, read on the worker and on the threads of close
-  /// events.
+  /// clock: the time of the log limit's windows, read on the worker, on the threads of close
+  /// events and on the total's own thread.
   WebSocketGenericRequestProcessor(SubscriptionManager* subscriptionManager,
                                    const Poco::SharedPtr<ISubscriptionDelegateFactory>& delegateFactory,
                                    Logging::LineLimitScope::Clock clock = [] {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -538,6 +539,27 @@ TEST_F(SubscriptionManagerTest, ADeletedElementThatAutosubscribeFollowsGetsNoErr
   EXPECT_EQ(1u, manager.getSubscriptionCount());
 }
 
+// A turn of a collection for its elements loads the list before an element's deletion and
+// compares it after: the element subscription that ended with the deletion is not taken for one
+// whose element came again, and the deletion's own turn takes it back, once.
+TEST_F(SubscriptionManagerTest, AnElementDeletedWhileItsListIsLoadedIsTakenBackOnly)
+{
+  SubscriptionObjectPtr collection = followCollectionOfFirst();
+  source.holdNextFetch(COLLECTION);
+  collection->markElementsDue();  // a turn for its elements alone
+  collection->schedule();
+  ASSERT_TRUE(source.waitForHeldFetch());  // the list has read FIRST
+  source.setData(COLLECTION, listing({}));
+  source.setGone(FIRST);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+  source.releaseHeldFetch();
+
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "unsubscribe " + FIRST}),
+            trace({kit.receive(), kit.receive()}));
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
+}
+
 // Without autosubscribe the client is told that its element has gone.
 TEST_F(SubscriptionManagerTest, AnElementSubscribedByItsClientIsToldThatItHasGone)
 {
@@ -554,6 +576,106 @@ TEST_F(SubscriptionManagerTest, AnElementSubscribedByItsClientIsToldThatItHasGon
   EXPECT_EQ(410, received[0]->getValue<int>("code"));
   EXPECT_EQ("element has gone", received[0]->getValue<std::string>("message"));
 }
+
+// The data thread does not answer the loads of a change of a followed collection in time: its
+// own load and that of its element list. A list that cannot be loaded is unknown, not empty: the
+// client keeps its element subscriptions, and the list is loaded again after the retry wait,
+// when the elements it lists then are followed.
+TEST_F(SubscriptionManagerTest, AnElementListThatCannotBeLoadedUnsubscribesNothingAndIsLoadedAgain)
+{
+  followCollectionOfFirst();
+
+  source.setData(SECOND, R"({"v":2})");
+  source.setData(COLLECTION, listing({FIRST, SECOND}));
+  source.failNextFetches(2);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(COLLECTION), nullptr);
+
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + SECOND, "data " + SECOND}),
+            trace({kit.receive(), kit.receive(), kit.receive()}));
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(3u, manager.getSubscriptionCount());
+}
+
+/// What happens to the element subscription that autosubscribe made for FIRST.
+enum class Fate
+{
+  AttributesDeleted,            ///< a DELETE of some of its element's attributes
+  DeletedAndListedAgain,        ///< its element is deleted and made anew before its collection's turn
+  CollectionUnsubscribedAlone,  ///< its collection is unsubscribed without its elements, then it is deleted
+};
+
+struct FateCase
+{
+  const char* name;
+  Fate fate;
+  std::vector<std::string> seen;  ///< what the client gets about FIRST, "<type>"
+  const char* last;               ///< the data or error code of the last of it
+};
+
+void PrintTo(const FateCase& fate, std::ostream* out)
+{
+  *out << fate.name;
+}
+
+class AnElementThatAutosubscribeMade : public SubscriptionManagerTest, public ::testing::WithParamInterface<FateCase>
+{
+};
+
+// An element subscription that autosubscribe made ends only with its element, and is taken back
+// when the element comes again: a DELETE of some attributes is a change like any other, an
+// element listed again after its subscription ended gets a live one, and once its collection
+// went without it, it is an ordinary element subscription, told that its element has gone. A
+// live one gets the next change of its element.
+TEST_P(AnElementThatAutosubscribeMade, EndsOnlyWithItsElementAndIsTakenBackWhenTheElementComesAgain)
+{
+  followCollectionOfFirst();
+
+  source.setData(FIRST, R"({"v":2})");
+  switch (GetParam().fate)
+  {
+    case Fate::AttributesDeleted:
+      manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST + "?$fields=w"),
+                                             nullptr);
+      break;
+    case Fate::DeletedAndListedAgain:
+      // The collection lists it still when its turn comes: it was made anew meanwhile.
+      manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+      break;
+    case Fate::CollectionUnsubscribedAlone:
+      EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", COLLECTION, false)));
+      source.setGone(FIRST);
+      manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+      break;
+  }
+  std::vector<Poco::JSON::Object::Ptr> received;
+  std::vector<std::string> expected;
+  for (const std::string& type : GetParam().seen)
+  {
+    received.push_back(kit.receive());
+    expected.push_back(type + " " + FIRST);
+  }
+  EXPECT_EQ(expected, trace(received));
+  const Poco::JSON::Object::Ptr last = received.back();
+  EXPECT_EQ(GetParam().last, last->has("data") ? dataText(last) : last->get("code").toString());
+  EXPECT_TRUE(kit.receiveAll().empty());
+
+  if (last->getValue<std::string>("type") == "data")
+  {
+    source.setData(FIRST, R"({"v":3})");
+    manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+    const Poco::JSON::Object::Ptr next = kit.receive();
+    EXPECT_EQ("data " + FIRST, trace({next})[0]);
+    EXPECT_EQ(R"({"v":3})", dataText(next));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Fates, AnElementThatAutosubscribeMade,
+  ::testing::Values(FateCase{"AttributesDeleted", Fate::AttributesDeleted, {"data"}, R"({"v":2})"},
+                    FateCase{"DeletedAndListedAgain", Fate::DeletedAndListedAgain, {"unsubscribe", "subscribe", "data"},
+                             R"({"v":2})"},
+                    FateCase{"CollectionUnsubscribedAlone", Fate::CollectionUnsubscribedAlone, {"error"}, "410"}),
+  [](const ::testing::TestParamInfo<FateCase>& tested) { return std::string(tested.param.name); });
 
 enum class Removal
 {
@@ -630,6 +752,36 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalCase{"AutosubscribeTakesAGoneElementBack", Removal::AutosubscribeTakesItBack, true},
                     RemovalCase{"ConnectionCloses", Removal::ConnectionCloses, false}),
   [](const ::testing::TestParamInfo<RemovalCase>& tested) { return std::string(tested.param.name); });
+
+// The manager is destroyed while its updater follows a collection's elements, the initial load
+// of the first new element in flight: no further element is subscribed and loaded after the stop,
+// as the updater begins no further try.
+TEST(SubscriptionManagerStopTest, FollowingElementsEndsAtTheStop)
+{
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  FakeSubscriptionDataSource source;
+  std::unique_ptr<SubscriptionManager> manager(new SubscriptionManager());
+  source.setData(COLLECTION, listing({}));
+  source.setData(FIRST, R"({"v":1})");
+  source.setData(SECOND, R"({"v":2})");
+  SubscriptionObjectPtr collection =
+    manager->addSubscription(kit.proxy(), request("subscribe", COLLECTION, true, 0), &source);
+  collection->initialUpdate();
+  kit.receiveAll();
+
+  source.setData(COLLECTION, listing({FIRST, SECOND}));
+  source.holdNextFetch(FIRST);
+  manager->updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(COLLECTION), nullptr);
+  ASSERT_TRUE(source.waitForHeldFetch());
+  std::thread destroy([&manager] { manager.reset(); });
+  ASSERT_TRUE(log.waitFor("SubscriptionUpdater::clear"));  // the stop has begun
+  source.releaseHeldFetch();
+  destroy.join();
+
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + FIRST, "data " + FIRST}),
+            trace(kit.receiveAll()));
+}
 
 /// The bytes the heap holds for the program now.
 std::size_t heapInUse()

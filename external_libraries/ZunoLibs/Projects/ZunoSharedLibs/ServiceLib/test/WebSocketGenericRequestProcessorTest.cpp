@@ -1,6 +1,7 @@
 #include "WebSocketGenericRequestProcessor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -321,8 +322,11 @@ protected:
     }
     ASSERT_EQ(before + fitting, manager.getSubscriptionCount());
     kit.receiveAll(client);
-    now += std::chrono::seconds(10);
+    advance(std::chrono::seconds(10));
   }
+
+  /// Moves the clock, which the total's thread reads too.
+  void advance(std::chrono::steady_clock::duration by) { now = now.load() + by; }
 
   static constexpr std::size_t FLOOD = 20;
 
@@ -330,9 +334,10 @@ protected:
   SubscriptionTestKit kit{2};
   SubscriptionManager manager;
   FakeSubscriptionTrigger trigger;
-  std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+  std::atomic<std::chrono::steady_clock::time_point> now{
+    std::chrono::steady_clock::time_point(std::chrono::seconds(1000))};
   WebSocketGenericRequestProcessor processor{&manager, new DefaultSubscriptionDelegateFactory(&trigger),
-                                             [this] { return now; }};
+                                             [this] { return now.load(); }};
 };
 
 // A client that repeats a refused request makes the log write a few lines a second, then, with
@@ -362,7 +367,7 @@ TEST_P(RefusalFlood, WritesAtMostTheBoundPerWindowAndThenTheCountLeftOut)
   }
 
   // The next window: the count first, then the lines of the refusal that passes.
-  now += Logging::LineLimiter::WINDOW;
+  advance(Logging::LineLimiter::WINDOW);
   send(0, refusal.message);
   std::vector<std::string> next = limitedLines();
   ASSERT_EQ(1 + refusal.linesEach, next.size());
@@ -384,8 +389,8 @@ TEST_P(RefusalFlood, WritesAtMostTheBoundPerWindowAndThenTheCountLeftOut)
 
 // Connections that come one after the other, each refusing a few requests and closing, cannot
 // multiply the bound: within one window the log gets the total at most, the connections' count
-// lines among it; what the total left out (their counts included) is said once, before the next
-// line let through; and the counts add up to the lines refused.
+// lines among it; what the total left out (their counts included) is said once, when the window
+// has ended, before the next line let through; and the counts add up to the lines refused.
 TEST_P(RefusalFlood, ConnectionsComingAndGoingGetNoMoreThanTheTotalInAWindow)
 {
   const Refusal& refusal = GetParam();
@@ -412,7 +417,10 @@ TEST_P(RefusalFlood, ConnectionsComingAndGoingGetNoMoreThanTheTotalInAWindow)
     connection(c % 2);
   }
   const std::vector<std::string> window = limitedLines();
-  now += Logging::LineLimiter::WINDOW;
+  advance(Logging::LineLimiter::WINDOW);
+  // The count of what the total left out comes once its window has ended, whether or not a
+  // further line comes.
+  ASSERT_TRUE(log.waitFor(" log lines about WebSocket connections"));
   connection(0);
   const std::vector<std::string> next = limitedLines();
   // Every refusal is answered.

@@ -1,5 +1,6 @@
 #include "Logging/LineLimiter.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -157,6 +158,28 @@ TEST_F(LineLimiterTest, SourcesWithinATotalAreHeldToItAndEachLeftOutLineIsCounte
                                       "Info: Left out 1 log lines about C", "Warning: D0",
                                       "Warning: Left out 1 log lines about all"}),
             log.lines());
+}
+
+// A total given a clock writes the count of what it left out by itself once the window in which
+// it left out its first line has ended: its sources may fall silent, and no further line has to
+// come for the count.
+TEST_F(LineLimiterTest, ATotalGivenAClockWritesItsCountByItselfWhenItsWindowHasEnded)
+{
+  std::atomic<std::chrono::steady_clock::time_point> shared{now};
+  const LineLimitScope::Clock sharedClock = [&shared] { return shared.load(); };
+  LineLimiter total("all", 1, sharedClock);
+  LineLimiter source("A", 5, &total);
+  log.clear();
+
+  write(source, sharedClock, Poco::Message::PRIO_WARNING, "A0");
+  write(source, sharedClock, Poco::Message::PRIO_ERROR, "A1");  // left out by the total
+  write(source, sharedClock, Poco::Message::PRIO_WARNING, "A2");
+  EXPECT_EQ(2u, total.leftOut());
+  shared = shared.load() + LineLimiter::WINDOW;
+
+  ASSERT_TRUE(log.waitFor("Left out 2 log lines about all"));
+  EXPECT_EQ((std::vector<std::string>{"Warning: A0", "Error: Left out 2 log lines about all"}), log.lines());
+  EXPECT_EQ(0u, total.leftOut());
 }
 
 // However many sources come and go within a window, on two threads at once as a worker and

@@ -213,9 +213,11 @@ Poco::UInt32 OnChangeSubscriptionObject::getIdleTimeLocked() const
     return RETRY_WITHOUT_DATA_MS;
   }
   const Poco::UInt32 remaining = remainingMsLocked(m_updateLimit);
-  // A mark whose data could not be loaded is loaded again no sooner than the retry wait, so a
-  // failing data source is not asked in a tight loop.
-  return m_updatePending && failedLoadsLocked() != 0 ? std::max(remaining, loadRetryWaitLocked()) : remaining;
+  // A mark whose data, or elements whose list, could not be loaded are loaded again no sooner
+  // than the retry wait, so a failing data source is not asked in a tight loop.
+  return (m_updatePending || elementsDueLocked()) && failedLoadsLocked() != 0
+           ? std::max(remaining, loadRetryWaitLocked())
+           : remaining;
 }
 
 }  // namespace Service

@@ -29,7 +29,8 @@ namespace Service {
 ///
 /// A load that fails (the data thread does not answer in time, the query fails) ends nothing:
 /// the mark stays and the updater loads again, after a wait that doubles with every further
-/// failure, from RETRY_WITHOUT_DATA_MS up to LOAD_RETRY_MAX_MS. Data that tells the element has
+/// failure, from RETRY_WITHOUT_DATA_MS up to LOAD_RETRY_MAX_MS; the same holds for the elements
+/// of a collection (autosubscribe) whose list could not be loaded. Data that tells the element has
 /// gone (the error the data source fills in) is data, sent like any other. An ended
 /// subscription loads and sends nothing more.
 ///

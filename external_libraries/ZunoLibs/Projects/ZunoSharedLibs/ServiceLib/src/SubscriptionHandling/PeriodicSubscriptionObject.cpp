@@ -76,8 +76,14 @@ Poco::UInt32 PeriodicSubscriptionObject::getIdleTimeLocked() const
     return std::max<Poco::UInt32>(1, std::min(RETRY_WITHOUT_DATA_MS, saturatedMs(m_interval)));
   }
   const Poco::UInt32 remaining = remainingMsLocked(m_interval);
-  // A period whose data could not be loaded is loaded again no sooner than the retry wait.
-  return failedLoadsLocked() != 0 ? std::max(remaining, loadRetryWaitLocked()) : remaining;
+  if (failedLoadsLocked() == 0)
+  {
+    return remaining;
+  }
+  // A period whose data could not be loaded is loaded again no sooner than the retry wait;
+  // elements whose list could not be loaded are followed again after it, before the period.
+  const Poco::UInt32 retry = loadRetryWaitLocked();
+  return elementsDueLocked() ? retry : std::max(remaining, retry);
 }
 
 }  // namespace Service

@@ -15,7 +15,8 @@ namespace Service {
 /// attached; reported changes leave it nothing to do, since a period loads anyway. Its first
 /// period comes after its initial update; a period that finds no room in the send queue waits
 /// for it, loading nothing meanwhile; a period whose data cannot be loaded is loaded again after
-/// the retry wait. An ended subscription loads and sends nothing more.
+/// the retry wait, and so are elements (autosubscribe) whose list could not be loaded, also
+/// before the next period. An ended subscription loads and sends nothing more.
 ///
 /// Threads: subscribedDataChanged on the thread that reports a change, tryToSendUpdate on the
 /// updater's thread (it loads without the lock, m_mutex of the base, and writes to the

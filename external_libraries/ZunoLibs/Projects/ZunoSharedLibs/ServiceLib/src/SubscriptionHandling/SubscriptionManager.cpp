@@ -78,12 +78,13 @@ std::string comparableUri(const Poco::URI& uri)
 }  // namespace
 
 SubscriptionManager::SubscriptionManager()
-  : m_updater([this](const SubscriptionObject& collection) { handleAutoSubscribe(collection); })
+  : m_updater([this](const SubscriptionObject& collection) { return handleAutoSubscribe(collection); })
 {
 }
 
 SubscriptionManager::~SubscriptionManager()
 {
+  m_stopping = true;
   m_updater.clear();
   m_tree.clear();
 }
@@ -246,7 +247,7 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
     {
       qev::MutexLock lock(m_autoMutex);
       m_stored.erase(subscription.get());
-      m_autoCreated.erase(subscription.get());
+      forgetAutoCreatedLocked(subscription.get());
     }
     m_updater.remove(subscription);
     SubscriptionRemovedEventPayload payload{*subscription};
@@ -270,10 +271,33 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   // Counted before anything is loaded for the change: no answer loaded before it is shared
   // from now on.
   m_sharedLoads.changeReported();
+  const std::uint64_t change = ++m_changes;
   GroupedSubscriptionList::Groups groups;
   m_tree.searchSubscriptions(type, request, groups);
-  const bool elementDeleted =
-    type == Command::HttpRequest::TYPE_DELETE && request.getUrlPath().getCharacteristic() == UrlPath::ELEMENT;
+  // The element itself, not some of its attributes ($fields): only then it has gone.
+  const bool elementDeleted = type == Command::HttpRequest::TYPE_DELETE &&
+                              request.getUrlPath().getCharacteristic() == UrlPath::ELEMENT &&
+                              !request.hasFieldsCriteria();
+  // What the deletion ends is ended before anything is marked: the collection's turn may come
+  // at once, and it has to find its element subscription ended by this change.
+  std::set<const SubscriptionObject*> ended;
+  if (elementDeleted)
+  {
+    for (const GroupedSubscriptionList::Group& group : groups)
+    {
+      if (group.empty() || !subscriptionApplies(type, request, body, group.front().get()))
+      {
+        continue;
+      }
+      for (SubscriptionObjectPtr subscription : group)
+      {
+        if (!subscription.isNull() && endIfMadeByAutosubscribe(*subscription, change))
+        {
+          ended.insert(subscription.get());
+        }
+      }
+    }
+  }
   for (const GroupedSubscriptionList::Group& group : groups)
   {
     if (group.empty() || !subscriptionApplies(type, request, body, group.front().get()))
@@ -286,7 +310,7 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       {
         return;  // the service stops: its subscriptions end unnotified, however many they are
       }
-      if (elementDeleted && endIfMadeByAutosubscribe(*subscription))
+      if (ended.count(subscription.get()) != 0)
       {
         continue;
       }
@@ -317,34 +341,73 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   }
 }
 
-bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element)
+bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element, std::uint64_t change)
 {
   {
     qev::MutexLock lock(m_autoMutex);
-    if (m_autoCreated.count(&element) == 0)
+    const auto made = m_autoCreated.find(&element);
+    if (made == m_autoCreated.end())
     {
       return false;
     }
+    made->second.endedBy = change;
   }
   // Its collection lists it no more: the collection's autosubscribe takes it back at its turn,
-  // after the list's own update. Until then nothing is written for it, not the error that the
-  // element has gone either.
+  // after the list's own update (or subscribes it anew, when the element is listed again by
+  // then). Until then nothing is written for it, not the error that the element has gone either.
   element.end();
   return true;
 }
 
-void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)
+void SubscriptionManager::forgetAutoCreatedLocked(const SubscriptionObject* subscription)
 {
-  ZUNO_LOG_TRACE << "handleAutoSubscribe" << '\n';
-  if (!followsElements(subscription))
+  const auto element = m_autoCreated.find(subscription);
+  if (element != m_autoCreated.end())
+  {
+    const auto maker = m_madeBy.find(element->second.collection);
+    if (maker != m_madeBy.end())
+    {
+      maker->second.erase(subscription);
+      if (maker->second.empty())
+      {
+        m_madeBy.erase(maker);
+      }
+    }
+    m_autoCreated.erase(element);
+  }
+  const auto made = m_madeBy.find(subscription);
+  if (made == m_madeBy.end())
   {
     return;
   }
+  for (const SubscriptionObject* madeElement : made->second)
+  {
+    m_autoCreated.erase(madeElement);
+  }
+  m_madeBy.erase(made);
+}
+
+bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)
+{
+  ZUNO_LOG_TRACE << "handleAutoSubscribe" << '\n';
+  if (!followsElements(subscription) || m_stopping)
+  {
+    return true;
+  }
   const Net::WebSocketProxy& connection = subscription.getWebSocket();
+  // Taken before the list is loaded: a deletion numbered after it may be missing from the list.
+  const std::uint64_t listedAfter = m_changes;
   std::vector<std::string> missing;
-  loadElementUris(subscription, missing);
+  if (!loadElementUris(subscription, missing))
+  {
+    // Unknown, not empty: every element subscription stays as it is.
+    ZUNO_LOG_DEBUG << "autosubscribe: the elements of " << Logging::clientText(subscription.getUri().toString())
+                   << " could not be loaded - followed again later" << '\n';
+    return false;
+  }
 
   std::vector<std::string> stale;
+  std::vector<std::string> replaced;
   {
     // The comparison and the claim of what is missing are one step, so that a second run for
     // the same connection (a change on the data thread while the subscribe is answered) finds
@@ -352,30 +415,39 @@ void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     qev::MutexLock lock(m_autoMutex);
     if (m_stored.count(&subscription) == 0)
     {
-      return;  // unsubscribed meanwhile
+      return true;  // unsubscribed meanwhile
     }
     GroupedSubscriptionList::Group existing;
     if (!m_tree.getElementSubscriptionsPerWebsocket(subscription.getUrlPath(), connection, existing))
     {
       ZUNO_LOG_ERROR << "Loading elements for autoSubscribe failed" << '\n';
-      return;
+      return true;
     }
     const std::string& fragment = subscription.getUri().getFragment();
     for (const SubscriptionObjectPtr& element : existing)
     {
-      if (element.isNull() || m_autoCreated.count(element.get()) == 0 || element->getUri().getFragment() != fragment)
+      const auto made = element.isNull() ? m_autoCreated.end() : m_autoCreated.find(element.get());
+      if (made == m_autoCreated.end() || element->getUri().getFragment() != fragment)
       {
         continue;
       }
       const std::string uri = comparableUri(element->getUri());
       const auto listed = std::find(missing.begin(), missing.end(), uri);
-      if (listed != missing.end())
+      if (listed == missing.end())
       {
-        missing.erase(listed);
+        stale.push_back(uri);
+      }
+      else if (made->second.endedBy != 0 && made->second.endedBy <= listedAfter)
+      {
+        // Ended with its element, which a list loaded after the deletion lists again (made anew
+        // meanwhile): taken back, and subscribed anew below, so that the client follows it
+        // again. One the deletion of which the list may not know yet is left to that
+        // deletion's own turn of the collection.
+        replaced.push_back(uri);
       }
       else
       {
-        stale.push_back(uri);
+        missing.erase(listed);
       }
     }
     const auto claimed = m_autoClaims.find(connection);
@@ -420,14 +492,30 @@ void SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     }
   } unclaim{*this, connection, missing};
 
+  // Taken back before the new one is made: the unsubscribe names its URL.
+  for (const std::string& uri : replaced)
+  {
+    autoUnsubscribeElement(connection, uri);
+  }
+  // Each element loads its initial update: none is begun once the manager is being destroyed,
+  // as the updater begins no further try.
   for (const std::string& uri : missing)
   {
+    if (m_stopping)
+    {
+      return true;
+    }
     autoSubscribeElement(subscription, uri);
   }
   for (const std::string& uri : stale)
   {
+    if (m_stopping)
+    {
+      return true;
+    }
     autoUnsubscribeElement(connection, uri);
   }
+  return true;
 }
 
 bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri)
@@ -459,7 +547,8 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
     collectionGone = m_stored.count(&collection) == 0;
     if (!collectionGone && m_stored.count(element.get()) != 0)
     {
-      m_autoCreated.insert(element.get());
+      m_autoCreated.emplace(element.get(), AutoCreated{&collection, 0});
+      m_madeBy[&collection].insert(element.get());
     }
   }
   if (collectionGone)
@@ -530,20 +619,23 @@ void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& remove
   }
 }
 
-void SubscriptionManager::loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris)
+bool SubscriptionManager::loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris)
 {
   ISubscriptionDataSource* const source = subscription.getDataSource();
   if (source == nullptr)
   {
-    return;
+    return false;
   }
   WebSocketResponseObject reply(subscription);
   reply.setType(WebSocketResponseObject::TYPE_DATA);
-  source->fetchData(subscription, reply);
+  if (!source->fetchData(subscription, reply))
+  {
+    return false;
+  }
   const Poco::JSON::Array::Ptr elements = reply.getDataAsJsonArray();
   if (elements.isNull())
   {
-    return;
+    return false;
   }
   std::string carried;
   for (const auto& parameter : subscription.getUrlPath().getQueryParameters())
@@ -561,6 +653,7 @@ void SubscriptionManager::loadElementUris(const SubscriptionObject& subscription
     const std::string text = Poco::URI(uri).getPathEtc() + carried + (fragment.empty() ? "" : "#" + fragment);
     uris.push_back(comparableUri(Poco::URI(text)));
   }
+  return true;
 }
 
 }  // namespace Service

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -44,6 +45,15 @@ class ISubscriptionDataSource;
 /// of the collection's elements as well, and unsubscribed from them with the collection.
 /// Refusals never throw: the returned subscription carries cancel error and message.
 ///
+/// What autosubscribe made: an element subscription ends only with its element (a DELETE of
+/// the element itself, not one of some of its attributes), and is then taken back at its
+/// collection's turn, or subscribed anew when a list loaded after the deletion lists the element
+/// again.
+/// A collection whose element list cannot be loaded changes nothing the client has: its
+/// elements stay due and are followed again after the retry wait, as a mark whose data could
+/// not be loaded. A collection unsubscribed without its elements leaves them ordinary element
+/// subscriptions, which a deletion reaches as the error that the element has gone.
+///
 /// A change loads nothing: it marks the subscriptions it concerns, and the updater's one thread
 /// serves the marks, loading each group's answer once (SharedLoads keeps it for the rest of the
 /// group, and for the initial updates of new subscriptions of the group, until the next change).
@@ -56,11 +66,12 @@ class ISubscriptionDataSource;
 /// it addSubscription and removeSubscription) for a change on the updater's thread, after the
 /// collection's turn; all may run at once. m_changeMutex keeps two changes apart for the whole
 /// of checkSubscriptions; what it calls under it (the subscriptions' marks) never takes it, and
-/// it is never taken by a thread that waits for the data thread. m_autoMutex guards the element subscriptions autosubscribe made and the element
-/// URLs being subscribed at the moment, so that two runs of autosubscribe for one connection
-/// never subscribe one element twice; it is held only to compare and claim, never while data
-/// is loaded or a subscription is added. The tree, the updater and each event guard
-/// themselves; event delegates run with no lock of the manager held (m_changeMutex aside).
+/// it is never taken by a thread that waits for the data thread. m_autoMutex guards the element
+/// subscriptions autosubscribe made (and by which collection subscription) and the element URLs
+/// being subscribed at the moment, so that two runs of autosubscribe for one connection never
+/// subscribe one element twice; it is held only to compare and claim, never while data is
+/// loaded or a subscription is added. The tree, the updater and each event guard themselves; event
+/// delegates run with no lock of the manager held (m_changeMutex aside).
 ///
 /// Memory: once the subscriptions released since the last trim weigh enough, the manager asks
 /// for a trim of the heap (Util::HeapTrim), which the WebSocket worker carries out between two
@@ -139,17 +150,23 @@ public:
 
   /// For a collection subscribed with autosubscribe: subscribes the connection to the elements
   /// it lacks (acknowledged and initially updated each) and unsubscribes those autosubscribe
-  /// made to elements the collection no longer lists. Loads the collection with no lock held.
-  void handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
+  /// made to elements the collection no longer lists; one it made that has ended with its
+  /// element and is listed again (by a list loaded after the deletion) is unsubscribed and
+  /// subscribed anew. Loads the collection with no lock held. False when the element list could not be loaded (the data source failed
+  /// or answered no list): nothing is changed then, the caller follows the elements again
+  /// later. Stops between two elements once the manager is being destroyed.
+  bool handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
   /// For a removed collection subscription made with autosubscribe, when the unsubscribe
   /// request asks for it too: unsubscribes the connection's element subscriptions below it
   /// that share its fragment (of the requested page only, when the request is paged).
   void handleAutoUnSubscribe(const SubscriptionObject& removed, const Command::WebSocketRequestObject& request)
     QEV_EXCLUDES(m_autoMutex);
   /// Appends the subscription URL of every element the collection subscription's data lists
-  /// (its "$fields" and "$expand" and its fragment carried over); nothing without a data source.
-  /// The JSON library's conversion error for an entry that is no object or has no "uri".
-  static void loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris);
+  /// (its "$fields" and "$expand" and its fragment carried over). False, appending nothing, when
+  /// the list could not be loaded: no data source, a load that failed or came too late, or an
+  /// answer without a list; a list that cannot be loaded is unknown, not empty. The JSON
+  /// library's conversion error for an entry that is no object or has no "uri".
+  static bool loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris);
 
   /// An expansion level of 0, or up to 3 on an element.
   static bool hasValidSubscriptionExpansionLevel(const Command::RequestBase& request);
@@ -168,9 +185,15 @@ private:
   /// freed heap to be given back to the system: glibc keeps what a connection's subscriptions
   /// left otherwise.
   void release(GroupedSubscriptionList::Group& removed);
-  /// For a deleted element: ends the element subscription when autosubscribe made it (true), so
-  /// that the deletion does not reach it before its collection's autosubscribe takes it back.
-  bool endIfMadeByAutosubscribe(SubscriptionObject& element) QEV_EXCLUDES(m_autoMutex);
+  /// For an element deleted by the change numbered `change`: ends the element subscription when
+  /// autosubscribe made it (true), so that the deletion does not reach it before its
+  /// collection's autosubscribe takes it back (or subscribes it anew, when a list loaded after
+  /// the deletion lists the element again).
+  bool endIfMadeByAutosubscribe(SubscriptionObject& element, std::uint64_t change) QEV_EXCLUDES(m_autoMutex);
+  /// Forgets that autosubscribe made the element subscription, and, for a collection
+  /// subscription, makes what it made ordinary element subscriptions: nobody takes them back
+  /// any more, so a deletion reaches them as the error that the element has gone.
+  void forgetAutoCreatedLocked(const SubscriptionObject* subscription) QEV_REQUIRES(m_autoMutex);
   /// Subscribes the connection to one element URL on behalf of the collection subscription;
   /// false when it was refused (the client has the error reply then).
   bool autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri) QEV_EXCLUDES(m_autoMutex);
@@ -189,10 +212,26 @@ private:
   /// works only for a collection still stored, and takes back what it added after the
   /// collection went.
   std::set<const SubscriptionObject*> m_stored QEV_GUARDED_BY(m_autoMutex);
+  /// What autosubscribe knows of an element subscription it made.
+  struct AutoCreated
+  {
+    /// The collection subscription that made it.
+    const SubscriptionObject* collection;
+    /// The number of the change that ended it with its element; 0 while it lives.
+    std::uint64_t endedBy;
+  };
   /// Element subscriptions made by autosubscribe; only these are compared with a collection.
-  std::set<const SubscriptionObject*> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
+  std::map<const SubscriptionObject*, AutoCreated> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
+  /// The same by collection subscription: what each one made.
+  std::map<const SubscriptionObject*, std::set<const SubscriptionObject*>> m_madeBy QEV_GUARDED_BY(m_autoMutex);
   /// Element URLs a run of autosubscribe is subscribing a connection to right now.
   std::map<Net::WebSocketProxy, std::multiset<std::string>> m_autoClaims QEV_GUARDED_BY(m_autoMutex);
+  /// Changes reported so far, counted before their marks: a list loaded after a deletion's
+  /// number was counted knows of the deletion.
+  std::atomic<std::uint64_t> m_changes{0};
+  /// Set first by the destructor: autosubscribe subscribes no further element (each would load)
+  /// while the updater's thread, which may be following elements, is waited for.
+  std::atomic<bool> m_stopping{false};
   /// Last: it is destroyed first, and its destructor waits for its thread, which follows the
   /// elements of collections (handleAutoSubscribe) with the members above.
   SubscriptionUpdater m_updater;

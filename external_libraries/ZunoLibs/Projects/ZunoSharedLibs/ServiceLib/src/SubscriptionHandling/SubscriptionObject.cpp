@@ -189,6 +189,16 @@ bool SubscriptionObject::takeElementsDue()
   return due;
 }
 
+void SubscriptionObject::elementsFollowed(bool listLoaded)
+{
+  qev::MutexLock lock(m_mutex);
+  m_failedLoads = listLoaded ? 0 : m_failedLoads + 1;
+  if (!listLoaded)
+  {
+    m_elementsDue = !m_ended;
+  }
+}
+
 bool SubscriptionObject::isWaitingForRoom() const
 {
   qev::MutexLock lock(m_mutex);

@@ -67,11 +67,12 @@ using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
 /// send queue's bound plus that per subscription; the answer in hand while the updater serves a
 /// mark, and the one the shared loads keep until the next change, are the manager's, one each.
 ///
-/// Threads: the thread that subscribes (construction, initialUpdate), the threads that report
-/// changes (subscribedDataChanged, markElementsDue), the updater's thread (tryToSendUpdate,
-/// getIdleTime, canSendNow, isWaitingForRoom, isRetryingLoad, countFailedTry,
-/// takeElementsDue) and the threads that attach or detach it at an updater
-/// (setScheduler). m_mutex guards the members it names; the request part, the connection handle
+/// Threads: the thread that subscribes (construction, initialUpdate, and elementsFollowed when
+/// the first run of autosubscribe could not load the list), the threads that report changes
+/// (subscribedDataChanged, markElementsDue), the updater's thread (tryToSendUpdate, getIdleTime,
+/// canSendNow, isWaitingForRoom, isRetryingLoad, countFailedTry, takeElementsDue,
+/// elementsFollowed) and the threads that attach or detach it at an updater (setScheduler).
+/// m_mutex guards the members it names; the request part, the connection handle
 /// and the paging kind do not change after construction and are read without it. The data
 /// source is never called with m_mutex held, because it may wait for the service's data
 /// thread. Lock order: m_mutex, then the updater's lock (schedule), the surveillance's lock
@@ -135,6 +136,11 @@ public:
   void markElementsDue() QEV_EXCLUDES(m_mutex);
   /// Takes that request: whether it was made since the last take.
   bool takeElementsDue() QEV_EXCLUDES(m_mutex);
+  /// Ends a run that followed its elements (after takeElementsDue): when their list could not be
+  /// loaded, nothing the client has was changed, the elements stay due and the run counts as a
+  /// failed load, so that the updater follows them again after the retry wait (getIdleTime); a
+  /// list that was loaded ends the count of failed loads. Nothing is due once it has ended.
+  void elementsFollowed(bool listLoaded) QEV_EXCLUDES(m_mutex);
 
   /// Milliseconds the updater may wait before it tries this subscription again.
   Poco::UInt32 getIdleTime() const QEV_EXCLUDES(m_mutex);
@@ -245,7 +251,7 @@ protected:
   void stopWaitingForRoomLocked() QEV_REQUIRES(m_mutex) { m_waitingForRoom = 0; }
   /// Counts a load that failed (empty), or ends the count with one that succeeded.
   void countLoadLocked(const SharedNotificationPtr& loaded) QEV_REQUIRES(m_mutex);
-  /// Loads that failed one after the other.
+  /// Loads that failed one after the other (of its data, or of its element list).
   Poco::UInt32 failedLoadsLocked() const QEV_REQUIRES(m_mutex) { return m_failedLoads; }
   /// The least wait before data that could not be loaded is loaded again: RETRY_WITHOUT_DATA_MS,
   /// doubled with every further failure, at most LOAD_RETRY_MAX_MS.

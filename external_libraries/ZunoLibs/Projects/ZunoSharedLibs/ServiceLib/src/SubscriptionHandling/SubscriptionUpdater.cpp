@@ -347,9 +347,10 @@ SubscriptionUpdater::Outcome SubscriptionUpdater::tryOne(SubscriptionObject& sub
     subscription.countFailedTry();
     outcome.done = false;
   }
-  if (subscription.takeElementsDue() && m_elements)
+  if (subscription.takeElementsDue() && m_elements && !followElements(subscription))
   {
-    followElements(subscription);
+    // Its elements stay due: tried again after the retry wait, whatever its try said.
+    outcome.done = false;
   }
   if (!outcome.done)
   {
@@ -407,12 +408,14 @@ bool SubscriptionUpdater::hasRoomTurn(const SubscriptionObject* subscription, Po
   return found == m_registered.end() || hasTurnLocked(subscription, found->second, lastSent);
 }
 
-void SubscriptionUpdater::followElements(const SubscriptionObject& subscription)
+bool SubscriptionUpdater::followElements(SubscriptionObject& subscription)
 {
-  // One collection that fails keeps no other subscription from its turn.
+  // One collection that fails keeps no other subscription from its turn, and follows its
+  // elements again after its retry wait.
+  bool followed = false;
   try
   {
-    m_elements(subscription);
+    followed = m_elements(subscription);
   }
   catch (const Poco::Exception& exception)
   {
@@ -429,6 +432,8 @@ void SubscriptionUpdater::followElements(const SubscriptionObject& subscription)
     ZUNO_LOG_ERROR << "autosubscribe: " << Logging::clientText(subscription.getUri().toString())
                    << ": unknown exception" << '\n';
   }
+  subscription.elementsFollowed(followed);
+  return followed;
 }
 
 bool SubscriptionUpdater::hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry,

@@ -51,7 +51,9 @@ namespace Service {
 ///
 /// A collection subscription whose elements are due (SubscriptionObject::markElementsDue) is
 /// handed to the elements handler after its try, on the updater's thread with no lock held, so
-/// that what autosubscribe loads for a change takes its turn like the change's own loads.
+/// that what autosubscribe loads for a change takes its turn like the change's own loads. One
+/// whose element list could not be loaded keeps its elements due and is tried again after its
+/// retry wait, as a mark whose data could not be loaded.
 ///
 /// What it holds: per registered subscription its entry; per scheduled or waiting one a queue
 /// or wait item of a pointer and a number (an item whose subscription went, or whose number is
@@ -74,8 +76,9 @@ public:
   /// Longest sleep of the updater's thread.
   static const Poco::UInt32 MAX_WAIT_MS;
 
-  /// Follows the elements of a collection subscription made with "autosubscribe".
-  using ElementsHandler = std::function<void(const SubscriptionObject&)>;
+  /// Follows the elements of a collection subscription made with "autosubscribe": false when
+  /// their list could not be loaded (and nothing was changed).
+  using ElementsHandler = std::function<bool(const SubscriptionObject&)>;
 
   /// No thread is started. elements: what follows a collection's elements (none: nothing).
   explicit SubscriptionUpdater(ElementsHandler elements = ElementsHandler());
@@ -177,8 +180,11 @@ private:
   /// Puts the tried subscription where its outcome says: its line, a wait, or nowhere.
   void settleLocked(const SubscriptionObject* subscription, const Outcome& outcome, Poco::Clock::ClockVal lastSent)
     QEV_REQUIRES(m_mutex);
-  /// Runs the elements handler for the collection, logging what it throws.
-  void followElements(const SubscriptionObject& subscription) QEV_EXCLUDES(m_mutex);
+  /// Runs the elements handler for the collection, logging what it throws, and tells the
+  /// collection how it went (SubscriptionObject::elementsFollowed): false when the elements are
+  /// to be followed again after the retry wait (their list could not be loaded, or the handler
+  /// threw).
+  bool followElements(SubscriptionObject& subscription) QEV_EXCLUDES(m_mutex);
   /// Whether the subscription, last sent at lastSent, may be tried now: its connection has no
   /// line, or it is (or would be, outside the line) its first.
   bool hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry, Poco::Clock::ClockVal lastSent) const

@@ -18,6 +18,29 @@ LineLimiter::LineLimiter(std::string source, unsigned linesPerWindow, LineLimite
 {
 }
 
+LineLimiter::LineLimiter(std::string source, unsigned linesPerWindow, Clock clock)
+  : m_source(std::move(source)),
+    m_linesPerWindow(linesPerWindow),
+    m_total(nullptr),
+    m_clock(std::move(clock)),
+    m_reporter([this] { reportWhenDue(); })
+{
+}
+
+LineLimiter::~LineLimiter()
+{
+  if (!m_reporter.joinable())
+  {
+    return;
+  }
+  {
+    qev::MutexLock lock(m_mutex);
+    m_ending = true;
+  }
+  m_countStarted.notify_all();
+  m_reporter.join();
+}
+
 bool LineLimiter::admit(Poco::Message::Priority priority, std::chrono::steady_clock::time_point now)
 {
   return pass(Count{1, priority}, now);
@@ -51,6 +74,11 @@ bool LineLimiter::pass(const Count& lines, std::chrono::steady_clock::time_point
     }
     if (m_passed >= m_linesPerWindow)
     {
+      if (m_leftOut.lines == 0)
+      {
+        m_countDue = m_windowStart + WINDOW;
+        m_countStarted.notify_all();
+      }
       m_leftOut.add(lines);
       return false;
     }
@@ -80,6 +108,39 @@ void LineLimiter::report(const Count& count, std::chrono::steady_clock::time_poi
   {
     LogStream(Log::Logger(), count.worst).addDefaultOutput(__FILE__, __LINE__)
       << logLevelWord(count.worst) << "Left out " << count.lines << " log lines about " << m_source << '\n';
+  }
+}
+
+void LineLimiter::reportWhenDue()
+{
+  qev::MutexLock lock(m_mutex);
+  while (!m_ending)
+  {
+    if (m_leftOut.lines == 0)
+    {
+      lock.wait(m_countStarted, [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return m_ending || m_leftOut.lines != 0; });
+      continue;
+    }
+    const std::chrono::steady_clock::time_point due = m_countDue;
+    lock.unlock();
+    const std::chrono::steady_clock::time_point now = m_clock();
+    lock.lock();
+    if (m_leftOut.lines == 0)
+    {
+      continue;  // written meanwhile, before a line that passed
+    }
+    if (now < due)
+    {
+      // Asleep for what remains of the window, at most a window: a clock other than the steady
+      // one (a test's) is read again then.
+      lock.waitFor(m_countStarted, std::min<std::chrono::steady_clock::duration>(due - now, WINDOW),
+                   [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return m_ending; });
+      continue;
+    }
+    const Count count = takeCountLocked();
+    lock.unlock();
+    report(count, now);
+    lock.lock();
   }
 }
 

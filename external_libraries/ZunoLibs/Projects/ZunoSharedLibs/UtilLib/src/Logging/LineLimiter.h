@@ -1,8 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include <Poco/Message.h>
 
@@ -24,14 +27,22 @@ namespace Logging {
 /// line left out is counted once), and the total's own count line is written before the next line
 /// it lets pass, or by its flush.
 ///
+/// A limiter given a clock writes its count line by itself as well: by the end of the window in
+/// which the first line it counts was left out, so within a WINDOW of that line, also when no
+/// further line comes to carry it (a total, whose sources may fall silent for hours).
+///
 /// A limiter is a few dozen bytes; its owner keeps one per source while the source lives, and
-/// keeps the total alive as long as any limiter within it.
+/// keeps the total alive as long as any limiter within it. One given a clock has a thread of
+/// its own besides, which sleeps while it counts nothing.
 ///
 /// Threads: any. The thread whose LineLimitScope routes its lines here admits them while the
 /// owner may flush on another (a connection closed on a timer's thread while its request is
 /// handled), and the sources of one total do so on their threads at once. m_mutex guards the
 /// counts and is released before the total is asked and before a count line is written: no
-/// limiter holds its lock while it takes another's.
+/// limiter holds its lock while it takes another's. The thread of a limiter given a clock waits
+/// on m_countStarted under m_mutex, reads the clock and writes the count line with no lock held,
+/// and touches nothing but this limiter, its clock and the log; the destructor ends it and waits
+/// for it, so it never outlives them.
 class LineLimiter
 {
 public:
@@ -39,9 +50,22 @@ public:
   static constexpr unsigned LINES_PER_WINDOW = 5;
   static constexpr std::chrono::milliseconds WINDOW{1000};
 
+  /// The time of the windows, as the callers of admit and flush read it.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
   /// source names what the lines are about, as the count line shows it; total, when given, must
   /// outlive this limiter.
   explicit LineLimiter(std::string source, unsigned linesPerWindow = LINES_PER_WINDOW, LineLimiter* total = nullptr);
+  /// A limiter that also writes its count line by itself once its window has ended by the clock
+  /// (read on its own thread when the window should end, and again at least every WINDOW). The
+  /// clock must be safe to read from another thread.
+  LineLimiter(std::string source, unsigned linesPerWindow, Clock clock);
+  /// Ends the thread of a limiter given a clock, waiting for a count line it writes; a count
+  /// still held is not written (flush).
+  ~LineLimiter();
+
+  LineLimiter(const LineLimiter&) = delete;
+  LineLimiter& operator=(const LineLimiter&) = delete;
 
   /// Whether a line of the priority passes at now; a line that passes first lets the count of
   /// those left out before it be written.
@@ -70,6 +94,8 @@ private:
   Count takeCountLocked() QEV_REQUIRES(m_mutex);
   /// Writes the count line if the total (if any) lets it pass.
   void report(const Count& count, std::chrono::steady_clock::time_point now) const;
+  /// The thread of a limiter given a clock: writes each count once its window has ended.
+  void reportWhenDue() QEV_EXCLUDES(m_mutex);
 
   const std::string m_source;
   const unsigned m_linesPerWindow;
@@ -80,6 +106,16 @@ private:
   /// The lines left out since the last count and the most severe priority among them (the
   /// smallest value).
   Count m_leftOut QEV_GUARDED_BY(m_mutex);
+  /// When the count is written by itself: the end of the window in which its first line was
+  /// left out.
+  std::chrono::steady_clock::time_point m_countDue QEV_GUARDED_BY(m_mutex){};
+  /// Empty for a limiter without a thread.
+  const Clock m_clock;
+  /// A count began, or the limiter ends.
+  std::condition_variable m_countStarted;
+  bool m_ending QEV_GUARDED_BY(m_mutex) = false;
+  /// Last: started once everything it touches is there.
+  std::thread m_reporter;
 };
 
 }  // namespace Logging
