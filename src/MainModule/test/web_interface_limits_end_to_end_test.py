@@ -19,6 +19,7 @@ import os
 import select
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -30,6 +31,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "ZunoLibs", "Projects", "ZunoSharedLibs", "CommunicationLib", "test"))
 import zuno_test_server  # noqa: E402
 import websocket_flood as flood  # noqa: E402
+from zuno_test_server import CLOSE  # noqa: E402
 
 NAMESPACE_MARK = "QEV_WEB_LIMITS_TEST_NAMESPACE"
 OTHER_ADDRESS = "fd00::1"
@@ -456,6 +458,22 @@ class WebInterfaceLimitsTest(EngineTestCase):
             self.assertEqual(("subscribe", None, None, "ok"), answer(connection, "subscribe", flood.CHANNELTYPES))
         finally:
             connection.close()
+
+    def test_a_client_that_writes_a_whole_message_past_4_mib_before_it_reads_gets_close_1009(self):
+        """A client that writes all of a message and only then reads, as npm ws does: the engine
+        refuses the message as soon as its frame announces more than 4 MiB and drops the rest of it
+        while the connection lingers, so that the write goes through and the client then reads
+        CLOSE 1009 and the end of the stream (today's engine resets the connection under the write:
+        a broken pipe)."""
+        connection = flood.Connection()
+        connection.socket.settimeout(DEADLINE)
+        try:
+            connection.socket.sendall(flood.client_frame(b"x" * (flood.MESSAGE_LIMIT + 1)))
+            self.assertEqual((CLOSE, struct.pack("!H", 1009)), connection.receive())
+            self.assertEqual(b"", connection.socket.recv(1))
+        finally:
+            connection.close()
+        self.engine.wait_for("sent a message of more than %d bytes. Removing connection." % flood.MESSAGE_LIMIT)
 
     def subscribes_after_peers_close_in_the_middle_of_a_message(self, at_once):
         """PEERS peers each write a non-final fragment of nearly the longest message and a CLOSE
