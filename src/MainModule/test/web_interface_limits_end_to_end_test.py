@@ -475,6 +475,32 @@ class WebInterfaceLimitsTest(EngineTestCase):
             connection.close()
         self.engine.wait_for("sent a message of more than %d bytes. Removing connection." % flood.MESSAGE_LIMIT)
 
+    def test_a_search_value_as_long_as_an_event_may_be_is_subscribed_and_answered_as_a_get(self):
+        """An event of 8 KiB made of a path and one search value (today's engine refuses a query
+        past 1060 bytes with 400 "Subscription can not be added" and an error line): acknowledged,
+        its data is what a GET of the same URL answers, and the engine logs no fault of its own."""
+        path = "channeltypes?name="
+        names = ["PrimaryDisplay"]
+        while len(SERVICE + path + ",".join(names)) < 8192 - 8:
+            names.insert(0, "n%06d" % len(names))
+        query = path + ",".join(names)
+        query += "," + "x" * (8192 - len(SERVICE + query) - 1)
+        self.assertEqual(8192, len(SERVICE + query))
+        answer, _ = self.get(query)
+        self.assertEqual(200, answer.status if answer else None)
+        expected = json.loads(answer.body)["data"]
+        self.assertEqual(["PrimaryDisplay"], [kind["name"] for kind in expected])
+
+        connection = flood.Connection()
+        connection.socket.settimeout(DEADLINE)
+        try:
+            connection.acknowledgement("subscribe", SERVICE + query)
+            data = connection.reply()
+        finally:
+            connection.close()
+        self.assertEqual(("data", expected), (data.get("type"), data.get("data")))
+        self.assertEqual([], [line for line in self.engine.lines if "invalid characteristic" in line])
+
     def subscribes_after_peers_close_in_the_middle_of_a_message(self, at_once):
         """PEERS peers each write a non-final fragment of nearly the longest message and a CLOSE
         frame in one write: what they held ends with their connections, so that another client's
