@@ -283,6 +283,18 @@ INSTANTIATE_TEST_SUITE_P(
               "\x03\xF1", "message too big"}),
   [](const ::testing::TestParamInfo<CloseCase>& tested) { return std::string(tested.param.name); });
 
+/// The header of a client's final text frame that announces size payload bytes (its mask all
+/// zeros, so that the payload goes as it is).
+std::string textFrameHeader(std::size_t size)
+{
+  std::string header{static_cast<char>(FIN_TEXT), static_cast<char>(0x80 | 127)};
+  for (int shift = 56; shift >= 0; shift -= 8)
+  {
+    header += static_cast<char>((static_cast<std::uint64_t>(size) >> shift) & 0xFF);
+  }
+  return header.append(4, '\0');
+}
+
 /// Writes the header of a text frame that announces size payload bytes, and then that many
 /// bytes in pieces: a client that writes its whole message before it reads anything. Whether
 /// every write went through (a write into a connection the server reset fails).
@@ -291,12 +303,7 @@ bool sendWholeMessage(const testing::RawClient& client, std::size_t size)
   const int descriptor = client.socket().impl()->sockfd();
   const timeval bound{10, 0};  // a server that neither reads nor closes cannot hold the test
   ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
-  std::string header{static_cast<char>(FIN_TEXT), static_cast<char>(0x80 | 127)};
-  for (int shift = 56; shift >= 0; shift -= 8)
-  {
-    header += static_cast<char>((static_cast<std::uint64_t>(size) >> shift) & 0xFF);
-  }
-  header.append(4, '\0');  // the mask
+  const std::string header = textFrameHeader(size);
   const std::string piece(64 * 1024, '\0');
   for (std::size_t sent = 0, total = header.size() + size; sent < total;)
   {
@@ -373,8 +380,7 @@ TEST_F(WebsocketConnectionManagerTest, ALingeringConnectionCostsTheOthersNothing
   WebSocket other = connectClient(server.port());
   testing::RawClient client(server.port());
 
-  client.send(testing::clientFrame(FIN_TEXT, std::string(WebsocketConnectionManager::MAX_MESSAGE_BYTES + 1, 'x'))
-                .substr(0, 14));  // the header alone
+  client.send(textFrameHeader(WebsocketConnectionManager::MAX_MESSAGE_BYTES + 1));
   EXPECT_EQ((Frame{"\x03\xF1", FIN_CLOSE}), client.receiveFrame());
   EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
   other.sendFrame("abc", 3, FIN_PING);
