@@ -6,6 +6,7 @@
 
 #include <tq/Signal.h>
 #include <tq/debug/StackTrace.h>
+#include <tq/log/ARALogger.h>
 #include <tq/log/LogStatement.h>
 
 #include <ThreadSafety/Mutex.h>
@@ -32,7 +33,7 @@ void setProcessObjects(std::shared_ptr<tq::log::LoggerBase> logger, std::weak_pt
 std::string signalText(int signal) { return std::string(tq::getSignalName(signal)) + " (" + std::to_string(signal) + ")"; }
 
 int runMainModule() {
-    tq::log::LoggerBase::initLogging("QEV", "QEV", tq::log::LogLevel::INFO);
+    initLogging();
     auto moduleFactory = std::make_shared<ModuleFactory>();
     auto loggerFactory = std::make_shared<QevLoggerFactory>();
     setProcessObjects(loggerFactory->getLogger("QEV"), {});
@@ -60,6 +61,11 @@ std::shared_ptr<tq::log::LoggerBase> processLogger() {
 std::weak_ptr<SignalInterface> processSignalInterface() {
     qev::MutexLock lock(g_mutex);
     return g_signalInterface;
+}
+
+void initLogging() {
+    tq::log::LoggerBase::initLogging("QEV", "QEV", tq::log::LogLevel::INFO);
+    tq::log::ARALogger::initLogging();
 }
 
 int runApplication() {

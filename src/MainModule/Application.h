@@ -8,8 +8,13 @@
 
 namespace qev {
 
-/// Brings up logging and the factories, runs the main module for the life of the process and
-/// turns its result into the exit code (0 after an orderly run, 1 otherwise).
+/// Gives the process's log lines their application id ("QEV") and default level (info), and
+/// starts the platform's logging; the first call counts. main calls it before the platform's
+/// communication runtime, which logs when it starts.
+void initLogging();
+
+/// Brings up logging (initLogging) and the factories, runs the main module for the life of
+/// the process and turns its result into the exit code (0 after an orderly run, 1 otherwise).
 int runApplication();
 
 /// What the process does with a signal: logs it, forwards it to the main module while one

@@ -16,6 +16,7 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     try {
         qev::SignalThread signals(qev::receivedSignal);
+        qev::initLogging();
         auto runtime = std::make_unique<ara::com::Runtime>(false, "");
         const int result = qev::runApplication();
         ara::log::DefaultLogger().LogDebug() << "Exit Main exitcode=" << std::int64_t{result};

@@ -5,9 +5,10 @@
 #include <ara/com/simulation/SimulationProtocol.h>
 #include <ara/com/simulation/SimulationSocketPath.h>
 
+#include "internal/ComLog.h"
+
 #include <atomic>
 #include <exception>
-#include <iostream>
 
 namespace ara::com {
 namespace {
@@ -19,9 +20,9 @@ Runtime::Runtime(bool flag, std::string applicationName) : flag_(flag), applicat
         simulation_ = std::make_unique<simulation::SimulationChannel>(
             simulation::simulationSocketPath(),
             std::make_shared<simulation::SimulationProtocol>(internal::LocalBus::current()));
-        std::cerr << "ara::com: simulation channel listening on " << simulation_->path() << std::endl;
+        internal::comLog().LogInfo() << "simulation channel listening on " << simulation_->path();
     } catch (const std::exception& error) {
-        std::cerr << "ara::com: no simulation channel: " << error.what() << std::endl;
+        internal::comLog().LogWarn() << "no simulation channel: " << error.what();
     }
     g_current.store(this);
 }

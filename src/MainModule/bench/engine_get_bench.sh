@@ -20,7 +20,9 @@ source "$root/external_libraries/ZunoLibs/Projects/ZunoSharedLibs/CommunicationL
 build_targets qev qev-sim zuno-baseline-http-server
 
 export ARA_SIM_SOCKET="$workdir/sim.sock" ARA_LOG_LEVEL=warn
-start engine "simulation channel listening" "$(tool_path qev)"
+# Its log shows warnings only: the simulation channel's socket tells that it runs.
+launch engine "$(tool_path qev)"
+await engine test -S "$ARA_SIM_SOCKET"
 sim="$(tool_path qev-sim)"
 "$sim" offer --all >/dev/null   # every service present: no missing-signal notification joins
 "$sim" push EmergencyAssist notifications '[{"type":1,"value":1}]' >/dev/null   # 0xA6EA

@@ -25,7 +25,9 @@ build_targets qev zuno-fake-service-registry
 
 start registry "listening on" "$(tool_path zuno-fake-service-registry)"
 export ARA_SIM_SOCKET="$workdir/sim.sock" ARA_LOG_LEVEL=warn
-start engine "simulation channel listening" "$(tool_path qev)"
+# Its log shows warnings only: the simulation channel's socket tells that it runs.
+launch engine "$(tool_path qev)"
+await engine test -S "$ARA_SIM_SOCKET"
 engine="${pids[-1]}"
 url="http://[::1]:29700/api/v1/Veldran/channeltypes"
 for _ in $(seq 100); do curl -s -g -o /dev/null "$url" && break; sleep 0.1; done

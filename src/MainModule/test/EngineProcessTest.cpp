@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 
 namespace {
 
@@ -36,6 +37,16 @@ TEST(Engine, EndsInOrderWithExitCode0OnSigterm) {
     const auto qev = engine.texts("QEV");
     EXPECT_NE(qev.size(), indexOf(qev, "Signal received: SIGTERM (15)"));
     EXPECT_EQ("Exit mainQEV exitcode=0", qev.back());
+
+    // Every line of the run is a log line of one format, the platform stand-in's (its services
+    // offered and withdrawn) among them.
+    const std::regex format(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} QEV \S+ (fatal|error|warn|info|debug|verbose) .*)");
+    for (const auto& line : engine.lines()) {
+        EXPECT_TRUE(std::regex_match(line, format)) << line;
+    }
+    const auto com = engine.texts("COM");
+    EXPECT_LT(indexOf(com, "offered TriggerNotification/"), indexOf(com, "withdrew TriggerNotification/"));
+    EXPECT_LT(indexOf(com, "withdrew TriggerNotification/"), com.size());
 }
 
 TEST(Engine, SigintEndsItTheSameWay) {

@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(TriggerServiceEndToEnd, IsOfferedWhileTheEngineRunsAndNotWarnedAboutAVehicleSwitchOff) {
-    EXPECT_TRUE(engine->waitForLine("ara::com: offered " + SERVICE_INSTANCE));
+    EXPECT_TRUE(engine->waitForLine(" QEV COM info offered " + SERVICE_INSTANCE));
     const auto started = waitForText("MAIN", "Started TRIG ");
     EXPECT_TRUE(contains(started, " microseconds 1")) << started;
 
@@ -65,7 +65,7 @@ TEST_F(TriggerServiceEndToEnd, IsOfferedWhileTheEngineRunsAndNotWarnedAboutAVehi
     waitForText("TRIG", "processNotificationIsInvalid: The notificationId 0xa6ea belongs to no trigger");
     endInOrder();
 
-    EXPECT_TRUE(engine->waitForLine("ara::com: withdrew " + SERVICE_INSTANCE));
+    EXPECT_TRUE(engine->waitForLine(" QEV COM info withdrew " + SERVICE_INSTANCE));
     EXPECT_EQ(Lines{}, triggerLines("warn"));
     EXPECT_EQ(Lines{}, triggerLines("error"));
 }

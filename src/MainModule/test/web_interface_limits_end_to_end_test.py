@@ -20,6 +20,7 @@ import os
 import select
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -31,6 +32,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "ZunoLibs", "Projects", "ZunoSharedLibs", "CommunicationLib", "test"))
 import zuno_test_server  # noqa: E402
 import websocket_flood as flood  # noqa: E402
+from zuno_test_server import CLOSE  # noqa: E402
 
 NAMESPACE_MARK = "QEV_WEB_LIMITS_TEST_NAMESPACE"
 OTHER_ADDRESS = "fd00::1"
@@ -457,6 +459,48 @@ class WebInterfaceLimitsTest(EngineTestCase):
             self.assertEqual(("subscribe", None, None, "ok"), answer(connection, "subscribe", flood.CHANNELTYPES))
         finally:
             connection.close()
+
+    def test_a_client_that_writes_a_whole_message_past_4_mib_before_it_reads_gets_close_1009(self):
+        """A client that writes all of a message and only then reads, as npm ws does: the engine
+        refuses the message as soon as its frame announces more than 4 MiB and drops the rest of it
+        while the connection lingers, so that the write goes through and the client then reads
+        CLOSE 1009 and the end of the stream (today's engine resets the connection under the write:
+        a broken pipe)."""
+        connection = flood.Connection()
+        connection.socket.settimeout(DEADLINE)
+        try:
+            connection.socket.sendall(flood.client_frame(b"x" * (flood.MESSAGE_LIMIT + 1)))
+            self.assertEqual((CLOSE, struct.pack("!H", 1009)), connection.receive())
+            self.assertEqual(b"", connection.socket.recv(1))
+        finally:
+            connection.close()
+        self.engine.wait_for("sent a message of more than %d bytes. Removing connection." % flood.MESSAGE_LIMIT)
+
+    def test_a_search_value_as_long_as_an_event_may_be_is_subscribed_and_answered_as_a_get(self):
+        """An event of 8 KiB made of a path and one search value (today's engine refuses a query
+        past 1060 bytes with 400 "Subscription can not be added" and an error line): acknowledged,
+        its data is what a GET of the same URL answers, and the engine logs no fault of its own."""
+        path = "channeltypes?name="
+        names = ["PrimaryDisplay"]
+        while len(SERVICE + path + ",".join(names)) < 8192 - 8:
+            names.insert(0, "n%06d" % len(names))
+        query = path + ",".join(names)
+        query += "," + "x" * (8192 - len(SERVICE + query) - 1)
+        self.assertEqual(8192, len(SERVICE + query))
+        answer, _ = self.get(query)
+        self.assertEqual(200, answer.status if answer else None)
+        expected = json.loads(answer.body)["data"]
+        self.assertEqual(["PrimaryDisplay"], [kind["name"] for kind in expected])
+
+        connection = flood.Connection()
+        connection.socket.settimeout(DEADLINE)
+        try:
+            connection.acknowledgement("subscribe", SERVICE + query)
+            data = connection.reply()
+        finally:
+            connection.close()
+        self.assertEqual(("data", expected), (data.get("type"), data.get("data")))
+        self.assertEqual([], [line for line in self.engine.lines if "invalid characteristic" in line])
 
     def subscribes_after_peers_close_in_the_middle_of_a_message(self, at_once):
         """PEERS peers each write a non-final fragment of nearly the longest message and a CLOSE

@@ -73,7 +73,7 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_TRUE(engine->waitForLine("ara::com: simulation channel listening on " + socket));
+        ASSERT_TRUE(engine->waitForLine(" QEV COM info simulation channel listening on " + socket));
         ASSERT_TRUE(engine->waitForLine("Time needed to start: "));
     }
 

@@ -2,9 +2,10 @@
 
 #include <ara/com/internal/SkeletonBase.h>
 
+#include "ComLog.h"
+
 #include <ThreadSafety/Mutex.h>
 
-#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -34,11 +35,8 @@ std::string nameOf(const SkeletonBase& skeleton) {
     return skeleton.serviceName() + "/" + std::string(skeleton.instance().ToString());
 }
 
-/// One line on standard error, written at once, so that no other thread's output splits it.
 void report(const char* what, const SkeletonBase& skeleton) {
-    const std::string line = std::string("ara::com: ") + what + " " + nameOf(skeleton) + "\n";
-    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
-    std::cerr.flush();
+    comLog().LogInfo() << what << " " << nameOf(skeleton);
 }
 
 /// Runs action on the skeleton that find picks, under the registry's lock; false when none.

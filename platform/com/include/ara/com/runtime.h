@@ -17,8 +17,9 @@ class SimulationChannel;
 
 class Runtime final {
 public:
-    /// Opens the simulation channel; when it cannot, says why on standard error and goes on
-    /// without one.
+    /// Opens the simulation channel and logs its path (log context "COM"); when it cannot,
+    /// logs why as a warning and goes on without one. The process initialises its logging
+    /// first, so that the line carries its application id.
     Runtime(bool flag, std::string applicationName);
     /// Closes the simulation channel and removes its socket file.
     ~Runtime();

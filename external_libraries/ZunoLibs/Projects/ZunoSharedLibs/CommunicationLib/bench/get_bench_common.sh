@@ -18,14 +18,25 @@ tool_path() { find "$build" -name "$1" -type f -perm -u+x | head -1; }
 
 free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET6); s.bind(("::1",0)); print(s.getsockname()[1])'; }
 
-# start NAME PATTERN COMMAND...: starts the command in the background and waits until its
-# output shows PATTERN.
-start() {
-  local log="$workdir/$1.log" pattern="$2"; shift 2
+# launch NAME COMMAND...: starts the command in the background, its output in NAME's log.
+launch() {
+  local log="$workdir/$1.log"; shift
   "$@" > "$log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 200); do grep -q "$pattern" "$log" && return 0; sleep 0.1; done
-  echo "server did not start: $*" >&2; cat "$log" >&2; exit 1
+}
+
+# await NAME TEST...: waits (20 s at most) until the test command succeeds; otherwise shows
+# NAME's log and ends the script.
+await() {
+  local name="$1"; shift
+  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
+  echo "$name did not start" >&2; cat "$workdir/$name.log" >&2; exit 1
+}
+
+# start NAME PATTERN COMMAND...: launches the command and waits until its output shows PATTERN.
+start() {
+  launch "$1" "${@:3}"
+  await "$1" grep -q "$2" "$workdir/$1.log"
 }
 
 rate() { wrk "${wrk_args[@]}" "$1" | awk '/Requests\/sec/ {print $2}'; }

@@ -158,7 +158,9 @@ void ServerSocketImpl::close()
   }
   try
   {
-    shutdown();
+    // The sending side only: another descriptor of the socket (a lingering WebSocket
+    // connection's) still reads what the peer sends.
+    shutdownSend();
   }
   catch (const Poco::Exception& exception)
   {

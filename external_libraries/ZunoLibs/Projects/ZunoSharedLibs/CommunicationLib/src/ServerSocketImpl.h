@@ -49,8 +49,10 @@ public:
   /// manager refused the record), each a Poco::Net::ConnectionRefusedException.
   Poco::Net::SocketImpl* acceptConnection(Poco::Net::SocketAddress& clientAddress) override;
 
-  /// Removes the connection's record (once) and closes the descriptor. A shutdown that fails
-  /// because the peer has reset the connection is a debug line; any other failure an info line.
+  /// Removes the connection's record (once), ends the stream towards the peer and closes the
+  /// descriptor; another descriptor of the socket keeps the connection open and may read on. A
+  /// shutdown that fails because the peer has reset the connection is a debug line; any other
+  /// failure an info line.
   void close() override;
 
   /// The client address read when the connection socket was created; the wildcard address on

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <malloc.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
@@ -279,6 +282,122 @@ INSTANTIATE_TEST_SUITE_P(
                 testing::clientFrame(FIN_TEXT & 0x80, std::string(401, 'x')),
               "\x03\xF1", "message too big"}),
   [](const ::testing::TestParamInfo<CloseCase>& tested) { return std::string(tested.param.name); });
+
+/// The header of a client's final text frame that announces size payload bytes (its mask all
+/// zeros, so that the payload goes as it is).
+std::string textFrameHeader(std::size_t size)
+{
+  std::string header{static_cast<char>(FIN_TEXT), static_cast<char>(0x80 | 127)};
+  for (int shift = 56; shift >= 0; shift -= 8)
+  {
+    header += static_cast<char>((static_cast<std::uint64_t>(size) >> shift) & 0xFF);
+  }
+  return header.append(4, '\0');
+}
+
+/// Writes the header of a text frame that announces size payload bytes, and then that many
+/// bytes in pieces: a client that writes its whole message before it reads anything. Whether
+/// every write went through (a write into a connection the server reset fails).
+bool sendWholeMessage(const testing::RawClient& client, std::size_t size)
+{
+  const int descriptor = client.socket().impl()->sockfd();
+  const timeval bound{10, 0};  // a server that neither reads nor closes cannot hold the test
+  ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+  const std::string header = textFrameHeader(size);
+  const std::string piece(64 * 1024, '\0');
+  for (std::size_t sent = 0, total = header.size() + size; sent < total;)
+  {
+    const bool inHeader = sent < header.size();
+    const char* bytes = inHeader ? header.data() + sent : piece.data();
+    const std::size_t length = inHeader ? header.size() - sent : std::min(piece.size(), total - sent);
+    const ssize_t n = ::send(descriptor, bytes, length, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR)
+    {
+      continue;
+    }
+    if (n <= 0)
+    {
+      return false;
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+struct LingerCase
+{
+  const char* name;
+  std::size_t maxLingering;
+  std::size_t lingerBytes;
+  bool written;  ///< whether the client's whole write goes through
+};
+
+class ConnectionEndedWhileItsPeerSends : public WebsocketConnectionManagerTest,
+                                         public ::testing::WithParamInterface<LingerCase>
+{
+};
+
+// A message refused for its size as soon as its frame announces it, whose sender writes all of
+// it before it reads: the connection lingers, dropping what comes, so that the write goes
+// through and the sender then reads the CLOSE frame and the end of the stream. A connection
+// that cannot linger (as many linger as may, or its peer sends more than a lingering one drops)
+// is reset under the sender's write.
+TEST_P(ConnectionEndedWhileItsPeerSends, LingersSoThatThePeerReadsItsCloseFrameAfterItsWrite)
+{
+  WebsocketConnectionManager::Limits limits;
+  limits.maxLingering = GetParam().maxLingering;
+  limits.lingerBytes = GetParam().lingerBytes;
+  WebsocketTestServer server(0, limits);
+  testing::RawClient client(server.port());
+
+  EXPECT_EQ(GetParam().written, sendWholeMessage(client, 32u << 20));
+
+  ASSERT_TRUE(server.closed.waitForCount(1));
+  EXPECT_EQ((ClosedConnection{localPort(client.socket()), "message too big"}), server.closed.items()[0]);
+  if (GetParam().written)
+  {
+    EXPECT_EQ((Frame{"\x03\xF1", FIN_CLOSE}), client.receiveFrame());
+    EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Bounds, ConnectionEndedWhileItsPeerSends,
+  ::testing::Values(LingerCase{"Lingering", WebsocketConnectionManager::MAX_LINGERING, 64u << 20, true},
+                    LingerCase{"PastTheLingeringConnections", 0, 64u << 20, false},
+                    LingerCase{"PastTheBytesALingeringConnectionDrops", WebsocketConnectionManager::MAX_LINGERING,
+                               1u << 20, false}),
+  [](const ::testing::TestParamInfo<LingerCase>& tested) { return std::string(tested.param.name); });
+
+// A peer that neither ends its side nor sends holds its lingering connection no longer than the
+// time a connection lingers, and the reactor serves the others meanwhile: once it is closed, a
+// byte the peer sends is answered with a reset.
+TEST_F(WebsocketConnectionManagerTest, ALingeringConnectionCostsTheOthersNothingAndEndsAtItsDeadline)
+{
+  WebsocketConnectionManager::Limits limits;
+  limits.lingerMs = 200;
+  WebsocketTestServer server(0, limits);
+  WebSocket other = connectClient(server.port());
+  testing::RawClient client(server.port());
+
+  client.send(textFrameHeader(WebsocketConnectionManager::MAX_MESSAGE_BYTES + 1));
+  EXPECT_EQ((Frame{"\x03\xF1", FIN_CLOSE}), client.receiveFrame());
+  EXPECT_EQ((Frame{"", 0}), client.receiveFrame());
+  other.sendFrame("abc", 3, FIN_PING);
+  EXPECT_EQ((Frame{"abc", FIN_PONG}), receiveFrame(other));
+
+  // A byte is dropped while the connection lingers, and answered with a reset (an error of
+  // the socket, which fails the next write) once it is closed.
+  const int descriptor = client.socket().impl()->sockfd();
+  bool reset = false;
+  for (int tries = 0; tries < 100 && !reset; ++tries)
+  {
+    pollfd answer{descriptor, 0, 0};
+    reset = ::send(descriptor, "x", 1, MSG_NOSIGNAL) < 0 ||
+            (::poll(&answer, 1, 100) == 1 && (answer.revents & POLLERR) != 0);
+  }
+  EXPECT_TRUE(reset);
+}
 
 // An ordinary close: a sender that still holds the proxy meanwhile costs a debug line with the
 // address of the registration, and nothing is logged as an error.

@@ -19,6 +19,7 @@ import zuno_test_server
 from zuno_test_server import curl
 
 RESOURCE = "/api/v1/svc/res"
+QUERY_VALUE_CAP = 8192  # bytes of one search value, as long as a subscription's event may be
 
 
 class Server(zuno_test_server.Server):
@@ -114,7 +115,7 @@ class HttpEndToEndTest(unittest.TestCase):
 
     def test_undecodable_urls_and_refused_queries_are_bad_requests(self):
         for path in ("/api/v1/%zz", RESOURCE + "?$sortby=a&$sortby=b", RESOURCE + "?$expand=4",
-                     RESOURCE + "?$q=" + "a" * 1025):
+                     RESOURCE + "?$q=" + "a" * (QUERY_VALUE_CAP + 1)):
             answer = curl(self.server.url(path))
             self.assertEqual(400, answer.status, path)
             self.assertEqual({"code": 400, "message": "invalid request", "status": "error"}, answer.json())

@@ -10,6 +10,7 @@ Each test starts its own server on a free port of [::1] and stops it by its pid.
 import asyncio
 import json
 import socket
+import struct
 import sys
 import time
 import unittest
@@ -17,7 +18,7 @@ import unittest
 import websockets
 
 import zuno_test_server
-from zuno_test_server import CLOSE, DEADLINE, PING, PONG, TEXT, RawClient, Server
+from zuno_test_server import CLOSE, DEADLINE, FIN, PING, PONG, TEXT, RawClient, Server
 
 MESSAGE_CAP = 4 * 1024 * 1024  # bytes of one received message
 
@@ -91,10 +92,11 @@ class FrameTest(ServerTestCase):
                     await ws.send(message)
                     self.assertEqual(message, await ws.recv())
                 else:
-                    # The server ends the connection as soon as the frame announces its length: the
-                    # rest of the message may find it closed.
+                    # The server refuses the message as soon as its frame announces its length, and
+                    # drops the rest while the connection lingers: the send goes through, and the
+                    # client then reads the CLOSE frame.
+                    await ws.send(message)
                     with self.assertRaises(websockets.ConnectionClosed):
-                        await ws.send(message)
                         await ws.recv()
                     self.assertEqual(1009, ws.close_code)
         for name, size, answered in sizes:
@@ -160,10 +162,10 @@ class SlowPeerTest(ServerTestCase):
         self.run_client(client)
         stalled.close()
 
-    def test_an_overflowed_connection_gives_its_address_slot_back_at_once(self):
-        """Beside 63 open connections from [::1], the address's 64th reads nothing of what it asked
-        for: its overflow frees its slot at once, and a new connection from the address is admitted
-        within a second of it."""
+    def slot_given_back_at_once(self, wire, reason):
+        """Beside 63 open connections from [::1], the address's 64th sends the wire bytes and reads
+        nothing: its removal for the reason frees its slot at once, and a new connection from the
+        address is admitted within a second of it."""
         held = [RawClient(self.server.port) for _ in range(63)]
         stalled = RawClient(self.server.port)
         try:
@@ -172,8 +174,8 @@ class SlowPeerTest(ServerTestCase):
             self.assertEqual("", refused.response, "the address's 65th connection")
             refused.close()
 
-            stalled.send(TEXT, json.dumps({"flood": 10 * 1024 * 1024}).encode())
-            self.server.wait_for('WebSocket closed [::1]:%d, reason "send queue overflow"' % stalled.port)
+            stalled.socket.sendall(wire)
+            self.server.wait_for('WebSocket closed [::1]:%d, reason "%s"' % (stalled.port, reason))
             deadline = time.monotonic() + 1.0
             while True:
                 newcomer = RawClient(self.server.port)
@@ -184,6 +186,17 @@ class SlowPeerTest(ServerTestCase):
         finally:
             for client in held + [stalled]:
                 client.close()
+
+    def test_an_overflowed_connection_gives_its_address_slot_back_at_once(self):
+        """It reads nothing of what it asked for: its send queue overflows."""
+        self.slot_given_back_at_once(RawClient.frame(TEXT, json.dumps({"flood": 10 * 1024 * 1024}).encode()),
+                                     "send queue overflow")
+
+    def test_a_lingering_connection_holds_no_address_slot(self):
+        """It announces a message past the cap and keeps its side open: refused with CLOSE 1009, its
+        connection lingers to drop the rest of the message, holding no slot of its address."""
+        self.slot_given_back_at_once(struct.pack("!BBQ", FIN | TEXT, 0x80 | 127, MESSAGE_CAP + 1) + bytes(4),
+                                     "message too big")
 
     def test_an_open_websocket_costs_no_cpu_when_idle_after_a_frame(self):
         async def client():

@@ -232,6 +232,46 @@ TEST(ValueSearchTest, ManyWildcardsOnALongTextAreMatchedWithoutBacktracking)
   EXPECT_TRUE(AnyValueSearch(std::string(AbstractValueSearch::MAX_QUERY_VALUE_LENGTH, 'a')).isValid());
 }
 
+struct LongValueCase
+{
+  const char* name;
+  std::string unit;  ///< repeated up to the longest value
+  std::string matched;
+  std::string missed;
+};
+
+class LongestValue : public ::testing::TestWithParam<LongValueCase>
+{
+};
+
+// A value as long as the cap allows, made of the pieces that make the largest expression (the
+// most wildcard runs, the most values, both, bytes escaped): its expression compiles and
+// matches as the value says.
+TEST_P(LongestValue, BuildsItsExpressionAndMatches)
+{
+  const std::string& unit = GetParam().unit;
+  std::string value;
+  while (value.size() + unit.size() <= AbstractValueSearch::MAX_QUERY_VALUE_LENGTH)
+  {
+    value += unit;
+  }
+  const AnyValueSearch search(value);
+  ASSERT_TRUE(search.isValid());
+  ASSERT_NE(nullptr, search.getRegEx());
+  EXPECT_TRUE(search.match(GetParam().matched));
+  EXPECT_FALSE(search.match(GetParam().missed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Pieces, LongestValue,
+  ::testing::Values(LongValueCase{"WildcardRuns", "%a", std::string(5000, 'a'), std::string(4000, 'a')},
+                    LongValueCase{"Values", "a,", "a", "b"},
+                    LongValueCase{"ValuesWithWildcards", "%a,", "ba", "ab"},
+                    LongValueCase{"EscapedBytes", std::string("%") + '\0', std::string(5000, '\0'), "x"},
+                    LongValueCase{"EscapedPunctuation", "-", std::string(AbstractValueSearch::MAX_QUERY_VALUE_LENGTH, '-'),
+                                  "-"}),
+  [](const ::testing::TestParamInfo<LongValueCase>& tested) { return std::string(tested.param.name); });
+
 }  // namespace
 }  // namespace Command
 }  // namespace Zuno

@@ -3,8 +3,8 @@
 // The process-wide registry of offered service instances, by service name and instance. A
 // skeleton enters it when offered and leaves it before it stops its method threads, so that a
 // client that reaches a skeleton through withOffered finds it offered and alive. Each offer
-// and withdrawal is written to standard error as "ara::com: offered <service>/<instance>" or
-// "ara::com: withdrew <service>/<instance>", as the platform's own log would show it.
+// and withdrawal is an info line of the log context "COM": "offered <service>/<instance>" or
+// "withdrew <service>/<instance>", as the platform's own log would show it.
 //
 // Threads: every operation from any thread; one mutex guards the registry and is held while
 // withOffered runs its function (which must only queue work or register an observer).

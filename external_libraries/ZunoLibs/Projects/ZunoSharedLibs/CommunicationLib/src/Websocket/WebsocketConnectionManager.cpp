@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <Poco/Buffer.h>
 #include <Poco/Exception.h>
@@ -119,6 +121,12 @@ int millisecondsUntil(std::int64_t deadline, std::int64_t time)
 {
   const std::int64_t remaining = deadline - time;
   return remaining <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>((remaining + 999) / 1000, 1 << 30));
+}
+
+/// The earlier of two time-outs in milliseconds, -1 standing for none.
+int sooner(int a, int b)
+{
+  return a < 0 ? b : (b < 0 ? a : std::min(a, b));
 }
 
 /// Whether bytes of the peer wait unread in the socket.
@@ -272,6 +280,9 @@ WebsocketConnectionManager::~WebsocketConnectionManager()
   }
   timer.reset();
 
+  // Every connection is removed while the reactor runs: it sends their CLOSE frames and lets
+  // them linger, and ends once none lingers.
+  clearConnections();
   m_stopping = true;
   reactorWakeUp();
   if (!m_reactorThread.tryJoin(5000))
@@ -279,11 +290,13 @@ WebsocketConnectionManager::~WebsocketConnectionManager()
     ZUNO_LOG_ERROR << "WSCM: SocketReactor thread did not end within 5000 ms" << '\n';
     m_reactorThread.join();
   }
-  // The reactor has ended: this thread takes its state over. Every connection is removed; its
-  // CLOSE frame goes out as far as the socket takes it at once.
+  // The reactor has ended: this thread takes its state over. A connection registered meanwhile
+  // is removed too; its CLOSE frame goes out as far as the socket takes it at once, and it does
+  // not linger.
   clearConnections();
   processCommands();
   m_channels.clear();
+  closeLingering();
   m_inbound.pushControl(
     new WebsocketEventNotification(WebsocketEventNotification::SHUTDOWN, Poco::SharedPtr<Poco::Net::WebSocket>()),
     true);
@@ -888,10 +901,20 @@ void WebsocketConnectionManager::runReactor()
   std::vector<Channel*> watched;
   std::vector<WebsocketInboundQueue::Offer> offers;
   std::vector<Channel*> offered;
-  while (!m_stopping)
+  for (;;)
   {
+    // Read before the commands: the removals asked for before the stop are carried out, and
+    // their connections linger, before the reactor ends.
+    const bool stopping = m_stopping;
     processCommands();
-    const int timeoutMs = superviseChannels(now());
+    // The channels first: those they remove may linger, and their deadlines count too.
+    const std::int64_t turn = now();
+    const int channelsDue = superviseChannels(turn);
+    const int timeoutMs = sooner(channelsDue, superviseLingering(turn));
+    if (stopping && m_lingering.empty())
+    {
+      break;
+    }
     polled.assign(1, pollfd{wakeUpFd, POLLIN, 0});
     watched.assign(1, nullptr);
     const bool findFinisher = m_inbound.wantsFinisher();
@@ -925,6 +948,11 @@ void WebsocketConnectionManager::runReactor()
       polled.push_back(pollfd{channel.fd, events, 0});
       watched.push_back(&channel);
     }
+    const std::size_t lingeringFrom = polled.size();
+    for (const Lingering& lingering : m_lingering)
+    {
+      polled.push_back(pollfd{lingering.fd, POLLIN | POLLRDHUP, 0});
+    }
     if (::poll(polled.data(), polled.size(), timeoutMs) < 0)
     {
       if (errno != EINTR)
@@ -942,9 +970,20 @@ void WebsocketConnectionManager::runReactor()
       // Cleared after the byte is gone: a wake-up asked for meanwhile finds the reactor awake.
       m_wakeUpPending = false;
     }
+    // Before the channels, whose removals may add lingering connections (behind these).
+    for (std::size_t i = lingeringFrom; i < polled.size(); ++i)
+    {
+      Lingering& lingering = m_lingering[i - lingeringFrom];
+      if (polled[i].revents != 0 && !dropReceived(lingering.fd, lingering.dropped))
+      {
+        ::close(lingering.fd);
+        lingering.fd = -1;
+      }
+    }
+    forgetClosedLingering();
     offers.clear();
     offered.clear();
-    for (std::size_t i = 1; i < polled.size(); ++i)
+    for (std::size_t i = 1; i < lingeringFrom; ++i)
     {
       Channel& channel = *watched[i];
       const short events = polled[i].revents;
@@ -1058,8 +1097,7 @@ int WebsocketConnectionManager::superviseChannels(std::int64_t time)
 {
   int timeoutMs = -1;
   const auto earliest = [&timeoutMs, time](std::int64_t deadline) {
-    const int remaining = millisecondsUntil(deadline, time);
-    timeoutMs = timeoutMs < 0 ? remaining : std::min(timeoutMs, remaining);
+    timeoutMs = sooner(timeoutMs, millisecondsUntil(deadline, time));
   };
   const std::int64_t readTimeout = static_cast<std::int64_t>(m_limits.readTimeoutMs) * 1000;
   const std::int64_t writeTimeout = static_cast<std::int64_t>(m_limits.writeTimeoutMs) * 1000;
@@ -1444,17 +1482,15 @@ void WebsocketConnectionManager::closeSocket(Channel& channel, bool orderly)
   if (orderly)
   {
     // The peer reads what it was owed, then the end of the stream. What it sent and was not
-    // read goes first: a socket closed with bytes unread resets the connection, and the reset
-    // would take what the peer is owed with it.
+    // read goes first, and what it still sends is dropped while the connection lingers: a
+    // socket closed with bytes unread resets the connection, and the reset would take what the
+    // peer is owed with it.
     ::shutdown(channel.fd, SHUT_WR);
-    for (std::size_t dropped = 0; dropped < READ_PER_TURN;)
+    std::size_t dropped = 0;
+    if (dropReceived(channel.fd, dropped) && !startLingering(channel, dropped))
     {
-      const ssize_t n = ::recv(channel.fd, m_readBuffer.data(), m_readBuffer.size(), 0);
-      if (n <= 0 && !(n < 0 && errno == EINTR))
-      {
-        break;
-      }
-      dropped += n > 0 ? static_cast<std::size_t>(n) : 0;
+      ZUNO_LOG_DEBUG << "Websocket " << peerText(*channel.record) << " closed at once: "
+                     << m_limits.maxLingering << " connections linger" << '\n';
     }
   }
   else
@@ -1477,6 +1513,84 @@ void WebsocketConnectionManager::closeSocket(Channel& channel, bool orderly)
   {
     ZUNO_LOG_WARNING << "Caught Exception while closing socket connection: " << e.what() << '\n';
   }
+}
+
+bool WebsocketConnectionManager::dropReceived(int descriptor, std::size_t& dropped)
+{
+  for (std::size_t taken = 0; taken < READ_PER_TURN;)
+  {
+    if (dropped >= m_limits.lingerBytes)
+    {
+      return false;
+    }
+    const ssize_t n = ::recv(descriptor, m_readBuffer.data(), std::min(m_readBuffer.size(), m_limits.lingerBytes - dropped),
+                             MSG_DONTWAIT);
+    if (n > 0)
+    {
+      taken += static_cast<std::size_t>(n);
+      dropped += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+    {
+      continue;
+    }
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;  // more may wait: the next turn reads on
+}
+
+bool WebsocketConnectionManager::startLingering(const Channel& channel, std::size_t dropped)
+{
+  if (m_lingering.size() >= m_limits.maxLingering)
+  {
+    return false;
+  }
+  // A descriptor of its own: the socket object closes its own (and the admission record goes
+  // with it) as for any removed connection, while the connection stays open through this one.
+  const int descriptor = ::fcntl(channel.fd, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0)
+  {
+    return false;
+  }
+  m_lingering.push_back(
+    Lingering{descriptor, now() + static_cast<std::int64_t>(m_limits.lingerMs) * 1000, dropped});
+  return true;
+}
+
+int WebsocketConnectionManager::superviseLingering(std::int64_t time)
+{
+  int timeoutMs = -1;
+  for (Lingering& lingering : m_lingering)
+  {
+    if (lingering.deadline <= time)
+    {
+      ::close(lingering.fd);
+      lingering.fd = -1;
+    }
+    else
+    {
+      timeoutMs = sooner(timeoutMs, millisecondsUntil(lingering.deadline, time));
+    }
+  }
+  forgetClosedLingering();
+  return timeoutMs;
+}
+
+void WebsocketConnectionManager::forgetClosedLingering()
+{
+  m_lingering.erase(std::remove_if(m_lingering.begin(), m_lingering.end(),
+                                   [](const Lingering& lingering) { return lingering.fd < 0; }),
+                    m_lingering.end());
+}
+
+void WebsocketConnectionManager::closeLingering()
+{
+  for (const Lingering& lingering : m_lingering)
+  {
+    ::close(lingering.fd);
+  }
+  m_lingering.clear();
 }
 
 // ---- Worker -----------------------------------------------------------------------------------

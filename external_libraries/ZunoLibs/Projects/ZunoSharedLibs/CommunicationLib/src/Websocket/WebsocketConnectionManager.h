@@ -64,13 +64,21 @@ class ClientConnectionManager;
 /// notifications paces itself to a peer that reads. A received CLOSE is
 /// answered with CLOSE. A removed connection ends at once, whoever still holds its socket
 /// object: what its socket takes now of the rest of the frame under way and of the CLOSE frame
-/// the removal sends goes, what the peer sent and was not read is dropped, and the socket is
-/// closed, its client's admission record (the address's connection slot) with it; only the
-/// kernel keeps the connection then, to deliver what the socket took and the end of the
-/// stream. When the socket does not take all of it, the connection is reset instead, and the
-/// kernel keeps nothing: the peer never reads a CLOSE frame inside a frame, and learns that the
-/// connection broke off inside one. With no deadline running the reactor waits without a
-/// time-out.
+/// the removal sends goes, and the socket object is closed, its client's admission record (the
+/// address's connection slot) with it. When the socket took all of it, the end of the stream
+/// follows, and the connection lingers: the reactor keeps a descriptor of it that reads and
+/// drops whatever the peer still sends (the rest of a message refused for its size, say) until
+/// the peer ends its side, for at most lingerMs and lingerBytes, and then closes it. A socket
+/// closed while its peer still sends resets the connection, and a peer that writes its whole
+/// message before it reads would meet that reset in its write and never read the CLOSE frame
+/// waiting for it. A lingering connection holds no slot and no budget, the reactor never waits
+/// on one, and at most maxLingering linger at a time; past them a connection is closed at once,
+/// after what its peer had sent up to then was dropped. When the socket does not take all that
+/// the peer is owed, the connection is reset instead, and the kernel keeps nothing: the peer
+/// never reads a CLOSE frame inside a frame, and learns that the connection broke off inside
+/// one. With no deadline running the reactor waits without a time-out. The manager's
+/// destruction removes every connection while the reactor still runs, and the reactor ends
+/// once none lingers.
 ///
 /// What peers make it hold is bounded over all connections (WebsocketInboundQueue), a message
 /// counted with what its bookkeeping holds (its notification and its queue slot), so that the
@@ -120,8 +128,9 @@ class ClientConnectionManager;
 /// socket out meanwhile and never waits on the peer. The
 /// admission check of an ordinary client asks the client connection manager for the client
 /// information of the registered connections under m_connectionDataMutex (that manager never
-/// calls back). The reactor's own state (its channels, the read buffer) is touched only by the
-/// reactor thread, and by the destructor once that thread has ended.
+/// calls back). The reactor's own state (its channels, the lingering connections, the read
+/// buffer) is touched only by the reactor thread, and by the destructor once that thread has
+/// ended.
 class WebsocketConnectionManager : public IWebsocketDataEventDispatcher
 {
 public:
@@ -154,6 +163,11 @@ public:
   /// senders see, and the queue drains as the peer reads, not in bursts of a third of a socket
   /// buffer that the kernel may have grown to megabytes.
   static constexpr std::size_t MAX_UNSENT_SOCKET_BYTES = 128u * 1024u;
+  /// What a lingering connection reads and drops at most: the rest of a message four times the
+  /// longest.
+  static constexpr std::size_t LINGER_BYTES = 16u * 1024u * 1024u;
+  /// Connections lingering at one time at most.
+  static constexpr std::size_t MAX_LINGERING = 64u;
 
   /// What one peer may cost.
   struct Limits
@@ -172,6 +186,11 @@ public:
     long writeTimeoutMs = 10000;
     /// What a connection's socket takes beyond what it has sent: the rest waits in its queue.
     std::size_t maxUnsentSocketBytes = MAX_UNSENT_SOCKET_BYTES;
+    /// A connection ended in order lingers for at most this long, dropping at most lingerBytes
+    /// of what its peer still sends, and at most maxLingering connections linger at a time.
+    long lingerMs = 2000;
+    std::size_t lingerBytes = LINGER_BYTES;
+    std::size_t maxLingering = MAX_LINGERING;
   };
 
   /// One outgoing frame; flags is the frame's first header byte (FIN bit and opcode). With rest
@@ -441,8 +460,23 @@ private:
   void endChannel(Channel& channel, std::uint16_t closeStatus, const std::string& rest,
                   const Poco::AutoPtr<Poco::Notification>& last) QEV_EXCLUDES(m_connectionDataMutex, m_messageQueueMutex);
   /// Closes the channel's socket (and with it the client's admission record): orderly (the end
-  /// of the stream after what it took) when it took all the peer was owed, else with a reset.
+  /// of the stream after what it took, and the connection lingers) when it took all the peer
+  /// was owed, else with a reset.
   void closeSocket(Channel& channel, bool orderly);
+  /// Reads and drops what the peer of a connection ended in order has sent, at most a turn's
+  /// share now and lingerBytes in all (counted in dropped); whether the peer may still send
+  /// (not when it ended its side or failed, or the bound was reached).
+  bool dropReceived(int descriptor, std::size_t& dropped);
+  /// Keeps a descriptor of the channel's socket lingering; false when maxLingering linger
+  /// already (or no descriptor is left), and the socket closes at once.
+  bool startLingering(const Channel& channel, std::size_t dropped);
+  /// Closes the lingering connections whose time ran out; the milliseconds until the next
+  /// deadline, or -1.
+  int superviseLingering(std::int64_t time);
+  /// Forgets the lingering connections closed (fd -1).
+  void forgetClosedLingering();
+  /// Closes every lingering connection at once and forgets it.
+  void closeLingering();
 
   const Limits m_limits;
   mutable qev::Mutex m_connectionDataMutex;
@@ -458,8 +492,18 @@ private:
   /// A wake-up byte is in the pipe (or on its way): at most one at a time.
   std::atomic<bool> m_wakeUpPending{false};
   std::atomic<bool> m_stopping{false};
+  /// A connection ended in order whose peer may still send: its own descriptor of the socket,
+  /// read and dropped until then, and its deadline.
+  struct Lingering
+  {
+    int fd;
+    std::int64_t deadline;
+    std::size_t dropped;
+  };
+
   /// Reactor thread only (see the class comment).
   std::map<const Poco::Net::SocketImpl*, Channel> m_channels;
+  std::vector<Lingering> m_lingering;
   std::vector<char> m_readBuffer;
   Poco::RunnableAdapter<WebsocketConnectionManager> m_reactorRunnable;
   Poco::Thread m_reactorThread;

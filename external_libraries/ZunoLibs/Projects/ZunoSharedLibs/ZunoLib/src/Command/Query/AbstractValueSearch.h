@@ -32,7 +32,11 @@ namespace Command {
 /// A search with a wildcard matches through an expression built from the values in a form
 /// that cannot backtrack (every wildcard takes the earliest place its next piece of text
 /// fits, for good), so matching costs at most the length of the text times the number of
-/// wildcards; the query value itself is capped at MAX_QUERY_VALUE_LENGTH bytes.
+/// wildcards; the query value itself is capped at MAX_QUERY_VALUE_LENGTH bytes, as long as the
+/// longest event of a subscription, so that every event a subscription may have is searched.
+/// The expression of any value within the cap compiles (the most wildcards or values such a
+/// value holds make well under the 64 KiB a compiled expression may take), and a value costs in
+/// proportion to its length: the events of a connection together are bounded (128 KiB).
 ///
 /// A JSON null never matches and never throws. Immutable after construction; matching takes
 /// no lock and may run on any thread.
@@ -40,7 +44,7 @@ class AbstractValueSearch : public SearchCriterion
 {
 public:
   /// A longer query value makes the search invalid.
-  static constexpr std::size_t MAX_QUERY_VALUE_LENGTH = 1024;
+  static constexpr std::size_t MAX_QUERY_VALUE_LENGTH = 8192;
 
   ~AbstractValueSearch() override;
 
