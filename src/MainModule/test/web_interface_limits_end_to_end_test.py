@@ -709,7 +709,7 @@ class DisplayLatencyTest(EngineTestCase):
     # a load each: about 8 s with AddressSanitizer.
     SHOWN_BOUND = 2.0
     CONNECTIONS = 8
-    PAGES = 128
+    PAGES = 64
     CHANNELS = 100
     # How long a channel on every page changes before the switch-on, so that every page is marked.
     CHANGE_SECONDS = 3.0

@@ -165,6 +165,12 @@ protected:
 
   TQServiceJSONDataCache& cache() { return service.cache(); }
 
+  /// An update body that sets the element's "speed".
+  static Poco::JSON::Object::Ptr speed(const std::string& uuid, int value)
+  {
+    return json(R"({"id":")" + uuid + R"(","speed":)" + std::to_string(value) + "}");
+  }
+
   /// The trigger's lines from the first'th on.
   std::vector<std::string> linesSince(std::size_t first) const
   {
@@ -274,13 +280,10 @@ TEST_F(TQServiceJSONDataCacheTest, UpdatesOfSeveralElementsAreAllWrittenBeforeAn
   }
   const std::size_t before = trigger->lines().size();
   trigger->describeEach([&] { return "last " + storedHere(uuids[2], "speed"); });
-  const auto update = [](const std::string& id, int speed) {
-    return json(R"({"id":")" + id + R"(","speed":)" + std::to_string(speed) + "}");
-  };
 
   EXPECT_FALSE(cache().updateXObjectsByIPC(
     SVC, THINGS,
-    {update(uuids[0], 2), update(uuids[1], 1), update(newUuid(), 9), json(R"({"id":null})"), update(uuids[2], 3)}));
+    {speed(uuids[0], 2), speed(uuids[1], 1), speed(newUuid(), 9), json(R"({"id":null})"), speed(uuids[2], 3)}));
   trigger->describeEach(nullptr);
 
   EXPECT_EQ((std::vector<std::string>{"element 3 svc/things/" + uuids[0] + " {\"speed\":2} | last 3",
@@ -292,6 +295,26 @@ TEST_F(TQServiceJSONDataCacheTest, UpdatesOfSeveralElementsAreAllWrittenBeforeAn
   EXPECT_EQ(1u, log.count("Error: ErrorOnUpdate or ServiceErrorOnUpdate: UpdateXObject failed to update element for "
                           "svc/things"));
   EXPECT_TRUE(log.waitFor("Error: UpdateXObject failed for svc/things: "));
+}
+
+TEST_F(TQServiceJSONDataCacheTest, AStopWhileUpdatesOfSeveralElementsAreToldTellsNoMoreOfThem)
+{
+  // However many subscriptions the changes left would reach, the stop does not wait for them.
+  const std::vector<std::string> uuids{newUuid(), newUuid(), newUuid()};
+  for (const auto& uuid : uuids)
+  {
+    ASSERT_TRUE(cache().createXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":1})")));
+  }
+  const std::size_t before = trigger->lines().size();
+  trigger->describeEach([&] {
+    service.messageSync().stop();
+    return std::string("stopped");
+  });
+
+  EXPECT_TRUE(cache().updateXObjectsByIPC(SVC, THINGS, {speed(uuids[0], 2), speed(uuids[1], 2), speed(uuids[2], 2)}));
+  trigger->describeEach(nullptr);
+  EXPECT_EQ(std::vector<std::string>{"element 3 svc/things/" + uuids[0] + " {\"speed\":2} | stopped"},
+            linesSince(before));
 }
 
 TEST_F(TQServiceJSONDataCacheTest, ADeleteIsToldWithAnObjectHoldingOnlyTheId)

@@ -6,6 +6,7 @@
 
 #include "JSONDataCache/DBData/XObject.h"
 #include "Logging/Log.h"
+#include "Message/MessageSync.h"
 #include "Messages/ObjectMessageSupport.h"
 #include "TQServiceJSONDataCache.h"
 
@@ -50,6 +51,10 @@ bool UpdateXObjectByIPCMessage::processDataWithReturn()
   // them all.
   for (const auto& [uuid, body] : changed)
   {
+    if (Util::MessageSync::isStoppingOnThisThread())
+    {
+      break;  // the service stops: its subscriptions end unnotified, however many changes are left
+    }
     Poco::JSON::Object values(**body);
     values.remove("id");
     ObjectMessageSupport::changedElement(Command::HttpRequest::TYPE_POST, m_service, m_resource, uuid, &values);
