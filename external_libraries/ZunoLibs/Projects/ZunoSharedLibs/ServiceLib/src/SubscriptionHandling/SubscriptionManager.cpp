@@ -278,6 +278,21 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   const bool elementDeleted = type == Command::HttpRequest::TYPE_DELETE &&
                               request.getUrlPath().getCharacteristic() == UrlPath::ELEMENT &&
                               !request.hasFieldsCriteria();
+  if (elementDeleted)
+  {
+    // Before anything is marked: the turn of the element's collection, which the updater may
+    // take at once, finds what autosubscribe made for the element ended with it.
+    for (const GroupedSubscriptionList::Group& group : groups)
+    {
+      for (SubscriptionObjectPtr subscription : group)
+      {
+        if (subscription->getUrlPath().getCharacteristic() == UrlPath::ELEMENT)
+        {
+          endIfMadeByAutosubscribe(*subscription, change);
+        }
+      }
+    }
+  }
   for (const GroupedSubscriptionList::Group& group : groups)
   {
     if (group.empty() || !subscriptionApplies(type, request, body, group.front().get()))
@@ -290,13 +305,9 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       {
         return;  // the service stops: its subscriptions end unnotified, however many they are
       }
-      if (elementDeleted && endIfMadeByAutosubscribe(*subscription, change))
-      {
-        continue;
-      }
-      // A mark each: the updater loads the group's answer once, in turn with the other clients'
-      // requests. One subscription that fails keeps no other subscription of this change from
-      // its notification.
+      // A mark each (none for one that has ended): the updater loads the group's answer once,
+      // in turn with the other clients' requests. One subscription that fails keeps no other
+      // subscription of this change from its notification.
       try
       {
         if (followsElements(*subscription))
