@@ -198,7 +198,7 @@ SubscriptionObjectPtr SubscriptionUpdater::takeNextLocked()
       m_round.pop_front();
     }
     Entry* const entry = currentLocked(item);
-    if (entry == nullptr || !entry->scheduled || entry->waiting || entry->subscription.isNull())
+    if (entry == nullptr || !entry->scheduled || entry->waiting)
     {
       continue;  // removed, or tried since it was queued
     }

@@ -1,5 +1,6 @@
 #include "Messages/UpdateXObjectByIPCMessage.h"
 
+#include <exception>
 #include <utility>
 
 #include <Poco/Exception.h>
@@ -40,6 +41,11 @@ bool UpdateXObjectByIPCMessage::processDataWithReturn()
       // This element's write ends here, not the others'.
       ZUNO_LOG_ERROR << "UpdateXObject failed for " << m_service << "/" << m_resource << ": " << error.displayText()
                      << '\n';
+      written = false;
+    }
+    catch (const std::exception& error)
+    {
+      ZUNO_LOG_ERROR << "UpdateXObject failed for " << m_service << "/" << m_resource << ": " << error.what() << '\n';
       written = false;
     }
     if (!uuid.empty())
