@@ -257,6 +257,44 @@ TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscr
   EXPECT_TRUE(kit.receiveAll(1).empty());
 }
 
+// Elements written together are told as one change: a group is notified when one of the changes
+// that reach it concerns it, whichever, and never when none does.
+TEST_F(SubscriptionManagerTest, ElementsWrittenTogetherReachTheSubscriptionsOneOfThemConcerns)
+{
+  const std::string third = "/svc/res/00000000-0000-4000-8000-000000000003";
+  for (const std::string& path : {COLLECTION, FIRST, SECOND, third})
+  {
+    source.setData(path, R"({"v":$FETCH})");
+  }
+  // In the order the notifications are sorted in.
+  const std::vector<std::string> concerned{FIRST, COLLECTION + "?$fields=a"};
+  for (const std::string& event : {concerned[1], COLLECTION + "?$fields=z", concerned[0], SECOND + "?$fields=z", third})
+  {
+    subscribe(subscribeRequest(event, -1, 0));
+  }
+  kit.receiveAll();
+  const std::size_t before = source.fetchCount();
+
+  const Command::RequestBase first(FIRST);
+  const Command::RequestBase second(SECOND);
+  Poco::JSON::Object firstWritten;
+  firstWritten.set("b", 1);
+  Poco::JSON::Object secondWritten;
+  secondWritten.set("a", 2);
+  manager.updateSubscriptionsFromChanges(HttpRequest::TYPE_POST,
+                                         {{&first, &firstWritten}, {&second, &secondWritten}});
+
+  std::vector<std::string> notified;
+  for (std::size_t i = 0; i < concerned.size(); ++i)
+  {
+    notified.push_back(kit.receive()->getValue<std::string>("event"));
+  }
+  std::sort(notified.begin(), notified.end());
+  EXPECT_EQ(concerned, notified);
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(before + concerned.size(), source.fetchCount());
+}
+
 // A change reported on a data thread that is being stopped marks no subscription: the service
 // stops, and its subscriptions end unnotified, however many they are.
 TEST_F(SubscriptionManagerTest, AChangeOnADataThreadThatIsStoppedMeanwhileReachesNoSubscription)

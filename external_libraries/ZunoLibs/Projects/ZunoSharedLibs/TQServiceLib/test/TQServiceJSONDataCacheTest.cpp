@@ -43,7 +43,8 @@ std::string newUuid()
   return Poco::UUIDGenerator::defaultGenerator().createRandom().toString();
 }
 
-// The application's trigger, recording every change told to it as one line.
+// The application's trigger, recording every change told to it as one line (the elements told
+// together as one, joined by " + ").
 class RecordingTrigger : public SubscrTriggerTQService
 {
 public:
@@ -59,7 +60,17 @@ public:
   bool changedElement(Command::HttpRequest::RequestType type, const std::string& service, const std::string& resource,
                       const std::string& uuid, const Poco::JSON::Object* data) const override
   {
-    return record("element " + std::to_string(type) + " " + service + "/" + resource + "/" + uuid + " " + text(data));
+    return record(elementText(type, service, resource, uuid, data));
+  }
+  bool changedElements(Command::HttpRequest::RequestType type, const std::string& service, const std::string& resource,
+                       const std::vector<ElementChange>& elements) const override
+  {
+    std::string line;
+    for (const ElementChange& element : elements)
+    {
+      line += (line.empty() ? "" : " + ") + elementText(type, service, resource, element.first, element.second);
+    }
+    return record(line);
   }
 
   std::vector<std::string> lines() const
@@ -77,6 +88,11 @@ public:
   }
 
 private:
+  static std::string elementText(Command::HttpRequest::RequestType type, const std::string& service,
+                                 const std::string& resource, const std::string& uuid, const Poco::JSON::Object* data)
+  {
+    return "element " + std::to_string(type) + " " + service + "/" + resource + "/" + uuid + " " + text(data);
+  }
   static std::string text(const Poco::JSON::Object* data)
   {
     if (data == nullptr)
@@ -286,8 +302,8 @@ TEST_F(TQServiceJSONDataCacheTest, UpdatesOfSeveralElementsAreAllWrittenBeforeAn
     {speed(uuids[0], 2), speed(uuids[1], 1), speed(newUuid(), 9), json(R"({"id":null})"), speed(uuids[2], 3)}));
   trigger->describeEach(nullptr);
 
-  EXPECT_EQ((std::vector<std::string>{"element 3 svc/things/" + uuids[0] + " {\"speed\":2} | last 3",
-                                      "element 3 svc/things/" + uuids[2] + " {\"speed\":3} | last 3"}),
+  EXPECT_EQ(std::vector<std::string>{"element 3 svc/things/" + uuids[0] + " {\"speed\":2} + element 3 svc/things/" +
+                                     uuids[2] + " {\"speed\":3} | last 3"},
             linesSince(before));
   EXPECT_EQ("2", stored(uuids[0], "speed"));
   EXPECT_EQ("1", stored(uuids[1], "speed"));
@@ -295,26 +311,6 @@ TEST_F(TQServiceJSONDataCacheTest, UpdatesOfSeveralElementsAreAllWrittenBeforeAn
   EXPECT_EQ(1u, log.count("Error: ErrorOnUpdate or ServiceErrorOnUpdate: UpdateXObject failed to update element for "
                           "svc/things"));
   EXPECT_TRUE(log.waitFor("Error: UpdateXObject failed for svc/things: "));
-}
-
-TEST_F(TQServiceJSONDataCacheTest, AStopWhileUpdatesOfSeveralElementsAreToldTellsNoMoreOfThem)
-{
-  // However many subscriptions the changes left would reach, the stop does not wait for them.
-  const std::vector<std::string> uuids{newUuid(), newUuid(), newUuid()};
-  for (const auto& uuid : uuids)
-  {
-    ASSERT_TRUE(cache().createXObjectByIPC(SVC, THINGS, json(R"({"id":")" + uuid + R"(","speed":1})")));
-  }
-  const std::size_t before = trigger->lines().size();
-  trigger->describeEach([&] {
-    service.messageSync().stop();
-    return std::string("stopped");
-  });
-
-  EXPECT_TRUE(cache().updateXObjectsByIPC(SVC, THINGS, {speed(uuids[0], 2), speed(uuids[1], 2), speed(uuids[2], 2)}));
-  trigger->describeEach(nullptr);
-  EXPECT_EQ(std::vector<std::string>{"element 3 svc/things/" + uuids[0] + " {\"speed\":2} | stopped"},
-            linesSince(before));
 }
 
 TEST_F(TQServiceJSONDataCacheTest, ADeleteIsToldWithAnObjectHoldingOnlyTheId)

@@ -261,81 +261,198 @@ void SubscriptionManager::updateSubscriptionsFromRequest(Command::HttpRequest::R
 {
   ZUNO_LOG_TRACE << "updateSubscriptionsFromRequest" << " for " << requestTypeName(type) << " @ "
                  << Logging::clientText(request.getUri().toString()) << '\n';
-  checkSubscriptions(type, request, body);
+  checkSubscriptions(type, {Change{&request, body}});
 }
 
-void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType type,
-                                             const Command::RequestBase& request, const Poco::JSON::Object* body)
+void SubscriptionManager::updateSubscriptionsFromChanges(Command::HttpRequest::RequestType type,
+                                                         const std::vector<Change>& changes)
+{
+  ZUNO_LOG_TRACE << "updateSubscriptionsFromChanges" << " for " << requestTypeName(type) << ": " << changes.size()
+                 << " changes" << '\n';
+  checkSubscriptions(type, changes);
+}
+
+namespace {
+
+/// The element itself, not some of its attributes ($fields): only then it has gone.
+bool deletesElement(Command::HttpRequest::RequestType type, const SubscriptionManager::Change& change)
+{
+  return type == Command::HttpRequest::TYPE_DELETE &&
+         change.request->getUrlPath().getCharacteristic() == UrlPath::ELEMENT && !change.request->hasFieldsCriteria();
+}
+
+bool wroteNothingKnown(const Poco::JSON::Object* body)
+{
+  return body == nullptr || body->size() == 0;
+}
+
+/// The changes of a batch that reach one node of the tree, tested against the node's groups.
+/// Where they are alike (writes, not deletions, to URLs of one level) and a group's criteria
+/// are no search, the group is tested once against all that they wrote together: a group whose
+/// "$fields" name a member one of them wrote may be concerned (its own comparison of the data
+/// decides, as for a change that wrote nothing known), and one that names none is concerned by
+/// none. Otherwise the changes are tested one by one until one concerns the group. So the
+/// elements written together cost a page of their collection one test, not one each.
+class ReachingChanges
+{
+public:
+  ReachingChanges(Command::HttpRequest::RequestType type, const std::vector<SubscriptionManager::Change>& changes,
+                  const std::vector<std::size_t>& reaching)
+    : m_type(type), m_changes(changes), m_reaching(reaching)
+  {
+    const SubscriptionManager::Change& first = changes[reaching.front()];
+    m_alike = reaching.size() > 1 && type != Command::HttpRequest::TYPE_DELETE;
+    for (std::size_t place : reaching)
+    {
+      const SubscriptionManager::Change& change = changes[place];
+      m_alike = m_alike &&
+                change.request->getUrlPath().getCharacteristic() == first.request->getUrlPath().getCharacteristic() &&
+                change.request->hasFieldsCriteria() == first.request->hasFieldsCriteria();
+      m_wroteNothingKnown = m_wroteNothingKnown || wroteNothingKnown(change.body);
+    }
+    if (!m_alike || m_wroteNothingKnown)
+    {
+      return;
+    }
+    for (std::size_t place : reaching)
+    {
+      for (const auto& member : *changes[place].body)
+      {
+        m_written.set(member.first, member.second);
+      }
+    }
+  }
+
+  /// Whether one of the changes concerns the group.
+  bool concern(const GroupedSubscriptionList::Group& group) const
+  {
+    if (group.empty())
+    {
+      return false;
+    }
+    const SubscriptionObject& subscription = *group.front();
+    if (m_alike && !subscription.hasSearchCriteria())
+    {
+      return subscriptionApplies(m_type, *m_changes[m_reaching.front()].request,
+                                 m_wroteNothingKnown ? nullptr : &m_written, &subscription);
+    }
+    return concernedBy(group, [](const SubscriptionManager::Change&) { return true; });
+  }
+
+  /// Whether one of the changes that delete their element concerns the group.
+  bool deleteFor(const GroupedSubscriptionList::Group& group) const
+  {
+    return !group.empty() && concernedBy(group, [this](const SubscriptionManager::Change& change) {
+             return deletesElement(m_type, change);
+           });
+  }
+
+private:
+  template <typename Which>
+  bool concernedBy(const GroupedSubscriptionList::Group& group, Which which) const
+  {
+    for (std::size_t place : m_reaching)
+    {
+      const SubscriptionManager::Change& change = m_changes[place];
+      if (which(change) && subscriptionApplies(m_type, *change.request, change.body, group.front().get()))
+      {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const Command::HttpRequest::RequestType m_type;
+  const std::vector<SubscriptionManager::Change>& m_changes;
+  const std::vector<std::size_t>& m_reaching;
+  bool m_alike = false;
+  bool m_wroteNothingKnown = false;
+  Poco::JSON::Object m_written;
+};
+
+}  // namespace
+
+void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType type, const std::vector<Change>& changes)
 {
   qev::MutexLock lock(m_changeMutex);
-  // Counted before anything is loaded for the change: no answer loaded before it is shared
+  // Counted before anything is loaded for the changes: no answer loaded before them is shared
   // from now on.
   m_sharedLoads.changeReported();
   const std::uint64_t change = ++m_changes;
-  GroupedSubscriptionList::Groups groups;
-  m_tree.searchSubscriptions(type, request, groups);
-  // The element itself, not some of its attributes ($fields): only then it has gone.
-  const bool elementDeleted = type == Command::HttpRequest::TYPE_DELETE &&
-                              request.getUrlPath().getCharacteristic() == UrlPath::ELEMENT &&
-                              !request.hasFieldsCriteria();
-  // What the deletion ends is ended before anything is marked: the collection's turn may come
-  // at once, and it has to find its element subscription ended by this change.
-  std::set<const SubscriptionObject*> ended;
-  if (elementDeleted)
+  std::vector<const Command::RequestBase*> requests;
+  requests.reserve(changes.size());
+  for (const Change& each : changes)
   {
-    for (const GroupedSubscriptionList::Group& group : groups)
+    requests.push_back(each.request);
+  }
+  std::vector<SubscriptionTree::ConcernedNode> nodes;
+  m_tree.searchSubscriptions(requests, nodes);
+  // What a deletion ends is ended before anything is marked: the collection's turn may come at
+  // once, and it has to find its element subscription ended by this change.
+  std::set<const SubscriptionObject*> ended;
+  if (std::any_of(changes.begin(), changes.end(), [type](const Change& each) { return deletesElement(type, each); }))
+  {
+    for (const SubscriptionTree::ConcernedNode& node : nodes)
     {
-      if (group.empty() || !subscriptionApplies(type, request, body, group.front().get()))
+      const ReachingChanges reaching(type, changes, node.changes);
+      for (const GroupedSubscriptionList::Group& group : node.groups)
+      {
+        if (!reaching.deleteFor(group))
+        {
+          continue;
+        }
+        for (SubscriptionObjectPtr subscription : group)
+        {
+          if (!subscription.isNull() && endIfMadeByAutosubscribe(*subscription, change))
+          {
+            ended.insert(subscription.get());
+          }
+        }
+      }
+    }
+  }
+  for (const SubscriptionTree::ConcernedNode& node : nodes)
+  {
+    const ReachingChanges reaching(type, changes, node.changes);
+    for (const GroupedSubscriptionList::Group& group : node.groups)
+    {
+      if (!reaching.concern(group))
       {
         continue;
       }
       for (SubscriptionObjectPtr subscription : group)
       {
-        if (!subscription.isNull() && endIfMadeByAutosubscribe(*subscription, change))
+        if (Util::MessageSync::isStoppingOnThisThread())
         {
-          ended.insert(subscription.get());
+          return;  // the service stops: its subscriptions end unnotified, however many they are
         }
-      }
-    }
-  }
-  for (const GroupedSubscriptionList::Group& group : groups)
-  {
-    if (group.empty() || !subscriptionApplies(type, request, body, group.front().get()))
-    {
-      continue;
-    }
-    for (SubscriptionObjectPtr subscription : group)
-    {
-      if (Util::MessageSync::isStoppingOnThisThread())
-      {
-        return;  // the service stops: its subscriptions end unnotified, however many they are
-      }
-      if (ended.count(subscription.get()) != 0)
-      {
-        continue;
-      }
-      // A mark each: the updater loads the group's answer once, in turn with the other clients'
-      // requests. One subscription that fails keeps no other subscription of this change from
-      // its notification.
-      try
-      {
-        if (followsElements(*subscription))
+        if (ended.count(subscription.get()) != 0)
         {
-          // Its elements are followed after its turn at the updater: what that loads takes its
-          // turn there too. Asked first, so that the mark's one turn serves both.
-          subscription->markElementsDue();
+          continue;
         }
-        subscription->subscribedDataChanged();
-      }
-      catch (const Poco::Exception& exception)
-      {
-        ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription->getUri().toString()) << ": "
-                       << exception.displayText() << '\n';
-      }
-      catch (const std::exception& exception)
-      {
-        ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription->getUri().toString()) << ": "
-                       << exception.what() << '\n';
+        // A mark each: the updater loads the group's answer once, in turn with the other
+        // clients' requests. One subscription that fails keeps no other subscription of these
+        // changes from its notification.
+        try
+        {
+          if (followsElements(*subscription))
+          {
+            // Its elements are followed after its turn at the updater: what that loads takes its
+            // turn there too. Asked first, so that the mark's one turn serves both.
+            subscription->markElementsDue();
+          }
+          subscription->subscribedDataChanged();
+        }
+        catch (const Poco::Exception& exception)
+        {
+          ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription->getUri().toString()) << ": "
+                         << exception.displayText() << '\n';
+        }
+        catch (const std::exception& exception)
+        {
+          ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription->getUri().toString()) << ": "
+                         << exception.what() << '\n';
+        }
       }
     }
   }

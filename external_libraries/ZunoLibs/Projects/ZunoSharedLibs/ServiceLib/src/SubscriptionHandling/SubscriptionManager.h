@@ -138,15 +138,30 @@ public:
   /// returns how many.
   Poco::UInt32 removeAllSubscriptions(const Net::WebSocketProxy& connection) QEV_EXCLUDES(m_autoMutex);
 
+  /// One change of a batch: the request that made it and what was written (may be null), both
+  /// kept by the caller for the call.
+  struct Change
+  {
+    const Command::RequestBase* request;
+    const Poco::JSON::Object* body;
+  };
+
   /// Marks a change of the service's data (body: what was written, may be null) at the
   /// subscriptions it concerns.
   void updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                                       const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
-  /// The work of updateSubscriptionsFromRequest under m_changeMutex. A subscription that fails
-  /// is logged and does not keep the others from their notification. On a data thread that is
-  /// being stopped the change goes to no further subscription.
-  void checkSubscriptions(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
-                          const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
+  /// Marks the changes of one write (several elements of a resource, each with what was written
+  /// to it) as one change: the groups they concern are found once, each group is tested against
+  /// the changes that reach it until one concerns it, and each subscription is marked once. So
+  /// the elements written together cost the subscriptions of their collection one walk, not one
+  /// each.
+  void updateSubscriptionsFromChanges(Command::HttpRequest::RequestType type, const std::vector<Change>& changes)
+    QEV_EXCLUDES(m_changeMutex);
+  /// The work of both under m_changeMutex. A subscription that fails is logged and does not keep
+  /// the others from their notification. On a data thread that is being stopped the changes go
+  /// to no further subscription.
+  void checkSubscriptions(Command::HttpRequest::RequestType type, const std::vector<Change>& changes)
+    QEV_EXCLUDES(m_changeMutex);
 
   /// For a collection subscribed with autosubscribe: subscribes the connection to the elements
   /// it lacks (acknowledged and initially updated each) and unsubscribes those autosubscribe

@@ -1,6 +1,8 @@
 #include "SubscriptionHandling/SubscriptionTree.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 #include "Command/WebSocketRequestObject.h"
 #include "Logging/Log.h"
@@ -100,9 +102,37 @@ bool SubscriptionTree::remove(const Net::WebSocketProxy& websocket, GroupedSubsc
 bool SubscriptionTree::searchSubscriptions(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                                            GroupedSubscriptionList::Groups& groups) const
 {
-  qev::MutexLock lock(m_mutex);
-  m_root->searchSubscriptions(request, groups);
+  std::vector<ConcernedNode> nodes;
+  searchSubscriptions({&request}, nodes);
+  for (ConcernedNode& node : nodes)
+  {
+    std::move(node.groups.begin(), node.groups.end(), std::back_inserter(groups));
+  }
   return true;
+}
+
+void SubscriptionTree::searchSubscriptions(const std::vector<const Command::RequestBase*>& requests,
+                                           std::vector<ConcernedNode>& nodes) const
+{
+  std::vector<const SubscriptionTreeNode*> reached;
+  std::unordered_map<const SubscriptionTreeNode*, std::size_t> places;
+  qev::MutexLock lock(m_mutex);
+  for (std::size_t change = 0; change < requests.size(); ++change)
+  {
+    reached.clear();
+    m_root->searchNodes(*requests[change], reached);
+    for (const SubscriptionTreeNode* node : reached)
+    {
+      const auto place = places.emplace(node, nodes.size());
+      if (place.second)
+      {
+        nodes.emplace_back();
+        node->getGroupedList(nodes.back().groups);
+      }
+      std::vector<std::size_t>& changes = nodes[place.first->second].changes;
+      changes.push_back(change);
+    }
+  }
 }
 
 bool SubscriptionTree::getElementSubscriptionsPerWebsocket(const Command::UrlPath& path,

@@ -35,6 +35,14 @@ public:
     std::size_t eventBytes = 0;
   };
 
+  /// The groups of one node that a batch of changes concerns, and the changes that reach the
+  /// node (their places in the batch, ascending).
+  struct ConcernedNode
+  {
+    GroupedSubscriptionList::Groups groups;
+    std::vector<std::size_t> changes;
+  };
+
   SubscriptionTree();
   ~SubscriptionTree();
 
@@ -57,6 +65,11 @@ public:
   /// and of the node one level up. Always true.
   bool searchSubscriptions(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                            GroupedSubscriptionList::Groups& groups) const QEV_EXCLUDES(m_mutex);
+  /// Appends, for each node that a change of the batch (the requests' URLs) concerns, its groups
+  /// and the changes that reach it: each node once, however many of the changes reach it (the
+  /// collection of many changed elements), in the order the changes first reach them.
+  void searchSubscriptions(const std::vector<const Command::RequestBase*>& requests,
+                           std::vector<ConcernedNode>& nodes) const QEV_EXCLUDES(m_mutex);
   /// out := the connection's subscriptions to the elements of the resource path.
   bool getElementSubscriptionsPerWebsocket(const Command::UrlPath& path, const Net::WebSocketProxy& websocket,
                                            GroupedSubscriptionList::Group& out) const QEV_EXCLUDES(m_mutex);

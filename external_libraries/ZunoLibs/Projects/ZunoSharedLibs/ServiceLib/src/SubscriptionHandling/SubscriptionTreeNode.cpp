@@ -120,8 +120,8 @@ void SubscriptionTreeNode::prune(const Path& path, std::size_t depth)
   }
 }
 
-void SubscriptionTreeNode::searchSubscriptions(const Command::RequestBase& request,
-                                               GroupedSubscriptionList::Groups& groups) const
+void SubscriptionTreeNode::searchNodes(const Command::RequestBase& request,
+                                       std::vector<const SubscriptionTreeNode*>& nodes) const
 {
   const Command::UrlPath& path = request.getUrlPath();
   Command::UrlPath::Characteristic next = Command::UrlPath::INVALID;
@@ -129,12 +129,12 @@ void SubscriptionTreeNode::searchSubscriptions(const Command::RequestBase& reque
   getNextTreeLevel(m_characteristic, path, next, name);
   if (m_characteristic == path.getCharacteristic() || next == path.getCharacteristic())
   {
-    m_subscriptions.getGroupedList(groups);
+    nodes.push_back(this);
   }
   const auto found = m_children.find(name);
   if (found != m_children.end())
   {
-    found->second->searchSubscriptions(request, groups);
+    found->second->searchNodes(request, nodes);
   }
 }
 

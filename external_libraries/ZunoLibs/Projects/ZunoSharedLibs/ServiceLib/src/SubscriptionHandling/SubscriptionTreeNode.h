@@ -49,9 +49,11 @@ public:
   /// Erases the empty nodes along the path below this node, deepest first.
   void prune(const Path& path, std::size_t depth = 0);
 
-  /// Appends the groups a change at the request's URL concerns: this node's when the URL
-  /// leads here or one level below, then the same in the child on the URL's way.
-  void searchSubscriptions(const Command::RequestBase& request, GroupedSubscriptionList::Groups& groups) const;
+  /// Appends the nodes whose groups a change at the request's URL concerns: this node when the
+  /// URL leads here or one level below, then the same in the child on the URL's way.
+  void searchNodes(const Command::RequestBase& request, std::vector<const SubscriptionTreeNode*>& nodes) const;
+  /// Appends a copy of each group of this node, in key order.
+  void getGroupedList(GroupedSubscriptionList::Groups& groups) const { m_subscriptions.getGroupedList(groups); }
   /// On the root: the connection's subscriptions to the elements of the resource path.
   bool searchElementSubscriptionsPerWebsocketPerResource(const Command::UrlPath& path,
                                                          const Net::WebSocketProxy& websocket,

@@ -76,8 +76,34 @@ bool SubscriptionTrigger::changedElement(Command::HttpRequest::RequestType type,
   return iterateAllSubscriptions(type, path, data);
 }
 
+bool SubscriptionTrigger::changedElements(Command::HttpRequest::RequestType type, const std::string& service,
+                                          const std::string& resource,
+                                          const std::vector<ElementChange>& elements) const
+{
+  std::vector<Command::RequestBase> requests;
+  requests.reserve(elements.size());
+  std::vector<SubscriptionManager::Change> changes;
+  changes.reserve(elements.size());
+  for (const ElementChange& element : elements)
+  {
+    requests.emplace_back(urlPathOf(m_baseUrl + service + "/" + resource + "/" + element.first));
+    changes.push_back(SubscriptionManager::Change{&requests.back(), element.second});
+  }
+  ZUNO_LOG_TRACE << "changedElements " << requestTypeName(type) << " on Resource: " << service << "." << resource
+                 << ": " << elements.size() << '\n';
+  return withManager([&](SubscriptionManager& manager) { manager.updateSubscriptionsFromChanges(type, changes); });
+}
+
 bool SubscriptionTrigger::iterateAllSubscriptions(const Command::HttpRequest::RequestType& type,
                                                   const Command::UrlPath& path, const Poco::JSON::Object* data) const
+{
+  return withManager([&](SubscriptionManager& manager) {
+    manager.updateSubscriptionsFromRequest(type, Command::RequestBase(path), data);
+  });
+}
+
+template <typename Work>
+bool SubscriptionTrigger::withManager(Work work) const
 {
   qev::ReaderLock lock(m_managerMutex);
   if (m_manager == nullptr)
@@ -87,7 +113,7 @@ bool SubscriptionTrigger::iterateAllSubscriptions(const Command::HttpRequest::Re
   }
   // Held shared while the manager works: deinitialise waits for it, and the manager's work
   // never waits for the thread that deinitialises.
-  m_manager->updateSubscriptionsFromRequest(type, Command::RequestBase(path), data);
+  work(*m_manager);
   return true;
 }
 

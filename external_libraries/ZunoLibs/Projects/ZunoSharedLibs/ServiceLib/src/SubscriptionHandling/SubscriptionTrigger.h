@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Command/HttpRequest.h"
 #include "SubscriptionHandling/ISubscriptionInterface.h"
@@ -64,6 +66,13 @@ public:
   virtual bool changedElement(Command::HttpRequest::RequestType type, const std::string& service,
                               const std::string& resource, const std::string& uuid,
                               const Poco::JSON::Object* data) const QEV_EXCLUDES(m_managerMutex);
+  /// One element of a write: its UUID and what was written to it (may be null).
+  using ElementChange = std::pair<std::string, const Poco::JSON::Object*>;
+  /// The elements written together are told as one change (SubscriptionManager::
+  /// updateSubscriptionsFromChanges); true when it was handed on.
+  virtual bool changedElements(Command::HttpRequest::RequestType type, const std::string& service,
+                               const std::string& resource, const std::vector<ElementChange>& elements) const
+    QEV_EXCLUDES(m_managerMutex);
 
   /// Attaches the trigger to the manager (once: a second call keeps the first manager): the
   /// event filter is connected and every new subscription passes checkNewSubscription. The
@@ -79,6 +88,11 @@ public:
   const std::string& getBaseUrl() const { return m_baseUrl; }
 
 private:
+  /// Runs the manager's work on the change while attached; false (with an error line) while
+  /// detached.
+  template <typename Work>
+  bool withManager(Work work) const QEV_EXCLUDES(m_managerMutex);
+
   void vet(SubscriptionSubscribingEventPayload& payload) { checkNewSubscription(payload); }
 
   const std::string m_baseUrl;

@@ -42,5 +42,15 @@ void ObjectMessageSupport::changedElement(Command::HttpRequest::RequestType type
   }
 }
 
+void ObjectMessageSupport::changedElements(
+  Command::HttpRequest::RequestType type, const std::string& service, const std::string& resource,
+  const std::vector<std::pair<std::string, const Poco::JSON::Object*>>& elements)
+{
+  if (const Poco::SharedPtr<SubscrTriggerTQService> found = ApplicationServices::getService<SubscrTriggerTQService>())
+  {
+    found->changedElements(type, service, resource, elements);
+  }
+}
+
 }  // namespace TQService
 }  // namespace Zuno

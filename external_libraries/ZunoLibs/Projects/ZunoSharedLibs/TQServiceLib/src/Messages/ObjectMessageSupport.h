@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <Poco/SharedPtr.h>
 
@@ -36,6 +38,10 @@ public:
                                         const std::string& resource, const Poco::JSON::Object* data);
   static void changedElement(Command::HttpRequest::RequestType type, const std::string& service,
                              const std::string& resource, const std::string& uuid, const Poco::JSON::Object* data);
+  /// The elements of one write (UUID and what was written to each), told as one change.
+  static void changedElements(Command::HttpRequest::RequestType type, const std::string& service,
+                              const std::string& resource,
+                              const std::vector<std::pair<std::string, const Poco::JSON::Object*>>& elements);
 };
 
 }  // namespace TQService

@@ -7,7 +7,6 @@
 
 #include "JSONDataCache/DBData/XObject.h"
 #include "Logging/Log.h"
-#include "Message/MessageSync.h"
 #include "Messages/ObjectMessageSupport.h"
 #include "TQServiceJSONDataCache.h"
 
@@ -54,16 +53,21 @@ bool UpdateXObjectByIPCMessage::processDataWithReturn()
     }
   }
   // Told once every element holds its values, so that the first loads for the changes find
-  // them all.
+  // them all; and told as one change, so that the collection's subscriptions are walked once
+  // for all of them.
+  std::vector<Poco::JSON::Object> values;
+  values.reserve(changed.size());
+  std::vector<std::pair<std::string, const Poco::JSON::Object*>> elements;
+  elements.reserve(changed.size());
   for (const auto& [uuid, body] : changed)
   {
-    if (Util::MessageSync::isStoppingOnThisThread())
-    {
-      break;  // the service stops: its subscriptions end unnotified, however many changes are left
-    }
-    Poco::JSON::Object values(**body);
-    values.remove("id");
-    ObjectMessageSupport::changedElement(Command::HttpRequest::TYPE_POST, m_service, m_resource, uuid, &values);
+    values.emplace_back(**body);
+    values.back().remove("id");
+    elements.emplace_back(uuid, &values.back());
+  }
+  if (!elements.empty())
+  {
+    ObjectMessageSupport::changedElements(Command::HttpRequest::TYPE_POST, m_service, m_resource, elements);
   }
   return written;
 }
