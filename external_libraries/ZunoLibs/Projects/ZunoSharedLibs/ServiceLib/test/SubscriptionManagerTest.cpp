@@ -258,7 +258,9 @@ TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscr
 }
 
 // Elements written together are told as one change: a group is notified when one of the changes
-// that reach it concerns it, whichever, and never when none does.
+// that reach it concerns it, whichever, and never when none does; a search is tested on what
+// each change wrote, not on all that they wrote together (the first wrote the name searched for,
+// the second another).
 TEST_F(SubscriptionManagerTest, ElementsWrittenTogetherReachTheSubscriptionsOneOfThemConcerns)
 {
   const std::string third = "/svc/res/00000000-0000-4000-8000-000000000003";
@@ -267,8 +269,9 @@ TEST_F(SubscriptionManagerTest, ElementsWrittenTogetherReachTheSubscriptionsOneO
     source.setData(path, R"({"v":$FETCH})");
   }
   // In the order the notifications are sorted in.
-  const std::vector<std::string> concerned{FIRST, COLLECTION + "?$fields=a"};
-  for (const std::string& event : {concerned[1], COLLECTION + "?$fields=z", concerned[0], SECOND + "?$fields=z", third})
+  const std::vector<std::string> concerned{FIRST, COLLECTION + "?$fields=a", COLLECTION + "?$q=foo"};
+  for (const std::string& event : {concerned[1], concerned[2], COLLECTION + "?$fields=z", COLLECTION + "?$q=baz",
+                                   concerned[0], SECOND + "?$fields=z", third})
   {
     subscribe(subscribeRequest(event, -1, 0));
   }
@@ -279,8 +282,10 @@ TEST_F(SubscriptionManagerTest, ElementsWrittenTogetherReachTheSubscriptionsOneO
   const Command::RequestBase second(SECOND);
   Poco::JSON::Object firstWritten;
   firstWritten.set("b", 1);
+  firstWritten.set("name", "foo");
   Poco::JSON::Object secondWritten;
   secondWritten.set("a", 2);
+  secondWritten.set("name", "bar");
   manager.updateSubscriptionsFromChanges(HttpRequest::TYPE_POST,
                                          {{&first, &firstWritten}, {&second, &secondWritten}});
 
