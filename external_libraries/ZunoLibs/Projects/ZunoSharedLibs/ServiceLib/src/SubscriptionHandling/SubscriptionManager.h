@@ -151,10 +151,10 @@ public:
   void updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                                       const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
   /// Marks the changes of one write (several elements of a resource, each with what was written
-  /// to it) as one change: the groups they concern are found once, each group is tested against
-  /// the changes that reach it until one concerns it, and each subscription is marked once. So
-  /// the elements written together cost the subscriptions of their collection one walk, not one
-  /// each.
+  /// to it) as one change: the groups they concern are found once, each group is tested once
+  /// (its "$fields" against all that the changes wrote together; a search against what each
+  /// wrote, until one concerns it), and each subscription is marked once. So the elements
+  /// written together cost the subscriptions of their collection one walk, not one each.
   void updateSubscriptionsFromChanges(Command::HttpRequest::RequestType type, const std::vector<Change>& changes)
     QEV_EXCLUDES(m_changeMutex);
   /// The work of both under m_changeMutex. A subscription that fails is logged and does not keep

@@ -129,8 +129,7 @@ void SubscriptionTree::searchSubscriptions(const std::vector<const Command::Requ
         nodes.emplace_back();
         node->getGroupedList(nodes.back().groups);
       }
-      std::vector<std::size_t>& changes = nodes[place.first->second].changes;
-      changes.push_back(change);
+      nodes[place.first->second].changes.push_back(change);
     }
   }
 }
