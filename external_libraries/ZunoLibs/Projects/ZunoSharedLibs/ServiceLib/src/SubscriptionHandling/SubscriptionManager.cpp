@@ -370,6 +370,25 @@ private:
   Poco::JSON::Object m_written;
 };
 
+/// Acts on each group that the test (a question to ReachingChanges) finds concerned by the
+/// changes reaching its node, in the order of the nodes; ends when act returns false.
+template <typename Test, typename Act>
+void forEachConcerned(Command::HttpRequest::RequestType type, const std::vector<SubscriptionManager::Change>& changes,
+                      const std::vector<SubscriptionTree::ConcernedNode>& nodes, Test test, Act act)
+{
+  for (const SubscriptionTree::ConcernedNode& node : nodes)
+  {
+    const ReachingChanges reaching(type, changes, node.changes);
+    for (const GroupedSubscriptionList::Group& group : node.groups)
+    {
+      if (test(reaching, group) && !act(group))
+      {
+        return;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType type, const std::vector<Change>& changes)
@@ -392,15 +411,12 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   std::set<const SubscriptionObject*> ended;
   if (std::any_of(changes.begin(), changes.end(), [type](const Change& each) { return deletesElement(type, each); }))
   {
-    for (const SubscriptionTree::ConcernedNode& node : nodes)
-    {
-      const ReachingChanges reaching(type, changes, node.changes);
-      for (const GroupedSubscriptionList::Group& group : node.groups)
-      {
-        if (!reaching.deleteFor(group))
-        {
-          continue;
-        }
+    forEachConcerned(
+      type, changes, nodes,
+      [](const ReachingChanges& reaching, const GroupedSubscriptionList::Group& group) {
+        return reaching.deleteFor(group);
+      },
+      [&](const GroupedSubscriptionList::Group& group) {
         for (SubscriptionObjectPtr subscription : group)
         {
           if (!subscription.isNull() && endIfMadeByAutosubscribe(*subscription, change))
@@ -408,53 +424,52 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
             ended.insert(subscription.get());
           }
         }
-      }
-    }
+        return true;
+      });
   }
-  for (const SubscriptionTree::ConcernedNode& node : nodes)
-  {
-    const ReachingChanges reaching(type, changes, node.changes);
-    for (const GroupedSubscriptionList::Group& group : node.groups)
-    {
-      if (!reaching.concern(group))
-      {
-        continue;
-      }
+  forEachConcerned(
+    type, changes, nodes,
+    [](const ReachingChanges& reaching, const GroupedSubscriptionList::Group& group) { return reaching.concern(group); },
+    [&](const GroupedSubscriptionList::Group& group) {
       for (SubscriptionObjectPtr subscription : group)
       {
         if (Util::MessageSync::isStoppingOnThisThread())
         {
-          return;  // the service stops: its subscriptions end unnotified, however many they are
+          return false;  // the service stops: its subscriptions end unnotified, however many they are
         }
-        if (ended.count(subscription.get()) != 0)
+        if (ended.count(subscription.get()) == 0)
         {
-          continue;
-        }
-        // A mark each: the updater loads the group's answer once, in turn with the other
-        // clients' requests. One subscription that fails keeps no other subscription of these
-        // changes from its notification.
-        try
-        {
-          if (followsElements(*subscription))
-          {
-            // Its elements are followed after its turn at the updater: what that loads takes its
-            // turn there too. Asked first, so that the mark's one turn serves both.
-            subscription->markElementsDue();
-          }
-          subscription->subscribedDataChanged();
-        }
-        catch (const Poco::Exception& exception)
-        {
-          ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription->getUri().toString()) << ": "
-                         << exception.displayText() << '\n';
-        }
-        catch (const std::exception& exception)
-        {
-          ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription->getUri().toString()) << ": "
-                         << exception.what() << '\n';
+          mark(*subscription);
         }
       }
+      return true;
+    });
+}
+
+void SubscriptionManager::mark(SubscriptionObject& subscription)
+{
+  // A mark each: the updater loads the group's answer once, in turn with the other clients'
+  // requests. One subscription that fails keeps no other subscription of these changes from its
+  // notification.
+  try
+  {
+    if (followsElements(subscription))
+    {
+      // Its elements are followed after its turn at the updater: what that loads takes its turn
+      // there too. Asked first, so that the mark's one turn serves both.
+      subscription.markElementsDue();
     }
+    subscription.subscribedDataChanged();
+  }
+  catch (const Poco::Exception& exception)
+  {
+    ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription.getUri().toString()) << ": "
+                   << exception.displayText() << '\n';
+  }
+  catch (const std::exception& exception)
+  {
+    ZUNO_LOG_ERROR << "checkSubscriptions: " << Logging::clientText(subscription.getUri().toString()) << ": "
+                   << exception.what() << '\n';
   }
 }
 

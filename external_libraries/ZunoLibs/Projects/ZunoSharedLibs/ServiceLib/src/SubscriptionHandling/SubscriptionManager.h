@@ -205,6 +205,9 @@ private:
   /// collection's autosubscribe takes it back (or subscribes it anew, when a list loaded after
   /// the deletion lists the element again).
   bool endIfMadeByAutosubscribe(SubscriptionObject& element, std::uint64_t change) QEV_EXCLUDES(m_autoMutex);
+  /// Marks the subscription concerned by a change (and its elements due, when autosubscribe
+  /// follows them); what that throws is logged.
+  void mark(SubscriptionObject& subscription);
   /// Forgets that autosubscribe made the element subscription, and, for a collection
   /// subscription, makes what it made ordinary element subscriptions: nobody takes them back
   /// any more, so a deletion reaches them as the error that the element has gone.

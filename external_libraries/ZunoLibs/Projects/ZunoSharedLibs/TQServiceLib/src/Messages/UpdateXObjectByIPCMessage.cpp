@@ -26,7 +26,11 @@ UpdateXObjectByIPCMessage::~UpdateXObjectByIPCMessage() = default;
 bool UpdateXObjectByIPCMessage::processDataWithReturn()
 {
   bool written = true;
-  std::vector<std::pair<std::string, const Body*>> changed;
+  // What each changed element was told to have been written: its body without the "id". Room
+  // for all is made first, so that the pointers to them stay valid.
+  std::vector<Poco::JSON::Object> values;
+  values.reserve(m_bodies.size());
+  std::vector<std::pair<std::string, const Poco::JSON::Object*>> changed;
   changed.reserve(m_bodies.size());
   for (const Body& body : m_bodies)
   {
@@ -49,25 +53,17 @@ bool UpdateXObjectByIPCMessage::processDataWithReturn()
     }
     if (!uuid.empty())
     {
-      changed.emplace_back(std::move(uuid), &body);
+      values.emplace_back(*body);
+      values.back().remove("id");
+      changed.emplace_back(std::move(uuid), &values.back());
     }
   }
   // Told once every element holds its values, so that the first loads for the changes find
   // them all; and told as one change, so that the collection's subscriptions are walked once
   // for all of them.
-  std::vector<Poco::JSON::Object> values;
-  values.reserve(changed.size());
-  std::vector<std::pair<std::string, const Poco::JSON::Object*>> elements;
-  elements.reserve(changed.size());
-  for (const auto& [uuid, body] : changed)
+  if (!changed.empty())
   {
-    values.emplace_back(**body);
-    values.back().remove("id");
-    elements.emplace_back(uuid, &values.back());
-  }
-  if (!elements.empty())
-  {
-    ObjectMessageSupport::changedElements(Command::HttpRequest::TYPE_POST, m_service, m_resource, elements);
+    ObjectMessageSupport::changedElements(Command::HttpRequest::TYPE_POST, m_service, m_resource, changed);
   }
   return written;
 }
