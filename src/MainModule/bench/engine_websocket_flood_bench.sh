@@ -40,7 +40,7 @@
 #   WebSocket reactor thread per MiB (or the rate reached after 60 s), their acknowledgements,
 #   and others' subscribes meanwhile;
 # - engine-output (engine-output-subscribing, engine-output-changing): a warning switched on while
-#   10 connections subscribe to 1024 distinct pages each, and 20 s into a channel's changes once
+#   10 connections (ENGINE_OUTPUT_CONNECTIONS) subscribe to 1024 distinct pages each, and 20 s into a channel's changes once
 #   they read slowly: when a display client saw the channel show it and its presentation states,
 #   when GET showed them, and how long the output module took to write it into 64 channels.
 # The engine runs on PROBE_ENGINE_CPUS (0,1), the probe's clients outside its process. A probe,
@@ -59,7 +59,7 @@
 #     engine_websocket_flood_bench.sh ...
 #   DISTINCT_SECONDS=60 LARGE_BEHIND_SMALL_SECONDS=60 LARGE_BEHIND_SMALL_RATE=65536 CHURN_SECONDS=60 \
 #     CHURN_THREADS=16 CHURN_EVENT_BYTES=1024 CHURN_ANSWERS=1 FRAGMENT_SECONDS=60 engine_websocket_flood_bench.sh ...
-#   ENGINE_OUTPUT_SECONDS=30 ENGINE_OUTPUT_AFTER=20 engine_websocket_flood_bench.sh ...
+#   ENGINE_OUTPUT_SECONDS=30 ENGINE_OUTPUT_AFTER=20 ENGINE_OUTPUT_CONNECTIONS=10 engine_websocket_flood_bench.sh ...
 set -euo pipefail
 if [ -z "${QEV_BENCH_OWN_NETWORK:-}" ]; then
   exec unshare -n env QEV_BENCH_OWN_NETWORK=1 "$0" "$@"

@@ -105,7 +105,8 @@ engine-output-subscribing, engine-output-changing (the bench script's engine-out
     (clamp 15 off, as flood.AT_REST), and 256 channels exist, every fourth a PrimaryDisplay (64);
     a display client (flood.Display) subscribes to the notifications with autosubscribe and to the
     first PrimaryDisplay channel, and a REST client GETs the warning's notification and that
-    channel every 50 ms (flood.StatePoller). 10 connections subscribe to 1024 distinct pages each
+    channel every 50 ms (flood.StatePoller). ENGINE_OUTPUT_CONNECTIONS (10) connections subscribe
+    to 1024 distinct pages each
     (as in distinct-slow), reading everything, then read 16 KiB every 2 to 5 s; a channel on every
     page (not a PrimaryDisplay) changes every 100 ms once they have subscribed. 0xA05A is
     switched on (flood.WARNING_ON) while the last connection subscribes (half of its subscribes
@@ -876,7 +877,7 @@ def probe_large_behind_small(pid, log):
 def probe_engine_output(pid, log, while_subscribing):
     seconds = float(os.environ.get("ENGINE_OUTPUT_SECONDS", "30"))
     after = float(os.environ.get("ENGINE_OUTPUT_AFTER", "20"))
-    connections, chunk = 10, 16 * KIBIBYTE
+    connections, chunk = int(os.environ.get("ENGINE_OUTPUT_CONNECTIONS", "10")), 16 * KIBIBYTE
     sim("offer", "--all")
     client, channels = at_rest_with_channels(types=flood.CHANNEL_TYPES)
     client.close()

@@ -1148,9 +1148,18 @@ class Display(threading.Thread):
             while not self.stopped.is_set():
                 if not select.select([socket_], [], [], 0.2)[0]:
                     continue
-                message = self.connection.reply()
-                if message is None:
+                # One frame at a time: a PING is answered here, and nothing waits past the
+                # select for a message that may not come (a display sees nothing for minutes
+                # while the others subscribe).
+                opcode, payload = RawClient.receive(self.connection)
+                if opcode == PING:
+                    self.connection.send(PONG, payload)
+                    continue
+                if opcode == CLOSE:
                     break
+                if opcode != TEXT:
+                    continue
+                message = json.loads(payload)
                 if message.get("type") == "data":
                     with self.sightings.changed:
                         self.data_events.add(message.get("event"))

@@ -864,9 +864,11 @@ void ZunoOutputModuleImpl::triggerSubscriptions(const std::string& service, cons
         return;
     }
     if (element.empty()) {
-        trigger->changedResourceCollection(Zuno::Command::HttpRequest::TYPE_POST, service, resource, data);
+        trigger->changedResourceCollection(Zuno::Command::HttpRequest::TYPE_POST, service, resource, data,
+                                           Zuno::Service::ChangeOrigin::CLIENT);
     } else {
-        trigger->changedElement(Zuno::Command::HttpRequest::TYPE_POST, service, resource, element, data);
+        trigger->changedElement(Zuno::Command::HttpRequest::TYPE_POST, service, resource, element, data,
+                                Zuno::Service::ChangeOrigin::CLIENT);
     }
 }
 

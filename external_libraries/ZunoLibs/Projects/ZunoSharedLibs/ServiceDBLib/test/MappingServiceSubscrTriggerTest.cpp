@@ -1,8 +1,10 @@
 #include "Mapping/MappingServiceSubscrTrigger.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -112,7 +114,7 @@ TEST_F(MappingServiceSubscrTriggerTest, WithoutDatabaseEverySubscriptionIsRefuse
   EXPECT_EQ(503, check(without, "/svc", &message));
   EXPECT_EQ("internal server error", message);
   Command::WebSocketResponseObject notification;
-  EXPECT_FALSE(without.fetchData(subscription("/svc"), notification));
+  EXPECT_FALSE(without.fetchData(subscription("/svc"), notification, Service::ChangeOrigin::CLIENT));
   EXPECT_EQ(2u, log.count("Error: JSONDataCache subsystem not found."));
 }
 
@@ -121,26 +123,26 @@ TEST_F(MappingServiceSubscrTriggerTest, AFetchOfAnElementThatHasGoneIsSentAsThat
   store(uuid, R"({"speed": 5})");
   const SubscriptionRequest element = subscription("/svc/things/" + uuid);
   Command::WebSocketResponseObject notification(element);
-  ASSERT_TRUE(trigger.fetchData(element, notification));
+  ASSERT_TRUE(trigger.fetchData(element, notification, Service::ChangeOrigin::CLIENT));
   EXPECT_EQ(5, notification.getDataAsJsonObject()->getValue<int>("speed"));
 
   ASSERT_TRUE(cache.deleteXObject(uuid));
   Command::WebSocketResponseObject gone(element);
-  ASSERT_TRUE(trigger.fetchData(element, gone));
+  ASSERT_TRUE(trigger.fetchData(element, gone, Service::ChangeOrigin::CLIENT));
   EXPECT_EQ("error", gone.getType());
   EXPECT_EQ("element has gone", gone.getMessage());
   EXPECT_EQ(410, gone.getObject()->getValue<int>("code"));
 
   // A resource that is gone is no element: nothing is sent.
   Command::WebSocketResponseObject none;
-  EXPECT_FALSE(trigger.fetchData(subscription("/svc/nothing"), none));
+  EXPECT_FALSE(trigger.fetchData(subscription("/svc/nothing"), none, Service::ChangeOrigin::CLIENT));
   EXPECT_TRUE(log.contains("Error: Cache query returned: Not Found"));
 }
 
 TEST_F(MappingServiceSubscrTriggerTest, AFetchTheQueryFailsIsNotSent)
 {
   Command::WebSocketResponseObject notification;
-  EXPECT_FALSE(trigger.fetchData(subscription("/svc/spec"), notification));
+  EXPECT_FALSE(trigger.fetchData(subscription("/svc/spec"), notification, Service::ChangeOrigin::CLIENT));
   EXPECT_TRUE(log.contains("Error: Cache query returned: Internal Server Error"));
   EXPECT_TRUE(log.contains("Trace: fetchData using EventQueue"));
 }
@@ -151,7 +153,7 @@ TEST_F(MappingServiceSubscrTriggerTest, OnTheDataThreadTheWorkRunsDirectly)
   int error = -1;
   onDataThread([&] {
     Command::WebSocketResponseObject notification;
-    fetched = trigger.fetchData(subscription("/svc/things"), notification);
+    fetched = trigger.fetchData(subscription("/svc/things"), notification, Service::ChangeOrigin::CLIENT);
     error = check(trigger, "/svc/things/" + uuid);
   });
   EXPECT_TRUE(fetched);
@@ -166,12 +168,60 @@ TEST_F(MappingServiceSubscrTriggerTest, AQueueThatRefusesTheWorkGivesNoResult)
   Util::MessageSync stopped;
   MappingServiceSubscrTrigger refused(stopped, &cache);
   Command::WebSocketResponseObject notification;
-  EXPECT_FALSE(refused.fetchData(subscription("/svc/things"), notification));
+  EXPECT_FALSE(refused.fetchData(subscription("/svc/things"), notification, Service::ChangeOrigin::CLIENT));
   EXPECT_TRUE(log.contains("Warning: fetchData Could not enqueue message!"));
   std::string message;
   EXPECT_EQ(503, check(refused, "/svc/things", &message));
   EXPECT_EQ("internal server error", message);
   EXPECT_TRUE(log.contains("Warning: verifySubscriptionDest Could not enqueue message!"));
+}
+
+// A load for what the application wrote goes ahead of the clients' work queued before it: it
+// reads the element as it was before a client's write that waits in the queue. A client's load
+// waits for that write.
+TEST_F(MappingServiceSubscrTriggerTest, ALoadForWhatTheApplicationWroteGoesAheadOfTheClientsQueuedWork)
+{
+  struct Case
+  {
+    Service::ChangeOrigin origin;
+    int seen;
+  };
+  const SubscriptionRequest element = subscription("/svc/things/" + uuid);
+  for (const Case& c : {Case{Service::ChangeOrigin::APPLICATION, 1}, Case{Service::ChangeOrigin::CLIENT, 2}})
+  {
+    onDataThread([this] { store(uuid, R"({"speed": 1})"); });
+    std::mutex stall;
+    std::unique_lock<std::mutex> stalled(stall);
+    std::atomic<bool> inHand{false};
+    Poco::SharedPtr<Poco::SynchronizedObject> held(new Poco::SynchronizedObject());
+    Poco::SharedPtr<Poco::SynchronizedObject> written(new Poco::SynchronizedObject());
+    ASSERT_TRUE(dataThread.enqueueDataMessage(new WorkMessage(
+                                                [&stall, &inHand] {
+                                                  inHand = true;
+                                                  std::lock_guard<std::mutex> pass(stall);
+                                                },
+                                                held),
+                                              Util::MESSAGE_PRIO_DATA));
+    while (!inHand)
+    {
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(dataThread.enqueueDataMessage(new WorkMessage([this] { store(uuid, R"({"speed": 2})"); }, written),
+                                              Util::MESSAGE_PRIO_DATA));
+    // The queue holds the write and then the load: its critical mark of two tells when.
+    dataThread.setQueueLimits(2, 0);
+    Command::WebSocketResponseObject notification(element);
+    std::thread loading([&] { EXPECT_TRUE(trigger.fetchData(element, notification, c.origin)); });
+    while (!dataThread.isQueueCritical())
+    {
+      std::this_thread::yield();
+    }
+    dataThread.setQueueLimits(0, 0);
+    stalled.unlock();
+    loading.join();
+    EXPECT_EQ(c.seen, notification.getDataAsJsonObject()->getValue<int>("speed"));
+    ASSERT_TRUE(written->tryWait(10000));
+  }
 }
 
 // A data thread that does not answer holds no subscription thread for ever: the fetch fails and
@@ -188,7 +238,7 @@ TEST_F(MappingServiceSubscrTriggerTest, AStalledDataThreadIsWaitedForAtMostTheWa
 
   {
     Command::WebSocketResponseObject notification;
-    EXPECT_FALSE(trigger.fetchData(subscription("/svc/things"), notification));
+    EXPECT_FALSE(trigger.fetchData(subscription("/svc/things"), notification, Service::ChangeOrigin::CLIENT));
     std::string message;
     EXPECT_EQ(503, check(trigger, "/svc/things/" + uuid, &message));
     EXPECT_EQ("internal server error", message);
@@ -200,7 +250,7 @@ TEST_F(MappingServiceSubscrTriggerTest, AStalledDataThreadIsWaitedForAtMostTheWa
   onDataThread([] {});  // the late fetch and check have run by now
   trigger.setWaitLimit(MappingServiceSubscrTrigger::DEFAULT_WAIT_LIMIT);
   Command::WebSocketResponseObject notification;
-  EXPECT_TRUE(trigger.fetchData(subscription("/svc/things"), notification));
+  EXPECT_TRUE(trigger.fetchData(subscription("/svc/things"), notification, Service::ChangeOrigin::CLIENT));
   EXPECT_EQ(0, check(trigger, "/svc/things/" + uuid));
 }
 

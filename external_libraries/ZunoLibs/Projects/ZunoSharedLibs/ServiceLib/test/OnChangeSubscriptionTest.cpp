@@ -60,9 +60,9 @@ TEST_F(OnChangeSubscriptionTest, ChangesWithinTheUpdateLimitGiveOneNotificationW
   const Poco::Clock firstSend = subscription->getLastUpdate();
 
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   source.setData(ELEMENT, R"({"v":3})");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   const auto atOnce = kit.receiveAll();
   ASSERT_EQ(1u, atOnce.size());
   EXPECT_EQ(R"({"v":1})", dataText(atOnce[0]));
@@ -83,18 +83,41 @@ TEST_F(OnChangeSubscriptionTest, AChangeLoadsNothingWhereItIsReportedAndTheUpdat
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
 
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   EXPECT_EQ(1u, source.fetchCount());
   updater.add(subscription);
   subscription->schedule();
   EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
 
-  subscription->subscribedDataChanged();  // the same data: nothing is sent
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);  // the same data: nothing is sent
   ASSERT_TRUE(log.waitFor("sendUpdate: data is unchanged - skip update"));
   source.setData(ELEMENT, R"({"v":3})");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   EXPECT_EQ(R"({"v":3})", dataText(kit.receive()));
   EXPECT_TRUE(kit.receiveAll().empty());
+}
+
+// A change the application wrote is loaded ahead of the clients' work until it is served; the
+// next change, a client's, is loaded as the clients' work again.
+TEST_F(OnChangeSubscriptionTest, AChangeTheApplicationWroteIsLoadedAsItsUntilItIsServed)
+{
+  source.setData(ELEMENT, R"({"v":1})");
+  SubscriptionObjectPtr subscription = started(ELEMENT, 0);
+  EXPECT_EQ(std::vector<ChangeOrigin>{ChangeOrigin::CLIENT}, source.fetchOrigins());
+  struct Step
+  {
+    ChangeOrigin origin;
+    int value;
+  };
+  for (const Step& step : {Step{ChangeOrigin::APPLICATION, 2}, Step{ChangeOrigin::CLIENT, 3},
+                           Step{ChangeOrigin::APPLICATION, 4}})
+  {
+    source.setData(ELEMENT, R"({"v":)" + std::to_string(step.value) + "}");
+    subscription->subscribedDataChanged(step.origin);
+    EXPECT_EQ(R"({"v":)" + std::to_string(step.value) + "}", dataText(kit.receive()));
+    EXPECT_EQ(step.origin, source.fetchOrigins().back());
+    EXPECT_FALSE(subscription->isUrgent());
+  }
 }
 
 // The subscriptions of a group (one path and query) load once for a change: the first to load
@@ -112,8 +135,8 @@ TEST_F(OnChangeSubscriptionTest, AGroupsAnswerIsLoadedOnceAndWrittenWithEachSubs
   loads.changeReported();
   const std::size_t fetches = source.fetchCount();
 
-  first->subscribedDataChanged();
-  second->subscribedDataChanged();
+  first->subscribedDataChanged(ChangeOrigin::CLIENT);
+  second->subscribedDataChanged(ChangeOrigin::CLIENT);
   EXPECT_TRUE(first->tryToSendUpdate());
   EXPECT_TRUE(second->tryToSendUpdate());
 
@@ -132,10 +155,10 @@ TEST_F(OnChangeSubscriptionTest, AResourceSubscriptionIsNotifiedWhenElementsCome
   subscription->initialUpdate();
 
   source.setData("/svc/res", R"([{"id":"a","v":2}])");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   EXPECT_TRUE(subscription->tryToSendUpdate());
   source.setData("/svc/res", R"([{"id":"a","v":2},{"id":"b","v":1}])");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   EXPECT_TRUE(subscription->tryToSendUpdate());
 
   const auto received = kit.receiveAll();
@@ -149,7 +172,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeBeforeTheInitialUpdateIsServedAfterItWit
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 50);
   updater.add(subscription);
 
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   EXPECT_TRUE(
     log.contains("Warning: subscribedDataChanged: can't send update yet - subscription is not fully initialised"));
   EXPECT_FALSE(subscription->tryToSendUpdate());
@@ -185,14 +208,14 @@ TEST_F(OnChangeSubscriptionTest, ALoadDuringWhichANewerChangeCameLeavesTheMarkFo
   subscription->initialUpdate();
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
 
   source.holdNextFetch();
   bool served = true;
   std::thread updaterTurn([&] { served = subscription->tryToSendUpdate(); });
   ASSERT_TRUE(source.waitForHeldFetch());  // the load has read {"v":2} and is held
   source.setData(ELEMENT, R"({"v":3})");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   source.releaseHeldFetch();
   updaterTurn.join();
 
@@ -212,7 +235,7 @@ TEST_F(OnChangeSubscriptionTest, TheLongestUpdateLimitSaturatesTheIdleTime)
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, Command::WebSocketRequestObject::MAX_TIMING_MS);
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
 
   EXPECT_FALSE(subscription->canSendNow());
   EXPECT_EQ(std::numeric_limits<Poco::UInt32>::max(), subscription->getIdleTime());
@@ -230,7 +253,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeWhoseLoadFailsStaysMarkedUntilTheDataAns
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
   source.failNextFetches(2);
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
 
   EXPECT_FALSE(subscription->tryToSendUpdate());
   EXPECT_TRUE(log.contains("Error: Failed to retrieve subscription data for subscription " + ELEMENT));
@@ -245,7 +268,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeWhoseLoadFailsStaysMarkedUntilTheDataAns
   EXPECT_EQ(R"({"v":2})", dataText(received[1]));
 
   source.failNextFetches(1);
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   EXPECT_FALSE(subscription->tryToSendUpdate());
   EXPECT_EQ(OnChangeSubscriptionObject::RETRY_WITHOUT_DATA_MS, subscription->getIdleTime());
 }
@@ -258,7 +281,7 @@ TEST_F(OnChangeSubscriptionTest, LoadsThatKeepFailingAreTriedAgainAtMostOnceASec
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
   subscription->initialUpdate();
   source.setRefusing(true);
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
 
   std::vector<Poco::UInt32> waits{subscription->getIdleTime()};
   for (int attempt = 0; attempt < 8; ++attempt)
@@ -282,7 +305,7 @@ TEST_F(OnChangeSubscriptionTest, TheUpdaterServesAChangeOnceItsDataCanBeLoadedAg
 
   source.setData(ELEMENT, R"({"v":2})");
   source.failNextFetches(2);
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
 
   EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
 }
@@ -295,7 +318,7 @@ TEST_F(OnChangeSubscriptionTest, AGoneElementIsNoFailedLoadButSentItsError)
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
   subscription->initialUpdate();
   source.setGone(ELEMENT);
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
 
   EXPECT_TRUE(subscription->tryToSendUpdate());
   const auto received = kit.receiveAll();
@@ -311,7 +334,7 @@ TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionWritesNothingOfALoadInFlight
 {
   source.setData(ELEMENT, R"({"v":1})");
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
-  subscription->subscribedDataChanged();  // before the initial update: marked
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);  // before the initial update: marked
   subscription->initialUpdate();
   source.setGone(ELEMENT);
 
@@ -336,7 +359,7 @@ TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionServesNoMark)
   SubscriptionObjectPtr subscription = subscribe(ELEMENT, 300);
   subscription->initialUpdate();
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged();  // marked while the update limit runs
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);  // marked while the update limit runs
   ASSERT_FALSE(subscription->canSendNow());
   subscription->end();
   while (!subscription->canSendNow())
@@ -345,7 +368,7 @@ TEST_F(OnChangeSubscriptionTest, AnEndedSubscriptionServesNoMark)
   }
 
   EXPECT_TRUE(subscription->tryToSendUpdate());
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   EXPECT_TRUE(subscription->tryToSendUpdate());
   EXPECT_EQ(1u, source.fetchCount());
   EXPECT_EQ(1u, kit.receiveAll().size());
@@ -373,7 +396,7 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomWaitsAsAMarkUntilTheClien
 
   for (SubscriptionObjectPtr& subscription : subscriptions)
   {
-    subscription->subscribedDataChanged();
+    subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   }
   // Half the queue's bound and what the sockets take went out; the first that found no room
   // waits, and the others wait behind it without loading.
@@ -416,10 +439,22 @@ TEST_F(OnChangeSubscriptionTest, AChangeThatFindsNoRoomWaitsAsAMarkUntilTheClien
   EXPECT_TRUE(kit.receiveAll().empty());
 }
 
+struct LineCase
+{
+  const char* name;
+  /// The small one marked by a change the application wrote once all wait; none: -1.
+  int urgent;
+};
+
+class ALineForRoom : public OnChangeSubscriptionTest, public ::testing::WithParamInterface<LineCase>
+{
+};
+
 // A connection's waiting subscriptions get room the one sent nothing for longest first: a large
 // notification that changes seldom is not kept waiting by small ones that wait before it, however
-// much sooner their sizes would fit; one that leaves the line keeps nobody from a turn.
-TEST_F(OnChangeSubscriptionTest, ALargeNotificationWaitingForRoomIsNotOvertakenBySmallOnes)
+// much sooner their sizes would fit; one that leaves the line keeps nobody from a turn. What the
+// application wrote goes before all of them.
+TEST_P(ALineForRoom, GivesRoomToWhatTheApplicationWroteThenToTheOneSentNothingForLongest)
 {
   const std::string large = "/svc/res/00000000-0000-4000-8000-00000000000a";
   const std::string small = "/svc/res/00000000-0000-4000-8000-00000000000b";
@@ -451,13 +486,17 @@ TEST_F(OnChangeSubscriptionTest, ALargeNotificationWaitingForRoomIsNotOvertakenB
   };
   for (SubscriptionObjectPtr& subscription : smalls)
   {
-    subscription->subscribedDataChanged();
+    subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   }
   joined(smalls.size());
-  waitingFirst->subscribedDataChanged();
-  removed->subscribedDataChanged();
+  waitingFirst->subscribedDataChanged(ChangeOrigin::CLIENT);
+  removed->subscribedDataChanged(ChangeOrigin::CLIENT);
   joined(smalls.size() + 2);
   updater.remove(removed);  // its place goes; the ones behind it keep theirs
+  if (GetParam().urgent >= 0)
+  {
+    smalls[GetParam().urgent]->subscribedDataChanged(ChangeOrigin::APPLICATION);
+  }
 
   // The client reads slowly: a filler at a time, each after the updater has tried again, so
   // that room comes a little at a time, as small ones would take it.
@@ -480,9 +519,13 @@ TEST_F(OnChangeSubscriptionTest, ALargeNotificationWaitingForRoomIsNotOvertakenB
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  EXPECT_EQ(large, order.front());
+  EXPECT_EQ(GetParam().urgent >= 0 ? small + "#" + std::to_string(GetParam().urgent) : large, order.front());
   EXPECT_TRUE(kit.receiveAll().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ALineForRoom,
+                         ::testing::Values(LineCase{"LargeFirst", -1}, LineCase{"UrgentSmallFirst", 5}),
+                         [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
 
 // The first in a connection's line whose loads keep failing (its resource went, or the data
 // thread does not answer) gives its turn to the next while it waits to try again: the others of
@@ -509,10 +552,10 @@ TEST_F(OnChangeSubscriptionTest, AFirstInLineWhoseLoadsFailGivesItsTurnToTheNext
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   };
-  first->subscribedDataChanged();
+  first->subscribedDataChanged(ChangeOrigin::CLIENT);
   joined(1);
   source.setData(ELEMENT, R"({"v":2})");
-  served->subscribedDataChanged();
+  served->subscribedDataChanged(ChangeOrigin::CLIENT);
   joined(2);
 
   Poco::JSON::Object::Ptr text = kit.receive();

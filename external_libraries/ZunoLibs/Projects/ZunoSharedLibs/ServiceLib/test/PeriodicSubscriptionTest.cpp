@@ -63,7 +63,7 @@ TEST_F(PeriodicSubscriptionTest, AReportedChangeLoadsNothingAndWaitsForTheNextPe
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
 
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   EXPECT_EQ(1u, source.fetchCount());
   EXPECT_TRUE(kit.receiveAll().empty());
 
@@ -80,7 +80,7 @@ TEST_F(PeriodicSubscriptionTest, NothingIsSentBeforeTheInitialUpdate)
   SubscriptionObjectPtr subscription = subscribe(10);
   updater.add(subscription);
   source.setData(ELEMENT, R"({"v":2})");
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
 
   EXPECT_FALSE(subscription->tryToSendUpdate());
   EXPECT_LE(1u, subscription->getIdleTime());
@@ -151,7 +151,7 @@ TEST_F(PeriodicSubscriptionTest, AnEndedSubscriptionSendsNoMorePeriods)
   subscription->initialUpdate();
   kit.receive();
   subscription->end();
-  subscription->subscribedDataChanged();
+  subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
 
   EXPECT_TRUE(subscription->tryToSendUpdate());
   EXPECT_TRUE(kit.receiveAll().empty());

@@ -91,7 +91,7 @@ public:
       }
       for (SubscriptionObjectPtr subscription : group)
       {
-        subscription->subscribedDataChanged();
+        subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
       }
     }
   }

@@ -51,10 +51,75 @@ protected:
     return events;
   }
 
+  /// The events of the first subscription of each group of the collection that a write of the
+  /// named members to one of its elements may concern, in the order they are handed out.
+  std::vector<std::string> writing(const std::set<std::string>& written)
+  {
+    const Command::RequestBase change(ELEMENT);
+    std::vector<SubscriptionTree::ConcernedNode> nodes;
+    tree.searchSubscriptions(
+      {&change},
+      [&written](Command::UrlPath::Characteristic, const std::vector<std::size_t>&,
+                 SubscriptionTree::Selection& selection) {
+        selection.kind = SubscriptionTree::Selection::WRITING;
+        selection.written = written;
+      },
+      nodes);
+    std::vector<std::string> events;
+    for (const auto& node : nodes)
+    {
+      for (const auto& group : node.groups)
+      {
+        events.push_back(group.members.front()->getEvent().toString());
+      }
+    }
+    return events;
+  }
+
   Zuno::testing::LogRecorder log;
   SubscriptionTestKit kit;
   SubscriptionTree tree;
 };
+
+// A write finds the groups of a collection through the names of their "$fields": one whose first
+// selection names none of the members written is not handed out (each of its selections must
+// name one), every other is, each once and in the order the groups were made, also after groups
+// went and came again.
+TEST_F(SubscriptionTreeTest, AWriteIsHandedOnlyTheGroupsWhoseFieldsMayNameWhatItWrote)
+{
+  const std::string collection = ELEMENT.substr(0, ELEMENT.rfind('/'));
+  const std::vector<std::string> events{collection + "?$fields=a",
+                                        collection + "?$fields=b,c",
+                                        collection + "?$fields=a&$fields=b",
+                                        collection,
+                                        collection + "?$q=x&$fields=a",
+                                        collection + "?$fields=c,b&$limit=2"};
+  for (const std::string& event : events)
+  {
+    add(event);
+  }
+  add(events[1], 1);
+  struct Case
+  {
+    std::set<std::string> written;
+    std::vector<std::string> handedOut;
+  };
+  const std::vector<Case> cases{{{"b"}, {events[1], events[3], events[4], events[5]}},
+                                {{"a", "b", "c"}, events},
+                                {{"z"}, {events[3], events[4]}},
+                                {{}, {events[3], events[4]}}};
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(c.handedOut, writing(c.written));
+  }
+
+  GroupedSubscriptionList::Group removed;
+  tree.remove(kit.proxy(0), subscribeRequest(collection), removed);  // all of the first client's
+  EXPECT_EQ((std::vector<std::string>{events[1]}), writing({"b", "c"}));
+  add(events[5]);
+  EXPECT_EQ((std::vector<std::string>{events[1], events[5]}), writing({"c"}));
+  EXPECT_TRUE(writing({"a"}).empty());
+}
 
 TEST_F(SubscriptionTreeTest, TheFirstElementSubscriptionCreatesTheNodesOfItsPathAndCountsForItsConnection)
 {

@@ -25,10 +25,11 @@ TEST(SubscriptionTriggerTest, AChangeIsTracedByItsTypeAndRefusedWithoutASubscrip
 {
   Zuno::testing::LogRecorder log;
   const Trigger trigger;
-  EXPECT_FALSE(trigger.changedResourceCollection(Command::HttpRequest::TYPE_POST, "svc", "things", nullptr));
-  EXPECT_FALSE(trigger.changedElement(Command::HttpRequest::TYPE_DELETE, "svc", "things", "4f1c7c0e", nullptr));
-  EXPECT_FALSE(
-    trigger.changedElement(static_cast<Command::HttpRequest::RequestType>(9), "svc", "things", "4f1c7c0e", nullptr));
+  const ChangeOrigin client = ChangeOrigin::CLIENT;
+  EXPECT_FALSE(trigger.changedResourceCollection(Command::HttpRequest::TYPE_POST, "svc", "things", nullptr, client));
+  EXPECT_FALSE(trigger.changedElement(Command::HttpRequest::TYPE_DELETE, "svc", "things", "4f1c7c0e", nullptr, client));
+  EXPECT_FALSE(trigger.changedElement(static_cast<Command::HttpRequest::RequestType>(9), "svc", "things", "4f1c7c0e",
+                                      nullptr, client));
 
   EXPECT_EQ((std::vector<std::string>{"Trace: changedResourceCollection POST on Resource: svc.things",
                                       "Error: SubscriptionManager not available.",
@@ -49,6 +50,7 @@ TEST(SubscriptionTriggerTest, AnAttachedTriggerVetsNewSubscriptionsAndHandsChang
   trigger.initialise(manager);
   trigger.initialise(other);
   const std::string uuid = ELEMENT.substr(ELEMENT.rfind('/') + 1);
+  const ChangeOrigin client = ChangeOrigin::CLIENT;
   trigger.source.setData("/api/v1" + ELEMENT, R"({"v":$FETCH})");
   SubscriptionObjectPtr subscription =
     manager.addSubscription(kit.proxy(), subscribeRequest("/api/v1" + ELEMENT, -1, 0), &trigger);
@@ -56,8 +58,8 @@ TEST(SubscriptionTriggerTest, AnAttachedTriggerVetsNewSubscriptionsAndHandsChang
   EXPECT_EQ(1, trigger.vetted);
   subscription->initialUpdate();
 
-  EXPECT_TRUE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "res", uuid, nullptr));
-  EXPECT_TRUE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "other", uuid, nullptr));
+  EXPECT_TRUE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "res", uuid, nullptr, client));
+  EXPECT_TRUE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "other", uuid, nullptr, client));
   EXPECT_EQ(R"({"v":1})", dataText(kit.receive()));
   EXPECT_EQ(R"({"v":2})", dataText(kit.receive()));
   EXPECT_TRUE(kit.receiveAll().empty());
@@ -66,7 +68,7 @@ TEST(SubscriptionTriggerTest, AnAttachedTriggerVetsNewSubscriptionsAndHandsChang
   trigger.deinitialise();
   manager.addSubscription(kit.proxy(), subscribeRequest("/api/v1" + ELEMENT), &trigger);
   EXPECT_EQ(1, trigger.vetted);
-  EXPECT_FALSE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "res", uuid, nullptr));
+  EXPECT_FALSE(trigger.changedElement(Command::HttpRequest::TYPE_POST, "svc", "res", uuid, nullptr, client));
   EXPECT_EQ(1u, log.count("Error: SubscriptionManager not available."));
 }
 

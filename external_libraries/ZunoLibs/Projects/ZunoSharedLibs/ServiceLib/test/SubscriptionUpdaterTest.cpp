@@ -35,7 +35,7 @@ public:
   {
   }
 
-  void subscribedDataChanged() override {}
+  void subscribedDataChanged(ChangeOrigin) override {}
 
   bool tryToSendUpdate() override
   {
@@ -112,6 +112,17 @@ protected:
     return scripted(0, [this, name] { order.add(name); return true; }, connection);
   }
 
+  /// count subscriptions of the connection named prefix0, prefix1, ..., each scheduled (in the
+  /// urgent lane when urgent), kept in marks.
+  void scheduleNamed(std::size_t connection, const std::string& prefix, int count, bool urgent = false)
+  {
+    for (int i = 0; i < count; ++i)
+    {
+      marks.push_back(named(connection, prefix + std::to_string(i)));
+      EXPECT_TRUE(updater.schedule(marks.back().get(), urgent));
+    }
+  }
+
   /// How many tries of others came between the two names' tries.
   long triesBetween(const std::string& first, const std::string& second)
   {
@@ -125,6 +136,9 @@ protected:
   Zuno::testing::LogRecorder log;
   SubscriptionTestKit kit{3};
   Zuno::testing::Recorder<std::string> order;
+  /// The subscriptions scheduleNamed made; they live with the test, as the updater may still
+  /// try them.
+  std::vector<ScriptedPtr> marks;
   SubscriptionUpdater updater;
 };
 
@@ -211,7 +225,7 @@ TEST_F(SubscriptionUpdaterTest, ASubscriptionWithoutUpdaterOrNotRegisteredIsNotS
   detached->schedule();
   EXPECT_TRUE(log.contains("Warning: schedule: scheduler not set, subscription object is not fully initialised"));
 
-  updater.schedule(detached.get());
+  EXPECT_FALSE(updater.schedule(detached.get()));
   EXPECT_TRUE(log.contains("Warning: addToSchedule: subscription not registered."));
   updater.remove(detached);
   EXPECT_TRUE(log.contains("Debug: SubscriptionUpdater::remove: subscription not found"));
@@ -223,12 +237,7 @@ TEST_F(SubscriptionUpdaterTest, ASubscriptionWithoutUpdaterOrNotRegisteredIsNotS
 TEST_F(SubscriptionUpdaterTest, OneMarkOfAConnectionIsTriedAfterAtMostOneTryOfABusyConnection)
 {
   ScriptedPtr blocker = occupyThread();
-  std::vector<ScriptedPtr> busy;
-  for (int i = 0; i < 1000; ++i)
-  {
-    busy.push_back(named(0, "busy" + std::to_string(i)));
-    busy.back()->schedule();
-  }
+  scheduleNamed(0, "busy", 1000);
   ScriptedPtr single = named(1, "single");
   single->schedule();
 
@@ -269,6 +278,45 @@ TEST_F(SubscriptionUpdaterTest, AMarkMadeDuringARoundIsTriedInThatRound)
   ASSERT_TRUE(joined->tries.waitForCount(1));
   ASSERT_TRUE(order.waitForCount(201));
   EXPECT_LE(triesBetween("b10", "joined"), 2);
+}
+
+// What the application wrote goes first: an urgent mark is tried after the try in hand, ahead of
+// every ordinary one, and the urgent marks of the connections take turns as the others do, so
+// that a display waits for one urgent try of each other connection at most.
+TEST_F(SubscriptionUpdaterTest, UrgentMarksAreTriedBeforeEveryOrdinaryOneInTurnsByConnection)
+{
+  ScriptedPtr blocker = occupyThread();
+  scheduleNamed(0, "ordinary", 100);
+  scheduleNamed(1, "urgent", 100, true);
+  ScriptedPtr display = named(2, "display");
+  EXPECT_TRUE(updater.schedule(display.get(), true));
+
+  blocker->release();
+  ASSERT_TRUE(order.waitForCount(201));
+  const auto items = order.items();
+  EXPECT_LE(std::find(items.begin(), items.end(), "display") - items.begin(), 1);
+  const auto firstOrdinary = std::find(items.begin(), items.end(), "ordinary0");
+  EXPECT_EQ(101, firstOrdinary - items.begin());
+}
+
+// A mark made urgent while it waits in its connection's ordinary queue is tried in the urgent
+// lane, and once: the ordinary queue's item is passed over.
+TEST_F(SubscriptionUpdaterTest, AMarkMadeUrgentWhileQueuedIsTriedAheadAndOnce)
+{
+  ScriptedPtr blocker = occupyThread();
+  scheduleNamed(0, "ordinary", 50);
+  ScriptedPtr raised = named(1, "raised");
+  raised->schedule();
+  EXPECT_TRUE(updater.schedule(raised.get(), true));
+  EXPECT_TRUE(log.contains("Trace: subscription made urgent"));
+
+  blocker->release();
+  ASSERT_TRUE(order.waitForCount(51));
+  ScriptedPtr last = named(2, "last");
+  last->schedule();
+  ASSERT_TRUE(last->tries.waitForCount(1));
+  EXPECT_EQ("raised", order.items().front());
+  EXPECT_EQ(1u, raised->tries.items().size());
 }
 
 struct ThrowCase

@@ -1,5 +1,6 @@
 #include "TQServiceJSONDataCache.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -53,18 +54,23 @@ public:
   {}
 
   bool changedResourceCollection(Command::HttpRequest::RequestType type, const std::string& service,
-                                 const std::string& resource, const Poco::JSON::Object* data) const override
+                                 const std::string& resource, const Poco::JSON::Object* data,
+                                 Service::ChangeOrigin origin) const override
   {
+    countOrigin(origin);
     return record("collection " + std::to_string(type) + " " + service + "/" + resource + " " + text(data));
   }
   bool changedElement(Command::HttpRequest::RequestType type, const std::string& service, const std::string& resource,
-                      const std::string& uuid, const Poco::JSON::Object* data) const override
+                      const std::string& uuid, const Poco::JSON::Object* data,
+                      Service::ChangeOrigin origin) const override
   {
+    countOrigin(origin);
     return record(elementText(type, service, resource, uuid, data));
   }
   bool changedElements(Command::HttpRequest::RequestType type, const std::string& service, const std::string& resource,
-                       const std::vector<ElementChange>& elements) const override
+                       const std::vector<ElementChange>& elements, Service::ChangeOrigin origin) const override
   {
+    countOrigin(origin);
     std::string line;
     for (const ElementChange& element : elements)
     {
@@ -78,6 +84,9 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lines;
   }
+  /// How many changes were told as written by a client (the object API writes for the
+  /// application).
+  int clientChanges() const { return m_clientChanges; }
   /// A line of the test's own among the changes (what else ran on the data thread, and when).
   void note(const std::string& line) const { record(line); }
   /// What each change line is followed by (after " | "): what the data thread holds as it is told.
@@ -103,6 +112,10 @@ private:
     Poco::JSON::Stringifier::stringify(*data, out, 0);
     return out.str();
   }
+  void countOrigin(Service::ChangeOrigin origin) const
+  {
+    m_clientChanges += origin == Service::ChangeOrigin::CLIENT ? 1 : 0;
+  }
   bool record(const std::string& line) const
   {
     std::function<std::string()> describe;
@@ -119,6 +132,7 @@ private:
   mutable std::mutex m_mutex;
   mutable std::vector<std::string> m_lines;
   std::function<std::string()> m_describe;
+  mutable std::atomic<int> m_clientChanges{0};
 };
 
 // A data message that runs a piece of work on the data thread and lets the sender wait for it.
@@ -311,6 +325,7 @@ TEST_F(TQServiceJSONDataCacheTest, UpdatesOfSeveralElementsAreAllWrittenBeforeAn
   EXPECT_EQ(1u, log.count("Error: ErrorOnUpdate or ServiceErrorOnUpdate: UpdateXObject failed to update element for "
                           "svc/things"));
   EXPECT_TRUE(log.waitFor("Error: UpdateXObject failed for svc/things: "));
+  EXPECT_EQ(0, trigger->clientChanges());
 }
 
 TEST_F(TQServiceJSONDataCacheTest, ADeleteIsToldWithAnObjectHoldingOnlyTheId)
@@ -325,6 +340,8 @@ TEST_F(TQServiceJSONDataCacheTest, ADeleteIsToldWithAnObjectHoldingOnlyTheId)
   EXPECT_FALSE(cache().deleteXObjectByIPC(SVC, THINGS, uuid));
   EXPECT_TRUE(log.contains("Error: deleteXObject failed to delete element for svc/things"));
   EXPECT_EQ(2u, trigger->lines().size());
+  // Created and deleted by the application: its subscribers go first.
+  EXPECT_EQ(0, trigger->clientChanges());
 }
 
 TEST_F(TQServiceJSONDataCacheTest, DatabaseIdsAreFoundOnlyUnderTheResourcesElementType)

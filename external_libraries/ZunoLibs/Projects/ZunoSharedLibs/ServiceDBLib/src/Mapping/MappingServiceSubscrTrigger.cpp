@@ -51,7 +51,8 @@ bool MappingServiceSubscrTrigger::onDataThread() const
 }
 
 bool MappingServiceSubscrTrigger::fetchData(const Service::SubscriptionRequest& subscription,
-                                            Command::WebSocketResponseObject& notification) const
+                                            Command::WebSocketResponseObject& notification,
+                                            Service::ChangeOrigin origin) const
 {
   JSONDataCache::JSONDataCache* cache = getDataCache();
   if (cache == nullptr)
@@ -68,7 +69,10 @@ bool MappingServiceSubscrTrigger::fetchData(const Service::SubscriptionRequest& 
   const Poco::SharedPtr<XODSubscriptionUpdateMessage::Parameter> parameter(
     new XODSubscriptionUpdateMessage::Parameter(*cache, subscription, notification));
   Poco::SharedPtr<Poco::SynchronizedObject> done(new Poco::SynchronizedObject());
-  if (!m_messageSync.enqueueAndWait(new XODSubscriptionUpdateMessage(parameter, done), Util::MESSAGE_PRIO_DATA, *done,
+  const Util::MESSAGE_PRIO priority = origin == Service::ChangeOrigin::APPLICATION
+                                        ? Util::MESSAGE_PRIO_APPLICATION_LOAD
+                                        : Util::MESSAGE_PRIO_DATA;
+  if (!m_messageSync.enqueueAndWait(new XODSubscriptionUpdateMessage(parameter, done), priority, *done,
                                     m_waitLimitMs.load(), "fetchData", " Could not enqueue message!"))
   {
     return false;

@@ -39,8 +39,9 @@ public:
 
   /// Fills the notification from the subscription's query on the port it arrived on; true to
   /// send it. An element that no longer exists is sent as the error 410 "element has gone".
-  bool fetchData(const Service::SubscriptionRequest& subscription,
-                 Command::WebSocketResponseObject& notification) const override;
+  /// A load for what the application wrote goes at Util::MESSAGE_PRIO_APPLICATION_LOAD.
+  bool fetchData(const Service::SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification,
+                 Service::ChangeOrigin origin) const override;
   /// Cancels a subscription that names nothing (404) or that has no database to read or whose
   /// target the data thread could not check (503).
   void checkNewSubscription(Service::SubscriptionSubscribingEventPayload& payload) override;

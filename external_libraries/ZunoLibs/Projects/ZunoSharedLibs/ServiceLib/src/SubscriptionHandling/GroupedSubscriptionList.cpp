@@ -1,5 +1,9 @@
 #include "SubscriptionHandling/GroupedSubscriptionList.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "Command/Query/FilterParameter.h"
 #include "Command/UrlPath.h"
 #include "Logging/Log.h"
 
@@ -20,6 +24,31 @@ bool matches(const SubscriptionObject& subscription, const Net::WebSocketProxy& 
 
 }  // namespace
 
+std::shared_ptr<const GroupedSubscriptionList::FieldSelections> GroupedSubscriptionList::fieldsAlone(
+  const SubscriptionObject& subscription)
+{
+  if (!subscription.hasFieldsCriteria() || subscription.hasSearchCriteria())
+  {
+    return nullptr;
+  }
+  std::vector<Poco::SharedPtr<Command::FilterParameter>> selections;
+  Command::RequestBase::extractCriteria(selections, subscription.getRenderCriteria());
+  auto names = std::make_shared<FieldSelections>();
+  for (const auto& selection : selections)
+  {
+    if (selection.isNull())
+    {
+      continue;
+    }
+    names->emplace_back();
+    for (const Command::FilterField& field : selection->getFields())
+    {
+      names->back().push_back(field.getName());
+    }
+  }
+  return names->empty() ? nullptr : names;
+}
+
 bool GroupedSubscriptionList::addSubscription(const SubscriptionObjectPtr& subscription)
 {
   if (subscription.isNull())
@@ -27,28 +56,68 @@ bool GroupedSubscriptionList::addSubscription(const SubscriptionObjectPtr& subsc
     ZUNO_LOG_ERROR << "SubscriptionObjectPtr is null, function: " << "addSubscription" << '\n';
     return false;
   }
-  m_groups[subscription->getUri().getPathAndQuery()].push_back(subscription);
+  const auto group = m_groups.emplace(subscription->getUri().getPathAndQuery(), Stored()).first;
+  if (group->second.members.empty())
+  {
+    // A new group: all of its subscriptions share its criteria, so its first one tells.
+    group->second.fields = fieldsAlone(*subscription);
+    group->second.made = ++m_made;
+    index(group);
+  }
+  group->second.members.push_back(subscription);
   return true;
+}
+
+void GroupedSubscriptionList::index(Map::iterator group)
+{
+  if (!group->second.fields)
+  {
+    m_unindexed.insert(group);
+    return;
+  }
+  // A group is concerned only when each of its selections names a member written, so the names
+  // of one selection are enough to find it.
+  for (const std::string& name : group->second.fields->front())
+  {
+    m_byField[name].insert(group);
+  }
+}
+
+void GroupedSubscriptionList::unindex(Map::iterator group)
+{
+  if (!group->second.fields)
+  {
+    m_unindexed.erase(group);
+    return;
+  }
+  for (const std::string& name : group->second.fields->front())
+  {
+    const auto places = m_byField.find(name);
+    if (places != m_byField.end() && places->second.erase(group) != 0 && places->second.empty())
+    {
+      m_byField.erase(places);
+    }
+  }
 }
 
 bool GroupedSubscriptionList::removeSubscription(const Net::WebSocketProxy& websocket, const Command::UrlPath& path,
                                                  Group& removed)
 {
-  return internal_removeSubscriptions(removed, websocket, &path);
+  return removeSubscriptions(removed, websocket, &path);
 }
 
 bool GroupedSubscriptionList::removeByWebsocket(const Net::WebSocketProxy& websocket, Group& removed)
 {
-  return internal_removeSubscriptions(removed, websocket, nullptr);
+  return removeSubscriptions(removed, websocket, nullptr);
 }
 
-bool GroupedSubscriptionList::internal_removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket,
-                                                           const Command::UrlPath* path)
+bool GroupedSubscriptionList::removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket,
+                                                  const Command::UrlPath* path)
 {
   bool found = false;
   for (auto group = m_groups.begin(); group != m_groups.end();)
   {
-    Group& members = group->second;
+    Group& members = group->second.members;
     for (auto member = members.begin(); member != members.end();)
     {
       if (matches(**member, websocket, path))
@@ -62,16 +131,64 @@ bool GroupedSubscriptionList::internal_removeSubscriptions(Group& removed, const
         ++member;
       }
     }
-    group = members.empty() ? m_groups.erase(group) : std::next(group);
+    if (members.empty())
+    {
+      unindex(group);
+      group = m_groups.erase(group);
+    }
+    else
+    {
+      ++group;
+    }
   }
   return found;
+}
+
+void GroupedSubscriptionList::clear()
+{
+  m_byField.clear();
+  m_unindexed.clear();
+  m_groups.clear();
 }
 
 void GroupedSubscriptionList::getGroupedList(Groups& groups) const
 {
   for (const auto& group : m_groups)
   {
-    groups.push_back(group.second);
+    groups.push_back(group.second.members);
+  }
+}
+
+void GroupedSubscriptionList::getGroupedList(GroupCopies& groups) const
+{
+  for (const auto& group : m_groups)
+  {
+    groups.push_back(copyOf(group.second));
+  }
+}
+
+void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& written, GroupCopies& groups) const
+{
+  std::vector<Map::const_iterator> places(m_unindexed.begin(), m_unindexed.end());
+  std::vector<Map::const_iterator> merged;
+  for (const std::string& name : written)
+  {
+    const auto indexed = m_byField.find(name);
+    if (indexed == m_byField.end())
+    {
+      continue;
+    }
+    // A group indexed under several of the names is handed out once.
+    merged.clear();
+    merged.reserve(places.size() + indexed->second.size());
+    std::set_union(places.begin(), places.end(), indexed->second.begin(), indexed->second.end(),
+                   std::back_inserter(merged), ByMade());
+    places.swap(merged);
+  }
+  groups.reserve(groups.size() + places.size());
+  for (const Map::const_iterator place : places)
+  {
+    groups.push_back(copyOf(place->second));
   }
 }
 
@@ -81,7 +198,7 @@ GroupedSubscriptionList::Group GroupedSubscriptionList::getSubscriptionsPerWebso
   Group result;
   for (const auto& group : m_groups)
   {
-    for (const SubscriptionObjectPtr& subscription : group.second)
+    for (const SubscriptionObjectPtr& subscription : group.second.members)
     {
       if (matches(*subscription, websocket, nullptr))
       {
@@ -96,7 +213,7 @@ bool GroupedSubscriptionList::existsSubscriptionForWebsocket(const Net::WebSocke
 {
   for (const auto& group : m_groups)
   {
-    for (const SubscriptionObjectPtr& subscription : group.second)
+    for (const SubscriptionObjectPtr& subscription : group.second.members)
     {
       if (matches(*subscription, websocket, nullptr))
       {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,28 @@ namespace Service {
 /// The subscriptions of one tree node, grouped by their URI's path and query, so that equal
 /// subscriptions are handled together; each group in the order of adding, never empty.
 ///
+/// A change that writes members finds the groups it may concern through an index: a group
+/// whose only criteria a change is tested against are "$fields" is concerned only when each of
+/// its selections names a member written, so it is indexed under the names of its first
+/// selection, and a change that writes none of them does not visit it. The other groups are
+/// visited by every change.
+///
 /// Threads: none of its own; its tree's lock guards it.
 class GroupedSubscriptionList
 {
 public:
   using Group = std::vector<SubscriptionObjectPtr>;
   using Groups = std::vector<Group>;
+  /// The member names of each "$fields" selection of a group, in query order.
+  using FieldSelections = std::vector<std::vector<std::string>>;
+  /// A group as handed out: a copy of its subscriptions, and its field selections when "$fields"
+  /// are the only criteria a change is tested against (null otherwise).
+  struct GroupCopy
+  {
+    Group members;
+    std::shared_ptr<const FieldSelections> fields;
+  };
+  using GroupCopies = std::vector<GroupCopy>;
 
   /// Appends the subscription to the group of its key; false (and an error line) for null.
   bool addSubscription(const SubscriptionObjectPtr& subscription);
@@ -30,18 +49,49 @@ public:
   bool removeSubscription(const Net::WebSocketProxy& websocket, const Command::UrlPath& path, Group& removed);
   /// The same for all of the connection's subscriptions.
   bool removeByWebsocket(const Net::WebSocketProxy& websocket, Group& removed);
-  bool internal_removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket, const Command::UrlPath* path);
 
   /// Appends a copy of each group, in key order.
   void getGroupedList(Groups& groups) const;
+  void getGroupedList(GroupCopies& groups) const;
+  /// Appends a copy of each group that a change writing (only) the named members may concern:
+  /// every group but those indexed under none of the names; in the order the groups were made.
+  void getGroupsWriting(const std::set<std::string>& written, GroupCopies& groups) const;
   /// The connection's subscriptions, group by group in key order.
   Group getSubscriptionsPerWebsocket(const Net::WebSocketProxy& websocket) const;
   bool existsSubscriptionForWebsocket(const Net::WebSocketProxy& websocket) const;
   bool isEmpty() const { return m_groups.empty(); }
-  void clear() { m_groups.clear(); }
+  void clear();
+
+  /// The field selections of a subscription whose "$fields" are the only criteria a change is
+  /// tested against; null for any other.
+  static std::shared_ptr<const FieldSelections> fieldsAlone(const SubscriptionObject& subscription);
 
 private:
-  std::map<std::string, Group> m_groups;
+  struct Stored
+  {
+    Group members;
+    std::shared_ptr<const FieldSelections> fields;
+    /// Counts the groups made: orders the index's places by an integer, not by the long keys.
+    std::uint64_t made = 0;
+  };
+  using Map = std::map<std::string, Stored>;
+  struct ByMade
+  {
+    bool operator()(Map::const_iterator a, Map::const_iterator b) const { return a->second.made < b->second.made; }
+  };
+  using Places = std::set<Map::const_iterator, ByMade>;
+
+  bool removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket, const Command::UrlPath* path);
+  void index(Map::iterator group);
+  void unindex(Map::iterator group);
+  static GroupCopy copyOf(const Stored& group) { return GroupCopy{group.members, group.fields}; }
+
+  Map m_groups;
+  std::uint64_t m_made = 0;
+  /// The groups of field selections by the names of their first selection.
+  std::map<std::string, Places> m_byField;
+  /// The other groups, which every change visits.
+  Places m_unindexed;
 };
 
 }  // namespace Service

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SubscriptionHandling/ChangeOrigin.h"
+
 namespace Zuno {
 namespace Command {
 class WebSocketResponseObject;
@@ -23,8 +25,10 @@ public:
   virtual ~ISubscriptionDataSource() = default;
 
   /// Fills the notification with the current data of the subscribed URL; false when it cannot.
-  virtual bool fetchData(const SubscriptionRequest& subscription,
-                         Command::WebSocketResponseObject& notification) const = 0;
+  /// origin: whose change the load serves; one for what the application wrote goes ahead of the
+  /// clients' work where the implementation queues it.
+  virtual bool fetchData(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification,
+                         ChangeOrigin origin) const = 0;
   /// Refuses a new subscription by cancelling the payload's subscription; leaving its cancel
   /// error at 0 accepts it. Runs on the thread that adds the subscription.
   virtual void checkNewSubscription(SubscriptionSubscribingEventPayload& payload) = 0;

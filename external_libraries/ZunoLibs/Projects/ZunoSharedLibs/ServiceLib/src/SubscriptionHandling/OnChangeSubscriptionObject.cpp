@@ -41,7 +41,7 @@ OnChangeSubscriptionObject::~OnChangeSubscriptionObject()
   surveillance().remove(this);
 }
 
-void OnChangeSubscriptionObject::subscribedDataChanged()
+void OnChangeSubscriptionObject::subscribedDataChanged(ChangeOrigin origin)
 {
   qev::MutexLock lock(m_mutex);
   if (m_ended)
@@ -50,14 +50,22 @@ void OnChangeSubscriptionObject::subscribedDataChanged()
   }
   // Counted before anything is loaded for it: a load under way is older from now on.
   countChangeLocked();
+  const bool urgent = origin == ChangeOrigin::APPLICATION;
+  if (m_updatePending && m_markHeld && (m_urgent || !urgent))
+  {
+    // One of many changes that a busy page sees while it waits (for room, its update limit, its
+    // turn): the mark is all it needs, at the cost of a count.
+    return;
+  }
   m_updatePending = true;
+  m_urgent = m_urgent || urgent;
   surveillance().update(this, SubscriptionSurveillance::TOTAL_START);
   if (!m_initialised)
   {
     ZUNO_LOG_WARNING << "subscribedDataChanged" << ": can't send update yet - subscription is not fully initialised"
                      << '\n';
   }
-  scheduleLocked();
+  m_markHeld = scheduleLocked();
 }
 
 bool OnChangeSubscriptionObject::tryToSendUpdate()
@@ -197,6 +205,7 @@ bool OnChangeSubscriptionObject::sendUpdateLocked(const SharedNotificationPtr& d
   if (stamp == changeCountLocked())
   {
     m_updatePending = false;
+    m_urgent = false;
   }
   return !m_updatePending;
 }

@@ -44,8 +44,10 @@ public:
   OnChangeSubscriptionObject(const Net::WebSocketProxy& connection, const Command::WebSocketRequestObject& request);
   ~OnChangeSubscriptionObject() override;
 
-  /// Marks the change and queues the subscription at its updater.
-  void subscribedDataChanged() override QEV_EXCLUDES(m_mutex);
+  /// Marks the change and queues the subscription at its updater; a change while a mark is
+  /// pending that the updater holds is counted only (the updater tries it with the newest data),
+  /// unless it makes the mark urgent.
+  void subscribedDataChanged(ChangeOrigin origin) override QEV_EXCLUDES(m_mutex);
   /// Serves the mark: false while the update limit still runs, before the initial update, while
   /// the send queue has no room or when the data could not be loaded; true once nothing is
   /// marked any more.
@@ -74,6 +76,10 @@ private:
   const NotificationFingerprint::Rule m_rule;
   /// The mark: a change was reported and has not been served yet.
   bool m_updatePending QEV_GUARDED_BY(m_mutex) = false;
+  /// The updater took the mark: it holds the subscription until the mark is served (it gives a
+  /// subscription up only after a try that found nothing marked), so a further change of the
+  /// mark need not queue it again.
+  bool m_markHeld QEV_GUARDED_BY(m_mutex) = false;
   /// The fingerprint of the last answer sent; none before the first, or when the answer had
   /// none (then the next one is new whatever it holds).
   std::optional<NotificationFingerprint> m_lastFingerprint QEV_GUARDED_BY(m_mutex);

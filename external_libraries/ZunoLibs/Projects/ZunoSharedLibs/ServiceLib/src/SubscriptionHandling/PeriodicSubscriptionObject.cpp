@@ -14,7 +14,7 @@ PeriodicSubscriptionObject::PeriodicSubscriptionObject(const Net::WebSocketProxy
 
 PeriodicSubscriptionObject::~PeriodicSubscriptionObject() = default;
 
-void PeriodicSubscriptionObject::subscribedDataChanged()
+void PeriodicSubscriptionObject::subscribedDataChanged(ChangeOrigin /*origin*/)
 {
   qev::MutexLock lock(m_mutex);
   if (!m_ended && elementsDueLocked())

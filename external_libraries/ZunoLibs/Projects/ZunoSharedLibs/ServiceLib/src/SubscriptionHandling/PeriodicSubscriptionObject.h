@@ -30,7 +30,7 @@ public:
 
   /// Nothing but queueing it when its elements are due (autosubscribe): the next period loads
   /// the newest data.
-  void subscribedDataChanged() override QEV_EXCLUDES(m_mutex);
+  void subscribedDataChanged(ChangeOrigin origin) override QEV_EXCLUDES(m_mutex);
   /// Loads and sends the newest data when the period is due and the send queue has room; false,
   /// so the updater keeps the subscription, unless it has ended (true: nothing more to do).
   bool tryToSendUpdate() override QEV_EXCLUDES(m_mutex);

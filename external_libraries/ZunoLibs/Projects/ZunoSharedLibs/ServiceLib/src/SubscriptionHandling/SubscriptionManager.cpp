@@ -257,19 +257,19 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
 
 void SubscriptionManager::updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type,
                                                          const Command::RequestBase& request,
-                                                         const Poco::JSON::Object* body)
+                                                         const Poco::JSON::Object* body, ChangeOrigin origin)
 {
   ZUNO_LOG_TRACE << "updateSubscriptionsFromRequest" << " for " << requestTypeName(type) << " @ "
                  << Logging::clientText(request.getUri().toString()) << '\n';
-  checkSubscriptions(type, {Change{&request, body}});
+  checkSubscriptions(type, {Change{&request, body}}, origin);
 }
 
 void SubscriptionManager::updateSubscriptionsFromChanges(Command::HttpRequest::RequestType type,
-                                                         const std::vector<Change>& changes)
+                                                         const std::vector<Change>& changes, ChangeOrigin origin)
 {
   ZUNO_LOG_TRACE << "updateSubscriptionsFromChanges" << " for " << requestTypeName(type) << ": " << changes.size()
                  << " changes" << '\n';
-  checkSubscriptions(type, changes);
+  checkSubscriptions(type, changes, origin);
 }
 
 namespace {
@@ -286,6 +286,14 @@ bool wroteNothingKnown(const Poco::JSON::Object* body)
   return body == nullptr || body->size() == 0;
 }
 
+/// Whether each selection names one of the written members.
+bool namesWritten(const GroupedSubscriptionList::FieldSelections& selections, const Poco::JSON::Object& written)
+{
+  return std::all_of(selections.begin(), selections.end(), [&written](const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(), [&written](const std::string& name) { return written.has(name); });
+  });
+}
+
 /// The changes of a batch that reach one node of the tree, tested against the node's groups.
 /// Where they are alike (writes, not deletions, to URLs of one level) and a group's criteria
 /// are no search, the group is tested once against all that they wrote together: a group whose
@@ -293,15 +301,21 @@ bool wroteNothingKnown(const Poco::JSON::Object* body)
 /// decides, as for a change that wrote nothing known), and one that names none is concerned by
 /// none. Otherwise the changes are tested one by one until one concerns the group. So the
 /// elements written together cost a page of their collection one test, not one each.
+///
+/// Where every change reaching the node concerns its subscriptions as their criteria say and
+/// wrote members known (byFields), the node's groups that the tree hands out are those a write
+/// of those members may concern (SubscriptionTree::Selection), and a group whose criteria are
+/// "$fields" alone is tested on its field names.
 class ReachingChanges
 {
 public:
   ReachingChanges(Command::HttpRequest::RequestType type, const std::vector<SubscriptionManager::Change>& changes,
-                  const std::vector<std::size_t>& reaching)
+                  const std::vector<std::size_t>& reaching, UrlPath::Characteristic node)
     : m_type(type), m_changes(changes), m_reaching(reaching)
   {
     const SubscriptionManager::Change& first = changes[reaching.front()];
     m_alike = reaching.size() > 1 && type != Command::HttpRequest::TYPE_DELETE;
+    bool allByCriteria = true;
     for (std::size_t place : reaching)
     {
       const SubscriptionManager::Change& change = changes[place];
@@ -309,8 +323,14 @@ public:
                 change.request->getUrlPath().getCharacteristic() == first.request->getUrlPath().getCharacteristic() &&
                 change.request->hasFieldsCriteria() == first.request->hasFieldsCriteria();
       m_wroteNothingKnown = m_wroteNothingKnown || wroteNothingKnown(change.body);
+      const SubscriptionMatch match =
+        canSubscriptionMatch(type, change.request->getUrlPath(), node, change.request->hasFieldsCriteria());
+      m_anyConcerns = m_anyConcerns || match != MATCH_NO;
+      allByCriteria = allByCriteria && match == MATCH_BY_CRITERIA;
     }
-    if (!m_alike || m_wroteNothingKnown)
+    m_byFields = allByCriteria && (reaching.size() == 1 || m_alike) && type != Command::HttpRequest::TYPE_DELETE &&
+                 !m_wroteNothingKnown;
+    if ((!m_alike || m_wroteNothingKnown) && !m_byFields)
     {
       return;
     }
@@ -323,26 +343,49 @@ public:
     }
   }
 
-  /// Whether one of the changes concerns the group.
-  bool concern(const GroupedSubscriptionList::Group& group) const
+  /// What the tree hands out of the node for these changes.
+  void select(SubscriptionTree::Selection& selection) const
   {
-    if (group.empty())
+    if (!m_anyConcerns)
+    {
+      selection.kind = SubscriptionTree::Selection::NONE;
+      return;
+    }
+    if (!m_byFields)
+    {
+      return;
+    }
+    selection.kind = SubscriptionTree::Selection::WRITING;
+    for (const auto& member : m_written)
+    {
+      selection.written.insert(member.first);
+    }
+  }
+
+  /// Whether one of the changes concerns the group.
+  bool concern(const GroupedSubscriptionList::GroupCopy& group) const
+  {
+    if (group.members.empty())
     {
       return false;
     }
-    const SubscriptionObject& subscription = *group.front();
+    if (m_byFields && group.fields)
+    {
+      return namesWritten(*group.fields, m_written);
+    }
+    const SubscriptionObject& subscription = *group.members.front();
     if (m_alike && !subscription.hasSearchCriteria())
     {
       return subscriptionApplies(m_type, *m_changes[m_reaching.front()].request,
                                  m_wroteNothingKnown ? nullptr : &m_written, &subscription);
     }
-    return concernedBy(group, [](const SubscriptionManager::Change&) { return true; });
+    return concernedBy(group.members, [](const SubscriptionManager::Change&) { return true; });
   }
 
   /// Whether one of the changes that delete their element concerns the group.
-  bool deleteFor(const GroupedSubscriptionList::Group& group) const
+  bool deleteFor(const GroupedSubscriptionList::GroupCopy& group) const
   {
-    return !group.empty() && concernedBy(group, [this](const SubscriptionManager::Change& change) {
+    return !group.members.empty() && concernedBy(group.members, [this](const SubscriptionManager::Change& change) {
              return deletesElement(m_type, change);
            });
   }
@@ -367,6 +410,9 @@ private:
   const std::vector<std::size_t>& m_reaching;
   bool m_alike = false;
   bool m_wroteNothingKnown = false;
+  /// Some change may concern a subscription of the node.
+  bool m_anyConcerns = false;
+  bool m_byFields = false;
   Poco::JSON::Object m_written;
 };
 
@@ -378,10 +424,10 @@ void forEachConcerned(Command::HttpRequest::RequestType type, const std::vector<
 {
   for (const SubscriptionTree::ConcernedNode& node : nodes)
   {
-    const ReachingChanges reaching(type, changes, node.changes);
-    for (const GroupedSubscriptionList::Group& group : node.groups)
+    const ReachingChanges reaching(type, changes, node.changes, node.characteristic);
+    for (const GroupedSubscriptionList::GroupCopy& group : node.groups)
     {
-      if (test(reaching, group) && !act(group))
+      if (test(reaching, group) && !act(group.members))
       {
         return;
       }
@@ -391,7 +437,8 @@ void forEachConcerned(Command::HttpRequest::RequestType type, const std::vector<
 
 }  // namespace
 
-void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType type, const std::vector<Change>& changes)
+void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType type, const std::vector<Change>& changes,
+                                             ChangeOrigin origin)
 {
   qev::MutexLock lock(m_changeMutex);
   // Counted before anything is loaded for the changes: no answer loaded before them is shared
@@ -405,7 +452,13 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
     requests.push_back(each.request);
   }
   std::vector<SubscriptionTree::ConcernedNode> nodes;
-  m_tree.searchSubscriptions(requests, nodes);
+  m_tree.searchSubscriptions(
+    requests,
+    [type, &changes](UrlPath::Characteristic node, const std::vector<std::size_t>& reaching,
+                     SubscriptionTree::Selection& selection) {
+      ReachingChanges(type, changes, reaching, node).select(selection);
+    },
+    nodes);
   // What a deletion ends is ended before anything is marked: the collection's turn may come at
   // once, and it has to find its element subscription ended by this change.
   std::set<const SubscriptionObject*> ended;
@@ -413,7 +466,7 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   {
     forEachConcerned(
       type, changes, nodes,
-      [](const ReachingChanges& reaching, const GroupedSubscriptionList::Group& group) {
+      [](const ReachingChanges& reaching, const GroupedSubscriptionList::GroupCopy& group) {
         return reaching.deleteFor(group);
       },
       [&](const GroupedSubscriptionList::Group& group) {
@@ -429,7 +482,9 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   }
   forEachConcerned(
     type, changes, nodes,
-    [](const ReachingChanges& reaching, const GroupedSubscriptionList::Group& group) { return reaching.concern(group); },
+    [](const ReachingChanges& reaching, const GroupedSubscriptionList::GroupCopy& group) {
+      return reaching.concern(group);
+    },
     [&](const GroupedSubscriptionList::Group& group) {
       for (SubscriptionObjectPtr subscription : group)
       {
@@ -439,14 +494,14 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
         }
         if (ended.count(subscription.get()) == 0)
         {
-          mark(*subscription);
+          mark(*subscription, origin);
         }
       }
       return true;
     });
 }
 
-void SubscriptionManager::mark(SubscriptionObject& subscription)
+void SubscriptionManager::mark(SubscriptionObject& subscription, ChangeOrigin origin)
 {
   // A mark each: the updater loads the group's answer once, in turn with the other clients'
   // requests. One subscription that fails keeps no other subscription of these changes from its
@@ -459,7 +514,7 @@ void SubscriptionManager::mark(SubscriptionObject& subscription)
       // there too. Asked first, so that the mark's one turn serves both.
       subscription.markElementsDue();
     }
-    subscription.subscribedDataChanged();
+    subscription.subscribedDataChanged(origin);
   }
   catch (const Poco::Exception& exception)
   {
@@ -760,7 +815,7 @@ bool SubscriptionManager::loadElementUris(const SubscriptionObject& subscription
   }
   WebSocketResponseObject reply(subscription);
   reply.setType(WebSocketResponseObject::TYPE_DATA);
-  if (!source->fetchData(subscription, reply))
+  if (!source->fetchData(subscription, reply, ChangeOrigin::CLIENT))
   {
     return false;
   }

@@ -12,6 +12,7 @@
 #include <Poco/Types.h>
 
 #include "Command/HttpRequest.h"
+#include "SubscriptionHandling/ChangeOrigin.h"
 #include "SubscriptionHandling/SubscriptionAddedEventPayload.h"
 #include "SubscriptionHandling/SubscriptionObject.h"
 #include "SubscriptionHandling/SharedLoads.h"
@@ -147,21 +148,25 @@ public:
   };
 
   /// Marks a change of the service's data (body: what was written, may be null) at the
-  /// subscriptions it concerns.
+  /// subscriptions it concerns; the marks of a change the application wrote are urgent
+  /// (SubscriptionObject::subscribedDataChanged).
   void updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
-                                      const Poco::JSON::Object* body) QEV_EXCLUDES(m_changeMutex);
+                                      const Poco::JSON::Object* body, ChangeOrigin origin = ChangeOrigin::CLIENT)
+    QEV_EXCLUDES(m_changeMutex);
   /// Marks the changes of one write (several elements of a resource, each with what was written
   /// to it) as one change: the groups they concern are found once, each group is tested once
   /// (its "$fields" against all that the changes wrote together; a search against what each
   /// wrote, until one concerns it), and each subscription is marked once. So the elements
   /// written together cost the subscriptions of their collection one walk, not one each.
-  void updateSubscriptionsFromChanges(Command::HttpRequest::RequestType type, const std::vector<Change>& changes)
-    QEV_EXCLUDES(m_changeMutex);
+  void updateSubscriptionsFromChanges(Command::HttpRequest::RequestType type, const std::vector<Change>& changes,
+                                      ChangeOrigin origin = ChangeOrigin::CLIENT) QEV_EXCLUDES(m_changeMutex);
   /// The work of both under m_changeMutex. A subscription that fails is logged and does not keep
   /// the others from their notification. On a data thread that is being stopped the changes go
-  /// to no further subscription.
-  void checkSubscriptions(Command::HttpRequest::RequestType type, const std::vector<Change>& changes)
-    QEV_EXCLUDES(m_changeMutex);
+  /// to no further subscription. The groups a change is tested against are those its node's
+  /// index hands out (SubscriptionTree::searchSubscriptions): a change costs the subscriptions it
+  /// may concern, not all of its collection's.
+  void checkSubscriptions(Command::HttpRequest::RequestType type, const std::vector<Change>& changes,
+                          ChangeOrigin origin = ChangeOrigin::CLIENT) QEV_EXCLUDES(m_changeMutex);
 
   /// For a collection subscribed with autosubscribe: subscribes the connection to the elements
   /// it lacks (acknowledged and initially updated each) and unsubscribes those autosubscribe
@@ -207,7 +212,7 @@ private:
   bool endIfMadeByAutosubscribe(SubscriptionObject& element, std::uint64_t change) QEV_EXCLUDES(m_autoMutex);
   /// Marks the subscription concerned by a change (and its elements due, when autosubscribe
   /// follows them); what that throws is logged.
-  void mark(SubscriptionObject& subscription);
+  void mark(SubscriptionObject& subscription, ChangeOrigin origin);
   /// Forgets that autosubscribe made the element subscription, and, for a collection
   /// subscription, makes what it made ordinary element subscriptions: nobody takes them back
   /// any more, so a deletion reaches them as the error that the element has gone.

@@ -158,8 +158,14 @@ const char* requestTypeName(HttpRequest::RequestType type)
 SubscriptionMatch canSubscriptionMatch(HttpRequest::RequestType type, const UrlPath& requestPath,
                                        const UrlPath& subscriptionPath, bool requestHasFields)
 {
+  return canSubscriptionMatch(type, requestPath, subscriptionPath.getCharacteristic(), requestHasFields);
+}
+
+SubscriptionMatch canSubscriptionMatch(HttpRequest::RequestType type, const UrlPath& requestPath,
+                                       UrlPath::Characteristic subscriptionCharacteristic, bool requestHasFields)
+{
   const int levelDifference =
-    UrlPath::compareCharacteristic(subscriptionPath.getCharacteristic(), requestPath.getCharacteristic());
+    UrlPath::compareCharacteristic(subscriptionCharacteristic, requestPath.getCharacteristic());
   for (const MatchRule& rule : MATCH_RULES)
   {
     if (rule.type == type && rule.levelDifference == levelDifference &&

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Command/HttpRequest.h"
+#include "Command/UrlPath.h"
 
 namespace Poco {
 namespace JSON {
@@ -13,7 +14,6 @@ class Object;
 namespace Zuno {
 namespace Command {
 class RequestBase;
-class UrlPath;
 }  // namespace Command
 
 namespace Service {
@@ -37,6 +37,10 @@ const char* requestTypeName(Command::HttpRequest::RequestType type);
 /// unsupported requests never match.
 SubscriptionMatch canSubscriptionMatch(Command::HttpRequest::RequestType type, const Command::UrlPath& requestPath,
                                        const Command::UrlPath& subscriptionPath, bool requestHasFields);
+/// The same for a subscription URL of the characteristic (only its level counts).
+SubscriptionMatch canSubscriptionMatch(Command::HttpRequest::RequestType type, const Command::UrlPath& requestPath,
+                                       Command::UrlPath::Characteristic subscriptionCharacteristic,
+                                       bool requestHasFields);
 
 /// Whether a field named in the subscription's $fields is also named in the request's $fields;
 /// false (with an error line) when either has none.

@@ -211,6 +211,12 @@ bool SubscriptionObject::isRetryingLoad() const
   return m_failedLoads != 0;
 }
 
+bool SubscriptionObject::isUrgent() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_urgent;
+}
+
 void SubscriptionObject::countFailedTry()
 {
   qev::MutexLock lock(m_mutex);
@@ -250,11 +256,12 @@ NotificationPtr SubscriptionObject::loadNotificationData() const
     return NotificationPtr();
   }
   ZUNO_LOG_TRACE << "Loading data for subscription '" << Logging::clientText(getEvent().toString()) << "'" << '\n';
+  const ChangeOrigin origin = isUrgent() ? ChangeOrigin::APPLICATION : ChangeOrigin::CLIENT;
   NotificationPtr notification = new Command::WebSocketResponseObject(*this);
   notification->setStatus(Command::StatusObject::STATUS_NONE);
   notification->setEvent(getEvent());
   notification->setType(Command::WebSocketRequestObject::TYPE_DATA);
-  if (!dataSource->fetchData(*this, *notification))
+  if (!dataSource->fetchData(*this, *notification, origin))
   {
     ZUNO_LOG_ERROR << "Failed to retrieve subscription data for subscription "
                    << Logging::clientText(getEvent().toString()) << '\n';
@@ -433,7 +440,7 @@ void SubscriptionObject::schedule() const
   scheduleLocked();
 }
 
-void SubscriptionObject::scheduleLocked() const
+bool SubscriptionObject::scheduleLocked() const
 {
   if (m_scheduler == nullptr)
   {
@@ -446,9 +453,9 @@ void SubscriptionObject::scheduleLocked() const
     {
       ZUNO_LOG_WARNING << "schedule" << ": scheduler not set, subscription object is not fully initialised" << '\n';
     }
-    return;
+    return false;
   }
-  m_scheduler->schedule(this);
+  return m_scheduler->schedule(this, m_urgent);
 }
 
 Poco::Clock::ClockDiff SubscriptionObject::elapsedSinceLastUpdateLocked() const

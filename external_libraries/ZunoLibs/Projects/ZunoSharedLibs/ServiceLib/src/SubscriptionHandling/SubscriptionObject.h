@@ -11,6 +11,7 @@
 #include <Poco/SharedPtr.h>
 #include <Poco/Types.h>
 
+#include "SubscriptionHandling/ChangeOrigin.h"
 #include "SubscriptionHandling/SharedNotification.h"
 #include "SubscriptionHandling/SubscriptionRequest.h"
 #include "ThreadSafety/Mutex.h"
@@ -124,8 +125,10 @@ public:
   SubscriptionObject& operator=(const SubscriptionObject&) = delete;
 
   /// A change of the subscribed data: marks it for the updater, loads nothing. Called without
-  /// any lock of this subscription held.
-  virtual void subscribedDataChanged() = 0;
+  /// any lock of this subscription held. A change the application wrote makes the mark urgent
+  /// until it is served: the updater serves it ahead of the others, and its load goes ahead of the
+  /// clients' work (isUrgent).
+  virtual void subscribedDataChanged(ChangeOrigin origin) = 0;
   /// Serves what is marked or due, on the updater's thread: true when nothing is left for now,
   /// false to be tried again after getIdleTime.
   virtual bool tryToSendUpdate() = 0;
@@ -154,6 +157,8 @@ public:
   bool isRetryingLoad() const QEV_EXCLUDES(m_mutex);
   /// Counts a try that threw like a load that failed, so that the retry waits grow alike.
   void countFailedTry() QEV_EXCLUDES(m_mutex);
+  /// Whether what it has to serve includes a change the application wrote.
+  bool isUrgent() const QEV_EXCLUDES(m_mutex);
 
   bool isInitialized() const QEV_EXCLUDES(m_mutex);
   Poco::Clock getLastUpdate() const QEV_EXCLUDES(m_mutex);
@@ -195,7 +200,8 @@ public:
   /// Attaches the subscription to an updater (null detaches it), then lets the derived class
   /// react (a periodic subscription schedules itself).
   void setScheduler(SubscriptionUpdater* scheduler) QEV_EXCLUDES(m_mutex);
-  /// Queues the subscription at its updater; a warning without one, unless it has ended.
+  /// Queues the subscription at its updater (urgent: ahead of the others, as isUrgent tells); a
+  /// warning without one, unless it has ended.
   void schedule() const QEV_EXCLUDES(m_mutex);
 
   /// The equality rule of one object's notifications: firstLevelCompare of the data. Pages
@@ -264,7 +270,9 @@ protected:
   /// Counts a reported change; returns its number, the stamp data loaded for it carries.
   std::uint64_t countChangeLocked() QEV_REQUIRES(m_mutex) { return ++m_changeCount; }
   std::uint64_t changeCountLocked() const QEV_REQUIRES(m_mutex) { return m_changeCount; }
-  void scheduleLocked() const QEV_REQUIRES(m_mutex);
+  /// Whether an updater holds it now (queued, waiting, or in its connection's line) and so will
+  /// try it.
+  bool scheduleLocked() const QEV_REQUIRES(m_mutex);
   /// Microseconds since the last send.
   Poco::Clock::ClockDiff elapsedSinceLastUpdateLocked() const QEV_REQUIRES(m_mutex);
   /// Whole milliseconds (truncated) until span has passed since the last send; 0 when it has.
@@ -279,6 +287,9 @@ protected:
 
   mutable qev::Mutex m_mutex;
   bool m_initialised QEV_GUARDED_BY(m_mutex) = false;
+  /// A change the application wrote is among what it has to serve; the derived class sets it
+  /// with the mark and clears it when the mark is served.
+  bool m_urgent QEV_GUARDED_BY(m_mutex) = false;
   /// Set by end(), never cleared.
   bool m_ended QEV_GUARDED_BY(m_mutex) = false;
 

@@ -103,19 +103,24 @@ bool SubscriptionTree::searchSubscriptions(Command::HttpRequest::RequestType typ
                                            GroupedSubscriptionList::Groups& groups) const
 {
   std::vector<ConcernedNode> nodes;
-  searchSubscriptions({&request}, nodes);
+  searchSubscriptions({&request}, Selector(), nodes);
   for (ConcernedNode& node : nodes)
   {
-    std::move(node.groups.begin(), node.groups.end(), std::back_inserter(groups));
+    for (GroupedSubscriptionList::GroupCopy& group : node.groups)
+    {
+      groups.push_back(std::move(group.members));
+    }
   }
   return true;
 }
 
 void SubscriptionTree::searchSubscriptions(const std::vector<const Command::RequestBase*>& requests,
-                                           std::vector<ConcernedNode>& nodes) const
+                                           const Selector& selector, std::vector<ConcernedNode>& nodes) const
 {
   std::vector<const SubscriptionTreeNode*> reached;
+  std::vector<const SubscriptionTreeNode*> found;
   std::unordered_map<const SubscriptionTreeNode*, std::size_t> places;
+  const std::size_t first = nodes.size();
   qev::MutexLock lock(m_mutex);
   for (std::size_t change = 0; change < requests.size(); ++change)
   {
@@ -127,11 +132,44 @@ void SubscriptionTree::searchSubscriptions(const std::vector<const Command::Requ
       if (place.second)
       {
         nodes.emplace_back();
-        node->getGroupedList(nodes.back().groups);
+        nodes.back().characteristic = node->getCharacteristic();
+        found.push_back(node);
       }
       nodes[place.first->second].changes.push_back(change);
     }
   }
+  // The groups are copied once every change has reached its nodes: what a node's selection
+  // says depends on all of them.
+  std::size_t kept = first;
+  Selection selection;
+  for (std::size_t index = first; index < nodes.size(); ++index)
+  {
+    ConcernedNode& node = nodes[index];
+    selection = Selection();
+    if (selector)
+    {
+      selector(node.characteristic, node.changes, selection);
+    }
+    if (selection.kind == Selection::NONE)
+    {
+      continue;
+    }
+    const SubscriptionTreeNode& treeNode = *found[index - first];
+    if (selection.kind == Selection::WRITING)
+    {
+      treeNode.getGroupsWriting(selection.written, node.groups);
+    }
+    else
+    {
+      treeNode.getGroupedList(node.groups);
+    }
+    if (kept != index)
+    {
+      nodes[kept] = std::move(node);
+    }
+    ++kept;
+  }
+  nodes.resize(kept);
 }
 
 bool SubscriptionTree::getElementSubscriptionsPerWebsocket(const Command::UrlPath& path,

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <Poco/Types.h>
@@ -21,8 +24,9 @@ namespace Service {
 ///
 /// Threads: none of its own; called on the threads of the manager's callers (WebSocket
 /// requests and change reports). m_mutex guards the nodes and the connection map for every
-/// operation; nothing is called under it but reads of a subscription's immutable URI and
-/// connection handle. Groups are handed out as copies, to be used after the lock is released.
+/// operation; nothing is called under it but reads of a subscription's immutable URI, criteria
+/// and connection handle, and a search's selector, which only computes. Groups are handed out as
+/// copies, to be used after the lock is released.
 class SubscriptionTree
 {
 public:
@@ -35,13 +39,31 @@ public:
     std::size_t eventBytes = 0;
   };
 
-  /// The groups of one node that a batch of changes concerns, and the changes that reach the
-  /// node (their places in the batch, ascending).
+  /// The groups of one node that a batch of changes may concern, the changes that reach the
+  /// node (their places in the batch, ascending) and the node's level.
   struct ConcernedNode
   {
-    GroupedSubscriptionList::Groups groups;
+    GroupedSubscriptionList::GroupCopies groups;
     std::vector<std::size_t> changes;
+    Command::UrlPath::Characteristic characteristic = Command::UrlPath::INVALID;
   };
+  /// Which groups of a node the changes reaching it may concern: all of them, none, or those
+  /// that a change writing the named members may concern (GroupedSubscriptionList::
+  /// getGroupsWriting).
+  struct Selection
+  {
+    enum Kind
+    {
+      ALL,
+      NONE,
+      WRITING
+    } kind = ALL;
+    std::set<std::string> written;
+  };
+  /// Tells the selection of a node of the characteristic from the changes reaching it; runs
+  /// with the tree's lock held, so it only computes.
+  using Selector = std::function<void(Command::UrlPath::Characteristic characteristic,
+                                      const std::vector<std::size_t>& changes, Selection& selection)>;
 
   SubscriptionTree();
   ~SubscriptionTree();
@@ -65,10 +87,12 @@ public:
   /// and of the node one level up. Always true.
   bool searchSubscriptions(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                            GroupedSubscriptionList::Groups& groups) const QEV_EXCLUDES(m_mutex);
-  /// Appends, for each node that a change of the batch (the requests' URLs) concerns, its groups
-  /// and the changes that reach it: each node once, however many of the changes reach it (the
-  /// collection of many changed elements), in the order the changes first reach them.
-  void searchSubscriptions(const std::vector<const Command::RequestBase*>& requests,
+  /// Appends, for each node that a change of the batch (the requests' URLs) reaches, the groups
+  /// the selector selects and the changes that reach it: each node once, however many of the
+  /// changes reach it (the collection of many changed elements), in the order the changes first
+  /// reach them; a node whose selection is NONE is left out. So a change costs the groups it
+  /// may concern, not all of its nodes'.
+  void searchSubscriptions(const std::vector<const Command::RequestBase*>& requests, const Selector& selector,
                            std::vector<ConcernedNode>& nodes) const QEV_EXCLUDES(m_mutex);
   /// out := the connection's subscriptions to the elements of the resource path.
   bool getElementSubscriptionsPerWebsocket(const Command::UrlPath& path, const Net::WebSocketProxy& websocket,

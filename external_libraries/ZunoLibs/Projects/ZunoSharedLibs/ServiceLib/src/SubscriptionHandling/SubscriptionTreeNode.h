@@ -53,7 +53,13 @@ public:
   /// URL leads here or one level below, then the same in the child on the URL's way.
   void searchNodes(const Command::RequestBase& request, std::vector<const SubscriptionTreeNode*>& nodes) const;
   /// Appends a copy of each group of this node, in key order.
-  void getGroupedList(GroupedSubscriptionList::Groups& groups) const { m_subscriptions.getGroupedList(groups); }
+  void getGroupedList(GroupedSubscriptionList::GroupCopies& groups) const { m_subscriptions.getGroupedList(groups); }
+  /// Appends a copy of each group of this node that a change writing the named members may
+  /// concern (GroupedSubscriptionList::getGroupsWriting).
+  void getGroupsWriting(const std::set<std::string>& written, GroupedSubscriptionList::GroupCopies& groups) const
+  {
+    m_subscriptions.getGroupsWriting(written, groups);
+  }
   /// On the root: the connection's subscriptions to the elements of the resource path.
   bool searchElementSubscriptionsPerWebsocketPerResource(const Command::UrlPath& path,
                                                          const Net::WebSocketProxy& websocket,

@@ -36,7 +36,7 @@ void SubscriptionTrigger::sendUpdate(SubscriptionObject*& subscription)
 {
   if (subscription != nullptr)
   {
-    subscription->subscribedDataChanged();
+    subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   }
 }
 
@@ -58,27 +58,28 @@ bool SubscriptionTrigger::manualTrigger(const Command::HttpRequest::RequestType&
 }
 
 bool SubscriptionTrigger::changedResourceCollection(Command::HttpRequest::RequestType type, const std::string& service,
-                                                    const std::string& resource, const Poco::JSON::Object* data) const
+                                                    const std::string& resource, const Poco::JSON::Object* data,
+                                                    ChangeOrigin origin) const
 {
   const Command::UrlPath path = urlPathOf(m_baseUrl + service + "/" + resource);
   ZUNO_LOG_TRACE << "changedResourceCollection " << requestTypeName(type) << " on Resource: " << service << "."
                  << resource << '\n';
-  return iterateAllSubscriptions(type, path, data);
+  return iterateAllSubscriptions(type, path, data, origin);
 }
 
 bool SubscriptionTrigger::changedElement(Command::HttpRequest::RequestType type, const std::string& service,
                                          const std::string& resource, const std::string& uuid,
-                                         const Poco::JSON::Object* data) const
+                                         const Poco::JSON::Object* data, ChangeOrigin origin) const
 {
   const Command::UrlPath path = urlPathOf(m_baseUrl + service + "/" + resource + "/" + uuid);
   ZUNO_LOG_TRACE << "changedElement " << requestTypeName(type) << " on Element: " << service << "." << resource << "."
                  << uuid << '\n';
-  return iterateAllSubscriptions(type, path, data);
+  return iterateAllSubscriptions(type, path, data, origin);
 }
 
 bool SubscriptionTrigger::changedElements(Command::HttpRequest::RequestType type, const std::string& service,
                                           const std::string& resource,
-                                          const std::vector<ElementChange>& elements) const
+                                          const std::vector<ElementChange>& elements, ChangeOrigin origin) const
 {
   std::vector<Command::RequestBase> requests;
   requests.reserve(elements.size());
@@ -91,14 +92,16 @@ bool SubscriptionTrigger::changedElements(Command::HttpRequest::RequestType type
   }
   ZUNO_LOG_TRACE << "changedElements " << requestTypeName(type) << " on Resource: " << service << "." << resource
                  << ": " << elements.size() << '\n';
-  return withManager([&](SubscriptionManager& manager) { manager.updateSubscriptionsFromChanges(type, changes); });
+  return withManager(
+    [&](SubscriptionManager& manager) { manager.updateSubscriptionsFromChanges(type, changes, origin); });
 }
 
 bool SubscriptionTrigger::iterateAllSubscriptions(const Command::HttpRequest::RequestType& type,
-                                                  const Command::UrlPath& path, const Poco::JSON::Object* data) const
+                                                  const Command::UrlPath& path, const Poco::JSON::Object* data,
+                                                  ChangeOrigin origin) const
 {
   return withManager([&](SubscriptionManager& manager) {
-    manager.updateSubscriptionsFromRequest(type, Command::RequestBase(path), data);
+    manager.updateSubscriptionsFromRequest(type, Command::RequestBase(path), data, origin);
   });
 }
 

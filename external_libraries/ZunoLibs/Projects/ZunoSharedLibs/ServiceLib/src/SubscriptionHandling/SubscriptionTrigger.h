@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Command/HttpRequest.h"
+#include "SubscriptionHandling/ChangeOrigin.h"
 #include "SubscriptionHandling/ISubscriptionInterface.h"
 #include "SubscriptionHandling/SubscriptionEventFilter.h"
 #include "ThreadSafety/Mutex.h"
@@ -58,21 +59,21 @@ public:
   virtual bool manualTrigger(const Command::HttpRequest::RequestType& type, const Command::UrlPath& path,
                              const Poco::JSON::Object* data) QEV_EXCLUDES(m_managerMutex);
   /// The collection's subscriptions are told of the change; true when it was handed on. data:
-  /// what was posted, may be null.
+  /// what was posted, may be null; origin: who wrote it.
   virtual bool changedResourceCollection(Command::HttpRequest::RequestType type, const std::string& service,
-                                         const std::string& resource, const Poco::JSON::Object* data) const
-    QEV_EXCLUDES(m_managerMutex);
+                                         const std::string& resource, const Poco::JSON::Object* data,
+                                         ChangeOrigin origin) const QEV_EXCLUDES(m_managerMutex);
   /// The element's subscriptions are told of the change; true when it was handed on.
   virtual bool changedElement(Command::HttpRequest::RequestType type, const std::string& service,
-                              const std::string& resource, const std::string& uuid,
-                              const Poco::JSON::Object* data) const QEV_EXCLUDES(m_managerMutex);
+                              const std::string& resource, const std::string& uuid, const Poco::JSON::Object* data,
+                              ChangeOrigin origin) const QEV_EXCLUDES(m_managerMutex);
   /// One element of a write: its UUID and what was written to it (may be null).
   using ElementChange = std::pair<std::string, const Poco::JSON::Object*>;
   /// The elements written together are told as one change (SubscriptionManager::
   /// updateSubscriptionsFromChanges); true when it was handed on.
   virtual bool changedElements(Command::HttpRequest::RequestType type, const std::string& service,
-                               const std::string& resource, const std::vector<ElementChange>& elements) const
-    QEV_EXCLUDES(m_managerMutex);
+                               const std::string& resource, const std::vector<ElementChange>& elements,
+                               ChangeOrigin origin) const QEV_EXCLUDES(m_managerMutex);
 
   /// Attaches the trigger to the manager (once: a second call keeps the first manager): the
   /// event filter is connected and every new subscription passes checkNewSubscription. The
@@ -83,7 +84,8 @@ public:
 
   /// Hands the change to the manager; false (with an error line) while detached.
   bool iterateAllSubscriptions(const Command::HttpRequest::RequestType& type, const Command::UrlPath& path,
-                               const Poco::JSON::Object* data) const QEV_EXCLUDES(m_managerMutex);
+                               const Poco::JSON::Object* data, ChangeOrigin origin = ChangeOrigin::CLIENT) const
+    QEV_EXCLUDES(m_managerMutex);
 
   const std::string& getBaseUrl() const { return m_baseUrl; }
 

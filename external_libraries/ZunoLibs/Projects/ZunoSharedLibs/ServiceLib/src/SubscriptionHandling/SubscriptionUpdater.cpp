@@ -93,8 +93,11 @@ void SubscriptionUpdater::clear()
   {
     qev::MutexLock lock(m_mutex);
     moved.swap(m_registered);
-    m_queues.clear();
-    m_round.clear();
+    for (Lane& lane : m_lanes)
+    {
+      lane.queues.clear();
+      lane.round.clear();
+    }
     m_waits.clear();
     m_lines.clear();
   }
@@ -107,12 +110,13 @@ void SubscriptionUpdater::clear()
   }
 }
 
-void SubscriptionUpdater::schedule(const SubscriptionObject* subscription)
+bool SubscriptionUpdater::schedule(const SubscriptionObject* subscription, bool urgent)
 {
   qev::MutexLock lock(m_mutex);
-  addToSchedule(subscription);
+  const bool held = addToSchedule(subscription, urgent);
   m_wakeRequested = true;
   m_wakeUp.notify_all();
+  return held;
 }
 
 Poco::UInt32 SubscriptionUpdater::nextWait(Poco::UInt32 wait, Poco::UInt32 idleTime)
@@ -120,23 +124,45 @@ Poco::UInt32 SubscriptionUpdater::nextWait(Poco::UInt32 wait, Poco::UInt32 idleT
   return wait >= idleTime ? idleTime : wait;
 }
 
-void SubscriptionUpdater::addToSchedule(const SubscriptionObject* subscription)
+bool SubscriptionUpdater::addToSchedule(const SubscriptionObject* subscription, bool urgent)
 {
   if (m_shuttingDown)
   {
     ZUNO_LOG_DEBUG << "addToSchedule" << ": SubscriptionUpdater is shutting down." << '\n';
-    return;
+    return false;
   }
   const auto found = m_registered.find(subscription);
   if (found == m_registered.end())
   {
     ZUNO_LOG_WARNING << "addToSchedule" << ": subscription not registered." << '\n';
-    return;
+    return false;
   }
   Entry& entry = found->second;
+  const bool raised = urgent && !entry.urgent;
+  // A subscription's urgency holds until its mark is served: the urgency of a new scheduling is
+  // the subscription's own, one that is held already is only raised.
+  entry.urgent = urgent || ((entry.scheduled || entry.inLine) && entry.urgent);
   if (entry.scheduled && !(entry.waiting && !entry.backingOff))
   {
-    ZUNO_LOG_TRACE << "subscription already scheduled" << '\n';
+    if (raised && !entry.waiting)
+    {
+      // Queued in its connection's ordinary queue: queued in the urgent lane too.
+      ZUNO_LOG_TRACE << "subscription made urgent" << '\n';
+      enqueueLocked(subscription, entry);
+    }
+    else
+    {
+      ZUNO_LOG_TRACE << "subscription already scheduled" << '\n';
+    }
+  }
+  else if (entry.inLine && raised)
+  {
+    // Made urgent in its connection's line: it goes to the line's front, and so has its turn.
+    Line& line = m_lines[entry.subscription->getWebSocket()];
+    line.erase(Line::value_type(entry.lineKey, subscription));
+    entry.lineKey = lineKeyOf(entry, entry.lineKey);
+    line.emplace(entry.lineKey, subscription);
+    enqueueLocked(subscription, entry);
   }
   else if (entry.inLine && !hasTurnLocked(subscription, entry, entry.lineKey))
   {
@@ -150,10 +176,16 @@ void SubscriptionUpdater::addToSchedule(const SubscriptionObject* subscription)
     ZUNO_LOG_TRACE << "subscription scheduled" << '\n';
     enqueueLocked(subscription, entry);
   }
-  if (!m_loopActive && !m_round.empty())
+  if (!m_loopActive && anyQueuedLocked())
   {
     startLoop();
   }
+  return true;
+}
+
+bool SubscriptionUpdater::anyQueuedLocked() const
+{
+  return !m_lanes[URGENT_LANE].round.empty() || !m_lanes[ORDINARY_LANE].round.empty();
 }
 
 void SubscriptionUpdater::enqueueLocked(const SubscriptionObject* subscription, Entry& entry)
@@ -162,12 +194,13 @@ void SubscriptionUpdater::enqueueLocked(const SubscriptionObject* subscription, 
   entry.waiting = false;
   entry.backingOff = false;
   entry.scheduled = true;
+  Lane& lane = m_lanes[entry.urgent ? URGENT_LANE : ORDINARY_LANE];
   const Net::WebSocketProxy& connection = entry.subscription->getWebSocket();
-  auto queue = m_queues.find(connection);
-  if (queue == m_queues.end())
+  auto queue = lane.queues.find(connection);
+  if (queue == lane.queues.end())
   {
-    queue = m_queues.emplace(connection, std::deque<Item>()).first;
-    m_round.push_back(connection);
+    queue = lane.queues.emplace(connection, std::deque<Item>()).first;
+    lane.round.push_back(connection);
   }
   queue->second.push_back(Item{subscription, entry.serial});
 }
@@ -180,30 +213,33 @@ SubscriptionUpdater::Entry* SubscriptionUpdater::currentLocked(const Item& item)
 
 SubscriptionObjectPtr SubscriptionUpdater::takeNextLocked()
 {
-  while (!m_round.empty())
+  for (Lane& lane : m_lanes)
   {
-    const auto queue = m_queues.find(m_round.front());
-    std::deque<Item>& items = queue->second;
-    const Item item = items.front();
-    items.pop_front();
-    if (items.empty())
+    while (!lane.round.empty())
     {
-      m_queues.erase(queue);
-      m_round.pop_front();
+      const auto queue = lane.queues.find(lane.round.front());
+      std::deque<Item>& items = queue->second;
+      const Item item = items.front();
+      items.pop_front();
+      if (items.empty())
+      {
+        lane.queues.erase(queue);
+        lane.round.pop_front();
+      }
+      else
+      {
+        // Its next one waits for a turn of each other connection.
+        lane.round.push_back(lane.round.front());
+        lane.round.pop_front();
+      }
+      Entry* const entry = currentLocked(item);
+      if (entry == nullptr || !entry->scheduled || entry->waiting)
+      {
+        continue;  // removed, or tried since it was queued
+      }
+      entry->scheduled = false;
+      return entry->subscription;
     }
-    else
-    {
-      // Its next one waits for a turn of each other connection.
-      m_round.push_back(m_round.front());
-      m_round.pop_front();
-    }
-    Entry* const entry = currentLocked(item);
-    if (entry == nullptr || !entry->scheduled || entry->waiting)
-    {
-      continue;  // removed, or tried since it was queued
-    }
-    entry->scheduled = false;
-    return entry->subscription;
   }
   return SubscriptionObjectPtr();
 }
@@ -303,7 +339,7 @@ void SubscriptionUpdater::processSchedule()
   // another pooled thread, and the destructor may go on.
   qev::MutexLock lock(m_mutex);
   m_loopActive = false;
-  if (!m_shuttingDown && (!m_round.empty() || !m_waits.empty()))
+  if (!m_shuttingDown && (anyQueuedLocked() || !m_waits.empty()))
   {
     // Work left while this loop was ending on an error: started again for it at once, so that
     // it does not wait for somebody else to schedule.
@@ -356,6 +392,7 @@ SubscriptionUpdater::Outcome SubscriptionUpdater::tryOne(SubscriptionObject& sub
   {
     outcome.waitingForRoom = subscription.isWaitingForRoom();
     outcome.failed = subscription.isRetryingLoad();
+    outcome.urgent = subscription.isUrgent();
     outcome.idleMs = subscription.getIdleTime();
   }
   return outcome;
@@ -370,6 +407,10 @@ void SubscriptionUpdater::settleLocked(const SubscriptionObject* subscription, c
     return;
   }
   Entry& entry = found->second;
+  if (!entry.scheduled)
+  {
+    entry.urgent = outcome.urgent;
+  }
   if (outcome.waitingForRoom && !outcome.failed)
   {
     joinLineLocked(subscription, entry, lastSent);
@@ -445,7 +486,8 @@ bool SubscriptionUpdater::hasTurnLocked(const SubscriptionObject* subscription, 
     return true;
   }
   const Line::value_type& first = *line->second.begin();
-  return entry.inLine ? first.second == subscription : Line::value_type(lastSent, subscription) < first;
+  return entry.inLine ? first.second == subscription
+                      : Line::value_type(lineKeyOf(entry, lastSent), subscription) < first;
 }
 
 void SubscriptionUpdater::joinLineLocked(const SubscriptionObject* subscription, Entry& entry,
@@ -454,9 +496,9 @@ void SubscriptionUpdater::joinLineLocked(const SubscriptionObject* subscription,
   if (!entry.inLine)
   {
     ZUNO_LOG_TRACE << "subscription waits for room in its connection's line" << '\n';
-    m_lines[entry.subscription->getWebSocket()].emplace(lastSent, subscription);
+    entry.lineKey = lineKeyOf(entry, lastSent);
+    m_lines[entry.subscription->getWebSocket()].emplace(entry.lineKey, subscription);
     entry.inLine = true;
-    entry.lineKey = lastSent;
   }
 }
 
@@ -487,7 +529,9 @@ void SubscriptionUpdater::leaveLineLocked(const SubscriptionObject* subscription
   else if (first)
   {
     // The next one's turn.
-    addToSchedule(waiting.begin()->second);
+    const SubscriptionObject* const next = waiting.begin()->second;
+    const auto found = m_registered.find(next);
+    addToSchedule(next, found != m_registered.end() && found->second.urgent);
     m_wakeRequested = true;
     m_wakeUp.notify_all();
   }

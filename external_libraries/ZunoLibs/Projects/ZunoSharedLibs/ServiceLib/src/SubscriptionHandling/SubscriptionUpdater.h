@@ -34,6 +34,12 @@ namespace Service {
 /// joins at once, unless its last try failed (then it keeps its retry wait). The thread sleeps
 /// while no connection has a turn to take, until the earliest of those waits ends.
 ///
+/// Urgent first: a subscription whose mark the application wrote (SubscriptionObject::isUrgent)
+/// is queued in a lane of its own, with queues and a round of the same kind, and every try of
+/// that lane comes before any of the other: what the application decided reaches a display after
+/// at most the try in hand and one urgent try of each other connection, however many marks the
+/// clients' own writes made. In its connection's line (below) an urgent one comes first too.
+///
 /// A failed try changes nothing for the others: whatever a try throws is caught and logged, the
 /// subscription keeps its mark and is tried again after its retry wait, and it gives its place
 /// in its connection's line (below) to the next.
@@ -58,7 +64,8 @@ namespace Service {
 /// What it holds: per registered subscription its entry; per scheduled or waiting one a queue
 /// or wait item of a pointer and a number (an item whose subscription went, or whose number is
 /// not its entry's, is passed over when reached; waits are at most MAX_WAIT_MS long, so such
-/// items are gone within that); per connection with a mark a queue and a place in the round.
+/// items are gone within that; a mark made urgent while queued has a second item, and the first
+/// taken serves it); per connection with a mark a queue and a place in the round of its lane.
 ///
 /// Threads: add, remove and clear on the threads that subscribe and unsubscribe; schedule on
 /// any thread on which a subscription queues itself (with that subscription's lock held);
@@ -99,9 +106,11 @@ public:
   /// Unregisters and detaches every subscription.
   void clear() QEV_EXCLUDES(m_membershipMutex, m_mutex);
   /// Queues a registered subscription (each at most once; one waiting behind another in its
-  /// connection's line is queued when its turn comes) and wakes the thread, starting it when it
-  /// does not run; the pool's exception when it has no thread to give.
-  void schedule(const SubscriptionObject* subscription) QEV_EXCLUDES(m_mutex);
+  /// connection's line is queued when its turn comes), in the urgent lane when urgent, and wakes
+  /// the thread, starting it when it does not run; the pool's exception when it has no thread to
+  /// give. Whether the updater holds the subscription now: false when it is not registered or
+  /// the updater shuts down.
+  bool schedule(const SubscriptionObject* subscription, bool urgent = false) QEV_EXCLUDES(m_mutex);
 
   /// The next sleep: the current one, or the idle time asked for when that is not longer.
   static Poco::UInt32 nextWait(Poco::UInt32 wait, Poco::UInt32 idleTime);
@@ -127,9 +136,11 @@ private:
     /// Its last try failed: a scheduling does not cut its wait short.
     bool backingOff = false;
     Poco::Clock::ClockVal dueAt = 0;
-    /// In its connection's line, and its place there (the time of its last notification).
+    /// In its connection's line, and its place there (lineKeyOf).
     bool inLine = false;
     Poco::Clock::ClockVal lineKey = 0;
+    /// Its mark is urgent: queued in the urgent lane, and first in its connection's line.
+    bool urgent = false;
   };
   /// A scheduled subscription in a queue or a wait, as its entry was when it was put there.
   struct Item
@@ -142,6 +153,17 @@ private:
   /// connections take their turns; a connection is in the one exactly when it is in the other.
   using Queues = std::map<Net::WebSocketProxy, std::deque<Item>>;
   using Round = std::deque<Net::WebSocketProxy>;
+  struct Lane
+  {
+    Queues queues;
+    Round round;
+  };
+  enum LaneIndex
+  {
+    URGENT_LANE,
+    ORDINARY_LANE,
+    LANE_COUNT
+  };
   /// Subscriptions that cannot send yet, by the time they may be tried again.
   using Waits = std::multimap<Poco::Clock::ClockVal, Item>;
   /// The subscriptions of a connection waiting for room in its send queue, the one sent nothing
@@ -156,16 +178,21 @@ private:
     bool waitingForRoom = false;
     /// Its load failed or it threw: it gives way in its line and keeps its retry wait.
     bool failed = false;
+    /// What it still has to serve is urgent.
+    bool urgent = false;
     Poco::UInt32 idleMs = 0;
   };
 
-  void addToSchedule(const SubscriptionObject* subscription) QEV_REQUIRES(m_mutex);
-  /// Puts the registered subscription at the end of its connection's queue, the connection at
-  /// the end of the round when it had no turn to take.
+  /// schedule's work; whether the updater holds the subscription.
+  bool addToSchedule(const SubscriptionObject* subscription, bool urgent) QEV_REQUIRES(m_mutex);
+  /// Puts the registered subscription at the end of its connection's queue in the lane of its
+  /// urgency, the connection at the end of that lane's round when it had no turn to take there.
   void enqueueLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
-  /// The next subscription in turn (its connection moves to the end of the round), with its
-  /// entry no longer scheduled; null when no connection has one.
+  /// The next subscription in turn, the urgent lane first (its connection moves to the end of the
+  /// lane's round), with its entry no longer scheduled; null when no connection has one.
   SubscriptionObjectPtr takeNextLocked() QEV_REQUIRES(m_mutex);
+  /// Whether a connection has a subscription queued in either lane.
+  bool anyQueuedLocked() const QEV_REQUIRES(m_mutex);
   /// Queues the waiting subscriptions whose time has come; returns the milliseconds until the
   /// next one's (MAX_WAIT_MS when none waits).
   Poco::UInt32 queueDueLocked(Poco::Clock::ClockVal now) QEV_REQUIRES(m_mutex);
@@ -192,6 +219,12 @@ private:
   /// Puts it in its connection's line at its place by lastSent, unless it is in it.
   void joinLineLocked(const SubscriptionObject* subscription, Entry& entry, Poco::Clock::ClockVal lastSent)
     QEV_REQUIRES(m_mutex);
+  /// Its place in its connection's line: an urgent one before all others, the others by the time
+  /// of their last notification (lastSent), the oldest first.
+  static Poco::Clock::ClockVal lineKeyOf(const Entry& entry, Poco::Clock::ClockVal lastSent)
+  {
+    return entry.urgent ? 0 : lastSent;
+  }
   /// Takes it out of its connection's line; the next one, if it was first, is scheduled and the
   /// thread woken.
   void leaveLineLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
@@ -205,8 +238,7 @@ private:
   std::condition_variable m_loopEnded;
   Registered m_registered QEV_GUARDED_BY(m_mutex);
   Serial m_lastSerial QEV_GUARDED_BY(m_mutex) = 0;
-  Queues m_queues QEV_GUARDED_BY(m_mutex);
-  Round m_round QEV_GUARDED_BY(m_mutex);
+  Lane m_lanes[LANE_COUNT] QEV_GUARDED_BY(m_mutex);
   Waits m_waits QEV_GUARDED_BY(m_mutex);
   Lines m_lines QEV_GUARDED_BY(m_mutex);
   /// Set by every scheduling and by the destructor; the thread resets it before it looks for work.

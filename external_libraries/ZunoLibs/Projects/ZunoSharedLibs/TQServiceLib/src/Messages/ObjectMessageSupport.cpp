@@ -28,7 +28,7 @@ void ObjectMessageSupport::changedResourceCollection(Command::HttpRequest::Reque
 {
   if (const Poco::SharedPtr<SubscrTriggerTQService> found = ApplicationServices::getService<SubscrTriggerTQService>())
   {
-    found->changedResourceCollection(type, service, resource, data);
+    found->changedResourceCollection(type, service, resource, data, Service::ChangeOrigin::APPLICATION);
   }
 }
 
@@ -38,7 +38,7 @@ void ObjectMessageSupport::changedElement(Command::HttpRequest::RequestType type
 {
   if (const Poco::SharedPtr<SubscrTriggerTQService> found = ApplicationServices::getService<SubscrTriggerTQService>())
   {
-    found->changedElement(type, service, resource, uuid, data);
+    found->changedElement(type, service, resource, uuid, data, Service::ChangeOrigin::APPLICATION);
   }
 }
 
@@ -48,7 +48,7 @@ void ObjectMessageSupport::changedElements(
 {
   if (const Poco::SharedPtr<SubscrTriggerTQService> found = ApplicationServices::getService<SubscrTriggerTQService>())
   {
-    found->changedElements(type, service, resource, elements);
+    found->changedElements(type, service, resource, elements, Service::ChangeOrigin::APPLICATION);
   }
 }
 

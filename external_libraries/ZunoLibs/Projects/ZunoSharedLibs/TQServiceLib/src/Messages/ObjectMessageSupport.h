@@ -23,7 +23,8 @@ namespace TQService {
 
 /// What the object API's messages share: the element's UUID from a body, and the change told
 /// to the application's subscription trigger (SubscrTriggerTQService in the service locator;
-/// without one no subscription is told).
+/// without one no subscription is told) as one the application wrote (ChangeOrigin), so that
+/// its subscribers are served ahead of the marks of clients' writes.
 ///
 /// Threads: stateless; on the service's data thread.
 class ObjectMessageSupport

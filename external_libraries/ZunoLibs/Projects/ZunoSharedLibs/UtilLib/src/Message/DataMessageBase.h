@@ -15,6 +15,10 @@ enum MESSAGE_PRIO : int
   /// clients' loads and requests are queued. What the application queues comes at its own rate,
   /// a caller at a time waiting for its work, so the clients are not starved by it.
   MESSAGE_PRIO_APPLICATION = 10,
+  /// The loads of the subscriptions that what the application wrote concerns: after its writes,
+  /// ahead of every client. Each subscription updater loads one at a time and waits for it, so
+  /// the clients' messages queued meanwhile run between two of them.
+  MESSAGE_PRIO_APPLICATION_LOAD = 12,
   MESSAGE_PRIO_SUBSCRIPTION_CHECK = 15,
   /// Clients' requests and the loads of their subscriptions, which take turns among themselves.
   MESSAGE_PRIO_DATA = 20,

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
@@ -76,6 +77,12 @@ public:
     m_failing = count;
   }
   std::size_t fetchCount() const { return m_fetches; }
+  /// Whose change each fetch so far served, in the order they were asked.
+  std::vector<ChangeOrigin> fetchOrigins() const
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_origins;
+  }
 
   /// The next fetch (of the path; of any path when it is empty), once it has read its data,
   /// waits until releaseHeldFetch.
@@ -98,8 +105,13 @@ public:
     m_holdChanged.notify_all();
   }
 
-  bool fetchData(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification) const override
+  bool fetchData(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification,
+                 ChangeOrigin origin) const override
   {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_origins.push_back(origin);
+    }
     if (m_dataThread == nullptr || Poco::Thread::currentTid() == m_dataThread->getWorkerTID())
     {
       return fetchDirect(subscription, notification);
@@ -189,6 +201,7 @@ private:
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_holdChanged;
   std::map<std::string, Entry> m_data;
+  mutable std::vector<ChangeOrigin> m_origins;
   mutable Hold m_hold = NO_HOLD;
   std::string m_holdPath;
   std::atomic<bool> m_refusing{false};

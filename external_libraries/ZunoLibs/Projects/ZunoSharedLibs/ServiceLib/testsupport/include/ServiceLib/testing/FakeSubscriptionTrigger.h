@@ -18,13 +18,14 @@ class FakeSubscriptionTrigger : public SubscriptionTrigger
 {
 public:
   /// The table's data, or Poco::IOException "broken" while broken.
-  bool fetchData(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification) const override
+  bool fetchData(const SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification,
+                 ChangeOrigin origin) const override
   {
     if (broken)
     {
       throw Poco::IOException("broken");
     }
-    return source.fetchData(subscription, notification);
+    return source.fetchData(subscription, notification, origin);
   }
   void checkNewSubscription(SubscriptionSubscribingEventPayload&) override { ++vetted; }
 
