@@ -174,6 +174,10 @@ TEST(ValueSearchTest, ValuesAreTrimmedAndWildcardsMakeAnAnchoredExpression)
   const AnyValueSearch freeText(" a , , b ");
   EXPECT_EQ((std::vector<std::string>{"a", "b"}), freeText.getSearchValues());
   EXPECT_EQ(" a , , b ", freeText.getQueryValue());
+  using Values = std::vector<std::string>;
+  EXPECT_EQ((Values{"a", "x y"}), AbstractValueSearch::splitValues("\ta\r\n,\v\f, x y ,"));
+  EXPECT_EQ((Values{}), AbstractValueSearch::splitValues(" ,,"));
+  EXPECT_EQ((Values{"\xa0"}), AbstractValueSearch::splitValues("\xa0"));
 
   const AnyValueSearch prefixes("abc,de%");
   ASSERT_NE(nullptr, prefixes.getRegEx());
