@@ -502,6 +502,67 @@ class WebInterfaceLimitsTest(EngineTestCase):
         self.assertEqual(("data", expected), (data.get("type"), data.get("data")))
         self.assertEqual([], [line for line in self.engine.lines if "invalid characteristic" in line])
 
+    # The longest another client's subscribe may wait beside clients that repeat a search of
+    # many wildcard values: such a GET takes about 0.02 s with AddressSanitizer, so this leaves
+    # room for shared cores; today's engine takes 1.1 s a GET.
+    SEARCH_BESIDE_BOUND = 0.5
+
+    def test_a_subscribe_is_acknowledged_within_half_a_second_while_clients_repeat_a_search_of_many_wildcard_values(self):
+        """Four clients repeat a GET of 256 channels (names of 256 bytes, each with a "0" and none
+        ending with it) searching "%0,%0,...", a value of 8 KiB: equal values count once and a text
+        is matched in one pass, so that the list answers what one value does at about the cost of a
+        plain value of its length, and another client's subscribes and unsubscribes are
+        acknowledged within SEARCH_BESIDE_BOUND each while the GETs go on (today's engine matches
+        each of the 2,731 values on its own: 1.1 s a GET with AddressSanitizer, and a subscribe
+        waits for the one under way)."""
+        client = flood.Http()
+        client.create_channels()
+        client.close()
+        values = ["%0"] * ((8192 + 1) // len("%0,"))
+        search = "channels?$q=" + ",".join(values).replace("%", "%25")
+        one, _ = self.get("channels?$q=%250")
+        answer, _ = self.get(search)
+        self.assertEqual((200, 200), (one.status, answer.status if answer else None))
+        self.assertEqual(json.loads(one.body)["data"], json.loads(answer.body)["data"])
+
+        stopped = threading.Event()
+        answered = threading.Condition()
+        statuses = []
+
+        def repeat():
+            while not stopped.is_set():
+                got, _ = self.get(search)
+                with answered:
+                    statuses.append(got.status if got else None)
+                    answered.notify_all()
+        repeaters = [threading.Thread(target=repeat, daemon=True) for _ in range(4)]
+        subscriber = flood.Connection()
+        subscriber.socket.settimeout(self.SEARCH_BESIDE_BOUND)
+        seconds, late = [], None
+        try:
+            for repeater in repeaters:
+                repeater.start()
+            with answered:
+                self.assertTrue(answered.wait_for(lambda: statuses, DEADLINE), "no GET of the search answered")
+                since = len(statuses)
+            # Until the clients have been answered twice each meanwhile, and at least ten times.
+            while len(seconds) < 10 or len(statuses) < since + 2 * len(repeaters):
+                kind = ("subscribe", "unsubscribe")[len(seconds) % 2]
+                try:
+                    seconds.append(subscriber.acknowledgement(kind, flood.CHANNELTYPES))
+                except socket.timeout:
+                    late = kind
+                    break
+        finally:
+            stopped.set()
+            for repeater in repeaters:
+                repeater.join(DEADLINE)
+            subscriber.close()
+        figures = "%d acknowledgements, slowest %.3f s; %d GETs of the search answered, %d of them meanwhile" % (
+            len(seconds), max(seconds, default=float("nan")), len(statuses), len(statuses) - since)
+        self.assertIsNone(late, "a %s not acknowledged within %g s: %s" % (late, self.SEARCH_BESIDE_BOUND, figures))
+        self.assertEqual({200}, set(statuses), figures)
+
     def subscribes_after_peers_close_in_the_middle_of_a_message(self, at_once):
         """PEERS peers each write a non-final fragment of nearly the longest message and a CLOSE
         frame in one write: what they held ends with their connections, so that another client's

@@ -60,7 +60,7 @@ TEST_F(SimpleIndexTest, EntriesOfOneValueKeepTheirOrderAndMatchByText)
   index(9, Var(5));
   EXPECT_EQ((Ids{{3, 30}, {9, 90}}), ids(simple.find(Var(5))));
   // Text order: 10 before 5.
-  EXPECT_EQ((Ids{{4, 40}, {3, 30}, {9, 90}}), ids(simple.find(Poco::RegularExpression("1?[05]"))));
+  EXPECT_EQ((Ids{{4, 40}, {3, 30}, {9, 90}}), ids(simple.find(Command::WildcardMatcher({"5", "10"}))));
 }
 
 TEST_F(SimpleIndexTest, RemovingForgetsTheEntryAndIsHarmlessForUnknownValues)
@@ -88,7 +88,7 @@ TEST_F(SimpleIndexTest, ValuesOfAnotherAttributeAreRefused)
   EXPECT_TRUE(simple.find(Var(1)).empty());
 }
 
-TEST(StringIndexTest, ARegularExpressionMustCoverTheWholeNonEmptyText)
+TEST(StringIndexTest, AMatcherMustCoverTheWholeNonEmptyText)
 {
   Poco::SharedPtr<Attribute> attribute(new Attribute("s", String, false));
   AttributeIndex<Index::SimpleValue> index(*attribute);
@@ -101,8 +101,8 @@ TEST(StringIndexTest, ARegularExpressionMustCoverTheWholeNonEmptyText)
   }
   AttributeValue null(id, attribute, id);
   index.update(null, Var());
-  EXPECT_EQ((Ids{{1, 1}}), ids(index.find(Poco::RegularExpression("a.*"))));
-  EXPECT_EQ((Ids{{1, 1}, {2, 2}}), ids(index.find(Poco::RegularExpression(".*"))));
+  EXPECT_EQ((Ids{{1, 1}}), ids(index.find(Command::WildcardMatcher({"a%"}))));
+  EXPECT_EQ((Ids{{1, 1}, {2, 2}}), ids(index.find(Command::WildcardMatcher({"%"}))));
   // Null is a key of its own, after every value.
   EXPECT_EQ((Ids{{4, 4}}), ids(index.find(Var())));
 }
@@ -122,7 +122,7 @@ TEST(ArrayIndexTest, AnArrayIsFoundByAnyOfItsElements)
   }
   EXPECT_EQ((Ids{{1, 10}, {2, 20}}), ids(index.find(Var(2))));
   EXPECT_EQ((Ids{{1, 10}}), ids(index.find(Var(1))));
-  EXPECT_EQ((Ids{{2, 20}}), ids(index.find(Poco::RegularExpression("3"))));
+  EXPECT_EQ((Ids{{2, 20}}), ids(index.find(Command::WildcardMatcher({"3"}))));
   EXPECT_TRUE(index.find(Var()).empty());
 
   // A value of the wrong form leaves the index as it was.

@@ -4,12 +4,10 @@
 
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSON/Stringifier.h>
-#include <Poco/RegularExpression.h>
 #include <Poco/String.h>
 #include <gtest/gtest.h>
 
 #include "Command/HttpResponse.h"
-#include "Command/Query/AbstractValueSearch.h"
 #include "Command/RequestBase.h"
 #include "Command/WebSocketResponseObject.h"
 #include "JSONDataCache/JSONDataCache.h"
@@ -365,18 +363,11 @@ TEST_F(DatabaseSearchTest, SearchValuesAreLiteralTextAndAnsweredAtOnce)
   EXPECT_EQ(200, get("/home/lamps?$q=(").status);
   EXPECT_EQ(200, get("/home/lamps?$q=(a%2B)%2B$").status);
 
-  for (const std::string value : {"(", "(a+)+$", "a.c", "x\\y", "[", "*"})
-  {
-    const Poco::RegularExpression expression(prepareRegEx("%" + value + "%"));
-    EXPECT_TRUE(expression.match("<" + value + ">")) << value;
-    EXPECT_FALSE(expression.match("<>")) << value;
-  }
-  // The search's wildcard expression is the one of the value searches.
-  EXPECT_EQ(&Command::AbstractValueSearch::findWildCard(), &findWildCard());
-  const Poco::RegularExpression wildcards(prepareRegEx("ab%%c%25"));
-  EXPECT_TRUE(wildcards.match("abxcy"));
-  EXPECT_TRUE(wildcards.match("abc"));
-  EXPECT_FALSE(wildcards.match("xabc"));
+  // Around wildcards as well, and a list of them as one value each, repeats and runs included.
+  EXPECT_EQ((Uuids{SYNTAX}), selected("/home/lamps?$q=%25%2B)%25"));
+  EXPECT_EQ((Uuids{}), selected("/home/lamps?$q=%25a.%25"));
+  EXPECT_EQ((Uuids{RED, RED_BLUE, BLUE, SYNTAX}),
+            selected("/home/lamps?$q=%25%25%20lamp,%25%2525%20lamp,%25!,r%25p,%25%20lamp"));
 }
 
 TEST_F(DatabaseSearchTest, OnlyResourceUrlsAreSearched)

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include <Poco/Exception.h>
-#include <Poco/RegularExpression.h>
 #include <gtest/gtest.h>
 
 #include "Command/Query/AnyValueSearch.h"
@@ -169,34 +168,37 @@ TEST(ExpansionTest, LevelsZeroToThreeAreValid)
   EXPECT_EQ((std::vector<std::string>{"name", "uri"}), PropertyExpansion(" name ,  , uri").getFieldsExpansion());
 }
 
-TEST(ValueSearchTest, ValuesAreTrimmedAndWildcardsMakeAnAnchoredExpression)
+TEST(ValueSearchTest, ValuesAreTrimmedAndWildcardValuesCoverTheWholeText)
 {
   const AnyValueSearch freeText(" a , , b ");
   EXPECT_EQ((std::vector<std::string>{"a", "b"}), freeText.getSearchValues());
   EXPECT_EQ(" a , , b ", freeText.getQueryValue());
+  using Values = std::vector<std::string>;
+  EXPECT_EQ((Values{"a", "x y"}), AbstractValueSearch::splitValues("\ta\r\n,\v\f, x y ,"));
+  EXPECT_EQ((Values{}), AbstractValueSearch::splitValues(" ,,"));
+  EXPECT_EQ((Values{"\xa0"}), AbstractValueSearch::splitValues("\xa0"));
 
   const AnyValueSearch prefixes("abc,de%");
-  ASSERT_NE(nullptr, prefixes.getRegEx());
   for (const std::string matching : {"abc", "de", "defg"})
   {
-    EXPECT_TRUE(prefixes.getRegEx()->match(matching)) << matching;
+    EXPECT_TRUE(prefixes.match(matching)) << matching;
   }
   for (const std::string other : {"xabc", "abcd", "xde"})
   {
-    EXPECT_FALSE(prefixes.getRegEx()->match(other)) << other;
+    EXPECT_FALSE(prefixes.match(other)) << other;
   }
-  EXPECT_TRUE(AbstractValueSearch::createRegEx(std::string("a%25%c"))->match("abbbc"));
+  EXPECT_TRUE(AnyValueSearch("a%25%c").match(std::string("abbbc")));
 
   const AttributeValueSearch exact("name", "a.c");
   EXPECT_EQ("name", exact.getAttributeName());
-  EXPECT_FALSE(exact.hasRegEx());
-  EXPECT_TRUE(AttributeValueSearch("name", "a.c%").hasRegEx());
+  EXPECT_FALSE(exact.matcher().hasWildcard());
+  EXPECT_TRUE(AttributeValueSearch("name", "a.c%").matcher().hasWildcard());
 }
 
 TEST(ValueSearchTest, ValuesAreLiteralTextAndOnlyTheWildcardHasAMeaning)
 {
   EXPECT_FALSE(AnyValueSearch(" , ").isValid());
-  EXPECT_EQ(nullptr, AnyValueSearch("").getRegEx());
+  EXPECT_FALSE(AnyValueSearch("").match(std::string("x")));
   const AnyValueSearch dot("a.c");
   EXPECT_TRUE(dot.match(std::string("a.c")));
   EXPECT_FALSE(dot.match(std::string("abc")));
@@ -217,8 +219,8 @@ TEST(ValueSearchTest, ValuesAreLiteralTextAndOnlyTheWildcardHasAMeaning)
 
 TEST(ValueSearchTest, ManyWildcardsOnALongTextAreMatchedWithoutBacktracking)
 {
-  // Nested or repeated ".*" would take exponential time on this text if the engine had to try
-  // every split; the expression of the value commits to the first place of each piece.
+  // Trying every split of this text among the wildcards would take exponential time; the
+  // matcher commits to the first place of each piece.
   std::string value;
   for (int i = 0; i < 200; ++i)
   {
@@ -244,10 +246,10 @@ class LongestValue : public ::testing::TestWithParam<LongValueCase>
 {
 };
 
-// A value as long as the cap allows, made of the pieces that make the largest expression (the
-// most wildcard runs, the most values, both, bytes escaped): its expression compiles and
-// matches as the value says.
-TEST_P(LongestValue, BuildsItsExpressionAndMatches)
+// A value as long as the cap allows, made of the pieces that make the largest matcher (the most
+// wildcard runs, the most values, both, bytes of every kind): it is valid and matches as the
+// value says.
+TEST_P(LongestValue, IsValidAndMatches)
 {
   const std::string& unit = GetParam().unit;
   std::string value;
@@ -257,7 +259,6 @@ TEST_P(LongestValue, BuildsItsExpressionAndMatches)
   }
   const AnyValueSearch search(value);
   ASSERT_TRUE(search.isValid());
-  ASSERT_NE(nullptr, search.getRegEx());
   EXPECT_TRUE(search.match(GetParam().matched));
   EXPECT_FALSE(search.match(GetParam().missed));
 }

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include <Poco/Dynamic/Var.h>
-#include <Poco/RegularExpression.h>
 #include <Poco/UUID.h>
 #include <gtest/gtest.h>
 
@@ -83,25 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"ref=%", "{\"name\":\"n\"}", false}, MatchCase{"refs=u2", "[{\"id\":\"u1\"},{\"id\":\"u2\"}]", true},
                     MatchCase{"list=b", "[\"a\",\"b\"]", true}, MatchCase{"list=b", "[[\"b\"]]", false},
                     MatchCase{"n=%", "null", false}, MatchCase{"list=b", "[null,\"b\"]", true}));
-
-// One expression, made once, finds each run of wildcards; the encoded form is one wildcard,
-// not "%" followed by the text "25".
-TEST(WildcardTest, ARunOfPercentSignsAndEncodedOnesIsOneWildcard)
-{
-  const Poco::RegularExpression& wildcard = AbstractValueSearch::findWildCard();
-  EXPECT_EQ(&wildcard, &AbstractValueSearch::findWildCard());
-  const std::string value = "ab%%25%c%2";
-  Poco::RegularExpression::Match run{};
-  ASSERT_GT(wildcard.match(value, 0, run), 0);
-  EXPECT_EQ(2u, run.offset);
-  EXPECT_EQ(5u, run.length);
-  ASSERT_GT(wildcard.match(value, run.offset + run.length, run), 0);
-  EXPECT_EQ(8u, run.offset);
-  EXPECT_EQ(1u, run.length);
-  EXPECT_EQ("^ab(?>.*?c).*2$", AbstractValueSearch::createPattern(value));
-  EXPECT_EQ("^a.*$", AbstractValueSearch::createPattern("a%25"));
-  EXPECT_EQ("^.*$", AbstractValueSearch::createPattern("%"));
-}
 
 TEST(TypedValueSearchTest, FreeTextSearchesScalarsArraysAndTheValuesOfReferencedObjects)
 {

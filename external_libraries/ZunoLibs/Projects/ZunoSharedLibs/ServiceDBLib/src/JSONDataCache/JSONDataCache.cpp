@@ -11,7 +11,6 @@
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
-#include <Poco/RegularExpression.h>
 #include <Poco/UUID.h>
 
 #include "Command/HttpResponse.h"
@@ -179,16 +178,6 @@ private:
 };
 
 }  // namespace
-
-const Poco::RegularExpression& findWildCard()
-{
-  return Command::AbstractValueSearch::findWildCard();
-}
-
-std::string prepareRegEx(const std::string& value)
-{
-  return Command::AbstractValueSearch::createPattern(value);
-}
 
 JSONDataCache::JSONDataCache(Services& services) : m_services(services)
 {
@@ -963,22 +952,21 @@ bool JSONDataCache::selectXObjectIdsByRequest(const RequestBase& request, std::v
     return false;
   }
 
-  // Every free-text search must be found in some indexed value; each is an alternative of its
-  // values. One expression per searched attribute, the first search of a name deciding.
+  // Every free-text search must be found in some indexed value, by one of its values. One
+  // search per searched attribute, the first search of a name deciding.
   QueryFilterJSON::FreeTextSearches freeTexts;
   RequestBase::extractCriteria(freeTexts, request.getSearchCriteria());
   QueryFilterJSON::AttributeSearches attributeSearches;
   RequestBase::extractCriteria(attributeSearches, request.getSearchCriteria());
-  std::map<std::string, std::unique_ptr<Poco::RegularExpression>> attributeExpressions;
+  std::map<std::string, const Command::WildcardMatcher*> attributeMatchers;
   for (const auto& search : attributeSearches)
   {
-    if (!search.isNull() && attributeExpressions.count(search->getAttributeName()) == 0)
+    if (!search.isNull())
     {
-      attributeExpressions.emplace(search->getAttributeName(),
-                                   Command::AbstractValueSearch::createRegEx(search->getSearchValues()));
+      attributeMatchers.emplace(search->getAttributeName(), &search->matcher());
     }
   }
-  searched = !freeTexts.empty() || !attributeExpressions.empty();
+  searched = !freeTexts.empty() || !attributeMatchers.empty();
   if (!searched)
   {
     ids = ascendingIds(*element);
@@ -997,19 +985,19 @@ bool JSONDataCache::selectXObjectIdsByRequest(const RequestBase& request, std::v
     }
     for (std::size_t i = 0; i < freeTexts.size(); ++i)
     {
-      if (freeTexts[i].isNull() || freeTexts[i]->getRegEx() == nullptr)
+      if (freeTexts[i].isNull() || !freeTexts[i]->isValid())
       {
         continue;
       }
-      for (const auto& hit : entry.second->find(*freeTexts[i]->getRegEx()))
+      for (const auto& hit : entry.second->find(freeTexts[i]->matcher()))
       {
         freeTextHits[i].insert(hit.getXObjId());
       }
     }
-    const auto expression = attributeExpressions.find(entry.first);
-    if (expression != attributeExpressions.end())
+    const auto matcher = attributeMatchers.find(entry.first);
+    if (matcher != attributeMatchers.end())
     {
-      for (const auto& hit : entry.second->find(*expression->second))
+      for (const auto& hit : entry.second->find(*matcher->second))
       {
         attributeHits[hit.getXObjId()].insert(entry.first);
       }
@@ -1017,11 +1005,11 @@ bool JSONDataCache::selectXObjectIdsByRequest(const RequestBase& request, std::v
   }
 
   std::set<std::int64_t> result;
-  if (!attributeExpressions.empty())
+  if (!attributeMatchers.empty())
   {
     for (const auto& hit : attributeHits)
     {
-      if (hit.second.size() == attributeExpressions.size())
+      if (hit.second.size() == attributeMatchers.size())
       {
         result.insert(hit.first);
       }

@@ -16,10 +16,6 @@
 #include "JSONDataCache/InitialCacheData.h"
 #include "Util/JSONForward.h"
 
-namespace Poco {
-class RegularExpression;
-}
-
 namespace Zuno {
 namespace Command {
 class HttpResponse;
@@ -208,13 +204,6 @@ private:
   Services& m_services;
   DBData::UUID m_uuid;
 };
-
-/// The expression of one run of the wildcard "%" (or "%25"), shared by every search.
-const Poco::RegularExpression& findWildCard();
-
-/// The index expression of one search value: anchored, its text literal, every run of the
-/// wildcard "%" (or "%25") standing for any text.
-std::string prepareRegEx(const std::string& value);
 
 }  // namespace JSONDataCache
 }  // namespace Zuno

@@ -29,9 +29,9 @@ bool ArrayValue::match(const Poco::Dynamic::Var& value) const
   return std::any_of(m_values.begin(), m_values.end(), [&](const SimpleValue& v) { return v.match(value); });
 }
 
-bool ArrayValue::match(const Poco::RegularExpression& expression) const
+bool ArrayValue::match(const Command::WildcardMatcher& matcher) const
 {
-  return std::any_of(m_values.begin(), m_values.end(), [&](const SimpleValue& v) { return v.match(expression); });
+  return std::any_of(m_values.begin(), m_values.end(), [&](const SimpleValue& v) { return v.match(matcher); });
 }
 
 bool ArrayValue::operator<(const ArrayValue& other) const

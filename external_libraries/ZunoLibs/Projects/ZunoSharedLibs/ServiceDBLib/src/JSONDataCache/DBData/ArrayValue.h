@@ -3,7 +3,6 @@
 #include <vector>
 
 #include <Poco/Dynamic/Var.h>
-#include <Poco/RegularExpression.h>
 
 #include "JSONDataCache/DBData/SimpleValue.h"
 
@@ -23,7 +22,7 @@ public:
 
   /// True when an element matches.
   bool match(const Poco::Dynamic::Var& value) const;
-  bool match(const Poco::RegularExpression& expression) const;
+  bool match(const Command::WildcardMatcher& matcher) const;
 
   bool operator<(const ArrayValue& other) const;
 

@@ -102,9 +102,9 @@ std::vector<Index::IndexEntry> AttributeIndex<T>::collect(const V& criterion) co
 }
 
 template <typename T>
-std::vector<Index::IndexEntry> AttributeIndex<T>::find(const Poco::RegularExpression& expression) const
+std::vector<Index::IndexEntry> AttributeIndex<T>::find(const Command::WildcardMatcher& matcher) const
 {
-  return collect(expression);
+  return collect(matcher);
 }
 
 template <typename T>

@@ -22,7 +22,7 @@ public:
 
   bool update(const AttributeValue& value, const Poco::Dynamic::Var& newValue) override;
   bool remove(const AttributeValue& value) override;
-  std::vector<Index::IndexEntry> find(const Poco::RegularExpression& expression) const override;
+  std::vector<Index::IndexEntry> find(const Command::WildcardMatcher& matcher) const override;
   std::vector<Index::IndexEntry> find(const Poco::Dynamic::Var& value) const override;
 
   /// The distinct values indexed, in key order.

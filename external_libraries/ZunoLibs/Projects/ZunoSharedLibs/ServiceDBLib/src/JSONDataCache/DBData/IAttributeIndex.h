@@ -4,7 +4,8 @@
 #include <vector>
 
 #include <Poco/Dynamic/Var.h>
-#include <Poco/RegularExpression.h>
+
+#include "Command/Query/WildcardMatcher.h"
 
 #include "JSONDataCache/DBData/IndexEntry.h"
 
@@ -29,8 +30,8 @@ public:
   /// Forgets value; true also when it was never indexed.
   virtual bool remove(const AttributeValue& value) = 0;
   /// The entries whose value matches, grouped by value in key order, each group in the order
-  /// of indexing. Both scan every distinct value.
-  virtual std::vector<Index::IndexEntry> find(const Poco::RegularExpression& expression) const = 0;
+  /// of indexing. Both scan every distinct value; a search's matcher costs one pass over each.
+  virtual std::vector<Index::IndexEntry> find(const Command::WildcardMatcher& matcher) const = 0;
   virtual std::vector<Index::IndexEntry> find(const Poco::Dynamic::Var& value) const = 0;
 
   const Attribute& getAttribute() const { return m_attribute; }

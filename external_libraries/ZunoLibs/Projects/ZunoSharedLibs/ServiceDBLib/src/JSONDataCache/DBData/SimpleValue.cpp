@@ -11,7 +11,7 @@ bool SimpleValue::match(const Poco::Dynamic::Var& value) const
   return m_value == value;
 }
 
-bool SimpleValue::match(const Poco::RegularExpression& expression) const
+bool SimpleValue::match(const Command::WildcardMatcher& matcher) const
 {
   if (!m_textForm.isSpecified())
   {
@@ -19,7 +19,7 @@ bool SimpleValue::match(const Poco::RegularExpression& expression) const
     Attribute::convertToString(text);
     m_textForm = text.isEmpty() ? std::string() : text.extract<std::string>();
   }
-  return expression.match(m_textForm.value(), 0);
+  return matcher.match(m_textForm.value());
 }
 
 bool SimpleValue::operator<(const SimpleValue& other) const

@@ -4,7 +4,8 @@
 
 #include <Poco/Dynamic/Var.h>
 #include <Poco/Optional.h>
-#include <Poco/RegularExpression.h>
+
+#include "Command/Query/WildcardMatcher.h"
 
 namespace Zuno {
 namespace DBData {
@@ -21,9 +22,9 @@ public:
 
   /// Equal by text form.
   bool match(const Poco::Dynamic::Var& value) const;
-  /// The expression covers the whole text form, which is computed on the first call and
+  /// A value of the matcher covers the whole text form, which is computed on the first call and
   /// kept (not safe for concurrent readers). An empty text never matches.
-  bool match(const Poco::RegularExpression& expression) const;
+  bool match(const Command::WildcardMatcher& matcher) const;
 
   bool operator<(const SimpleValue& other) const;
 

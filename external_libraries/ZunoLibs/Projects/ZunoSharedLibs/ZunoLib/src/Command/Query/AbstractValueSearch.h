@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Command/Query/SearchCriterion.h"
+#include "Command/Query/WildcardMatcher.h"
 
 namespace Poco {
-class RegularExpression;
 namespace Dynamic {
 class Var;
 }
@@ -27,16 +26,14 @@ namespace Command {
 /// Base of the two value searches: a comma-separated list of values, any of which may match.
 /// A value is literal text in which only "%" (or its encoded form "%25") has a meaning: a run
 /// of them stands for any run of characters. Every other character matches itself, so no
-/// value a client sends is read as regular-expression syntax.
+/// value a client sends is read as a pattern of any syntax.
 ///
-/// A search with a wildcard matches through an expression built from the values in a form
-/// that cannot backtrack (every wildcard takes the earliest place its next piece of text
-/// fits, for good), so matching costs at most the length of the text times the number of
-/// wildcards; the query value itself is capped at MAX_QUERY_VALUE_LENGTH bytes, as long as the
-/// longest event of a subscription, so that every event a subscription may have is searched.
-/// The expression of any value within the cap compiles (the most wildcards or values such a
-/// value holds make well under the 64 KiB a compiled expression may take), and a value costs in
-/// proportion to its length: the events of a connection together are bounded (128 KiB).
+/// The values are matched by one WildcardMatcher: a text costs one pass over it however many
+/// values the list holds, equal values once, and a value without wildcard is a set lookup. So a
+/// search costs about what a plain value of its length does; the query value is capped at
+/// MAX_QUERY_VALUE_LENGTH bytes, as long as the longest event of a subscription, so that every
+/// event a subscription may have is searched. The database's index lookup and the subscriptions'
+/// test of a change use the same matcher.
 ///
 /// A JSON null never matches and never throws. Immutable after construction; matching takes
 /// no lock and may run on any thread.
@@ -52,20 +49,11 @@ public:
   static std::vector<std::string> splitValues(const std::string& text);
   /// Whether the value holds a wildcard.
   static bool hasWildcard(const std::string& value);
-  /// The expression of one run of wildcards, built once on first use (thread-safe) and only
-  /// read afterwards: "%25" counts as one wildcard, not as "%" followed by the text "25".
-  static const Poco::RegularExpression& findWildCard();
-  /// The anchored expression text of one value: its characters escaped, every wildcard run a
-  /// match of any text (see the class comment). Used by the database's index lookup too.
-  static std::string createPattern(const std::string& value);
-  /// An expression of one value.
-  static std::unique_ptr<Poco::RegularExpression> createRegEx(const std::string& value);
-  /// The expressions of all values as alternatives; no value gives one that matches nothing.
-  static std::unique_ptr<Poco::RegularExpression> createRegEx(const std::vector<std::string>& values);
 
-  /// With an expression: the expression covers the whole text, which must not be empty.
-  /// Without: the text equals one of the values byte for byte.
-  bool match(const std::string& text) const;
+  /// The matcher of the values; for an invalid search one of no value, which matches nothing.
+  const WildcardMatcher& matcher() const { return m_matcher; }
+  /// Whether one of the values covers the whole text, which must not be empty.
+  bool match(const std::string& text) const { return m_matcher.match(text); }
   /// The entries to the matching of a JSON value and of a typed value, at depth 0.
   bool match(const Poco::Dynamic::Var& value) const;
   bool match(const Data::AttributeValueBase& value) const;
@@ -83,9 +71,6 @@ protected:
   /// Invalid when the query value is longer than MAX_QUERY_VALUE_LENGTH.
   explicit AbstractValueSearch(const std::string& queryValue);
 
-  const Poco::RegularExpression* expression() const { return m_expression.get(); }
-  void setExpression(std::unique_ptr<Poco::RegularExpression> expression);
-
   /// The text of a scalar JSON value (booleans "true" and "false"); false for null and for a
   /// value without a text form.
   static bool textOf(const Poco::Dynamic::Var& value, std::string& text);
@@ -97,7 +82,7 @@ protected:
 private:
   std::string m_queryValue;
   std::vector<std::string> m_searchValues;
-  std::unique_ptr<Poco::RegularExpression> m_expression;
+  WildcardMatcher m_matcher;
 };
 
 }  // namespace Command

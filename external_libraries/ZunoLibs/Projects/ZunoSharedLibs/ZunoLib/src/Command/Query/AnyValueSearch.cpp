@@ -1,7 +1,6 @@
 #include "Command/Query/AnyValueSearch.h"
 
 #include <Poco/Dynamic/Var.h>
-#include <Poco/RegularExpression.h>
 
 #include "Data/AttributeBase.h"
 #include "Data/AttributeValueObjectBase.h"
@@ -13,13 +12,11 @@ namespace Command {
 
 AnyValueSearch::AnyValueSearch(const std::string& queryValue) : AbstractValueSearch(queryValue)
 {
-  if (!isValid() || getSearchValues().empty())
+  if (getSearchValues().empty())
   {
-    // An expression of no value would match nothing or everything; the search is refused.
+    // A search of no value would match nothing; it is refused.
     setValid(false);
-    return;
   }
-  setExpression(createRegEx(getSearchValues()));
 }
 
 AnyValueSearch::~AnyValueSearch() = default;

@@ -8,16 +8,13 @@ namespace Zuno {
 namespace Command {
 
 /// The $q criterion: the values are searched in every value of an object, down to the members
-/// of the objects directly below it (also inside arrays). Always matched by its expression; a
-/// query value without any value ($q= or only commas) is invalid.
+/// of the objects directly below it (also inside arrays), each by its text; a query value
+/// without any value ($q= or only commas) is invalid.
 class AnyValueSearch : public AbstractValueSearch
 {
 public:
   explicit AnyValueSearch(const std::string& queryValue);
   ~AnyValueSearch() override;
-
-  /// Null only for an invalid search.
-  const Poco::RegularExpression* getRegEx() const { return expression(); }
 
   /// Depth 2 or more never matches; an object matches by one of its member values one level
   /// deeper, an array by one of its elements (objects at the same depth, others one deeper),

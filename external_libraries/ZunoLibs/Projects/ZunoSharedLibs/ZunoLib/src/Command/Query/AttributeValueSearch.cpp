@@ -6,7 +6,6 @@
 #include <Poco/Dynamic/Var.h>
 #include <Poco/NumberFormatter.h>
 #include <Poco/NumberParser.h>
-#include <Poco/RegularExpression.h>
 
 #include "Command/Query/QueryText.h"
 #include "Data/AttributeValueObjectBase.h"
@@ -19,14 +18,6 @@ namespace Command {
 AttributeValueSearch::AttributeValueSearch(const std::string& attributeName, const std::string& queryValue)
   : AbstractValueSearch(queryValue), m_attributeName(attributeName)
 {
-  for (const std::string& value : getSearchValues())
-  {
-    if (hasWildcard(value))
-    {
-      setExpression(createRegEx(getSearchValues()));
-      break;
-    }
-  }
 }
 
 AttributeValueSearch::~AttributeValueSearch() = default;
@@ -81,7 +72,7 @@ bool AttributeValueSearch::matchPrimitive(const Poco::Dynamic::Var& value) const
     return match(value.isSigned() ? Poco::NumberFormatter::format(value.convert<Poco::Int64>())
                                   : Poco::NumberFormatter::format(value.convert<Poco::UInt64>()));
   }
-  if (value.isNumeric() && !hasRegEx())
+  if (value.isNumeric() && !matcher().hasWildcard())
   {
     const double number = value.convert<double>();
     for (const std::string& searched : getSearchValues())

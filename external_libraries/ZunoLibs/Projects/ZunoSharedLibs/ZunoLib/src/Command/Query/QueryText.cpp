@@ -1,19 +1,57 @@
 #include "Command/Query/QueryText.h"
 
+#include <algorithm>
+
 #include <Poco/Exception.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/NumberParser.h>
-#include <Poco/StringTokenizer.h>
 
 #include "Data/XObjectBase.h"
 
 namespace Zuno {
 namespace Command {
 
+namespace {
+
+// Calls visit(begin, length) for each piece between commas, blanks (ASCII white space) around it
+// trimmed, that is not empty.
+template <typename Visit>
+void forEachListPiece(const std::string& text, const Visit& visit)
+{
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  for (std::size_t begin = 0; begin <= text.size();)
+  {
+    const std::size_t end = std::min(text.find(',', begin), text.size());
+    std::size_t first = begin;
+    std::size_t last = end;
+    while (first < last && blank(text[first]))
+    {
+      ++first;
+    }
+    while (last > first && blank(text[last - 1]))
+    {
+      --last;
+    }
+    if (first < last)
+    {
+      visit(first, last - first);
+    }
+    begin = end + 1;
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> splitCommaList(const std::string& text)
 {
-  const Poco::StringTokenizer tokens(text, ",", Poco::StringTokenizer::TOK_IGNORE_EMPTY | Poco::StringTokenizer::TOK_TRIM);
-  return std::vector<std::string>(tokens.begin(), tokens.end());
+  // Counted first, so that a list of thousands of values (a search may hold them) takes one
+  // allocation and no copies.
+  std::size_t count = 0;
+  forEachListPiece(text, [&count](std::size_t, std::size_t) { ++count; });
+  std::vector<std::string> pieces;
+  pieces.reserve(count);
+  forEachListPiece(text, [&](std::size_t first, std::size_t length) { pieces.emplace_back(text, first, length); });
+  return pieces;
 }
 
 bool parseInteger(const std::string& text, int& value)
