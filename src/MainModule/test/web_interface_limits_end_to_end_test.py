@@ -764,14 +764,17 @@ class DisplayLatencyTest(EngineTestCase):
     it busy: the vehicle services are offered, clamp 15 is off (flood.AT_REST), and the channels
     are of the four channel types in turn."""
 
-    # The longest from a warning's switch-on to a display's update of the channel that shows it:
-    # four times the target in Release (0.5 s), for AddressSanitizer on two cores shared with
-    # other tests. Today's engine serves the display's mark only after the marks made before it,
-    # a load each: about 8 s with AddressSanitizer.
-    SHOWN_BOUND = 2.0
-    CONNECTIONS = 8
-    PAGES = 64
+    # The longest from a warning's switch-on to a display's update of the channel that shows it
+    # and of the warning's presentation: one and a half times the target in Release (0.5 s), for
+    # AddressSanitizer on two cores shared with other tests (about 0.1 s here). An engine that
+    # serves the display's marks in turn with the marks of the other connections' pages, a load
+    # of a page of 100 channels each, shows it after about 1.5 s.
+    SHOWN_BOUND = 0.75
+    CONNECTIONS = 56
+    PAGES = 16
     CHANNELS = 100
+    # Pages of all the channels (two limits: 16 pages on each of 56 connections, no two alike).
+    PAGE_LIMITS = (99, 100)
     # How long a channel on every page changes before the switch-on, so that every page is marked.
     CHANGE_SECONDS = 3.0
 
@@ -780,13 +783,13 @@ class DisplayLatencyTest(EngineTestCase):
         for command in (("offer", "--all"),) + flood.AT_REST:
             self.assertEqual(0, self.engine.sim(*command), command)
 
-    def test_a_display_sees_a_warning_within_2_s_while_the_pages_of_other_connections_are_marked(self):
+    def test_a_display_sees_a_warning_within_0_75_s_while_the_pages_of_56_connections_are_marked(self):
         """CONNECTIONS connections, each with PAGES subscriptions to pages of the channels of their
         own (flood.distinct_pages: a load each) and reading everything, while a channel on every
         page changes every 100 ms; then the warning is switched on: the display, subscribed to
         the notifications with autosubscribe and to a PrimaryDisplay channel, sees the channel show
-        it within SHOWN_BOUND. Its mark waits for one load of each busy connection, and the
-        output module's writes of the warning wait for none."""
+        it and the warning's presentation start within SHOWN_BOUND. What the engine wrote goes
+        ahead of the marks of the pages, and the output module's writes wait for none of them."""
         client = flood.Http()
         channels = client.create_channels(self.CHANNELS, types=flood.CHANNEL_TYPES)
         client.close()
@@ -795,27 +798,27 @@ class DisplayLatencyTest(EngineTestCase):
         readers = changes = None
         try:
             self.assertTrue(display.wait_until_updated(DEADLINE), "the display's subscriptions got no data")
-            readers = flood.PageReaders(self.CONNECTIONS, self.PAGES, deadline=DEADLINE)
+            readers = flood.PageReaders(self.CONNECTIONS, self.PAGES, deadline=DEADLINE, limits=self.PAGE_LIMITS)
             self.assertEqual(self.CONNECTIONS * self.PAGES, readers.acknowledged(), str(readers))
             changes = flood.Changes(channels[1])
             changes.start()
             changes.stopped.wait(self.CHANGE_SECONDS)
             lines, since = self.engine.count(), time.monotonic()
             self.assertEqual(0, self.engine.sim(*flood.WARNING_ON))
-            display.sightings.wait_for([flood.SHOWN], DEADLINE)
-            shown = display.sightings.seconds(flood.SHOWN, since)
+            display.sightings.wait_for([flood.SHOWN, flood.STARTED], DEADLINE)
             figures = "the display saw %s; the output module's writes: %s; %s; the readers: %s" % (
                 display.sightings.text(since), flood.WarningWrites(self.engine.lines[lines:]).text(
                     time.time() - (time.monotonic() - since)), changes, readers)
-            self.assertIsNotNone(shown, figures)
-            self.assertLessEqual(shown, self.SHOWN_BOUND, figures)
+            for sight in (flood.SHOWN, flood.STARTED):
+                seconds = display.sightings.seconds(sight, since)
+                self.assertIsNotNone(seconds, figures)
+                self.assertLessEqual(seconds, self.SHOWN_BOUND, figures)
         finally:
             if changes is not None:
                 changes.stop()
             if readers is not None:
                 readers.close()
             display.stop()
-
 
 if __name__ == "__main__":
     enter_own_network_namespace()

@@ -115,16 +115,16 @@ def distinct_events(event, count):
     return ["%s#%d" % (event, number) for number in range(1, count + 1)]
 
 
-def distinct_pages(count, first=0):
+def distinct_pages(count, first=0, limits=PAGE_LIMITS):
     """count subscriptions to pages of the channels that no two share a path and query (the
     engine loads an answer once for the subscriptions of equal path and query): a "$limit" of
-    PAGE_LIMITS and an order of CHANNEL_MEMBERS as "$fields" each, the pages numbered first on
+    limits and an order of CHANNEL_MEMBERS as "$fields" each, the pages numbered first on
     (those of another connection start after these)."""
     orders = list(itertools.permutations(CHANNEL_MEMBERS))
-    if first + count > len(PAGE_LIMITS) * len(orders):
-        raise ValueError("only %d distinct pages" % (len(PAGE_LIMITS) * len(orders)))
-    return ["%schannels?$limit=%d&$fields=%s" % (SERVICE, PAGE_LIMITS[number % len(PAGE_LIMITS)],
-                                                 ",".join(orders[number // len(PAGE_LIMITS)]))
+    if first + count > len(limits) * len(orders):
+        raise ValueError("only %d distinct pages" % (len(limits) * len(orders)))
+    return ["%schannels?$limit=%d&$fields=%s" % (SERVICE, limits[number % len(limits)],
+                                                 ",".join(orders[number // len(limits)]))
             for number in range(first, first + count)]
 
 
@@ -976,10 +976,12 @@ class PageReaders:
     (distinct_pages) through a Reader that reads everything while they subscribe, the events'
     last data kept when asked (Reader's kept_data)."""
 
-    def __init__(self, connections, count=1024, keep_data=False, deadline=30.0, receive_buffer=None, subscribe=True):
+    def __init__(self, connections, count=1024, keep_data=False, deadline=30.0, receive_buffer=None, subscribe=True,
+                 limits=PAGE_LIMITS):
         """Without subscribe, the connections are made and subscribed by subscribe, which may run
-        on a thread of its own while answered tells how far it got."""
-        self.events = [distinct_pages(count, index * count) for index in range(connections)]
+        on a thread of its own while answered tells how far it got. limits: the pages' "$limit"s
+        (distinct_pages)."""
+        self.events = [distinct_pages(count, index * count, limits) for index in range(connections)]
         self.keep_data, self.deadline, self.receive_buffer = keep_data, deadline, receive_buffer
         self.readers, self.results, self.ended_by_engine = [], [], None
         if subscribe:
