@@ -567,6 +567,93 @@ TEST_F(OnChangeSubscriptionTest, AFirstInLineWhoseLoadsFailGivesItsTurnToTheNext
   EXPECT_TRUE(first->isRetryingLoad());
 }
 
+// A subscription whose load failed once and that then finds no room waits in its connection's
+// line at its place like any other: what failed before a try that loads nothing is no failure
+// of that try. It is sent before a sibling marked after it.
+TEST_F(OnChangeSubscriptionTest, ALoadThatFailedOnceCostsNoPlaceInTheLineForRoom)
+{
+  const std::string large = "/svc/res/00000000-0000-4000-8000-00000000000a";
+  const std::string small = "/svc/res/00000000-0000-4000-8000-00000000000b";
+  const std::string pad(512 * 1024, 'x');
+  source.setData(large, R"({"v":1,"pad":")" + pad + R"("})");
+  source.setData(small, R"({"v":$FETCH})");
+  kit.client().socket.setReceiveBufferSize(64 * 1024);
+  SubscriptionObjectPtr waiting = started(large, 0);
+  SubscriptionObjectPtr sibling = started(small, 0);
+  // Its load fails once, and while that load is in flight the client stops reading: its next
+  // try finds no room and loads nothing.
+  source.setData(large, R"({"v":2,"pad":")" + pad + R"("})");
+  source.failNextFetches(1);
+  source.holdNextFetch(large);
+  waiting->subscribedDataChanged(ChangeOrigin::CLIENT);
+  ASSERT_TRUE(source.waitForHeldFetch());
+  Poco::Net::WebSocket serverSide(*kit.proxy().websocket());
+  serverSide.setSendBufferSize(4096);
+  const std::string filler = R"({"filler":")" + std::string(64 * 1024, 'f') + R"("})";
+  for (int i = 0; i < 40; ++i)
+  {
+    kit.proxy().write(filler);
+  }
+  source.releaseHeldFetch();
+  // It joins its connection's line although the count of its failed loads stands, and the
+  // sibling marked now joins behind it.
+  const auto joined = [this](std::size_t count) {
+    while (log.count("Trace: subscription waits for room in its connection's line") < count)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  ASSERT_TRUE(log.waitFor("subscription waits for room in its connection's line"));
+  EXPECT_TRUE(waiting->isRetryingLoad());
+  sibling->subscribedDataChanged(ChangeOrigin::CLIENT);
+  joined(2);
+
+  std::vector<std::string> order;
+  while (order.size() < 2)
+  {
+    const Poco::JSON::Object::Ptr text = kit.receive();
+    if (!text->has("filler"))
+    {
+      order.push_back(text->getValue<std::string>("event"));
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{large, small}), order);
+}
+
+// Loads that keep failing are tried again after their retry wait, however often the
+// subscription is marked meanwhile, and also when the same try loaded a collection's element
+// list: a mark every 2 ms for 300 ms gives the loads of the doubling waits (10, 20, 40, 80,
+// 160 ms), not one a mark.
+TEST_F(OnChangeSubscriptionTest, MarksAndAListLoadedMeanwhileKeepTheRetryWaitOfFailingLoads)
+{
+  for (const bool followsElements : {false, true})
+  {
+    SubscriptionUpdater following([](const SubscriptionObject&) { return true; });
+    source.setData(ELEMENT, R"({"v":1})");
+    SubscriptionObjectPtr subscription = subscribe(ELEMENT, 0);
+    following.add(subscription);
+    subscription->initialUpdate();
+    kit.receive();
+    source.setRefusing(true);
+    const std::size_t before = source.fetchCount();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300))
+    {
+      if (followsElements)
+      {
+        subscription->markElementsDue();
+      }
+      subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::size_t loads = source.fetchCount() - before;
+    EXPECT_LE(loads, 8u) << followsElements;
+    EXPECT_GE(loads, 3u) << followsElements;
+    following.remove(subscription);
+    source.setRefusing(false);
+  }
+}
+
 TEST_F(OnChangeSubscriptionTest, TryingAnIdleSubscriptionWarnsThatNoChangeIsPending)
 {
   source.setData(ELEMENT, R"({"v":1})");

@@ -1,9 +1,11 @@
 #include "SubscriptionHandling/SubscriptionManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -603,6 +605,63 @@ TEST_F(SubscriptionManagerTest, AnElementDeletedWhileItsListIsLoadedIsTakenBackO
   EXPECT_EQ(1u, manager.getSubscriptionCount());
 }
 
+// An element subscription that autosubscribe made and that its element's deletion ended is taken
+// back when its collection goes before the collection's turn comes, whether the unsubscribe asks
+// for autosubscribe with a page (which lists only the elements the page shows now) or not at
+// all: the client is told, and the subscription holds no slot of its connection.
+TEST_F(SubscriptionManagerTest, AnElementEndedByItsDeletionIsTakenBackWithItsCollection)
+{
+  for (const std::string& unsubscribe :
+       {R"({"type":"unsubscribe","event":")" + COLLECTION + R"("})",
+        R"({"type":"unsubscribe","event":")" + COLLECTION + R"(?$limit=1","autosubscribe":true})"})
+  {
+    followCollectionOfFirst();
+    source.setData(COLLECTION, listing({}));
+    source.setGone(FIRST);
+    source.holdNextFetch(COLLECTION);  // the collection's turn after the deletion
+    manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+    ASSERT_TRUE(source.waitForHeldFetch());
+    EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), Command::WebSocketRequestObject(unsubscribe)));
+    source.releaseHeldFetch();
+
+    EXPECT_EQ(std::vector<std::string>{"unsubscribe " + FIRST}, trace({kit.receive()})) << unsubscribe;
+    EXPECT_EQ(0u, manager.getSubscriptionCount()) << unsubscribe;
+    EXPECT_TRUE(kit.receiveAll().empty()) << unsubscribe;
+  }
+}
+
+// Two collections of one connection whose lists share an element compare their lists with the
+// element subscriptions each made itself: a change that concerns both unsubscribes nothing and
+// subscribes nothing twice.
+TEST_F(SubscriptionManagerTest, CollectionsOfOneConnectionLeaveTheElementsTheOtherMadeAlone)
+{
+  const std::string page = COLLECTION + "?$limit=1";
+  const std::string sentinel = ELEMENT + "#sentinel";
+  source.setData(page, listing({FIRST}));
+  source.setData(COLLECTION, listing({FIRST, SECOND}));
+  source.setData(FIRST, R"({"v":1})");
+  source.setData(SECOND, R"({"v":1})");
+  source.setData(ELEMENT, R"({"v":$FETCH})");
+  for (const std::string& collection : {page, COLLECTION})
+  {
+    manager.handleAutoSubscribe(*subscribe(request("subscribe", collection, true, 0)));
+  }
+  subscribe(subscribeRequest(sentinel, -1, 0));
+  kit.receiveAll();
+  ASSERT_EQ(5u, manager.getSubscriptionCount());  // FIRST and SECOND once each
+
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(COLLECTION), nullptr);
+  // The sentinel's update comes after both collections' turns: one connection's marks in order.
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(ELEMENT), nullptr);
+  std::vector<std::string> seen;
+  while (seen.empty() || seen.back() != "data " + sentinel)
+  {
+    seen.push_back(trace({kit.receive()}).front());
+  }
+  EXPECT_EQ(std::vector<std::string>{"data " + sentinel}, seen);
+  EXPECT_EQ(5u, manager.getSubscriptionCount());
+}
+
 // Without autosubscribe the client is told that its element has gone.
 TEST_F(SubscriptionManagerTest, AnElementSubscribedByItsClientIsToldThatItHasGone)
 {
@@ -824,6 +883,52 @@ TEST(SubscriptionManagerStopTest, FollowingElementsEndsAtTheStop)
 
   EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "subscribe " + FIRST, "data " + FIRST}),
             trace(kit.receiveAll()));
+}
+
+// A stop while autosubscribe subscribes an element (its new subscription being vetted on the
+// updater's thread) registers nothing with the updater that goes: the element is refused, and no
+// subscription is left holding that updater.
+TEST(SubscriptionManagerStopTest, AnElementSubscribedWhileTheManagerStopsIsRefused)
+{
+  struct Gate
+  {
+    std::mutex open;
+    std::atomic<bool> vetting{false};
+    std::atomic<int> added{0};
+    void vet(SubscriptionSubscribingEventPayload& payload)
+    {
+      if (payload.subscription.getUri().getPath() == FIRST)
+      {
+        vetting = true;
+        std::lock_guard<std::mutex> pass(open);
+      }
+    }
+    void onAdded(SubscriptionAddedEventPayload& payload) { added += payload.subscription.getUri().getPath() == FIRST; }
+  } gate;
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  FakeSubscriptionDataSource source;
+  std::unique_ptr<SubscriptionManager> manager(new SubscriptionManager());
+  manager->subscribingEvent += Poco::delegate(&gate, &Gate::vet);
+  manager->addedEvent += Poco::delegate(&gate, &Gate::onAdded);
+  source.setData(COLLECTION, listing({}));
+  source.setData(FIRST, R"({"v":1})");
+  manager->addSubscription(kit.proxy(), request("subscribe", COLLECTION, true, 0), &source)->initialUpdate();
+  kit.receiveAll();
+
+  std::unique_lock<std::mutex> closed(gate.open);
+  source.setData(COLLECTION, listing({FIRST}));
+  manager->updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(COLLECTION), nullptr);
+  while (!gate.vetting)
+  {
+    std::this_thread::yield();
+  }
+  std::thread destroy([&manager] { manager.reset(); });
+  ASSERT_TRUE(log.waitFor("SubscriptionUpdater::clear"));  // the stop has begun
+  closed.unlock();
+  destroy.join();
+
+  EXPECT_EQ(0, gate.added);
 }
 
 /// The bytes the heap holds for the program now.

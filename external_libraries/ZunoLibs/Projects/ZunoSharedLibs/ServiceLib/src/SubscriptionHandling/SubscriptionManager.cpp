@@ -69,6 +69,13 @@ bool followsElements(const SubscriptionObject& subscription)
   return subscription.isAutoSubscribe() && subscription.getUrlPath().getCharacteristic() == UrlPath::RESOURCE;
 }
 
+/// The event an unsubscribe names a subscription by: its path and fragment.
+std::string unsubscribeEvent(const SubscriptionObject& subscription)
+{
+  const std::string& fragment = subscription.getUri().getFragment();
+  return subscription.getUri().getPath() + (fragment.empty() ? "" : "#" + fragment);
+}
+
 /// The URL text of a subscription as autosubscribe compares it: path, query and fragment.
 std::string comparableUri(const Poco::URI& uri)
 {
@@ -85,7 +92,7 @@ SubscriptionManager::SubscriptionManager()
 SubscriptionManager::~SubscriptionManager()
 {
   m_stopping = true;
-  m_updater.clear();
+  m_updater.close();
   m_tree.clear();
 }
 
@@ -155,7 +162,14 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
   }
   try
   {
-    m_updater.add(subscription);
+    if (!m_updater.add(subscription))
+    {
+      // The manager is being destroyed (autosubscribe on the updater's thread may subscribe an
+      // element until it sees the stop): nothing is registered with the updater that goes, and
+      // the tree is emptied with the manager.
+      subscription->cancel(SUBSCRIPTION_UNAVAILABLE, CONNECTION_CLOSED);
+      return subscription;
+    }
     SubscriptionAddedEventPayload added{*subscription};
     addedEvent.notify(this, added);
   }
@@ -238,6 +252,7 @@ void SubscriptionManager::release(GroupedSubscriptionList::Group& removed)
 
 void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& removed)
 {
+  std::vector<Element> ended;
   for (SubscriptionObjectPtr subscription : removed)
   {
     // Ended first: whatever another thread still holds of it (a change handed to its group, a
@@ -247,11 +262,17 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
     {
       qev::MutexLock lock(m_autoMutex);
       m_stored.erase(subscription.get());
-      forgetAutoCreatedLocked(subscription.get());
+      forgetAutoCreatedLocked(subscription.get(), ended);
     }
     m_updater.remove(subscription);
     SubscriptionRemovedEventPayload payload{*subscription};
     removedEvent.notify(this, payload);
+  }
+  // Ended with their elements, they would stay in the tree, silent, holding their client's slots;
+  // what their collection's turn would have done is done now.
+  for (const Element& element : ended)
+  {
+    autoUnsubscribeElement(element.first, element.second);
   }
 }
 
@@ -546,7 +567,7 @@ bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element, 
   return true;
 }
 
-void SubscriptionManager::forgetAutoCreatedLocked(const SubscriptionObject* subscription)
+void SubscriptionManager::forgetAutoCreatedLocked(const SubscriptionObject* subscription, std::vector<Element>& ended)
 {
   const auto element = m_autoCreated.find(subscription);
   if (element != m_autoCreated.end())
@@ -569,6 +590,12 @@ void SubscriptionManager::forgetAutoCreatedLocked(const SubscriptionObject* subs
   }
   for (const SubscriptionObject* madeElement : made->second)
   {
+    const auto element = m_autoCreated.find(madeElement);
+    if (element != m_autoCreated.end() && element->second.endedBy != 0)
+    {
+      // Stored until it is unregistered, so that it is read safely under the lock.
+      ended.emplace_back(madeElement->getWebSocket(), unsubscribeEvent(*madeElement));
+    }
     m_autoCreated.erase(madeElement);
   }
   m_madeBy.erase(made);
@@ -620,6 +647,16 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
       }
       const std::string uri = comparableUri(element->getUri());
       const auto listed = std::find(missing.begin(), missing.end(), uri);
+      if (made->second.collection != &subscription)
+      {
+        // Another collection of the connection made it, and takes it back or anew at its own
+        // turns: this one neither unsubscribes it nor subscribes it twice.
+        if (listed != missing.end())
+        {
+          missing.erase(listed);
+        }
+        continue;
+      }
       if (listed == missing.end())
       {
         stale.push_back(uri);
@@ -801,8 +838,7 @@ void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& remove
     {
       continue;
     }
-    autoUnsubscribeElement(element->getWebSocket(),
-                           element->getUri().getPath() + (fragment.empty() ? "" : "#" + fragment));
+    autoUnsubscribeElement(element->getWebSocket(), unsubscribeEvent(*element));
   }
 }
 

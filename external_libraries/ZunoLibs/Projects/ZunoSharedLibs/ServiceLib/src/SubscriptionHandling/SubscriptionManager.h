@@ -49,7 +49,9 @@ class ISubscriptionDataSource;
 /// What autosubscribe made: an element subscription ends only with its element (a DELETE of
 /// the element itself, not one of some of its attributes), and is then taken back at its
 /// collection's turn, or subscribed anew when a list loaded after the deletion lists the element
-/// again.
+/// again; a collection that goes first takes it back as it goes. A collection compares its list
+/// with the element subscriptions it made itself: another collection of the connection that
+/// lists the same element neither unsubscribes nor subscribes it again.
 /// A collection whose element list cannot be loaded changes nothing the client has: its
 /// elements stay due and are followed again after the retry wait, as a mark whose data could
 /// not be loaded. A collection unsubscribed without its elements leaves them ordinary element
@@ -213,10 +215,15 @@ private:
   /// Marks the subscription concerned by a change (and its elements due, when autosubscribe
   /// follows them); what that throws is logged.
   void mark(SubscriptionObject& subscription, ChangeOrigin origin);
+  /// An element subscription to take back: its connection and its event.
+  using Element = std::pair<Net::WebSocketProxy, std::string>;
   /// Forgets that autosubscribe made the element subscription, and, for a collection
   /// subscription, makes what it made ordinary element subscriptions: nobody takes them back
-  /// any more, so a deletion reaches them as the error that the element has gone.
-  void forgetAutoCreatedLocked(const SubscriptionObject* subscription) QEV_REQUIRES(m_autoMutex);
+  /// any more, so a deletion reaches them as the error that the element has gone. Those a
+  /// deletion has ended already are appended to ended: only their collection's turn would have
+  /// taken them back, so the caller does.
+  void forgetAutoCreatedLocked(const SubscriptionObject* subscription, std::vector<Element>& ended)
+    QEV_REQUIRES(m_autoMutex);
   /// Subscribes the connection to one element URL on behalf of the collection subscription;
   /// false when it was refused (the client has the error reply then).
   bool autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri) QEV_EXCLUDES(m_autoMutex);

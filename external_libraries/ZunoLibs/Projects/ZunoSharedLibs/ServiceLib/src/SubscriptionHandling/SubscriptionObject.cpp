@@ -192,11 +192,15 @@ bool SubscriptionObject::takeElementsDue()
 void SubscriptionObject::elementsFollowed(bool listLoaded)
 {
   qev::MutexLock lock(m_mutex);
-  m_failedLoads = listLoaded ? 0 : m_failedLoads + 1;
-  if (!listLoaded)
+  if (listLoaded)
   {
-    m_elementsDue = !m_ended;
+    // A list loaded in the try whose data load failed ends no wait: the data is still unknown.
+    m_failedLoads = m_dataFailed ? m_failedLoads : 0;
+    return;
   }
+  ++m_failedLoads;
+  ++m_failures;
+  m_elementsDue = !m_ended;
 }
 
 bool SubscriptionObject::isWaitingForRoom() const
@@ -209,6 +213,12 @@ bool SubscriptionObject::isRetryingLoad() const
 {
   qev::MutexLock lock(m_mutex);
   return m_failedLoads != 0;
+}
+
+std::uint64_t SubscriptionObject::failureCount() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_failures;
 }
 
 bool SubscriptionObject::isUrgent() const
@@ -352,7 +362,9 @@ bool SubscriptionObject::hasRoomLocked()
 
 void SubscriptionObject::countLoadLocked(const SharedNotificationPtr& loaded)
 {
+  m_dataFailed = !loaded;
   m_failedLoads = loaded ? 0 : m_failedLoads + 1;
+  m_failures += loaded ? 0 : 1;
 }
 
 Poco::UInt32 SubscriptionObject::loadRetryWaitLocked() const

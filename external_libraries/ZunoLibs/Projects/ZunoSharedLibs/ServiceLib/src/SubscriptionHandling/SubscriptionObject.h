@@ -142,7 +142,8 @@ public:
   /// Ends a run that followed its elements (after takeElementsDue): when their list could not be
   /// loaded, nothing the client has was changed, the elements stay due and the run counts as a
   /// failed load, so that the updater follows them again after the retry wait (getIdleTime); a
-  /// list that was loaded ends the count of failed loads. Nothing is due once it has ended.
+  /// list that was loaded ends the count of failed loads, unless its data's last load failed (its
+  /// retry wait stands). Nothing is due once it has ended.
   void elementsFollowed(bool listLoaded) QEV_EXCLUDES(m_mutex);
 
   /// Milliseconds the updater may wait before it tries this subscription again.
@@ -153,8 +154,11 @@ public:
   /// keeps its turn for it).
   bool isWaitingForRoom() const QEV_EXCLUDES(m_mutex);
   /// Whether its last load failed, or its last try threw (countFailedTry): it is retried after
-  /// its retry wait, and gives way to the others of its connection meanwhile.
+  /// its retry wait.
   bool isRetryingLoad() const QEV_EXCLUDES(m_mutex);
+  /// The failures counted so far, of its data, its element list or a try that threw; never
+  /// reset, so that the updater tells by it whether the try in hand failed.
+  std::uint64_t failureCount() const QEV_EXCLUDES(m_mutex);
   /// Counts a try that threw like a load that failed, so that the retry waits grow alike.
   void countFailedTry() QEV_EXCLUDES(m_mutex);
   /// Whether what it has to serve includes a change the application wrote.
@@ -309,6 +313,10 @@ private:
   std::size_t m_waitingForRoom QEV_GUARDED_BY(m_mutex) = 0;
   /// Loads that failed one after the other.
   Poco::UInt32 m_failedLoads QEV_GUARDED_BY(m_mutex) = 0;
+  /// Its data's last load failed (or its last try threw).
+  bool m_dataFailed QEV_GUARDED_BY(m_mutex) = false;
+  /// Every failure counted in m_failedLoads, never reset.
+  std::uint64_t m_failures QEV_GUARDED_BY(m_mutex) = 0;
   /// markElementsDue was called since the last takeElementsDue.
   bool m_elementsDue QEV_GUARDED_BY(m_mutex) = false;
 };

@@ -35,18 +35,18 @@ SubscriptionUpdater::~SubscriptionUpdater()
   }
 }
 
-void SubscriptionUpdater::add(SubscriptionObjectPtr subscription)
+bool SubscriptionUpdater::add(SubscriptionObjectPtr subscription)
 {
   if (subscription.isNull())
   {
-    return;
+    return false;
   }
   qev::MutexLock membership(m_membershipMutex);
   {
     qev::MutexLock lock(m_mutex);
-    if (m_shuttingDown)
+    if (m_shuttingDown || m_closed)
     {
-      return;
+      return false;
     }
     Entry entry;
     entry.subscription = subscription;
@@ -55,6 +55,7 @@ void SubscriptionUpdater::add(SubscriptionObjectPtr subscription)
   }
   // Registered first: a periodic subscription schedules itself from here.
   subscription->setScheduler(this);
+  return true;
 }
 
 void SubscriptionUpdater::remove(SubscriptionObjectPtr subscription)
@@ -83,6 +84,16 @@ void SubscriptionUpdater::remove(SubscriptionObjectPtr subscription)
     throw Poco::NullPointerException();
   }
   subscription->setScheduler(nullptr);
+}
+
+void SubscriptionUpdater::close()
+{
+  {
+    qev::MutexLock membership(m_membershipMutex);
+    qev::MutexLock lock(m_mutex);
+    m_closed = true;
+  }
+  clear();
 }
 
 void SubscriptionUpdater::clear()
@@ -358,6 +369,9 @@ void SubscriptionUpdater::processSchedule()
 SubscriptionUpdater::Outcome SubscriptionUpdater::tryOne(SubscriptionObject& subscription)
 {
   Outcome outcome;
+  // What failed before this try (its retry count lasts until a load succeeds) is no failure of
+  // this try: a try that found no room loaded nothing, and keeps its place in the line.
+  const std::uint64_t failuresBefore = subscription.failureCount();
   std::optional<std::string> failure;
   try
   {
@@ -391,7 +405,7 @@ SubscriptionUpdater::Outcome SubscriptionUpdater::tryOne(SubscriptionObject& sub
   if (!outcome.done)
   {
     outcome.waitingForRoom = subscription.isWaitingForRoom();
-    outcome.failed = subscription.isRetryingLoad();
+    outcome.failed = subscription.failureCount() != failuresBefore;
     outcome.urgent = subscription.isUrgent();
     outcome.idleMs = subscription.getIdleTime();
   }
@@ -420,10 +434,12 @@ void SubscriptionUpdater::settleLocked(const SubscriptionObject* subscription, c
     // Served, or failing: the next of its connection waiting for room gets its turn meanwhile.
     leaveLineLocked(subscription, entry);
   }
-  if (outcome.done || entry.scheduled)
+  if (outcome.done || (entry.scheduled && !outcome.failed))
   {
     return;  // nothing left, or scheduled again during its try
   }
+  // A try that failed keeps its retry wait, also when a mark came meanwhile: the item queued for
+  // that mark is passed over, as the subscription waits.
   if (entry.inLine && !hasTurnLocked(subscription, entry, entry.lineKey))
   {
     return;  // its turn in the line schedules it

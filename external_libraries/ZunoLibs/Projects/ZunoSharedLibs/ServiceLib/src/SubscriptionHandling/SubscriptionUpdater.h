@@ -41,8 +41,10 @@ namespace Service {
 /// clients' own writes made. In its connection's line (below) an urgent one comes first too.
 ///
 /// A failed try changes nothing for the others: whatever a try throws is caught and logged, the
-/// subscription keeps its mark and is tried again after its retry wait, and it gives its place
-/// in its connection's line (below) to the next.
+/// subscription keeps its mark and is tried again after its retry wait (however often it is
+/// marked meanwhile), and it gives its place in its connection's line (below) to the next. A try
+/// fails when it counts a failure of its own (SubscriptionObject::failureCount); one that loaded
+/// nothing (no room) is no failure, whatever failed before it.
 ///
 /// Room in turn: a subscription whose notification finds no room in its connection's send
 /// queue waits in that connection's line, and of a line only the first is tried (every
@@ -97,14 +99,18 @@ public:
   SubscriptionUpdater(const SubscriptionUpdater&) = delete;
   SubscriptionUpdater& operator=(const SubscriptionUpdater&) = delete;
 
-  /// Registers the subscription and attaches it (a periodic one schedules itself then).
-  /// Nothing for null or while shutting down.
-  void add(SubscriptionObjectPtr subscription) QEV_EXCLUDES(m_membershipMutex, m_mutex);
+  /// Registers the subscription and attaches it (a periodic one schedules itself then); false,
+  /// and nothing registered, for null, once closed or while shutting down.
+  bool add(SubscriptionObjectPtr subscription) QEV_EXCLUDES(m_membershipMutex, m_mutex);
   /// Unregisters and detaches it; what it left in the schedule is dropped at its turn, and its
   /// place in its connection's line goes at once. Poco::NullPointerException for null.
   void remove(SubscriptionObjectPtr subscription) QEV_EXCLUDES(m_membershipMutex, m_mutex);
   /// Unregisters and detaches every subscription.
   void clear() QEV_EXCLUDES(m_membershipMutex, m_mutex);
+  /// clear, and registers nothing from now on: what its owner still adds while it stops (its
+  /// thread may be subscribing the elements of a collection) is refused, so that nothing holds
+  /// the updater once it is gone.
+  void close() QEV_EXCLUDES(m_membershipMutex, m_mutex);
   /// Queues a registered subscription (each at most once; one waiting behind another in its
   /// connection's line is queued when its turn comes), in the urgent lane when urgent, and wakes
   /// the thread, starting it when it does not run; the pool's exception when it has no thread to
@@ -245,6 +251,8 @@ private:
   bool m_wakeRequested QEV_GUARDED_BY(m_mutex) = false;
   /// The destructor has begun: nothing is added or scheduled any more, and the loop ends.
   bool m_shuttingDown QEV_GUARDED_BY(m_mutex) = false;
+  /// close was called: nothing is added any more.
+  bool m_closed QEV_GUARDED_BY(m_mutex) = false;
   /// A pooled thread runs the loop (or is being given it); cleared by the loop as it ends.
   bool m_loopActive QEV_GUARDED_BY(m_mutex) = false;
 };

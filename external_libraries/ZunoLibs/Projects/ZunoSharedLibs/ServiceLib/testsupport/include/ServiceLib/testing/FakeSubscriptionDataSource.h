@@ -30,8 +30,9 @@ namespace Zuno {
 namespace Service {
 namespace testing {
 
-/// Answers a subscription with the "data" stored for its URL's path (the query plays no part):
-/// the stored JSON text is parsed anew for every fetch, so notifications never share objects,
+/// Answers a subscription with the "data" stored for its URL's path and query, or else for its
+/// path (the query plays no part then): the stored JSON text is parsed anew for every fetch, so
+/// notifications never share objects,
 /// like answers of a database. A path without data, or a refusing source, gives false. Accepts
 /// every new subscription.
 ///
@@ -40,7 +41,8 @@ namespace testing {
 /// made to fail, as when the data thread does not answer in time.
 ///
 /// A test may hold the next fetch (of any path, or of one path) once it has read its data, to
-/// have a change or a removal come while that load is in flight.
+/// have a change or a removal come while that load is in flight; whether it fails is decided
+/// when the hold is released.
 ///
 /// Threads: any. With a data thread, a fetch from another thread is handed to it as a wait
 /// message (priority 20) and waited for without a time limit; on the data thread it runs
@@ -146,7 +148,22 @@ private:
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       const std::string path = subscription.getUri().getPath();
-      const auto found = m_data.find(path);
+      auto found = m_data.find(subscription.getUri().getPathAndQuery());
+      if (found == m_data.end())
+      {
+        found = m_data.find(path);
+      }
+      if (found != m_data.end())
+      {
+        entry = found->second;
+      }
+      if (m_hold == HOLD_NEXT && (m_holdPath.empty() || m_holdPath == path))
+      {
+        m_hold = HOLDING;
+        m_holdChanged.notify_all();
+        m_holdChanged.wait(lock, [this] { return m_hold != HOLDING; });
+      }
+      // Decided once the hold is over: a held fetch may fail as well.
       if (m_failing > 0)
       {
         --m_failing;
@@ -155,13 +172,6 @@ private:
       if (m_refusing || found == m_data.end())
       {
         return false;
-      }
-      entry = found->second;
-      if (m_hold == HOLD_NEXT && (m_holdPath.empty() || m_holdPath == path))
-      {
-        m_hold = HOLDING;
-        m_holdChanged.notify_all();
-        m_holdChanged.wait(lock, [this] { return m_hold != HOLDING; });
       }
     }
     for (std::size_t at = entry.data.find(FETCH_NUMBER); at != std::string::npos;
