@@ -17,6 +17,7 @@ the engine there and stops it by its pid; the interpreter running the script run
 import gzip
 import json
 import os
+import re
 import select
 import shutil
 import socket
@@ -501,6 +502,46 @@ class WebInterfaceLimitsTest(EngineTestCase):
             connection.close()
         self.assertEqual(("data", expected), (data.get("type"), data.get("data")))
         self.assertEqual([], [line for line in self.engine.lines if "invalid characteristic" in line])
+
+    # A connection's subscriptions to pages of the channels past their end, and how long another
+    # client changes a channel beside them as fast as it can.
+    OUT_OF_RANGE_PAGES = 8
+    CHANGING = 3.0
+
+    def test_the_lines_that_subscriptions_to_pages_out_of_range_make_stay_within_their_connections_limit(self):
+        """Each load of a page past the end of the channels logs "Paging offset value N outside of
+        range": the loads of a connection's subscriptions, at every change of a channel, log at most
+        its limit of 5 lines a second and the count of the rest, which comes at its close (today's
+        engine logs every load, about 10,000 lines a second for 1024 such subscriptions)."""
+        client = flood.Http()
+        channel = client.create_channels(count=2, name_bytes=16)[0]
+        reader = flood.Reader(flood.Connection())
+        reader.start()
+        try:
+            events = [SERVICE + "channels?$offset=%d" % (500 + page) for page in range(self.OUT_OF_RANGE_PAGES)]
+            result = flood.subscribe_all(reader, events, DEADLINE)
+            self.assertEqual(len(events), result.acknowledged, str(result))
+            since = self.engine.count()
+            start = time.monotonic()
+            changes = 0
+            while time.monotonic() - start < self.CHANGING:
+                client.update(channel, active=changes % 2 == 1)
+                changes += 1
+        finally:
+            reader.stop()
+            reader.connection.close()
+            client.close()
+        self.engine.wait_for("log lines about the WebSocket connection of", since=since)
+        seconds = time.monotonic() - start
+        with self.engine.changed:
+            lines = self.engine.lines[since:]
+        paging = [line for line in lines if "Paging offset value " in line]
+        left_out = [int(re.search(r"Left out (\d+) log lines about the WebSocket connection of", line).group(1))
+                    for line in lines if "log lines about the WebSocket connection of" in line]
+        bound = 5 * (int(seconds) + 2)
+        self.assertLessEqual(len(paging), bound, "%d lines in %.1f s of %d changes (%d left out)"
+                             % (len(paging), seconds, changes, sum(left_out)))
+        self.assertGreater(sum(left_out), len(paging), "the loads were held back, not missing")
 
     # The longest another client's subscribe may wait beside clients that repeat a search of
     # many wildcard values: such a GET takes about 0.02 s with AddressSanitizer, so this leaves

@@ -12,6 +12,7 @@
 #include "AccessDecision.h"
 #include "Command/HttpRequest.h"
 #include "Command/HttpResponse.h"
+#include "Command/Query/SearchFailedException.h"
 #include "Command/RequestEntityTooLargeException.h"
 #include "Http/HTTPCacheHandler.h"
 #include "Http/HTTPEncoderDecoder.h"
@@ -287,6 +288,14 @@ HttpRequestHandlerBase::HTTPStatus HttpRequestHandlerBase::dispatch(const HttpRe
       return processPostRequest(parsed, answer, uri, segments);
     }
     return Status::HTTP_METHOD_NOT_ALLOWED;
+  }
+  catch (const Command::SearchFailedException& failure)
+  {
+    // What the request selects is unknown: its search is refused as the client's, as one whose
+    // value is too long is.
+    ZUNO_LOG_WARNING << failure.what() << '\n';
+    answer = HttpResponse::createError(Status::HTTP_BAD_REQUEST, failure.what());
+    return Status::HTTP_BAD_REQUEST;
   }
   catch (const Poco::Exception& exception)
   {

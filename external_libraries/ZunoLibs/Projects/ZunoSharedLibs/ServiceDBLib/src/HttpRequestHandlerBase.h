@@ -103,7 +103,8 @@ private:
   /// The body read on the server thread (kept for POST only); false when the request was
   /// answered instead.
   bool readBody(Command::HttpRequest& parsed, XODDataMessage& message);
-  /// The status of the method's operation (405 for a method without one, 500 for an exception).
+  /// The status of the method's operation (405 for a method without one, 400 with its message
+  /// for a search that could not be completed, 500 for any other exception).
   HTTPStatus dispatch(const Command::HttpRequest& parsed, Command::HttpResponse& answer,
                       const std::vector<std::string>& segments) const;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <Poco/InflatingStream.h>
+#include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/Thread.h>
@@ -19,7 +20,9 @@
 
 #include "Command/HttpRequest.h"
 #include "Command/HttpResponse.h"
+#include "Command/Query/QueryFilterJSON.h"
 #include "Command/ResponseObject.h"
+#include "Command/testing/UnreadableValue.h"
 #include "CommunicationLib/testing/FakeServerExchange.h"
 #include "Http/HTTPCacheHandler.h"
 #include "Logging/testing/LogRecorder.h"
@@ -326,6 +329,20 @@ TEST_F(HttpRequestHandlerBaseTest, FailuresGetTheDefaultErrorBodyUnlessTheOperat
      "Error: Error in processRequest. Message: broken"},
     {"not found", [](const HttpRequest&, HttpResponse&) { return Status::HTTP_NOT_FOUND; }, 404,
      R"({"code":404,"message":"element not found","status":"error"})", nullptr},
+    // The request's search over an answer with a value it cannot read, as a database's query
+    // runs it: what the request selects is unknown, and its client is told which search.
+    {"search fails",
+     [](const HttpRequest& request, HttpResponse&) {
+       Poco::JSON::Object::Ptr element(new Poco::JSON::Object());
+       element->set("name", Poco::Dynamic::Var(testing::UnreadableValue()));
+       Poco::JSON::Array elements;
+       elements.add(element);
+       Poco::JSON::Array out;
+       Command::QueryFilterJSON::filterJSONArrayByQuery(elements, request, out);
+       return Status::HTTP_OK;
+     },
+     400, R"({"code":400,"message":"The search name=lamp could not be completed","status":"error"})",
+     "Warning: The search name=lamp could not be completed"},
     {"own text",
      [](const HttpRequest&, HttpResponse& response) {
        response.setDataFromText("refused", "text/plain");
@@ -336,7 +353,7 @@ TEST_F(HttpRequestHandlerBaseTest, FailuresGetTheDefaultErrorBodyUnlessTheOperat
   for (const auto& c : cases)
   {
     script.answer = c.answer;
-    FakeServerRequest request("GET", "/api/v1/svc/res");
+    FakeServerRequest request("GET", "/api/v1/svc/res?name=lamp");
     handle(request);
     EXPECT_EQ(c.status, request.fakeResponse().getStatus()) << c.name;
     EXPECT_EQ(c.body, request.fakeResponse().body()) << c.name;

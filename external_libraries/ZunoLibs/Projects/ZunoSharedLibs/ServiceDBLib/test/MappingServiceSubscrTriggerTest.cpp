@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -13,9 +14,12 @@
 #include <Poco/SynchronizedObject.h>
 #include <gtest/gtest.h>
 
+#include "Command/HttpResponse.h"
+#include "Command/RequestBase.h"
 #include "Command/WebSocketRequestObject.h"
 #include "Command/WebSocketResponseObject.h"
 #include "MappingTestFixture.h"
+#include "Logging/LineLimiter.h"
 #include "Message/DataWaitMessageBase.h"
 #include "Message/MessageSync.h"
 #include "SubscriptionHandling/SubscriptionRequest.h"
@@ -252,6 +256,49 @@ TEST_F(MappingServiceSubscrTriggerTest, AStalledDataThreadIsWaitedForAtMostTheWa
   Command::WebSocketResponseObject notification;
   EXPECT_TRUE(trigger.fetchData(subscription("/svc/things"), notification, Service::ChangeOrigin::CLIENT));
   EXPECT_EQ(0, check(trigger, "/svc/things/" + uuid));
+}
+
+// A subscription's load on the data thread writes what its client made (a page out of range, at
+// every change) as its connection's line: no more than its connection's limit lets pass, the rest
+// counted. Without a limit, or once its connection has gone, each load writes its line, and so
+// does each GET of that page, whatever the subscriptions' limits.
+TEST_F(MappingServiceSubscrTriggerTest, ALoadsLinesPassOnlyAsItsConnectionsLogLimitLetsThem)
+{
+  insert();
+  const std::string event = "/svc/things?$offset=500";
+  const std::string outOfRange = "Error: Paging offset value 500 outside of range. (-2...1)";
+  constexpr std::size_t LOADS = 8;
+  constexpr unsigned LIMIT = 3;
+  const std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
+  auto limiter = std::make_shared<Logging::LineLimiter>("the client", LIMIT);
+  SubscriptionRequest limited = subscription(event);
+  limited.setLineLimit(Logging::LineLimitRoute{limiter, [now] { return now; }});
+  const SubscriptionRequest unlimited = subscription(event);
+  const auto load = [this](const SubscriptionRequest& request) {
+    Command::WebSocketResponseObject notification(request);
+    trigger.fetchData(request, notification, Service::ChangeOrigin::CLIENT);
+  };
+
+  for (std::size_t i = 0; i < LOADS; ++i)
+  {
+    load(limited);
+  }
+  EXPECT_EQ(LIMIT, log.count(outOfRange));
+  EXPECT_EQ(0u, log.count("Trace: fetchData with direct access"));
+  const std::uint64_t leftOut = limiter->leftOut();
+  EXPECT_GE(leftOut, LOADS - LIMIT);
+
+  log.clear();
+  for (std::size_t i = 0; i < LOADS; ++i)
+  {
+    load(unlimited);
+    Command::HttpResponse answer;
+    onDataThread([&] { cache.JSONDataCache::queryCache(Command::RequestBase(event), answer, PORT); });
+  }
+  limiter.reset();
+  load(limited);
+  EXPECT_EQ(2 * LOADS + 1, log.count(outOfRange));
+  EXPECT_FALSE(log.contains("log lines about the client"));
 }
 
 }  // namespace

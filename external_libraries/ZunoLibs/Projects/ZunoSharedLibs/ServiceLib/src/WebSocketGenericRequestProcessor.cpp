@@ -51,7 +51,11 @@ WebSocketGenericRequestProcessor::WebSocketGenericRequestProcessor(
   : m_subscriptionManager(subscriptionManager),
     m_delegateFactory(delegateFactory),
     m_clock(std::move(clock)),
-    m_total("WebSocket connections", LOG_LINES_PER_WINDOW_IN_ALL, m_clock)
+    m_total(new Logging::LineLimiter("WebSocket connections", LOG_LINES_PER_WINDOW_IN_ALL, m_clock),
+            [clock = m_clock](Logging::LineLimiter* ending) {
+              ending->flush(clock());
+              delete ending;
+            })
 {
 }
 
@@ -63,14 +67,16 @@ WebSocketGenericRequestProcessor::~WebSocketGenericRequestProcessor()
     std::swap(limiters, m_limiters);
   }
   limiters.clear();
-  m_total.flush(m_clock());
+  // The total's count is written when the last of its limiters has gone, here unless a load
+  // still holds one.
+  m_total.reset();
 }
 
 void WebSocketGenericRequestProcessor::webSocketRequestReceived(const Net::WebsocketDataEventPayload& payload)
 {
   const std::shared_ptr<Logging::LineLimiter> limiter = limiterOf(payload.websocket);
   const Logging::LineLimitScope limited(*limiter, m_clock);
-  handle(payload);
+  handle(payload, limiter);
 }
 
 void WebSocketGenericRequestProcessor::connectionClosed(const Net::WebsocketEventPayload& payload)
@@ -104,12 +110,13 @@ std::shared_ptr<Logging::LineLimiter> WebSocketGenericRequestProcessor::limiterO
     return it->second;
   }
   // Whoever lets go of the limiter last writes its count, so that lines left out while a
-  // message is handled after the close are counted too.
+  // message is handled after the close are counted too. That may be a subscription's load on the
+  // data thread after the processor has gone: the limiter keeps the total and a clock of its own.
   const std::shared_ptr<Logging::LineLimiter> limiter(
     new Logging::LineLimiter("the WebSocket connection of " + connection.peerAddress().toString(),
-                             Logging::LineLimiter::LINES_PER_WINDOW, &m_total),
-    [this](Logging::LineLimiter* ending) {
-      ending->flush(m_clock());
+                             Logging::LineLimiter::LINES_PER_WINDOW, m_total.get()),
+    [total = m_total, clock = m_clock](Logging::LineLimiter* ending) {
+      ending->flush(clock());
       delete ending;
     });
   // The manager takes a connection out of its table before it raises the close event, whose
@@ -122,7 +129,8 @@ std::shared_ptr<Logging::LineLimiter> WebSocketGenericRequestProcessor::limiterO
   return limiter;
 }
 
-void WebSocketGenericRequestProcessor::handle(const Net::WebsocketDataEventPayload& payload)
+void WebSocketGenericRequestProcessor::handle(const Net::WebsocketDataEventPayload& payload,
+                                              const std::shared_ptr<Logging::LineLimiter>& limiter)
 {
   ZUNO_LOG_TRACE << "New Data from " << payload.websocket.peerAddress().toString() << " to "
                  << payload.websocket.address().toString() << '\n';
@@ -135,7 +143,7 @@ void WebSocketGenericRequestProcessor::handle(const Net::WebsocketDataEventPaylo
   const std::string& type = request.getType();
   if (type == WebSocketRequestObject::TYPE_SUBSCRIBE)
   {
-    SubscriptionObjectPtr subscription = subscribe(payload, request);
+    SubscriptionObjectPtr subscription = subscribe(payload, request, Logging::LineLimitRoute{limiter, m_clock});
     if (subscription.isNull())
     {
       return;
@@ -179,7 +187,8 @@ void WebSocketGenericRequestProcessor::handle(const Net::WebsocketDataEventPaylo
 }
 
 SubscriptionObjectPtr WebSocketGenericRequestProcessor::subscribe(const Net::WebsocketDataEventPayload& payload,
-                                                                  WebSocketRequestObject& request)
+                                                                  WebSocketRequestObject& request,
+                                                                  const Logging::LineLimitRoute& lineLimit)
 {
   if (!SubscriptionManager::hasValidSubscriptionEventSize(request))
   {
@@ -199,7 +208,7 @@ SubscriptionObjectPtr WebSocketGenericRequestProcessor::subscribe(const Net::Web
     return SubscriptionObjectPtr();
   }
   const SubscriptionObjectPtr subscription =
-    m_subscriptionManager->addSubscription(payload.websocket, request, m_delegateFactory->getSource());
+    m_subscriptionManager->addSubscription(payload.websocket, request, m_delegateFactory->getSource(), lineLimit);
   if (subscription->getCancelError() != SUBSCRIPTION_ACCEPTED)
   {
     ZUNO_LOG_INFO_LIMITED << "Unable to add subscription: " << describe(payload) << '\n';

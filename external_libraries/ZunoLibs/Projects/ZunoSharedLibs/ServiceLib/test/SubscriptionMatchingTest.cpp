@@ -6,6 +6,7 @@
 
 #include "Command/RequestBase.h"
 #include "Command/WebSocketRequestObject.h"
+#include "Command/testing/UnreadableValue.h"
 #include "Logging/testing/LogRecorder.h"
 #include "SubscriptionHandling/SubscriptionMatching.h"
 #include "SubscriptionHandling/SubscriptionRequest.h"
@@ -164,6 +165,23 @@ TEST_F(SubscriptionApplies, AMissingSubscriptionOrAFieldlessComparisonIsRefusedW
   EXPECT_TRUE(log.contains("Error: Failed to get criteria from Request to compare fields."));
   EXPECT_FALSE(compareFields(Command::RequestBase(ELEMENT + "?$fields=a"), subscription(ELEMENT)));
   EXPECT_TRUE(log.contains("Error: Failed to get criteria from Subscription to compare fields."));
+}
+
+// A change whose body a subscription's search cannot read may concern it: it is not lost, the
+// subscription's load decides (as a GET would), and the failed test is logged.
+TEST_F(SubscriptionApplies, AChangeTheSearchCannotTellAboutConcernsTheSubscription)
+{
+  Poco::JSON::Object::Ptr payload = body(R"({"label":"desk"})");
+  payload->set("name", Poco::Dynamic::Var(Zuno::testing::UnreadableValue()));
+  const Command::RequestBase request(ELEMENT);
+  for (const std::string& event : {ELEMENT + "?$q=lamp", ELEMENT + "?name=lamp", std::string("/svc/res?$q=lamp")})
+  {
+    SCOPED_TRACE(event);
+    log.clear();
+    const SubscriptionRequest subscribed = subscription(event);
+    EXPECT_TRUE(subscriptionApplies(HttpRequest::TYPE_POST, request, payload.get(), &subscribed));
+    EXPECT_TRUE(log.contains("Error: Subscription--Update failed due to unexpected error."));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>
 
+#include "Logging/Log.h"
 #include "Logging/testing/LogRecorder.h"
 #include "ServiceLib/testing/FakeSubscriptionTrigger.h"
 #include "SubscriptionHandling/ISubscriptionDelegateFactory.h"
@@ -636,6 +639,68 @@ INSTANTIATE_TEST_SUITE_P(
   ::testing::Values(RemovalCase{"BeforeTheProcessor", Hold::BeforeTheProcessor},
                     RemovalCase{"WhileTheSubscriptionIsVetted", Hold::WhileTheSubscriptionIsVetted}),
   [](const ::testing::TestParamInfo<RemovalCase>& tested) { return std::string(tested.param.name); });
+
+// A subscription carries its connection's log limit to its loads: what a load writes in its
+// scope shares the limit with the connection's refused requests. A load may hold the limiter
+// last, after the connection has closed and the processor has gone: the count it writes then
+// touches nothing of the processor.
+TEST_F(ProcessorTest, ASubscriptionsLoadsShareItsConnectionsLogLimitAndMayOutliveItsProcessor)
+{
+  const std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+  struct Carried
+  {
+    void subscribing(const void*, SubscriptionSubscribingEventPayload& payload)
+    {
+      route = payload.subscription.getLineLimit();
+    }
+    Logging::LineLimitRoute route;
+  } carried;
+  Logging::LineLimitRoute& route = carried.route;
+  manager.subscribingEvent += Poco::delegate(&carried, &Carried::subscribing);
+  auto outlived = std::make_unique<WebSocketGenericRequestProcessor>(
+    &manager, new DefaultSubscriptionDelegateFactory(&trigger), [&now] { return now; });
+  const auto sendThere = [&](const std::string& type) {
+    outlived->webSocketRequestReceived(Net::WebsocketDataEventPayload{
+      kit.proxy(), "", R"({"type":")" + type + R"(","event":")" + ELEMENT + R"("})", 0x81});
+  };
+  sendThere("subscribe");
+  manager.subscribingEvent -= Poco::delegate(&carried, &Carried::subscribing);
+  sendThere("bad");
+  const std::size_t refused = limitedOf(log).size();
+  ASSERT_LT(refused, Logging::LineLimiter::LINES_PER_WINDOW);
+  log.clear();
+
+  constexpr std::size_t LOAD_LINES = 6;
+  std::optional<Logging::LineLimitScope> load;
+  load.emplace(route);
+  for (std::size_t i = 0; i < LOAD_LINES / 2; ++i)
+  {
+    ZUNO_LOG_ERROR << "load " << i << '\n';
+  }
+  outlived->connectionClosed(Net::WebsocketEventPayload{kit.proxy(), ""});
+  outlived.reset();
+  for (std::size_t i = LOAD_LINES / 2; i < LOAD_LINES; ++i)
+  {
+    ZUNO_LOG_ERROR << "load " << i << '\n';
+  }
+  const std::size_t passing = Logging::LineLimiter::LINES_PER_WINDOW - refused;
+  EXPECT_EQ(passing, limitedOf(log).size()) << "no count before the load lets the limiter go";
+  load.reset();
+
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < passing; ++i)
+  {
+    expected.push_back("Error: load " + std::to_string(i));
+  }
+  expected.push_back("Error: Left out " + std::to_string(LOAD_LINES - passing) +
+                     " log lines about the WebSocket connection of " + kit.proxy().peerAddress().toString());
+  EXPECT_EQ(expected, limitedOf(log));
+  EXPECT_TRUE(route.limiter.expired());
+  // Without its limiter the route holds nothing back.
+  const Logging::LineLimitScope late(route);
+  ZUNO_LOG_ERROR << "late" << '\n';
+  EXPECT_TRUE(log.contains("Error: late"));
+}
 
 }  // namespace
 }  // namespace Service

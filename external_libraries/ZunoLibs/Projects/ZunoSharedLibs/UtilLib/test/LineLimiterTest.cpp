@@ -222,5 +222,48 @@ TEST_F(LineLimiterTest, ManySourcesOnTwoThreadsGetNoMoreThanTheTotalInAWindow)
   EXPECT_EQ(2u * SOURCES * LINES, said);
 }
 
+// Lines that keep coming, more than the total lets pass, do not push its count out: each window
+// that left lines out is followed by its count line before the next window has ended, and every
+// line is written or counted once.
+TEST_F(LineLimiterTest, UnderLinesLeftOutWindowAfterWindowTheCountComesInEachWindow)
+{
+  std::atomic<std::chrono::steady_clock::time_point> shared{now};
+  const LineLimitScope::Clock sharedClock = [&shared] { return shared.load(); };
+  constexpr unsigned LIMIT = 2;
+  constexpr int WINDOWS = 12;
+  constexpr int STEPS = 10;  // per window
+  constexpr int LINES = 3;   // per step
+  LineLimiter total("all", LIMIT, sharedClock);
+  LineLimiter source("A", LIMIT * STEPS * LINES, &total);
+  log.clear();
+
+  for (int window = 0; window < WINDOWS; ++window)
+  {
+    for (int step = 0; step < STEPS; ++step)
+    {
+      for (int line = 0; line < LINES; ++line)
+      {
+        write(source, sharedClock, Poco::Message::PRIO_WARNING, "line");
+      }
+      shared = shared.load() + LineLimiter::WINDOW / STEPS;
+    }
+    std::size_t counts = 0;
+    for (const std::string& line : log.lines())
+    {
+      counts += line.find(" log lines about all") != std::string::npos ? 1 : 0;
+    }
+    // The count of the window just ended may still be on its way; the ones before it are there.
+    EXPECT_GE(counts, static_cast<std::size_t>(window)) << "after window " << window;
+    EXPECT_LE(log.lines().size(), static_cast<std::size_t>(window + 1) * (LIMIT + 1)) << "after window " << window;
+  }
+  total.flush(shared.load());
+  std::uint64_t said = 0;
+  for (const std::string& line : log.lines())
+  {
+    said += line == "Warning: line" ? 1 : std::stoull(line.substr(std::string("Warning: Left out ").size()));
+  }
+  EXPECT_EQ(static_cast<std::uint64_t>(WINDOWS * STEPS * LINES), said);
+}
+
 }  // namespace
 }  // namespace Logging

@@ -15,9 +15,11 @@
 #include "Command/Query/LevelExpansion.h"
 #include "Command/Query/PropertyExpansion.h"
 #include "Command/Query/QueryText.h"
+#include "Command/Query/SearchFailedException.h"
 #include "Command/Query/SortingFilter.h"
 #include "Command/Query/SortingParameter.h"
 #include "Command/RequestBase.h"
+#include "Command/testing/UnreadableValue.h"
 #include "Util/JSONTools.h"
 #include "Util/testing/JsonTestText.h"
 
@@ -572,6 +574,44 @@ TEST(SubscriptionTestsTest, ElementsConcernASubscriptionWhenEverySearchAndFieldF
   criteria = fieldCriteria("/s/r?$fields=size");
   EXPECT_FALSE(QueryFilterJSON::findContainedFields(*element, &criteria));
   EXPECT_FALSE(QueryFilterJSON::findContainedFields(*element, nullptr));
+}
+
+// A search that cannot tell whether an element matches stops the pipeline with a failure that
+// names the search (never what the value threw), the output as it was.
+TEST(QueryFilterJSONTest, ASearchThatCannotReadAValueFailsNamingItAndLeavesTheOutputAlone)
+{
+  const struct
+  {
+    std::string query;
+    std::string message;
+  } cases[] = {
+    {"$q=lamp", "The search $q=lamp could not be completed"},
+    {"name=la%25", "The search name=la% could not be completed"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.query);
+    Poco::JSON::Array::Ptr in = jsonArray(R"([{"id":"a","name":"desk"}])");
+    Poco::JSON::Object::Ptr unreadable(new Poco::JSON::Object());
+    unreadable->set("id", "b");
+    unreadable->set("name", Poco::Dynamic::Var(testing::UnreadableValue()));
+    in->add(unreadable);
+    const RequestBase request("/s/r?" + c.query);
+    Poco::JSON::Array out;
+    out.add("before");
+    Poco::SharedPtr<Poco::JSON::Object> paging;
+    try
+    {
+      QueryFilterJSON::filterJSONArrayByQuery(*in, request, out, paging);
+      ADD_FAILURE() << "no failure";
+    }
+    catch (const SearchFailedException& failure)
+    {
+      EXPECT_EQ(c.message, failure.what());
+    }
+    EXPECT_EQ(R"(["before"])", jsonText(out));
+    EXPECT_TRUE(paging.isNull());
+  }
 }
 
 }  // namespace

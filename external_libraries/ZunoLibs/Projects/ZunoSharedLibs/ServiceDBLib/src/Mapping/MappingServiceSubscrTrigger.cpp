@@ -9,6 +9,7 @@
 #include "Command/WebSocketResponseObject.h"
 #include "JSONDataCache/DBData/XObject.h"
 #include "JSONDataCache/JSONDataCache.h"
+#include "Logging/LineLimitScope.h"
 #include "Logging/Log.h"
 #include "Mapping/XODSubscriptionUpdateMessage.h"
 #include "Mapping/XODSubscriptionVerifyMessage.h"
@@ -136,6 +137,9 @@ bool MappingServiceSubscrTrigger::fetchDataSync(JSONDataCache::JSONDataCache& ca
                                                 const Service::SubscriptionRequest& subscription,
                                                 Command::WebSocketResponseObject& notification)
 {
+  // A load is work its client asked for: what it logs (a page out of range, at every change) is
+  // held to its connection's limit like the lines of the client's refused requests.
+  const Logging::LineLimitScope limited(subscription.getLineLimit());
   const int status = cache.queryCache(subscription, notification, subscription.getLocalAddress().port());
   if (status == HTTPResponse::HTTP_OK)
   {

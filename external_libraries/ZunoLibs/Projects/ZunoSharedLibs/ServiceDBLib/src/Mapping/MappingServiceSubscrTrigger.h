@@ -38,7 +38,9 @@ public:
   ~MappingServiceSubscrTrigger() override;
 
   /// Fills the notification from the subscription's query on the port it arrived on; true to
-  /// send it. An element that no longer exists is sent as the error 410 "element has gone".
+  /// send it. An element that no longer exists is sent as the error 410 "element has gone". The
+  /// Warning and Error lines of the load pass only as the subscription's log limit (if any) lets
+  /// them.
   /// A load for what the application wrote goes at Util::MESSAGE_PRIO_APPLICATION_LOAD.
   bool fetchData(const Service::SubscriptionRequest& subscription, Command::WebSocketResponseObject& notification,
                  Service::ChangeOrigin origin) const override;

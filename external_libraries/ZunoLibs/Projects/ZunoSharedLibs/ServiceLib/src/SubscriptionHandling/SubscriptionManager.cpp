@@ -114,9 +114,11 @@ bool SubscriptionManager::hasValidSubscriptionCommand(const Command::RequestBase
 
 SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketProxy& connection,
                                                            const WebSocketRequestObject& request,
-                                                           ISubscriptionDataSource* dataSource)
+                                                           ISubscriptionDataSource* dataSource,
+                                                           const Logging::LineLimitRoute& lineLimit)
 {
   SubscriptionObjectPtr subscription = SubscriptionObject::Create(connection, request, dataSource, &m_sharedLoads);
+  subscription->setLineLimit(lineLimit);
   if (!hasValidSubscriptionExpansionLevel(request))
   {
     subscription->cancel(SUBSCRIPTION_FORBIDDEN, "expansion level not valid.");
@@ -758,7 +760,8 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
       WebSocketResponseObject(request, WebSocketResponseObject::expandLevel, "").toJsonString());
     return false;
   }
-  SubscriptionObjectPtr element = addSubscription(connection, request, collection.getDataSource());
+  SubscriptionObjectPtr element =
+    addSubscription(connection, request, collection.getDataSource(), collection.getLineLimit());
   if (element->getCancelError() != SUBSCRIPTION_ACCEPTED)
   {
     collection.writeUnlessEnded(

@@ -126,12 +126,14 @@ public:
   SubscriptionManager(const SubscriptionManager&) = delete;
   SubscriptionManager& operator=(const SubscriptionManager&) = delete;
 
-  /// The new subscription, with its data source set before anybody else can reach it; its
-  /// cancel error is 0 when it was stored, otherwise cancel error and message tell why not.
-  /// Throws what the subscription's constructor throws.
+  /// The new subscription, with its data source and its connection's log limit set before
+  /// anybody else can reach it; its cancel error is 0 when it was stored, otherwise cancel error
+  /// and message tell why not. Throws what the subscription's constructor throws.
   SubscriptionObjectPtr addSubscription(const Net::WebSocketProxy& connection,
                                         const Command::WebSocketRequestObject& request,
-                                        ISubscriptionDataSource* dataSource) QEV_EXCLUDES(m_autoMutex);
+                                        ISubscriptionDataSource* dataSource,
+                                        const Logging::LineLimitRoute& lineLimit = Logging::LineLimitRoute())
+    QEV_EXCLUDES(m_autoMutex);
   /// Removes the connection's subscriptions to the request's URL (whatever their query) and,
   /// when the request asks for autosubscribe, the element subscriptions autosubscribe made
   /// below them; returns how many the request's URL had.

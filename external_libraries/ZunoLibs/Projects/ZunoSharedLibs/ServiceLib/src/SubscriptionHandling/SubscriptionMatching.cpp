@@ -242,8 +242,10 @@ bool subscriptionApplies(HttpRequest::RequestType type, const Command::RequestBa
   }
   catch (...)
   {
+    // Not known to leave the subscription alone: its load, which answers as a GET does, decides
+    // instead of the change being lost.
     ZUNO_LOG_ERROR << "Subscription--Update failed due to unexpected error." << '\n';
-    return false;
+    return true;
   }
 }
 

@@ -50,7 +50,8 @@ bool compareFields(const Command::RequestBase& request, const SubscriptionReques
 /// subscription. Where the levels leave it open, the subscription's $fields and search criteria
 /// are tested against the body (or, for a DELETE of attributes, the request's $fields); a
 /// missing or empty body accepts the change, so the subscription's own data comparison decides.
-/// Errors of the tests give false; nothing is thrown.
+/// A test that throws (a value its search cannot read) accepts the change too, with an error
+/// line; nothing is thrown. A missing subscription gives false.
 ///
 /// Threads: free functions without state; the change's thread.
 bool subscriptionApplies(Command::HttpRequest::RequestType type, const Command::RequestBase& request,

@@ -14,9 +14,11 @@
 #include "Command/Query/Paging.h"
 #include "Command/Query/PropertyExpansion.h"
 #include "Command/Query/QueryText.h"
+#include "Command/Query/SearchFailedException.h"
 #include "Command/Query/SortingFilter.h"
 #include "Command/Query/SortingParameter.h"
 #include "Command/RequestBase.h"
+#include "Command/UrlPath.h"
 #include "Logging/Log.h"
 #include "Util/JSONTools.h"
 
@@ -264,13 +266,20 @@ bool QueryFilterJSON::findContainedFreetexts(const Poco::JSON::Object& element, 
       return false;
     }
     bool found = false;
-    for (const auto& member : element)
+    try
     {
-      if (search->match(member.second))
+      for (const auto& member : element)
       {
-        found = true;
-        break;
+        if (search->match(member.second))
+        {
+          found = true;
+          break;
+        }
       }
+    }
+    catch (...)
+    {
+      throw SearchFailedException(UrlPath::QUERY_FREETEXT_SEARCH, search->getQueryValue());
     }
     if (!found)
     {
@@ -284,8 +293,20 @@ bool QueryFilterJSON::findContainedAttributePairs(const Poco::JSON::Object& elem
 {
   for (const auto& search : searches)
   {
-    if (search.isNull() || !element.has(search->getAttributeName()) ||
-        !search->match(element.get(search->getAttributeName())))
+    if (search.isNull() || !element.has(search->getAttributeName()))
+    {
+      return false;
+    }
+    bool matched = false;
+    try
+    {
+      matched = search->match(element.get(search->getAttributeName()));
+    }
+    catch (...)
+    {
+      throw SearchFailedException(search->getAttributeName(), search->getQueryValue());
+    }
+    if (!matched)
     {
       return false;
     }

@@ -51,6 +51,9 @@ public:
 /// Without $sortby the elements keep the order of the input; without paging, more than 25
 /// elements get the default page of 25.
 ///
+/// A search that cannot tell whether an element matches (the matching of a value throws) throws
+/// SearchFailedException naming that search, never what the matching threw.
+///
 /// Stateless; runs on the thread that answers the request. The collection pipeline reads the
 /// elements in place and works on shallow copies of the page only, so the expansion also
 /// changes nested values the input shares with them. Exceptions of the steps are not caught; the output is only written at the
@@ -100,6 +103,7 @@ public:
   static void applySorting(const SortingParameter& sorting, Objects& list);
 
   /// Every search matches the value of some member; a null search never does.
+  /// SearchFailedException when a search cannot tell (also for the one below).
   static bool findContainedFreetexts(const Poco::JSON::Object& element, const FreeTextSearches& searches);
   /// Every search finds its member and matches its value; a null search never does.
   static bool findContainedAttributePairs(const Poco::JSON::Object& element, const AttributeSearches& searches);
