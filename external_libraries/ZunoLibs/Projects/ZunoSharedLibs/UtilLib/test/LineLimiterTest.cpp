@@ -233,30 +233,29 @@ TEST_F(LineLimiterTest, UnderLinesLeftOutWindowAfterWindowTheCountComesInEachWin
   constexpr int WINDOWS = 12;
   constexpr int STEPS = 10;  // per window
   constexpr int LINES = 3;   // per step
-  LineLimiter total("all", LIMIT, sharedClock);
-  LineLimiter source("A", LIMIT * STEPS * LINES, &total);
-  log.clear();
-
-  for (int window = 0; window < WINDOWS; ++window)
   {
-    for (int step = 0; step < STEPS; ++step)
+    LineLimiter total("all", LIMIT, sharedClock);
+    LineLimiter source("A", LIMIT * STEPS * LINES, &total);
+    log.clear();
+
+    for (int window = 0; window < WINDOWS; ++window)
     {
-      for (int line = 0; line < LINES; ++line)
+      for (int step = 0; step < STEPS; ++step)
       {
-        write(source, sharedClock, Poco::Message::PRIO_WARNING, "line");
+        for (int line = 0; line < LINES; ++line)
+        {
+          write(source, sharedClock, Poco::Message::PRIO_WARNING, "line");
+        }
+        shared = shared.load() + LineLimiter::WINDOW / STEPS;
       }
-      shared = shared.load() + LineLimiter::WINDOW / STEPS;
+      // The count of the window just ended may still be on its way; the ones before it have been
+      // taken, by the line that opened a window or by the limiter's thread, which may not have
+      // written its line yet.
+      EXPECT_TRUE(log.waitFor(" log lines about all", static_cast<std::size_t>(window))) << "after window " << window;
+      EXPECT_LE(log.lines().size(), static_cast<std::size_t>(window + 1) * (LIMIT + 1)) << "after window " << window;
     }
-    std::size_t counts = 0;
-    for (const std::string& line : log.lines())
-    {
-      counts += line.find(" log lines about all") != std::string::npos ? 1 : 0;
-    }
-    // The count of the window just ended may still be on its way; the ones before it are there.
-    EXPECT_GE(counts, static_cast<std::size_t>(window)) << "after window " << window;
-    EXPECT_LE(log.lines().size(), static_cast<std::size_t>(window + 1) * (LIMIT + 1)) << "after window " << window;
-  }
-  total.flush(shared.load());
+    total.flush(shared.load());
+  }  // the thread of the total has ended: no count line is still on its way
   std::uint64_t said = 0;
   for (const std::string& line : log.lines())
   {

@@ -121,7 +121,6 @@ void LineLimiter::reportWhenDue()
       lock.wait(m_countStarted, [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return m_ending || m_leftOut.lines != 0; });
       continue;
     }
-    const std::chrono::steady_clock::time_point due = m_countDue;
     lock.unlock();
     const std::chrono::steady_clock::time_point now = m_clock();
     lock.lock();
@@ -129,11 +128,13 @@ void LineLimiter::reportWhenDue()
     {
       continue;  // written meanwhile, before a line that passed
     }
-    if (now < due)
+    // The due time read again: a line that passed meanwhile may have taken the count, and the
+    // one begun since, in a later window, is not due yet.
+    if (now < m_countDue)
     {
       // Asleep for what remains of the window, at most a window: a clock other than the steady
       // one (a test's) is read again then.
-      lock.waitFor(m_countStarted, std::min<std::chrono::steady_clock::duration>(due - now, WINDOW),
+      lock.waitFor(m_countStarted, std::min<std::chrono::steady_clock::duration>(m_countDue - now, WINDOW),
                    [this]() QEV_NO_THREAD_SAFETY_ANALYSIS { return m_ending; });
       continue;
     }

@@ -54,8 +54,8 @@ public:
     return n;
   }
 
-  /// Waits (generous deadline) for a line that contains text; for lines of other threads.
-  bool waitFor(const std::string& text) { return m_channel->waitForText(text); }
+  /// Waits (generous deadline) for times lines that contain text; for lines of other threads.
+  bool waitFor(const std::string& text, std::size_t times = 1) { return m_channel->waitForText(text, times); }
 
   void clear() { m_channel->clear(); }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,16 @@ public:
     return result;
   }
 
-  /// Waits for a message containing text (generous deadline).
-  bool waitForText(const std::string& text)
+  /// Waits for times messages containing text (generous deadline).
+  bool waitForText(const std::string& text, std::size_t times = 1)
   {
     return m_messages.waitUntil(
       [&](const std::vector<RecordedMessage>& messages)
       {
-        return std::any_of(messages.begin(), messages.end(),
-                           [&](const RecordedMessage& m) { return m.text.find(text) != std::string::npos; });
+        return static_cast<std::size_t>(
+                 std::count_if(messages.begin(), messages.end(),
+                               [&](const RecordedMessage& m) { return m.text.find(text) != std::string::npos; })) >=
+               times;
       },
       std::chrono::seconds(10));
   }
