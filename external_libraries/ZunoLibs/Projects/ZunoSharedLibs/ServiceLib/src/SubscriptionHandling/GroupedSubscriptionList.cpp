@@ -169,22 +169,29 @@ void GroupedSubscriptionList::getGroupedList(GroupCopies& groups) const
 
 void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& written, GroupCopies& groups) const
 {
-  std::vector<Map::const_iterator> places(m_unindexed.begin(), m_unindexed.end());
-  std::vector<Map::const_iterator> merged;
+  // The indexed groups of the names first, made distinct (a group is indexed under each name of
+  // its first selection), then merged once with the groups every change visits: their number
+  // costs once, whatever the number of names written.
+  std::vector<Map::const_iterator> indexed;
+  std::size_t lists = 0;
   for (const std::string& name : written)
   {
-    const auto indexed = m_byField.find(name);
-    if (indexed == m_byField.end())
+    const auto places = m_byField.find(name);
+    if (places != m_byField.end())
     {
-      continue;
+      indexed.insert(indexed.end(), places->second.begin(), places->second.end());
+      ++lists;
     }
-    // A group indexed under several of the names is handed out once.
-    merged.clear();
-    merged.reserve(places.size() + indexed->second.size());
-    std::set_union(places.begin(), places.end(), indexed->second.begin(), indexed->second.end(),
-                   std::back_inserter(merged), ByMade());
-    places.swap(merged);
   }
+  if (lists > 1)
+  {
+    std::sort(indexed.begin(), indexed.end(), ByMade());
+    indexed.erase(std::unique(indexed.begin(), indexed.end()), indexed.end());
+  }
+  std::vector<Map::const_iterator> places;
+  places.reserve(m_unindexed.size() + indexed.size());
+  std::merge(m_unindexed.begin(), m_unindexed.end(), indexed.begin(), indexed.end(), std::back_inserter(places),
+             ByMade());
   groups.reserve(groups.size() + places.size());
   for (const Map::const_iterator place : places)
   {

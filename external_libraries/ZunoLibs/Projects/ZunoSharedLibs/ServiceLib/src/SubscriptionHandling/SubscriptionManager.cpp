@@ -1,6 +1,7 @@
 #include "SubscriptionHandling/SubscriptionManager.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 
 #include <Poco/Exception.h>
@@ -333,13 +334,13 @@ class ReachingChanges
 {
 public:
   ReachingChanges(Command::HttpRequest::RequestType type, const std::vector<SubscriptionManager::Change>& changes,
-                  const std::vector<std::size_t>& reaching, UrlPath::Characteristic node)
-    : m_type(type), m_changes(changes), m_reaching(reaching)
+                  std::vector<std::size_t> reaching, UrlPath::Characteristic node)
+    : m_type(type), m_changes(changes), m_reaching(std::move(reaching))
   {
-    const SubscriptionManager::Change& first = changes[reaching.front()];
-    m_alike = reaching.size() > 1 && type != Command::HttpRequest::TYPE_DELETE;
+    const SubscriptionManager::Change& first = changes[m_reaching.front()];
+    m_alike = m_reaching.size() > 1 && type != Command::HttpRequest::TYPE_DELETE;
     bool allByCriteria = true;
-    for (std::size_t place : reaching)
+    for (std::size_t place : m_reaching)
     {
       const SubscriptionManager::Change& change = changes[place];
       m_alike = m_alike &&
@@ -351,13 +352,13 @@ public:
       m_anyConcerns = m_anyConcerns || match != MATCH_NO;
       allByCriteria = allByCriteria && match == MATCH_BY_CRITERIA;
     }
-    m_byFields = allByCriteria && (reaching.size() == 1 || m_alike) && type != Command::HttpRequest::TYPE_DELETE &&
-                 !m_wroteNothingKnown;
+    m_byFields = allByCriteria && (m_reaching.size() == 1 || m_alike) &&
+                 type != Command::HttpRequest::TYPE_DELETE && !m_wroteNothingKnown;
     if ((!m_alike || m_wroteNothingKnown) && !m_byFields)
     {
       return;
     }
-    for (std::size_t place : reaching)
+    for (std::size_t place : m_reaching)
     {
       for (const auto& member : *changes[place].body)
       {
@@ -430,7 +431,8 @@ private:
 
   const Command::HttpRequest::RequestType m_type;
   const std::vector<SubscriptionManager::Change>& m_changes;
-  const std::vector<std::size_t>& m_reaching;
+  /// Their places in the batch (the node's changes; a copy, as the tree moves its nodes).
+  const std::vector<std::size_t> m_reaching;
   bool m_alike = false;
   bool m_wroteNothingKnown = false;
   /// Some change may concern a subscription of the node.
@@ -439,18 +441,18 @@ private:
   Poco::JSON::Object m_written;
 };
 
-/// Acts on each group that the test (a question to ReachingChanges) finds concerned by the
-/// changes reaching its node, in the order of the nodes; ends when act returns false.
+/// Acts on each group that the test (a question to the node's ReachingChanges, reaching[i] for
+/// nodes[i]) finds concerned by the changes reaching its node, in the order of the nodes; ends
+/// when act returns false.
 template <typename Test, typename Act>
-void forEachConcerned(Command::HttpRequest::RequestType type, const std::vector<SubscriptionManager::Change>& changes,
-                      const std::vector<SubscriptionTree::ConcernedNode>& nodes, Test test, Act act)
+void forEachConcerned(const std::vector<SubscriptionTree::ConcernedNode>& nodes,
+                      const std::deque<ReachingChanges>& reaching, Test test, Act act)
 {
-  for (const SubscriptionTree::ConcernedNode& node : nodes)
+  for (std::size_t index = 0; index < nodes.size(); ++index)
   {
-    const ReachingChanges reaching(type, changes, node.changes, node.characteristic);
-    for (const GroupedSubscriptionList::GroupCopy& group : node.groups)
+    for (const GroupedSubscriptionList::GroupCopy& group : nodes[index].groups)
     {
-      if (test(reaching, group) && !act(group.members))
+      if (test(reaching[index], group) && !act(group.members))
       {
         return;
       }
@@ -475,11 +477,14 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
     requests.push_back(each.request);
   }
   std::vector<SubscriptionTree::ConcernedNode> nodes;
+  // Made once per node, as the tree selects its groups, and asked by both walks below.
+  std::deque<ReachingChanges> reaching;
   m_tree.searchSubscriptions(
     requests,
-    [type, &changes](UrlPath::Characteristic node, const std::vector<std::size_t>& reaching,
-                     SubscriptionTree::Selection& selection) {
-      ReachingChanges(type, changes, reaching, node).select(selection);
+    [type, &changes, &reaching](UrlPath::Characteristic node, const std::vector<std::size_t>& places,
+                                SubscriptionTree::Selection& selection) {
+      reaching.emplace_back(type, changes, places, node);
+      reaching.back().select(selection);
     },
     nodes);
   // What a deletion ends is ended before anything is marked: the collection's turn may come at
@@ -488,9 +493,9 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
   if (std::any_of(changes.begin(), changes.end(), [type](const Change& each) { return deletesElement(type, each); }))
   {
     forEachConcerned(
-      type, changes, nodes,
-      [](const ReachingChanges& reaching, const GroupedSubscriptionList::GroupCopy& group) {
-        return reaching.deleteFor(group);
+      nodes, reaching,
+      [](const ReachingChanges& changesOfNode, const GroupedSubscriptionList::GroupCopy& group) {
+        return changesOfNode.deleteFor(group);
       },
       [&](const GroupedSubscriptionList::Group& group) {
         for (SubscriptionObjectPtr subscription : group)
@@ -504,9 +509,9 @@ void SubscriptionManager::checkSubscriptions(Command::HttpRequest::RequestType t
       });
   }
   forEachConcerned(
-    type, changes, nodes,
-    [](const ReachingChanges& reaching, const GroupedSubscriptionList::GroupCopy& group) {
-      return reaching.concern(group);
+    nodes, reaching,
+    [](const ReachingChanges& changesOfNode, const GroupedSubscriptionList::GroupCopy& group) {
+      return changesOfNode.concern(group);
     },
     [&](const GroupedSubscriptionList::Group& group) {
       for (SubscriptionObjectPtr subscription : group)
@@ -592,13 +597,17 @@ void SubscriptionManager::forgetAutoCreatedLocked(const SubscriptionObject* subs
   }
   for (const SubscriptionObject* madeElement : made->second)
   {
-    const auto element = m_autoCreated.find(madeElement);
-    if (element != m_autoCreated.end() && element->second.endedBy != 0)
+    const auto record = m_autoCreated.find(madeElement);
+    if (record == m_autoCreated.end())
+    {
+      continue;
+    }
+    if (record->second.endedBy != 0)
     {
       // Stored until it is unregistered, so that it is read safely under the lock.
       ended.emplace_back(madeElement->getWebSocket(), unsubscribeEvent(*madeElement));
     }
-    m_autoCreated.erase(madeElement);
+    m_autoCreated.erase(record);
   }
   m_madeBy.erase(made);
 }

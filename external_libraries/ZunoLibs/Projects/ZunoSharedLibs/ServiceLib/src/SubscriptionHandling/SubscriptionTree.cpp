@@ -140,7 +140,6 @@ void SubscriptionTree::searchSubscriptions(const std::vector<const Command::Requ
   }
   // The groups are copied once every change has reached its nodes: what a node's selection
   // says depends on all of them.
-  std::size_t kept = first;
   Selection selection;
   for (std::size_t index = first; index < nodes.size(); ++index)
   {
@@ -150,26 +149,16 @@ void SubscriptionTree::searchSubscriptions(const std::vector<const Command::Requ
     {
       selector(node.characteristic, node.changes, selection);
     }
-    if (selection.kind == Selection::NONE)
-    {
-      continue;
-    }
     const SubscriptionTreeNode& treeNode = *found[index - first];
     if (selection.kind == Selection::WRITING)
     {
       treeNode.getGroupsWriting(selection.written, node.groups);
     }
-    else
+    else if (selection.kind == Selection::ALL)
     {
       treeNode.getGroupedList(node.groups);
     }
-    if (kept != index)
-    {
-      nodes[kept] = std::move(node);
-    }
-    ++kept;
   }
-  nodes.resize(kept);
 }
 
 bool SubscriptionTree::getElementSubscriptionsPerWebsocket(const Command::UrlPath& path,

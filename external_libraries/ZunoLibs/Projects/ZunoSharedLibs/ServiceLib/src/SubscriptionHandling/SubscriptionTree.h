@@ -60,8 +60,9 @@ public:
     } kind = ALL;
     std::set<std::string> written;
   };
-  /// Tells the selection of a node of the characteristic from the changes reaching it; runs
-  /// with the tree's lock held, so it only computes.
+  /// Tells the selection of a node of the characteristic from the changes reaching it; called
+  /// once for each node handed out, in their order, with the tree's lock held, so it only
+  /// computes.
   using Selector = std::function<void(Command::UrlPath::Characteristic characteristic,
                                       const std::vector<std::size_t>& changes, Selection& selection)>;
 
@@ -90,7 +91,7 @@ public:
   /// Appends, for each node that a change of the batch (the requests' URLs) reaches, the groups
   /// the selector selects and the changes that reach it: each node once, however many of the
   /// changes reach it (the collection of many changed elements), in the order the changes first
-  /// reach them; a node whose selection is NONE is left out. So a change costs the groups it
+  /// reach them; a node whose selection is NONE has no groups. So a change costs the groups it
   /// may concern, not all of its nodes'.
   void searchSubscriptions(const std::vector<const Command::RequestBase*>& requests, const Selector& selector,
                            std::vector<ConcernedNode>& nodes) const QEV_EXCLUDES(m_mutex);
