@@ -37,6 +37,21 @@ void replyError(const Net::WebsocketDataEventPayload& payload, const WebSocketRe
   reply(payload, WebSocketResponseObject(request, error, ""));
 }
 
+/// The deleter of a limiter that is shared: whoever lets it go last writes its count. It keeps the
+/// total the limiter stands within (if any) and a copy of the clock, so that it depends on nothing
+/// of the processor, which may have gone by then.
+struct FlushWhenLetGo
+{
+  Logging::LineLimitScope::Clock clock;
+  std::shared_ptr<Logging::LineLimiter> total;
+
+  void operator()(Logging::LineLimiter* ending) const
+  {
+    ending->flush(clock());
+    delete ending;
+  }
+};
+
 /// The local address followed by the message as it may be logged (credentials redacted).
 std::string describe(const Net::WebsocketDataEventPayload& payload, const char* separator = "")
 {
@@ -52,10 +67,7 @@ WebSocketGenericRequestProcessor::WebSocketGenericRequestProcessor(
     m_delegateFactory(delegateFactory),
     m_clock(std::move(clock)),
     m_total(new Logging::LineLimiter("WebSocket connections", LOG_LINES_PER_WINDOW_IN_ALL, m_clock),
-            [clock = m_clock](Logging::LineLimiter* ending) {
-              ending->flush(clock());
-              delete ending;
-            })
+            FlushWhenLetGo{m_clock, nullptr})
 {
 }
 
@@ -115,10 +127,7 @@ std::shared_ptr<Logging::LineLimiter> WebSocketGenericRequestProcessor::limiterO
   const std::shared_ptr<Logging::LineLimiter> limiter(
     new Logging::LineLimiter("the WebSocket connection of " + connection.peerAddress().toString(),
                              Logging::LineLimiter::LINES_PER_WINDOW, m_total.get()),
-    [total = m_total, clock = m_clock](Logging::LineLimiter* ending) {
-      ending->flush(clock());
-      delete ending;
-    });
+    FlushWhenLetGo{m_clock, m_total});
   // The manager takes a connection out of its table before it raises the close event, whose
   // erase waits for this lock: a connection asked here while registered has its entry erased
   // after, and one that is not keeps none (nobody would erase it).

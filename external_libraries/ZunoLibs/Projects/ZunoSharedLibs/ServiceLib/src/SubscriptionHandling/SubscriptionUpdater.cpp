@@ -544,10 +544,8 @@ void SubscriptionUpdater::leaveLineLocked(const SubscriptionObject* subscription
   }
   else if (first)
   {
-    // The next one's turn.
-    const SubscriptionObject* const next = waiting.begin()->second;
-    const auto found = m_registered.find(next);
-    addToSchedule(next, found != m_registered.end() && found->second.urgent);
+    // The next one's turn; in the line, it keeps its urgency.
+    addToSchedule(waiting.begin()->second, false);
     m_wakeRequested = true;
     m_wakeUp.notify_all();
   }

@@ -5,7 +5,6 @@
 #include <Poco/JSON/Array.h>
 
 #include "Command/Query/QueryText.h"
-#include "Command/UrlPath.h"
 #include "Data/AttributeValueArrayBase.h"
 #include "Util/JSONTools.h"
 
@@ -34,11 +33,6 @@ AbstractValueSearch::~AbstractValueSearch() = default;
 std::vector<std::string> AbstractValueSearch::splitValues(const std::string& text)
 {
   return splitCommaList(text);
-}
-
-bool AbstractValueSearch::hasWildcard(const std::string& value)
-{
-  return value.find(UrlPath::QUERY_WILDCARD) != std::string::npos;  // also finds "%25"
 }
 
 bool AbstractValueSearch::match(const Poco::Dynamic::Var& value) const

@@ -47,8 +47,6 @@ public:
 
   /// The values of the list: pieces trimmed, empty ones dropped, order kept.
   static std::vector<std::string> splitValues(const std::string& text);
-  /// Whether the value holds a wildcard.
-  static bool hasWildcard(const std::string& value);
 
   /// The matcher of the values; for an invalid search one of no value, which matches nothing.
   const WildcardMatcher& matcher() const { return m_matcher; }

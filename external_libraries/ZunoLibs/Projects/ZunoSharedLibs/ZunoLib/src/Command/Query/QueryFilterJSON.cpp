@@ -27,6 +27,21 @@ namespace Command {
 
 namespace {
 
+// Whether the search matches the value; what a matching throws leaves the search unable to tell,
+// and is thrown as the failure of the search the request names (parameter=its value).
+template <typename Search>
+bool matchOrFail(const Search& search, const std::string& parameter, const Poco::Dynamic::Var& value)
+{
+  try
+  {
+    return search.match(value);
+  }
+  catch (...)
+  {
+    throw SearchFailedException(parameter, search.getQueryValue());
+  }
+}
+
 // The request's level expansion, else its property expansion, else null.
 Poco::SharedPtr<ExpandParameter> expansionOf(const RequestBase& request)
 {
@@ -259,59 +274,19 @@ void QueryFilterJSON::applySorting(const SortingParameter& sorting, Objects& lis
 
 bool QueryFilterJSON::findContainedFreetexts(const Poco::JSON::Object& element, const FreeTextSearches& searches)
 {
-  for (const auto& search : searches)
-  {
-    if (search.isNull())
-    {
-      return false;
-    }
-    bool found = false;
-    try
-    {
-      for (const auto& member : element)
-      {
-        if (search->match(member.second))
-        {
-          found = true;
-          break;
-        }
-      }
-    }
-    catch (...)
-    {
-      throw SearchFailedException(UrlPath::QUERY_FREETEXT_SEARCH, search->getQueryValue());
-    }
-    if (!found)
-    {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(searches.begin(), searches.end(), [&element](const FreeTextSearches::value_type& search) {
+    return !search.isNull() && std::any_of(element.begin(), element.end(), [&search](const auto& member) {
+             return matchOrFail(*search, UrlPath::QUERY_FREETEXT_SEARCH, member.second);
+           });
+  });
 }
 
 bool QueryFilterJSON::findContainedAttributePairs(const Poco::JSON::Object& element, const AttributeSearches& searches)
 {
-  for (const auto& search : searches)
-  {
-    if (search.isNull() || !element.has(search->getAttributeName()))
-    {
-      return false;
-    }
-    bool matched = false;
-    try
-    {
-      matched = search->match(element.get(search->getAttributeName()));
-    }
-    catch (...)
-    {
-      throw SearchFailedException(search->getAttributeName(), search->getQueryValue());
-    }
-    if (!matched)
-    {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(searches.begin(), searches.end(), [&element](const AttributeSearches::value_type& search) {
+    return !search.isNull() && element.has(search->getAttributeName()) &&
+           matchOrFail(*search, search->getAttributeName(), element.get(search->getAttributeName()));
+  });
 }
 
 bool QueryFilterJSON::findContainedFields(const Poco::JSON::Object& element, const RenderCriteria* criteria)
