@@ -44,6 +44,12 @@ protected:
     return subscription;
   }
 
+  /// Waits until count subscriptions have joined their connection's line for room.
+  bool joinedLine(std::size_t count)
+  {
+    return log.waitFor("subscription waits for room in its connection's line", count);
+  }
+
   Zuno::testing::LogRecorder log;
   SubscriptionTestKit kit;
   FakeSubscriptionDataSource source;
@@ -478,20 +484,14 @@ TEST_P(ALineForRoom, GivesRoomToWhatTheApplicationWroteThenToTheOneSentNothingFo
   }
   source.setData(large, R"({"v":2,"pad":")" + std::string(512 * 1024, 'x') + R"("})");
   source.setData(small, R"({"v":2})");
-  const auto joined = [this](std::size_t count) {
-    while (log.count("Trace: subscription waits for room in its connection's line") < count)
-    {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  };
   for (SubscriptionObjectPtr& subscription : smalls)
   {
     subscription->subscribedDataChanged(ChangeOrigin::CLIENT);
   }
-  joined(smalls.size());
+  ASSERT_TRUE(joinedLine(smalls.size()));
   waitingFirst->subscribedDataChanged(ChangeOrigin::CLIENT);
   removed->subscribedDataChanged(ChangeOrigin::CLIENT);
-  joined(smalls.size() + 2);
+  ASSERT_TRUE(joinedLine(smalls.size() + 2));
   updater.remove(removed);  // its place goes; the ones behind it keep theirs
   if (GetParam().urgent >= 0)
   {
@@ -546,17 +546,11 @@ TEST_F(OnChangeSubscriptionTest, AFirstInLineWhoseLoadsFailGivesItsTurnToTheNext
   {
     kit.proxy().write(filler);
   }
-  const auto joined = [this](std::size_t count) {
-    while (log.count("Trace: subscription waits for room in its connection's line") < count)
-    {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  };
   first->subscribedDataChanged(ChangeOrigin::CLIENT);
-  joined(1);
+  ASSERT_TRUE(joinedLine(1));
   source.setData(ELEMENT, R"({"v":2})");
   served->subscribedDataChanged(ChangeOrigin::CLIENT);
-  joined(2);
+  ASSERT_TRUE(joinedLine(2));
 
   Poco::JSON::Object::Ptr text = kit.receive();
   while (text->has("filler"))
@@ -597,16 +591,10 @@ TEST_F(OnChangeSubscriptionTest, ALoadThatFailedOnceCostsNoPlaceInTheLineForRoom
   source.releaseHeldFetch();
   // It joins its connection's line although the count of its failed loads stands, and the
   // sibling marked now joins behind it.
-  const auto joined = [this](std::size_t count) {
-    while (log.count("Trace: subscription waits for room in its connection's line") < count)
-    {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  };
-  ASSERT_TRUE(log.waitFor("subscription waits for room in its connection's line"));
+  ASSERT_TRUE(joinedLine(1));
   EXPECT_TRUE(waiting->isRetryingLoad());
   sibling->subscribedDataChanged(ChangeOrigin::CLIENT);
-  joined(2);
+  ASSERT_TRUE(joinedLine(2));
 
   std::vector<std::string> order;
   while (order.size() < 2)
