@@ -23,7 +23,7 @@ std::vector<std::string> valuesOf(const std::string& queryValue)
 }  // namespace
 
 AbstractValueSearch::AbstractValueSearch(const std::string& queryValue)
-  : m_queryValue(queryValue), m_searchValues(valuesOf(queryValue)), m_matcher(m_searchValues)
+  : m_queryValue(queryValue), m_matcher(valuesOf(queryValue))
 {
   setValid(queryValue.size() <= MAX_QUERY_VALUE_LENGTH);
 }
@@ -33,6 +33,11 @@ AbstractValueSearch::~AbstractValueSearch() = default;
 std::vector<std::string> AbstractValueSearch::splitValues(const std::string& text)
 {
   return splitCommaList(text);
+}
+
+std::vector<std::string> AbstractValueSearch::getSearchValues() const
+{
+  return valuesOf(m_queryValue);
 }
 
 bool AbstractValueSearch::match(const Poco::Dynamic::Var& value) const

@@ -33,7 +33,8 @@ namespace Command {
 /// search costs about what a plain value of its length does; the query value is capped at
 /// MAX_QUERY_VALUE_LENGTH bytes, as long as the longest event of a subscription, so that every
 /// event a subscription may have is searched. The database's index lookup and the subscriptions'
-/// test of a change use the same matcher.
+/// test of a change use the same matcher. A search (a subscription keeps it as long as it lasts)
+/// holds its query value and the matcher, not the list of values besides.
 ///
 /// A JSON null never matches and never throws. Immutable after construction; matching takes
 /// no lock and may run on any thread.
@@ -60,7 +61,9 @@ public:
   virtual bool matchImpl(const Data::AttributeValueBase& value, int depth) const = 0;
 
   const std::string& getQueryValue() const { return m_queryValue; }
-  const std::vector<std::string>& getSearchValues() const { return m_searchValues; }
+  /// The values of the list (splitValues), none for an invalid search; split anew at each call,
+  /// as a search keeps its values only in its matcher.
+  std::vector<std::string> getSearchValues() const;
 
 protected:
   /// Values are searched at the depths 0 and 1 only.
@@ -79,7 +82,6 @@ protected:
 
 private:
   std::string m_queryValue;
-  std::vector<std::string> m_searchValues;
   WildcardMatcher m_matcher;
 };
 

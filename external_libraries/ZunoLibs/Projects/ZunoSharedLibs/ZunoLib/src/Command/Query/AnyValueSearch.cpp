@@ -12,7 +12,7 @@ namespace Command {
 
 AnyValueSearch::AnyValueSearch(const std::string& queryValue) : AbstractValueSearch(queryValue)
 {
-  if (getSearchValues().empty())
+  if (matcher().empty())
   {
     // A search of no value would match nothing; it is refused.
     setValid(false);

@@ -75,7 +75,8 @@ bool AttributeValueSearch::matchPrimitive(const Poco::Dynamic::Var& value) const
   if (value.isNumeric() && !matcher().hasWildcard())
   {
     const double number = value.convert<double>();
-    for (const std::string& searched : getSearchValues())
+    // Without a wildcard every value is a plain one.
+    for (const std::string& searched : matcher().plainValues())
     {
       double parsed = 0.0;
       const double difference = Poco::NumberParser::tryParseFloat(searched, parsed, '.', ',') ? number - parsed : number;

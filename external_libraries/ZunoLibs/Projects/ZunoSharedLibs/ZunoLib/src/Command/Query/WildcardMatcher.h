@@ -48,6 +48,10 @@ public:
   bool match(const std::string& text) const;
   /// Whether one of the values holds a wildcard.
   bool hasWildcard() const { return !m_nodePiece.empty(); }
+  /// Whether it was given no value (but empty ones).
+  bool empty() const { return m_plainValues.empty() && !hasWildcard(); }
+  /// The values without a wildcard, sorted and distinct.
+  const std::vector<std::string>& plainValues() const { return m_plainValues; }
 
   /// The literal pieces of a value between its runs of wildcards, one more than there are runs:
   /// "a%25%b" gives "a" and "b", "%" two empty pieces. "%25" is one wildcard, not "%" followed by
