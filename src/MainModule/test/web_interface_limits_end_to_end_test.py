@@ -15,6 +15,7 @@ the engine there and stops it by its pid; the interpreter running the script run
 """
 
 import gzip
+import asyncio
 import json
 import os
 import re
@@ -28,6 +29,8 @@ import tempfile
 import threading
 import time
 import unittest
+
+import websockets
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "external_libraries",
                                 "ZunoLibs", "Projects", "ZunoSharedLibs", "CommunicationLib", "test"))
@@ -860,6 +863,142 @@ class DisplayLatencyTest(EngineTestCase):
             if readers is not None:
                 readers.close()
             display.stop()
+
+class ListSubscriber(threading.Thread):
+    """A display client on Debian's python3-websockets: one connection with one subscription to
+    each query (below the service, without autosubscribe), and the ids of the last list that
+    each subscription got (lists, guarded by changed)."""
+
+    def __init__(self, queries):
+        super().__init__(daemon=True)
+        self.events = {SERVICE + query: query for query in queries}
+        self.lists, self.changed = {}, threading.Condition()
+        self.loop, self.socket, self.failure = asyncio.new_event_loop(), None, None
+
+    def run(self):
+        try:
+            self.loop.run_until_complete(self.receive())
+        except Exception as failure:  # reported by wait_for, which would wait in vain
+            self.failure = failure
+        with self.changed:
+            self.changed.notify_all()
+
+    async def receive(self):
+        async with websockets.connect("ws://[::1]:%d/" % PORT, open_timeout=10) as socket:
+            self.socket = socket
+            for event in self.events:
+                await socket.send(json.dumps({"type": "subscribe", "event": event}))
+            async for message in socket:
+                message = json.loads(message)
+                if message.get("type") == "data" and message.get("event") in self.events:
+                    with self.changed:
+                        self.lists[self.events[message["event"]]] = ids(message["data"])
+                        self.changed.notify_all()
+
+    def wait_for(self, condition, deadline):
+        """Waits until condition(lists) holds, at most deadline seconds; whether it did."""
+        with self.changed:
+            return self.changed.wait_for(lambda: condition(self.lists) or self.failure is not None, deadline) \
+                and self.failure is None
+
+    def stop(self):
+        if self.socket is not None:
+            asyncio.run_coroutine_threadsafe(self.socket.close(), self.loop).result(DEADLINE)
+        self.join(DEADLINE)
+
+
+def ids(data):
+    """The ids of a list's items in their order (a page's data is the list itself)."""
+    return [item.get("id") for item in data]
+
+
+class ListSubscriptionTest(EngineTestCase):
+    """A display's subscriptions to lists of channels and notifications follow their queries: the
+    items that come into a search, leave it or move by the sort key are sent, whatever member
+    "$fields" shows; after each step every list equals what a GET of its query answers."""
+
+    # A display sees its lists follow within this of the GET answering the step (well under
+    # 0.1 s here, with AddressSanitizer too; an engine that missed the change never does).
+    FOLLOWED_BOUND = 1.0
+    QUERIES = ("channels?$q=5", "channels?$fields=name&busyPrio=5", "channels?$fields=name&$q=5",
+               "channels?$fields=name&$sortby=-busyPrio", "channels?$fields=active&busyPrio=5,7&$sortby=busyPrio",
+               "notifications?$fields=notificationId&presentationState=presentation_started",
+               "notifications?$q=presentation_started", "notifications?$fields=name&$q=%25started%25",
+               "notifications?$fields=presentationState&notificationId=%d" % flood.WARNING_ID)
+
+    def setUp(self):
+        super().setUp()
+        for command in (("offer", "--all"),) + flood.AT_REST:
+            self.assertEqual(0, self.engine.sim(*command), command)
+        self.http = flood.Http()
+        self.subscriber = ListSubscriber(self.QUERIES)
+
+    def tearDown(self):
+        self.subscriber.stop()
+        self.http.close()
+        super().tearDown()
+
+    def answers(self):
+        """What a GET of each query answers: its list of ids."""
+        lists = {}
+        for query in self.QUERIES:
+            status, answer = self.http.call("GET", query)
+            self.assertEqual(200, status, (query, answer))
+            lists[query] = ids(answer["data"])
+        return lists
+
+    def step(self, name, shown):
+        """Waits until a GET of the query shows what the step did (shown(ids of the answer) on
+        the first of the pair), then until every subscription's list equals a GET of its query,
+        within FOLLOWED_BOUND of that; the seconds it took."""
+        query, test = shown
+        deadline = time.monotonic() + DEADLINE
+        while not test(self.answers()[query]):
+            self.assertLess(time.monotonic(), deadline, "%s: a GET of %s never showed it" % (name, query))
+            time.sleep(0.02)
+        since, answered = time.monotonic(), None
+        while True:
+            answered = self.answers()
+            if self.subscriber.wait_for(lambda lists: lists == answered, 0.05):
+                return time.monotonic() - since
+            if time.monotonic() - since > self.FOLLOWED_BOUND:
+                with self.subscriber.changed:
+                    wrong = {query: (lists, answered[query]) for query, lists in self.subscriber.lists.items()
+                             if lists != answered[query]}
+                self.fail("%s: after %.2f s the lists (subscribed, GET) %s" % (name, self.FOLLOWED_BOUND, wrong))
+
+    def test_every_list_equals_a_get_of_its_query_after_each_step(self):
+        """Three channels whose busyPrio moves them into, out of and along the lists, and a
+        warning switched on (its presentation starts, then reaches its minimal time) and off."""
+        channels = self.http.create_channels(3, name_bytes=8)
+        self.subscriber.start()
+        self.assertTrue(self.subscriber.wait_for(lambda lists: len(lists) == len(self.QUERIES), DEADLINE),
+                        "the subscriptions got no data: %s" % self.subscriber.failure)
+        first, second, third = channels
+        took = {"subscribed": self.step("subscribed", ("channels?$q=5", lambda shown: shown == []))}
+        steps = (
+            ("first to 5", lambda: self.http.update(first, active=True, busyPrio=5),
+             ("channels?$q=5", lambda shown: shown == [first])),
+            ("second to 7", lambda: self.http.update(second, active=True, busyPrio=7),
+             ("channels?$fields=name&$sortby=-busyPrio", lambda shown: shown[:2] == [second, first])),
+            ("third to 5", lambda: self.http.update(third, active=True, busyPrio=5),
+             ("channels?$q=5", lambda shown: sorted(shown) == sorted([first, third]))),
+            ("first to 0", lambda: self.http.update(first, active=True, busyPrio=0),
+             ("channels?$q=5", lambda shown: shown == [third])),
+            ("second to 3", lambda: self.http.update(second, active=True, busyPrio=3),
+             ("channels?$fields=name&$sortby=-busyPrio", lambda shown: shown[:2] == [third, second])),
+            ("warning on", lambda: self.assertEqual(0, self.engine.sim(*flood.WARNING_ON)),
+             ("notifications?$q=presentation_started", lambda shown: len(shown) == 1)),
+            ("warning past its minimal time", lambda: None,
+             ("notifications?$q=presentation_started", lambda shown: shown == [])),
+            ("warning off", lambda: self.assertEqual(0, self.engine.sim(*flood.WARNING_OFF)),
+             (self.QUERIES[-1], lambda shown: shown == [])))
+        for name, action, shown in steps:
+            action()
+            took[name] = self.step(name, shown)
+        print("seconds from a GET showing a step to every list showing it: %s" % ", ".join(
+            "%s %.3f" % pair for pair in took.items()), file=sys.stderr)
+
 
 if __name__ == "__main__":
     enter_own_network_namespace()

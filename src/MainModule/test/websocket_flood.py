@@ -88,11 +88,12 @@ def long_event(size, mark):
     return event[:-1] + "z" if event.endswith(",") else event
 
 
-# A warning that only PrimaryDisplay channels show (0xA05A), the qev-sim command that switches it
-# on (once the vehicle services are offered), and what a display sees of it: a channel showing it
+# A warning that only PrimaryDisplay channels show (0xA05A), the qev-sim commands that switch it
+# on and off (once the vehicle services are offered), and what a display sees of it: a channel showing it
 # (its "activeNotification") and the states of its presentation, in their order.
 WARNING_ID = 0xA05A
 WARNING_ON = ("push", "EmergencyAssist", "notifications", '[{"type":1,"value":12}]')
+WARNING_OFF = ("push", "EmergencyAssist", "notifications", '[{"type":1,"value":0}]')
 CHANNEL_TYPES = ("PrimaryDisplay", "SecondaryDisplay", "Audio", "HUD")
 SHOWN = "activeNotification"
 STARTED = "presentation_started"

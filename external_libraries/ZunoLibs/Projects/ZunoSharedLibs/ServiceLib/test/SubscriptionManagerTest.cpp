@@ -260,9 +260,9 @@ TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscr
 }
 
 // Elements written together are told as one change: a group is notified when one of the changes
-// that reach it concerns it, whichever, and never when none does; a search is tested on what
-// each change wrote, not on all that they wrote together (the first wrote the name searched for,
-// the second another).
+// that reach it concerns it, whichever, and never when none does; an element's search is tested
+// on what its own change wrote (the first wrote the label searched for, the second another),
+// and a list's free-text search is concerned by any write, as an element may have left it.
 TEST_F(SubscriptionManagerTest, ElementsWrittenTogetherReachTheSubscriptionsOneOfThemConcerns)
 {
   const std::string third = "/svc/res/00000000-0000-4000-8000-000000000003";
@@ -270,13 +270,14 @@ TEST_F(SubscriptionManagerTest, ElementsWrittenTogetherReachTheSubscriptionsOneO
   {
     source.setData(path, R"({"v":$FETCH})");
   }
-  // In the order the notifications are sorted in.
-  const std::vector<std::string> concerned{FIRST, COLLECTION + "?$fields=a", COLLECTION + "?$q=foo"};
-  for (const std::string& event : {concerned[1], concerned[2], COLLECTION + "?$fields=z", COLLECTION + "?$q=baz",
-                                   concerned[0], SECOND + "?$fields=z", third})
+  std::vector<std::string> concerned{FIRST, FIRST + "?$q=foo", COLLECTION + "?$fields=a", COLLECTION + "?$q=baz"};
+  for (const std::string& event : {concerned[2], concerned[3], COLLECTION + "?$fields=z", concerned[0], concerned[1],
+                                   SECOND + "?$fields=z", SECOND + "?$q=foo", third})
   {
     subscribe(subscribeRequest(event, -1, 0));
   }
+  // In the order the notifications are sorted in.
+  std::sort(concerned.begin(), concerned.end());
   kit.receiveAll();
   const std::size_t before = source.fetchCount();
 
@@ -284,10 +285,10 @@ TEST_F(SubscriptionManagerTest, ElementsWrittenTogetherReachTheSubscriptionsOneO
   const Command::RequestBase second(SECOND);
   Poco::JSON::Object firstWritten;
   firstWritten.set("b", 1);
-  firstWritten.set("name", "foo");
+  firstWritten.set("label", "foo");
   Poco::JSON::Object secondWritten;
   secondWritten.set("a", 2);
-  secondWritten.set("name", "bar");
+  secondWritten.set("label", "bar");
   manager.updateSubscriptionsFromChanges(HttpRequest::TYPE_POST,
                                          {{&first, &firstWritten}, {&second, &secondWritten}});
 

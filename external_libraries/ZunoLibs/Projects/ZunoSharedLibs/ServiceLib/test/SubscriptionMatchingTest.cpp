@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -141,12 +142,86 @@ TEST_F(SubscriptionApplies, AnAttributeSearchTheBodyNoLongerMatchesStillConcerns
   EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"x"})", ELEMENT + "?name=x"));
 }
 
-TEST_F(SubscriptionApplies, AFreeTextSearchMustMatchSomeMemberOfTheBody)
+TEST_F(SubscriptionApplies, AFreeTextSearchOfAnElementMustMatchSomeMemberOfTheBody)
 {
-  EXPECT_FALSE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"bar"})", "/svc/res?$q=foo"));
+  EXPECT_FALSE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"bar"})", ELEMENT + "?$q=foo"));
   EXPECT_TRUE(log.contains("Trace: subscriptionApplies:false (not all relevant freetexts matched)"));
-  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"foo"})", "/svc/res?$q=foo"));
+  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"foo"})", ELEMENT + "?$q=foo"));
 }
+
+struct WriteCase
+{
+  std::string subscription;
+  std::string body;
+  bool concerned;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out)
+{
+  *out << c.body << " on " << c.subscription;
+}
+
+class AWriteToAnElement : public ::testing::TestWithParam<WriteCase>
+{
+};
+
+// A write concerns a subscription when it may change what a GET of the subscription's query
+// answers. The manager finds and tests a group by its names where they decide, so they must
+// say the same as the full test.
+TEST_P(AWriteToAnElement, ConcernsTheSubscriptionsWhoseAnswerItMayChange)
+{
+  const Command::RequestBase request(ELEMENT);
+  const Poco::JSON::Object::Ptr written = body(GetParam().body);
+  const SubscriptionRequest subscribed = subscription(GetParam().subscription);
+  EXPECT_EQ(GetParam().concerned, subscriptionApplies(HttpRequest::TYPE_POST, request, written.get(), &subscribed));
+  const auto names = namesConcerning(subscribed);
+  if (names)
+  {
+    const bool named = std::any_of(names->begin(), names->end(), [&written](const std::string& name) {
+      return written->has(name);
+    });
+    EXPECT_EQ(GetParam().concerned, named) << "by its names";
+  }
+}
+
+const std::string LIST = "/svc/res";
+
+INSTANTIATE_TEST_SUITE_P(
+  OfAList, AWriteToAnElement,
+  ::testing::Values(WriteCase{LIST + "?$fields=a", R"({"a":1})", true},
+                    WriteCase{LIST + "?$fields=a", R"({"b":1})", false},
+                    WriteCase{LIST + "?$fields=a", R"({"name":"x"})", true},  // every selection shows it
+                    // A GET shows the first selection's members only.
+                    WriteCase{LIST + "?$fields=a&$fields=b", R"({"a":1})", true},
+                    WriteCase{LIST + "?$fields=a&$fields=b", R"({"b":1})", false},
+                    // Items move with what they are sorted by, and come and go with what is
+                    // searched, whether or not it is shown and the body still matches.
+                    WriteCase{LIST + "?$fields=a&$sortby=-b", R"({"b":1})", true},
+                    WriteCase{LIST + "?$fields=a&$sortby=-b", R"({"c":1})", false},
+                    WriteCase{LIST + "?$fields=a&b=5", R"({"b":0})", true},
+                    WriteCase{LIST + "?$fields=a&b=5", R"({"b":5})", true},
+                    WriteCase{LIST + "?$fields=a&b=5", R"({"c":5})", false},
+                    WriteCase{LIST + "?$fields=a&$q=5", R"({"c":0})", true},
+                    WriteCase{LIST + "?$q=5", R"({"c":0})", true},
+                    WriteCase{LIST + "?b=5", R"({"c":0})", true},
+                    WriteCase{LIST + "?$sortby=b", R"({"c":0})", true},
+                    WriteCase{LIST + "?$limit=2", R"({"c":0})", true}));
+
+INSTANTIATE_TEST_SUITE_P(
+  OfTheElement, AWriteToAnElement,
+  ::testing::Values(WriteCase{ELEMENT + "?$fields=a", R"({"a":1})", true},
+                    WriteCase{ELEMENT + "?$fields=a", R"({"b":1})", false},
+                    WriteCase{ELEMENT + "?$fields=a", R"({"id":"x"})", true},
+                    WriteCase{ELEMENT + "?$fields=a&$fields=b", R"({"a":1})", true},
+                    WriteCase{ELEMENT + "?$fields=a&$fields=b", R"({"b":1})", false},
+                    // An element is not sorted, and shows only what its search still matches.
+                    WriteCase{ELEMENT + "?$fields=a&$sortby=b", R"({"b":1})", false},
+                    WriteCase{ELEMENT + "?$fields=a&b=5", R"({"a":1,"b":5})", true},
+                    WriteCase{ELEMENT + "?$fields=a&b=5", R"({"a":1,"b":0})", false},
+                    WriteCase{ELEMENT + "?$fields=a&b=5", R"({"b":5})", false},
+                    WriteCase{ELEMENT + "?$q=5", R"({"c":5})", true},
+                    WriteCase{ELEMENT + "?$q=5", R"({"c":0})", false},
+                    WriteCase{ELEMENT + "?b=5", R"({"c":5})", false}));
 
 TEST_F(SubscriptionApplies, CriteriaThatTestNothingInTheBodyAcceptAndSoDoesASubscriptionWithout)
 {
@@ -174,7 +249,7 @@ TEST_F(SubscriptionApplies, AChangeTheSearchCannotTellAboutConcernsTheSubscripti
   Poco::JSON::Object::Ptr payload = body(R"({"label":"desk"})");
   payload->set("name", Poco::Dynamic::Var(Zuno::testing::UnreadableValue()));
   const Command::RequestBase request(ELEMENT);
-  for (const std::string& event : {ELEMENT + "?$q=lamp", ELEMENT + "?name=lamp", std::string("/svc/res?$q=lamp")})
+  for (const std::string& event : {ELEMENT + "?$q=lamp", ELEMENT + "?name=lamp"})
   {
     SCOPED_TRACE(event);
     log.clear();

@@ -81,11 +81,11 @@ protected:
   SubscriptionTree tree;
 };
 
-// A write finds the groups of a collection through the names of their "$fields": one whose first
-// selection names none of the members written is not handed out (each of its selections must
-// name one), every other is, each once and in the order the groups were made, also after groups
-// went and came again.
-TEST_F(SubscriptionTreeTest, AWriteIsHandedOnlyTheGroupsWhoseFieldsMayNameWhatItWrote)
+// A write finds the groups of a collection through the names of the members they show (the
+// first "$fields", and "id", "name", "uri"), sort by and search by attribute: one that names none
+// of the members written is not handed out, every other is, each once and in the order the groups
+// were made, also after groups went and came again.
+TEST_F(SubscriptionTreeTest, AWriteIsHandedOnlyTheGroupsThatMayShowSortOrSearchWhatItWrote)
 {
   const std::string collection = ELEMENT.substr(0, ELEMENT.rfind('/'));
   const std::vector<std::string> events{collection + "?$fields=a",
@@ -93,7 +93,9 @@ TEST_F(SubscriptionTreeTest, AWriteIsHandedOnlyTheGroupsWhoseFieldsMayNameWhatIt
                                         collection + "?$fields=a&$fields=b",
                                         collection,
                                         collection + "?$q=x&$fields=a",
-                                        collection + "?$fields=c,b&$limit=2"};
+                                        collection + "?$fields=c,b&$limit=2",
+                                        collection + "?$fields=a&$sortby=-d",
+                                        collection + "?$fields=a&e=1"};
   for (const std::string& event : events)
   {
     add(event);
@@ -106,6 +108,8 @@ TEST_F(SubscriptionTreeTest, AWriteIsHandedOnlyTheGroupsWhoseFieldsMayNameWhatIt
   };
   const std::vector<Case> cases{{{"b"}, {events[1], events[3], events[4], events[5]}},
                                 {{"a", "b", "c"}, events},
+                                {{"name"}, events},
+                                {{"d", "e"}, {events[3], events[4], events[6], events[7]}},
                                 {{"z"}, {events[3], events[4]}},
                                 {{}, {events[3], events[4]}}};
   for (const Case& c : cases)

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Command/Query/FilterParameter.h"
 #include "Command/UrlPath.h"
 #include "Logging/Log.h"
+#include "SubscriptionHandling/SubscriptionMatching.h"
 
 namespace Zuno {
 namespace Service {
@@ -24,31 +24,6 @@ bool matches(const SubscriptionObject& subscription, const Net::WebSocketProxy& 
 
 }  // namespace
 
-std::shared_ptr<const GroupedSubscriptionList::FieldSelections> GroupedSubscriptionList::fieldsAlone(
-  const SubscriptionObject& subscription)
-{
-  if (!subscription.hasFieldsCriteria() || subscription.hasSearchCriteria())
-  {
-    return nullptr;
-  }
-  std::vector<Poco::SharedPtr<Command::FilterParameter>> selections;
-  Command::RequestBase::extractCriteria(selections, subscription.getRenderCriteria());
-  auto names = std::make_shared<FieldSelections>();
-  for (const auto& selection : selections)
-  {
-    if (selection.isNull())
-    {
-      continue;
-    }
-    names->emplace_back();
-    for (const Command::FilterField& field : selection->getFields())
-    {
-      names->back().push_back(field.getName());
-    }
-  }
-  return names->empty() ? nullptr : names;
-}
-
 bool GroupedSubscriptionList::addSubscription(const SubscriptionObjectPtr& subscription)
 {
   if (subscription.isNull())
@@ -60,7 +35,7 @@ bool GroupedSubscriptionList::addSubscription(const SubscriptionObjectPtr& subsc
   if (group->second.members.empty())
   {
     // A new group: all of its subscriptions share its criteria, so its first one tells.
-    group->second.fields = fieldsAlone(*subscription);
+    group->second.names = namesConcerning(*subscription);
     group->second.made = ++m_made;
     index(group);
   }
@@ -70,32 +45,30 @@ bool GroupedSubscriptionList::addSubscription(const SubscriptionObjectPtr& subsc
 
 void GroupedSubscriptionList::index(Map::iterator group)
 {
-  if (!group->second.fields)
+  if (!group->second.names)
   {
     m_unindexed.insert(group);
     return;
   }
-  // A group is concerned only when each of its selections names a member written, so the names
-  // of one selection are enough to find it.
-  for (const std::string& name : group->second.fields->front())
+  for (const std::string& name : *group->second.names)
   {
-    m_byField[name].insert(group);
+    m_byName[name].insert(group);
   }
 }
 
 void GroupedSubscriptionList::unindex(Map::iterator group)
 {
-  if (!group->second.fields)
+  if (!group->second.names)
   {
     m_unindexed.erase(group);
     return;
   }
-  for (const std::string& name : group->second.fields->front())
+  for (const std::string& name : *group->second.names)
   {
-    const auto places = m_byField.find(name);
-    if (places != m_byField.end() && places->second.erase(group) != 0 && places->second.empty())
+    const auto places = m_byName.find(name);
+    if (places != m_byName.end() && places->second.erase(group) != 0 && places->second.empty())
     {
-      m_byField.erase(places);
+      m_byName.erase(places);
     }
   }
 }
@@ -146,7 +119,7 @@ bool GroupedSubscriptionList::removeSubscriptions(Group& removed, const Net::Web
 
 void GroupedSubscriptionList::clear()
 {
-  m_byField.clear();
+  m_byName.clear();
   m_unindexed.clear();
   m_groups.clear();
 }
@@ -169,15 +142,15 @@ void GroupedSubscriptionList::getGroupedList(GroupCopies& groups) const
 
 void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& written, GroupCopies& groups) const
 {
-  // The indexed groups of the names first, made distinct (a group is indexed under each name of
-  // its first selection), then merged once with the groups every change visits: their number
+  // The indexed groups of the names first, made distinct (a group is indexed under each of its
+  // names), then merged once with the groups every change visits: their number
   // costs once, whatever the number of names written.
   std::vector<Map::const_iterator> indexed;
   std::size_t lists = 0;
   for (const std::string& name : written)
   {
-    const auto places = m_byField.find(name);
-    if (places != m_byField.end())
+    const auto places = m_byName.find(name);
+    if (places != m_byName.end())
     {
       indexed.insert(indexed.end(), places->second.begin(), places->second.end());
       ++lists;

@@ -19,11 +19,10 @@ namespace Service {
 /// The subscriptions of one tree node, grouped by their URI's path and query, so that equal
 /// subscriptions are handled together; each group in the order of adding, never empty.
 ///
-/// A change that writes members finds the groups it may concern through an index: a group
-/// whose only criteria a change is tested against are "$fields" is concerned only when each of
-/// its selections names a member written, so it is indexed under the names of its first
-/// selection, and a change that writes none of them does not visit it. The other groups are
-/// visited by every change.
+/// A change that writes members finds the groups it may concern through an index: a group that
+/// a write concerns only when it names one of certain members (namesConcerning: those it shows,
+/// and for a list those it sorts and searches by) is indexed under each of them, and a change
+/// that writes none of them does not visit it. The other groups are visited by every change.
 ///
 /// Threads: none of its own; its tree's lock guards it.
 class GroupedSubscriptionList
@@ -31,14 +30,14 @@ class GroupedSubscriptionList
 public:
   using Group = std::vector<SubscriptionObjectPtr>;
   using Groups = std::vector<Group>;
-  /// The member names of each "$fields" selection of a group, in query order.
-  using FieldSelections = std::vector<std::vector<std::string>>;
-  /// A group as handed out: a copy of its subscriptions, and its field selections when "$fields"
-  /// are the only criteria a change is tested against (null otherwise).
+  /// The member names of which a write must name one to concern a group, sorted.
+  using Names = std::vector<std::string>;
+  /// A group as handed out: a copy of its subscriptions, and its names where names alone decide
+  /// whether a write concerns it (null otherwise).
   struct GroupCopy
   {
     Group members;
-    std::shared_ptr<const FieldSelections> fields;
+    std::shared_ptr<const Names> names;
   };
   using GroupCopies = std::vector<GroupCopy>;
 
@@ -62,15 +61,11 @@ public:
   bool isEmpty() const { return m_groups.empty(); }
   void clear();
 
-  /// The field selections of a subscription whose "$fields" are the only criteria a change is
-  /// tested against; null for any other.
-  static std::shared_ptr<const FieldSelections> fieldsAlone(const SubscriptionObject& subscription);
-
 private:
   struct Stored
   {
     Group members;
-    std::shared_ptr<const FieldSelections> fields;
+    std::shared_ptr<const Names> names;
     /// Counts the groups made: orders the index's places by an integer, not by the long keys.
     std::uint64_t made = 0;
   };
@@ -84,12 +79,12 @@ private:
   bool removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket, const Command::UrlPath* path);
   void index(Map::iterator group);
   void unindex(Map::iterator group);
-  static GroupCopy copyOf(const Stored& group) { return GroupCopy{group.members, group.fields}; }
+  static GroupCopy copyOf(const Stored& group) { return GroupCopy{group.members, group.names}; }
 
   Map m_groups;
   std::uint64_t m_made = 0;
-  /// The groups of field selections by the names of their first selection.
-  std::map<std::string, Places> m_byField;
+  /// The groups with names, by each of their names.
+  std::map<std::string, Places> m_byName;
   /// The other groups, which every change visits.
   Places m_unindexed;
 };

@@ -310,26 +310,24 @@ bool wroteNothingKnown(const Poco::JSON::Object* body)
   return body == nullptr || body->size() == 0;
 }
 
-/// Whether each selection names one of the written members.
-bool namesWritten(const GroupedSubscriptionList::FieldSelections& selections, const Poco::JSON::Object& written)
+/// Whether one of the names is of a written member.
+bool namesWritten(const GroupedSubscriptionList::Names& names, const Poco::JSON::Object& written)
 {
-  return std::all_of(selections.begin(), selections.end(), [&written](const std::vector<std::string>& names) {
-    return std::any_of(names.begin(), names.end(), [&written](const std::string& name) { return written.has(name); });
-  });
+  return std::any_of(names.begin(), names.end(), [&written](const std::string& name) { return written.has(name); });
 }
 
 /// The changes of a batch that reach one node of the tree, tested against the node's groups.
 /// Where they are alike (writes, not deletions, to URLs of one level) and a group's criteria
-/// are no search, the group is tested once against all that they wrote together: a group whose
-/// "$fields" name a member one of them wrote may be concerned (its own comparison of the data
-/// decides, as for a change that wrote nothing known), and one that names none is concerned by
-/// none. Otherwise the changes are tested one by one until one concerns the group. So the
-/// elements written together cost a page of their collection one test, not one each.
+/// are no search, the group is tested once against all that they wrote together: a group that
+/// shows (or, a list, sorts by) a member one of them wrote may be concerned (its own comparison
+/// of the data decides, as for a change that wrote nothing known), and one that names none is
+/// concerned by none. Otherwise the changes are tested one by one until one concerns the group.
+/// So the elements written together cost a page of their collection one test, not one each.
 ///
 /// Where every change reaching the node concerns its subscriptions as their criteria say and
 /// wrote members known (byFields), the node's groups that the tree hands out are those a write
-/// of those members may concern (SubscriptionTree::Selection), and a group whose criteria are
-/// "$fields" alone is tested on its field names.
+/// of those members may concern (SubscriptionTree::Selection), and a group whose names decide
+/// (namesConcerning) is tested on its names.
 class ReachingChanges
 {
 public:
@@ -393,9 +391,9 @@ public:
     {
       return false;
     }
-    if (m_byFields && group.fields)
+    if (m_byFields && group.names)
     {
-      return namesWritten(*group.fields, m_written);
+      return namesWritten(*group.names, m_written);
     }
     const SubscriptionObject& subscription = *group.members.front();
     if (m_alike && !subscription.hasSearchCriteria())

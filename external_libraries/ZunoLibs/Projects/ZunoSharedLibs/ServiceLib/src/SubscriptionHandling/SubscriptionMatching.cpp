@@ -1,5 +1,7 @@
 #include "SubscriptionHandling/SubscriptionMatching.h"
 
+#include <algorithm>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "Command/Query/AttributeValueSearch.h"
 #include "Command/Query/FilterParameter.h"
 #include "Command/Query/QueryFilterJSON.h"
+#include "Command/Query/SortingParameter.h"
 #include "Command/UrlPath.h"
 #include "Logging/Log.h"
 #include "SubscriptionHandling/SubscriptionRequest.h"
@@ -75,40 +78,94 @@ bool hasMembers(const Poco::JSON::Object* body)
   return body != nullptr && body->size() > 0;
 }
 
+/// Whether the subscription lists a collection's elements.
+bool isList(const SubscriptionRequest& subscription)
+{
+  return subscription.getUrlPath().getCharacteristic() == UrlPath::RESOURCE;
+}
+
+/// Calls visit with the name of each member whose write may change what a GET of the
+/// subscription answers, as far as its "$fields" limit that, until visit returns true; whether
+/// it did. A GET shows the members of the first "$fields" only, and "id", "name" and "uri"
+/// always; a list's items also come, go and move with the members it searches by attribute and
+/// sorts by, shown or not. Nothing for a subscription without "$fields".
+template <typename Visit>
+bool anyNameConcerning(const SubscriptionRequest& subscription, Visit visit)
+{
+  const auto shown = subscription.getFirstCriterion<Command::FilterParameter>();
+  if (shown.isNull())
+  {
+    return false;
+  }
+  for (const auto& field : shown->getFieldMap())
+  {
+    if (visit(field.first))
+    {
+      return true;
+    }
+  }
+  if (!isList(subscription))
+  {
+    return false;
+  }
+  const auto sorting = subscription.getFirstCriterion<Command::SortingParameter>();
+  if (!sorting.isNull())
+  {
+    for (const Command::OrderedField& key : sorting->getFields())
+    {
+      if (visit(std::string_view(key.getName())))
+      {
+        return true;
+      }
+    }
+  }
+  Command::QueryFilterJSON::AttributeSearches attributes;
+  Command::RequestBase::extractCriteria(attributes, subscription.getSearchCriteria());
+  return std::any_of(attributes.begin(), attributes.end(), [&visit](const auto& search) {
+    return !search.isNull() && visit(std::string_view(search->getAttributeName()));
+  });
+}
+
+bool writesNameConcerning(const SubscriptionRequest& subscription, const Poco::JSON::Object& body)
+{
+  return anyNameConcerning(subscription, [&body](std::string_view name) {
+    return std::any_of(body.begin(), body.end(), [name](const auto& member) { return member.first == name; });
+  });
+}
+
 bool testCriteria(HttpRequest::RequestType type, const Command::RequestBase& request, const Poco::JSON::Object* body,
                   const SubscriptionRequest& subscription)
 {
-  if (subscription.hasFieldsCriteria())
+  if (type == HttpRequest::TYPE_DELETE && subscription.hasFieldsCriteria() && request.hasFieldsCriteria() &&
+      !compareFields(request, subscription))
   {
-    if (type != HttpRequest::TYPE_DELETE)
-    {
-      if (!hasMembers(body))
-      {
-        ZUNO_LOG_DEBUG << "Missing Request-Payload for $fields check, accept event now and do data compare" << '\n';
-        return true;
-      }
-      const auto selections = subscription.getRenderCriteria().find(typeid(Command::FilterParameter).name());
-      if (selections != subscription.getRenderCriteria().end() && !selections->second.empty() &&
-          !Command::QueryFilterJSON::findContainedFields(*body, &selections->second))
-      {
-        ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (not all relevant fields changed)" << '\n';
-        return false;
-      }
-    }
-    else if (request.hasFieldsCriteria() && !compareFields(request, subscription))
-    {
-      ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (DELETEd no relevant fields)" << '\n';
-      return false;
-    }
+    ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (DELETEd no relevant fields)" << '\n';
+    return false;
   }
-  if (subscription.hasSearchCriteria())
+  const bool fieldsTested = type != HttpRequest::TYPE_DELETE && subscription.hasFieldsCriteria();
+  if ((fieldsTested || subscription.hasSearchCriteria()) && !hasMembers(body))
   {
-    if (!hasMembers(body))
+    if (fieldsTested)
+    {
+      ZUNO_LOG_DEBUG << "Missing Request-Payload for $fields check, accept event now and do data compare" << '\n';
+    }
+    else
     {
       ZUNO_LOG_DEBUG << "Missing Request-Payload for search criteria check, accept event now and do data compare"
                      << '\n';
-      return true;
     }
+    return true;
+  }
+  if (fieldsTested && !(isList(subscription) && subscription.hasFreetextCriteria()) &&
+      !writesNameConcerning(subscription, *body))
+  {
+    ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (not all relevant fields changed)" << '\n';
+    return false;
+  }
+  // A list is told whether or not the body still matches its searches: an element may have
+  // entered or left it, by any member for a free-text search.
+  if (subscription.hasSearchCriteria() && !isList(subscription))
+  {
     Command::QueryFilterJSON::FreeTextSearches freeTexts;
     Command::QueryFilterJSON::AttributeSearches attributes;
     Command::RequestBase::extractCriteria(freeTexts, subscription.getSearchCriteria());
@@ -120,11 +177,6 @@ bool testCriteria(HttpRequest::RequestType type, const Command::RequestBase& req
     }
     if (!attributes.empty() && !Command::QueryFilterJSON::findContainedAttributePairs(*body, attributes))
     {
-      // A collection still has to tell its client that an element left the search.
-      if (subscription.getUrlPath().getCharacteristic() == UrlPath::RESOURCE)
-      {
-        return true;
-      }
       ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (not all relevant attribute pairs matched)" << '\n';
       return false;
     }
@@ -247,6 +299,28 @@ bool subscriptionApplies(HttpRequest::RequestType type, const Command::RequestBa
     ZUNO_LOG_ERROR << "Subscription--Update failed due to unexpected error." << '\n';
     return true;
   }
+}
+
+std::shared_ptr<const std::vector<std::string>> namesConcerning(const SubscriptionRequest& subscription)
+{
+  const bool searchTestsBody =
+    isList(subscription) ? subscription.hasFreetextCriteria() : subscription.hasSearchCriteria();
+  if (!subscription.hasFieldsCriteria() || searchTestsBody)
+  {
+    return nullptr;
+  }
+  auto names = std::make_shared<std::vector<std::string>>();
+  anyNameConcerning(subscription, [&names](std::string_view name) {
+    names->emplace_back(name);
+    return false;
+  });
+  std::sort(names->begin(), names->end());
+  names->erase(std::unique(names->begin(), names->end()), names->end());
+  if (names->empty())
+  {
+    return nullptr;
+  }
+  return names;
 }
 
 }  // namespace Service

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "Command/HttpRequest.h"
 #include "Command/UrlPath.h"
@@ -47,15 +50,28 @@ SubscriptionMatch canSubscriptionMatch(Command::HttpRequest::RequestType type, c
 bool compareFields(const Command::RequestBase& request, const SubscriptionRequest& subscription);
 
 /// Whether the change (type, URL with criteria, body, which may be null) concerns the
-/// subscription. Where the levels leave it open, the subscription's $fields and search criteria
-/// are tested against the body (or, for a DELETE of attributes, the request's $fields); a
-/// missing or empty body accepts the change, so the subscription's own data comparison decides.
-/// A test that throws (a value its search cannot read) accepts the change too, with an error
-/// line; nothing is thrown. A missing subscription gives false.
+/// subscription: whether it may change what a GET of the subscription's query answers. Where
+/// the levels leave it open, the subscription's criteria are tested against the body (or, for
+/// a DELETE of attributes, the request's $fields):
+/// - a collection (a list) with "$fields" is concerned by a write that names a member it shows
+///   (its first "$fields", as a GET answers it, and "id", "name", "uri"), sorts by or searches
+///   by attribute; one without, or with a free-text search, by any write, as its items may
+///   come, go or move whatever member was written;
+/// - an element with "$fields" by a write that names a member it shows, and one with a search
+///   only by a body that its search still matches.
+/// A missing or empty body accepts the change, so the subscription's own data comparison
+/// decides. A test that throws (a value its search cannot read) accepts the change too, with an
+/// error line; nothing is thrown. A missing subscription gives false.
 ///
 /// Threads: free functions without state; the change's thread.
 bool subscriptionApplies(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
                          const Poco::JSON::Object* body, const SubscriptionRequest* subscription);
+
+/// The member names, sorted and distinct, of which a write to an element (a POST with a body,
+/// where the levels leave the answer to the criteria) must name one to concern the
+/// subscription, where names alone decide that; null where they do not: a subscription without
+/// "$fields", a collection with a free-text search, an element with any search.
+std::shared_ptr<const std::vector<std::string>> namesConcerning(const SubscriptionRequest& subscription);
 
 }  // namespace Service
 }  // namespace Zuno
