@@ -107,17 +107,22 @@ struct ConsumerGate
   int arrivals = 0;
 };
 
-/// Sends the texts and waits until the reactor has read them: it answers the PING behind them.
+/// Sends the texts and waits until the reactor has queued them for the worker. It answers a PING
+/// as it reads it, before the messages read with it are queued, so a second PING is sent once
+/// the first is answered: that one is read after the read of the texts was handled whole.
 void sendAndWaitUntilRead(WebSocket& client, const std::vector<std::string>& texts)
 {
   for (const std::string& text : texts)
   {
     client.sendFrame(text.data(), static_cast<int>(text.size()));
   }
-  client.sendFrame("r", 1, WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PING);
-  // Echoes of messages handled meanwhile may come first.
-  while (receiveFrame(client).flags != (WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PONG))
+  for (int ping = 0; ping < 2; ++ping)
   {
+    client.sendFrame("r", 1, WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PING);
+    // Echoes of messages handled meanwhile may come first.
+    while (receiveFrame(client).flags != (WebSocket::FRAME_FLAG_FIN | WebSocket::FRAME_OP_PONG))
+    {
+    }
   }
 }
 

@@ -39,16 +39,19 @@ void replyError(const Net::WebsocketDataEventPayload& payload, const WebSocketRe
 
 /// The deleter of a limiter that is shared: whoever lets it go last writes its count. It keeps the
 /// total the limiter stands within (if any) and a copy of the clock, so that it depends on nothing
-/// of the processor, which may have gone by then.
+/// of the processor, which may have gone by then. It lets the total go with the limiter: the
+/// deleter itself lives on with the control block as long as a route (a weak pointer) does, and
+/// the total, its count and its thread must not wait for the last subscription that carries one.
 struct FlushWhenLetGo
 {
   Logging::LineLimitScope::Clock clock;
-  std::shared_ptr<Logging::LineLimiter> total;
+  mutable std::shared_ptr<Logging::LineLimiter> total;
 
   void operator()(Logging::LineLimiter* ending) const
   {
     ending->flush(clock());
     delete ending;
+    total.reset();
   }
 };
 

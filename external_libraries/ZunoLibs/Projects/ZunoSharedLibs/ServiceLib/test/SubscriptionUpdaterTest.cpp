@@ -281,9 +281,10 @@ TEST_F(SubscriptionUpdaterTest, AMarkMadeDuringARoundIsTriedInThatRound)
 }
 
 // What the application wrote goes first: an urgent mark is tried after the try in hand, ahead of
-// every ordinary one, and the urgent marks of the connections take turns as the others do, so
-// that a display waits for one urgent try of each other connection at most.
-TEST_F(SubscriptionUpdaterTest, UrgentMarksAreTriedBeforeEveryOrdinaryOneInTurnsByConnection)
+// the ordinary ones, and the urgent marks of the connections take turns as the others do, so
+// that a display waits for one urgent try of each other connection at most. Not for ever: an
+// ordinary mark waiting is tried after every URGENT_TRIES_IN_A_ROW urgent ones.
+TEST_F(SubscriptionUpdaterTest, UrgentMarksAreTriedAheadInTurnsByConnectionAndLeaveOrdinaryOnesTheirShare)
 {
   ScriptedPtr blocker = occupyThread();
   scheduleNamed(0, "ordinary", 100);
@@ -295,8 +296,55 @@ TEST_F(SubscriptionUpdaterTest, UrgentMarksAreTriedBeforeEveryOrdinaryOneInTurns
   ASSERT_TRUE(order.waitForCount(201));
   const auto items = order.items();
   EXPECT_LE(std::find(items.begin(), items.end(), "display") - items.begin(), 1);
-  const auto firstOrdinary = std::find(items.begin(), items.end(), "ordinary0");
-  EXPECT_EQ(101, firstOrdinary - items.begin());
+  const long share = static_cast<long>(SubscriptionUpdater::URGENT_TRIES_IN_A_ROW);
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_EQ((share + 1) * (i + 1) - 1,
+              std::find(items.begin(), items.end(), "ordinary" + std::to_string(i)) - items.begin());
+  }
+  // The 101 urgent ones, with an ordinary one after each share of them, came before the other
+  // ordinary ones.
+  EXPECT_EQ(std::find(items.begin(), items.end(), "urgent99") + 1,
+            std::find(items.begin(), items.end(), "ordinary" + std::to_string(101 / share)));
+}
+
+// A display page that each application write marks again while its try loads (the application
+// writing without a pause) keeps the urgent lane full; a client's own write is tried all the same,
+// after at most URGENT_TRIES_IN_A_ROW of its tries, and again and again while it keeps writing.
+TEST_F(SubscriptionUpdaterTest, AClientsOwnWriteIsTriedWhileTheApplicationWritesWithoutAPause)
+{
+  const int applicationWrites = 500;
+  ScriptedPtr blocker = occupyThread();
+  std::vector<ScriptedPtr> pages;
+  for (std::size_t connection : {1, 2})
+  {
+    auto self = std::make_shared<ScriptedSubscription*>(nullptr);
+    auto writes = std::make_shared<int>(0);
+    pages.push_back(scripted(
+      0,
+      [this, self, writes] {
+        order.add("page");
+        if (++*writes < applicationWrites)
+        {
+          updater.schedule(*self, true);
+        }
+        return true;
+      },
+      connection));
+    *self = pages.back().get();
+    EXPECT_TRUE(updater.schedule(pages.back().get(), true));
+  }
+  scheduleNamed(0, "client", 3);
+
+  blocker->release();
+  ASSERT_TRUE(order.waitForCount(2 * applicationWrites + 3));
+  const auto items = order.items();
+  const long share = static_cast<long>(SubscriptionUpdater::URGENT_TRIES_IN_A_ROW);
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_EQ((share + 1) * (i + 1) - 1,
+              std::find(items.begin(), items.end(), "client" + std::to_string(i)) - items.begin());
+  }
 }
 
 // A mark made urgent while it waits in its connection's ordinary queue is tried in the urgent

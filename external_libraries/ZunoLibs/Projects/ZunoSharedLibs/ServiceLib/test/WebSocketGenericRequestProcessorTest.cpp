@@ -472,6 +472,42 @@ TEST(WebSocketGenericRequestProcessorTest, AtItsEndTheCountsOfOpenConnectionsAre
   EXPECT_EQ(2 * REFUSED, linesSaid(lines));
 }
 
+// A subscription carries a route to its connection's log limit, which holds neither the limiter
+// nor the total it stands within: once the connections have closed and the processor has gone,
+// the count of all is written, while the subscription is still there.
+TEST(WebSocketGenericRequestProcessorTest, ARouteASubscriptionCarriesKeepsNoLimitAlive)
+{
+  Zuno::testing::LogRecorder log;
+  SubscriptionTestKit kit;
+  SubscriptionManager manager;
+  FakeSubscriptionTrigger trigger;
+  trigger.source.setData(ELEMENT, R"({"v":1})");
+  const std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+  const std::string refused = R"({"type":"unsubscribe","event":"/svc/res/none"})";
+  constexpr std::size_t REFUSED = 60;  // two lines each, by connections of six
+  {
+    WebSocketGenericRequestProcessor processor(&manager, new DefaultSubscriptionDelegateFactory(&trigger),
+                                               [&now] { return now; });
+    processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{
+      kit.proxy(), "", R"({"type":"subscribe","event":")" + ELEMENT + R"("})", 0x81});
+    ASSERT_EQ(1u, manager.getSubscriptionCount());
+    for (std::size_t i = 0; i < REFUSED; ++i)
+    {
+      processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{kit.proxy(), "", refused, 0x81});
+      if (i % 6 == 5)
+      {
+        processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(), ""});
+      }
+    }
+    ASSERT_EQ(0u, processor.limitedConnections());
+  }
+  const std::vector<std::string> lines = limitedOf(log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(countOfAll(lines.back())) << lines.back();
+  EXPECT_EQ(2 * REFUSED, linesSaid(lines));
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
+}
+
 INSTANTIATE_TEST_SUITE_P(
   Refusals, RefusalFlood,
   ::testing::Values(Refusal{"BadJson", R"({"type":"subscribe","event":)", 1, "Warning: Bad subscription.", false},

@@ -17,6 +17,7 @@ namespace Zuno {
 namespace Service {
 
 const Poco::UInt32 SubscriptionUpdater::MAX_WAIT_MS = 5000;
+const unsigned SubscriptionUpdater::URGENT_TRIES_IN_A_ROW = 8;
 
 SubscriptionUpdater::SubscriptionUpdater(ElementsHandler elements) : m_elements(std::move(elements)) {}
 
@@ -224,8 +225,10 @@ SubscriptionUpdater::Entry* SubscriptionUpdater::currentLocked(const Item& item)
 
 SubscriptionObjectPtr SubscriptionUpdater::takeNextLocked()
 {
-  for (Lane& lane : m_lanes)
+  const bool ordinaryFirst = m_urgentInARow >= URGENT_TRIES_IN_A_ROW;
+  for (const LaneIndex index : {ordinaryFirst ? ORDINARY_LANE : URGENT_LANE, ordinaryFirst ? URGENT_LANE : ORDINARY_LANE})
   {
+    Lane& lane = m_lanes[index];
     while (!lane.round.empty())
     {
       const auto queue = lane.queues.find(lane.round.front());
@@ -249,6 +252,7 @@ SubscriptionObjectPtr SubscriptionUpdater::takeNextLocked()
         continue;  // removed, or tried since it was queued
       }
       entry->scheduled = false;
+      m_urgentInARow = index == URGENT_LANE ? std::min(m_urgentInARow + 1, URGENT_TRIES_IN_A_ROW) : 0;
       return entry->subscription;
     }
   }

@@ -35,10 +35,14 @@ namespace Service {
 /// while no connection has a turn to take, until the earliest of those waits ends.
 ///
 /// Urgent first: a subscription whose mark the application wrote (SubscriptionObject::isUrgent)
-/// is queued in a lane of its own, with queues and a round of the same kind, and every try of
-/// that lane comes before any of the other: what the application decided reaches a display after
-/// at most the try in hand and one urgent try of each other connection, however many marks the
-/// clients' own writes made. In its connection's line (below) an urgent one comes first too.
+/// is queued in a lane of its own, with queues and a round of the same kind, and its tries come
+/// before those of the other: what the application decided reaches a display after at most the
+/// try in hand, one urgent try of each other connection and one ordinary try for every
+/// URGENT_TRIES_IN_A_ROW of those, however many marks the clients' own writes made. Not for
+/// ever: after URGENT_TRIES_IN_A_ROW urgent tries in a row an ordinary one waiting is tried, so
+/// that however fast the application writes, a client's own write is served after at most that
+/// many urgent tries for each ordinary try ahead of it (one of each other connection with an
+/// ordinary mark). In its connection's line (below) an urgent one comes first too.
 ///
 /// A failed try changes nothing for the others: whatever a try throws is caught and logged, the
 /// subscription keeps its mark and is tried again after its retry wait (however often it is
@@ -84,6 +88,8 @@ class SubscriptionUpdater : private Poco::Runnable
 public:
   /// Longest sleep of the updater's thread.
   static const Poco::UInt32 MAX_WAIT_MS;
+  /// Urgent tries in a row after which an ordinary one waiting goes first.
+  static const unsigned URGENT_TRIES_IN_A_ROW;
 
   /// Follows the elements of a collection subscription made with "autosubscribe": false when
   /// their list could not be loaded (and nothing was changed).
@@ -194,8 +200,9 @@ private:
   /// Puts the registered subscription at the end of its connection's queue in the lane of its
   /// urgency, the connection at the end of that lane's round when it had no turn to take there.
   void enqueueLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
-  /// The next subscription in turn, the urgent lane first (its connection moves to the end of the
-  /// lane's round), with its entry no longer scheduled; null when no connection has one.
+  /// The next subscription in turn, the urgent lane first unless URGENT_TRIES_IN_A_ROW of it came
+  /// in a row (its connection moves to the end of the lane's round), with its entry no longer
+  /// scheduled; null when no connection has one.
   SubscriptionObjectPtr takeNextLocked() QEV_REQUIRES(m_mutex);
   /// Whether a connection has a subscription queued in either lane.
   bool anyQueuedLocked() const QEV_REQUIRES(m_mutex);
@@ -245,6 +252,8 @@ private:
   Registered m_registered QEV_GUARDED_BY(m_mutex);
   Serial m_lastSerial QEV_GUARDED_BY(m_mutex) = 0;
   Lane m_lanes[LANE_COUNT] QEV_GUARDED_BY(m_mutex);
+  /// Urgent tries since the last ordinary one.
+  unsigned m_urgentInARow QEV_GUARDED_BY(m_mutex) = 0;
   Waits m_waits QEV_GUARDED_BY(m_mutex);
   Lines m_lines QEV_GUARDED_BY(m_mutex);
   /// Set by every scheduling and by the destructor; the thread resets it before it looks for work.
