@@ -70,7 +70,7 @@ protected:
     {
       for (const auto& group : node.groups)
       {
-        events.push_back(group.members.front()->getEvent().toString());
+        events.push_back(group.members->front()->getEvent().toString());
       }
     }
     return events;

@@ -1,7 +1,6 @@
 #include "SubscriptionHandling/GroupedSubscriptionList.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "Command/UrlPath.h"
 #include "Logging/Log.h"
@@ -32,27 +31,43 @@ bool GroupedSubscriptionList::addSubscription(const SubscriptionObjectPtr& subsc
     return false;
   }
   const auto group = m_groups.emplace(subscription->getUri().getPathAndQuery(), Stored()).first;
-  if (group->second.members.empty())
+  if (!group->second.members)
   {
     // A new group: all of its subscriptions share its criteria, so its first one tells.
+    group->second.members = std::make_shared<Group>(1, subscription);
     group->second.names = namesConcerning(*subscription);
     group->second.made = ++m_made;
     index(group);
+    return true;
   }
-  group->second.members.push_back(subscription);
+  auto members = std::make_shared<Group>();
+  members->reserve(group->second.members->size() + 1);
+  *members = *group->second.members;
+  members->push_back(subscription);
+  group->second.members = std::move(members);
   return true;
 }
 
 void GroupedSubscriptionList::index(Map::iterator group)
 {
+  // Made last, so placed last.
   if (!group->second.names)
   {
-    m_unindexed.insert(group);
+    m_unindexed.push_back(group);
     return;
   }
   for (const std::string& name : *group->second.names)
   {
-    m_byName[name].insert(group);
+    m_byName[name].push_back(group);
+  }
+}
+
+void GroupedSubscriptionList::erasePlace(Places& places, Map::const_iterator group)
+{
+  const auto place = std::lower_bound(places.begin(), places.end(), group, ByMade());
+  if (place != places.end() && *place == group)
+  {
+    places.erase(place);
   }
 }
 
@@ -60,13 +75,18 @@ void GroupedSubscriptionList::unindex(Map::iterator group)
 {
   if (!group->second.names)
   {
-    m_unindexed.erase(group);
+    erasePlace(m_unindexed, group);
     return;
   }
   for (const std::string& name : *group->second.names)
   {
     const auto places = m_byName.find(name);
-    if (places != m_byName.end() && places->second.erase(group) != 0 && places->second.empty())
+    if (places == m_byName.end())
+    {
+      continue;
+    }
+    erasePlace(places->second, group);
+    if (places->second.empty())
     {
       m_byName.erase(places);
     }
@@ -90,29 +110,29 @@ bool GroupedSubscriptionList::removeSubscriptions(Group& removed, const Net::Web
   bool found = false;
   for (auto group = m_groups.begin(); group != m_groups.end();)
   {
-    Group& members = group->second.members;
-    for (auto member = members.begin(); member != members.end();)
+    const Group& members = *group->second.members;
+    const auto matching = [&websocket, path](const SubscriptionObjectPtr& member) {
+      return matches(*member, websocket, path);
+    };
+    if (std::none_of(members.begin(), members.end(), matching))
     {
-      if (matches(**member, websocket, path))
-      {
-        removed.push_back(*member);
-        member = members.erase(member);
-        found = true;
-      }
-      else
-      {
-        ++member;
-      }
+      ++group;
+      continue;
     }
-    if (members.empty())
+    found = true;
+    auto kept = std::make_shared<Group>();
+    for (const SubscriptionObjectPtr& member : members)
+    {
+      (matching(member) ? removed : *kept).push_back(member);
+    }
+    if (kept->empty())
     {
       unindex(group);
       group = m_groups.erase(group);
+      continue;
     }
-    else
-    {
-      ++group;
-    }
+    group->second.members = std::move(kept);
+    ++group;
   }
   return found;
 }
@@ -128,12 +148,13 @@ void GroupedSubscriptionList::getGroupedList(Groups& groups) const
 {
   for (const auto& group : m_groups)
   {
-    groups.push_back(group.second.members);
+    groups.push_back(*group.second.members);
   }
 }
 
 void GroupedSubscriptionList::getGroupedList(GroupCopies& groups) const
 {
+  groups.reserve(groups.size() + m_groups.size());
   for (const auto& group : m_groups)
   {
     groups.push_back(copyOf(group.second));
@@ -143,9 +164,9 @@ void GroupedSubscriptionList::getGroupedList(GroupCopies& groups) const
 void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& written, GroupCopies& groups) const
 {
   // The indexed groups of the names first, made distinct (a group is indexed under each of its
-  // names), then merged once with the groups every change visits: their number
-  // costs once, whatever the number of names written.
-  std::vector<Map::const_iterator> indexed;
+  // names), then merged once with the groups every change visits: their number costs once,
+  // whatever the number of names written.
+  Places indexed;
   std::size_t lists = 0;
   for (const std::string& name : written)
   {
@@ -161,14 +182,14 @@ void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& writ
     std::sort(indexed.begin(), indexed.end(), ByMade());
     indexed.erase(std::unique(indexed.begin(), indexed.end()), indexed.end());
   }
-  std::vector<Map::const_iterator> places;
-  places.reserve(m_unindexed.size() + indexed.size());
-  std::merge(m_unindexed.begin(), m_unindexed.end(), indexed.begin(), indexed.end(), std::back_inserter(places),
-             ByMade());
-  groups.reserve(groups.size() + places.size());
-  for (const Map::const_iterator place : places)
+  groups.reserve(groups.size() + m_unindexed.size() + indexed.size());
+  auto unindexed = m_unindexed.begin();
+  auto named = indexed.begin();
+  while (unindexed != m_unindexed.end() || named != indexed.end())
   {
-    groups.push_back(copyOf(place->second));
+    const bool takeNamed =
+      unindexed == m_unindexed.end() || (named != indexed.end() && ByMade()(*named, *unindexed));
+    groups.push_back(copyOf((takeNamed ? *named++ : *unindexed++)->second));
   }
 }
 
@@ -178,7 +199,7 @@ GroupedSubscriptionList::Group GroupedSubscriptionList::getSubscriptionsPerWebso
   Group result;
   for (const auto& group : m_groups)
   {
-    for (const SubscriptionObjectPtr& subscription : group.second.members)
+    for (const SubscriptionObjectPtr& subscription : *group.second.members)
     {
       if (matches(*subscription, websocket, nullptr))
       {
@@ -193,7 +214,7 @@ bool GroupedSubscriptionList::existsSubscriptionForWebsocket(const Net::WebSocke
 {
   for (const auto& group : m_groups)
   {
-    for (const SubscriptionObjectPtr& subscription : group.second.members)
+    for (const SubscriptionObjectPtr& subscription : *group.second.members)
     {
       if (matches(*subscription, websocket, nullptr))
       {

@@ -24,7 +24,13 @@ namespace Service {
 /// and for a list those it sorts and searches by) is indexed under each of them, and a change
 /// that writes none of them does not visit it. The other groups are visited by every change.
 ///
-/// Threads: none of its own; its tree's lock guards it.
+/// A group's subscriptions are a list that is replaced, never changed, when one comes or goes,
+/// so that a group is handed out as a pointer to its list, whatever its size: a change that
+/// concerns ten thousand groups copies no subscription. The index keeps each name's groups in a
+/// vector in the order they were made (a new group is made last), read in one pass.
+///
+/// Threads: none of its own; its tree's lock guards it. A list handed out is only read, on any
+/// thread, also after the group has changed.
 class GroupedSubscriptionList
 {
 public:
@@ -32,11 +38,11 @@ public:
   using Groups = std::vector<Group>;
   /// The member names of which a write must name one to concern a group, sorted.
   using Names = std::vector<std::string>;
-  /// A group as handed out: a copy of its subscriptions, and its names where names alone decide
-  /// whether a write concerns it (null otherwise).
+  /// A group as handed out: its subscriptions as they were then (never empty), and its names
+  /// where names alone decide whether a write concerns it (null otherwise).
   struct GroupCopy
   {
-    Group members;
+    std::shared_ptr<const Group> members;
     std::shared_ptr<const Names> names;
   };
   using GroupCopies = std::vector<GroupCopy>;
@@ -52,8 +58,8 @@ public:
   /// Appends a copy of each group, in key order.
   void getGroupedList(Groups& groups) const;
   void getGroupedList(GroupCopies& groups) const;
-  /// Appends a copy of each group that a change writing (only) the named members may concern:
-  /// every group but those indexed under none of the names; in the order the groups were made.
+  /// Appends each group that a change writing (only) the named members may concern: every group
+  /// but those indexed under none of the names; in the order the groups were made.
   void getGroupsWriting(const std::set<std::string>& written, GroupCopies& groups) const;
   /// The connection's subscriptions, group by group in key order.
   Group getSubscriptionsPerWebsocket(const Net::WebSocketProxy& websocket) const;
@@ -64,7 +70,7 @@ public:
 private:
   struct Stored
   {
-    Group members;
+    std::shared_ptr<const Group> members;
     std::shared_ptr<const Names> names;
     /// Counts the groups made: orders the index's places by an integer, not by the long keys.
     std::uint64_t made = 0;
@@ -74,11 +80,13 @@ private:
   {
     bool operator()(Map::const_iterator a, Map::const_iterator b) const { return a->second.made < b->second.made; }
   };
-  using Places = std::set<Map::const_iterator, ByMade>;
+  /// Groups in the order they were made.
+  using Places = std::vector<Map::const_iterator>;
 
   bool removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket, const Command::UrlPath* path);
   void index(Map::iterator group);
   void unindex(Map::iterator group);
+  static void erasePlace(Places& places, Map::const_iterator group);
   static GroupCopy copyOf(const Stored& group) { return GroupCopy{group.members, group.names}; }
 
   Map m_groups;

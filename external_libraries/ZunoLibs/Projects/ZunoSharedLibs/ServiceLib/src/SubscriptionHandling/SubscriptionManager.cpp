@@ -387,7 +387,7 @@ public:
   /// Whether one of the changes concerns the group.
   bool concern(const GroupedSubscriptionList::GroupCopy& group) const
   {
-    if (group.members.empty())
+    if (group.members->empty())
     {
       return false;
     }
@@ -395,19 +395,19 @@ public:
     {
       return namesWritten(*group.names, m_written);
     }
-    const SubscriptionObject& subscription = *group.members.front();
+    const SubscriptionObject& subscription = *group.members->front();
     if (m_alike && !subscription.hasSearchCriteria())
     {
       return subscriptionApplies(m_type, *m_changes[m_reaching.front()].request,
                                  m_wroteNothingKnown ? nullptr : &m_written, &subscription);
     }
-    return concernedBy(group.members, [](const SubscriptionManager::Change&) { return true; });
+    return concernedBy(*group.members, [](const SubscriptionManager::Change&) { return true; });
   }
 
   /// Whether one of the changes that delete their element concerns the group.
   bool deleteFor(const GroupedSubscriptionList::GroupCopy& group) const
   {
-    return !group.members.empty() && concernedBy(group.members, [this](const SubscriptionManager::Change& change) {
+    return !group.members->empty() && concernedBy(*group.members, [this](const SubscriptionManager::Change& change) {
              return deletesElement(m_type, change);
            });
   }
@@ -450,7 +450,7 @@ void forEachConcerned(const std::vector<SubscriptionTree::ConcernedNode>& nodes,
   {
     for (const GroupedSubscriptionList::GroupCopy& group : nodes[index].groups)
     {
-      if (test(reaching[index], group) && !act(group.members))
+      if (test(reaching[index], group) && !act(*group.members))
       {
         return;
       }

@@ -108,7 +108,7 @@ bool SubscriptionTree::searchSubscriptions(Command::HttpRequest::RequestType typ
   {
     for (GroupedSubscriptionList::GroupCopy& group : node.groups)
     {
-      groups.push_back(std::move(group.members));
+      groups.push_back(*group.members);
     }
   }
   return true;
