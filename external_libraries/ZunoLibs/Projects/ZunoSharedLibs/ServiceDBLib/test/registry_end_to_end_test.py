@@ -81,8 +81,10 @@ class RegistrationEndToEndTest(unittest.TestCase):
         self.registry.wait_for("done " + text)
 
     def stop_tool_and_check_removal(self, services):
+        removed_before = len(self.requests_of("DELETE"))
         self.tool.check_stop(self)
         self.assertEqual(1, self.tool.count("unregistered"))
+        self.registry.wait_for('"method":"DELETE"', times=removed_before + len(services))
         removals = self.requests_of("DELETE")[-len(services):]
         self.assertEqual(sorted("/" + id for id in services.values()), sorted(r["target"] for r in removals))
         for removal in removals:
@@ -95,6 +97,8 @@ class RegistrationEndToEndTest(unittest.TestCase):
     def test_each_service_is_put_as_a_chunked_line_of_json_and_sigterm_removes_it(self):
         services = self.service_lists()[-1]
         self.assertEqual(["Tavik", "Veldran"], sorted(services))
+        # The registry's lines come on a pipe of their own: the tool's line may be read first.
+        self.registry.wait_for('"method":"PUT"', times=2)
         puts = self.requests_of("PUT")
         self.assertEqual(["/Tavik", "/Veldran"], sorted(put["target"] for put in puts))
         for put in puts:

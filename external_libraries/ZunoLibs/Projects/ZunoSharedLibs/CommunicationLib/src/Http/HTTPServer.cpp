@@ -56,7 +56,8 @@ void HTTPServer::beginStop()
 
 void HTTPServer::abortRequestsBy(std::chrono::steady_clock::time_point graceEnd)
 {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(graceEnd - std::chrono::steady_clock::now());
+  // Rounded up: the requests are cut at the grace's end, not up to a millisecond before it.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(graceEnd - std::chrono::steady_clock::now());
   m_connections->waitForRequests(std::max(left, std::chrono::milliseconds(0)));
   m_connections->serverStopped(this, true);
 }

@@ -226,7 +226,9 @@ SubscriptionUpdater::Entry* SubscriptionUpdater::currentLocked(const Item& item)
 SubscriptionObjectPtr SubscriptionUpdater::takeNextLocked()
 {
   const bool ordinaryFirst = m_urgentInARow >= URGENT_TRIES_IN_A_ROW;
-  for (const LaneIndex index : {ordinaryFirst ? ORDINARY_LANE : URGENT_LANE, ordinaryFirst ? URGENT_LANE : ORDINARY_LANE})
+  const LaneIndex order[LANE_COUNT] = {ordinaryFirst ? ORDINARY_LANE : URGENT_LANE,
+                                       ordinaryFirst ? URGENT_LANE : ORDINARY_LANE};
+  for (const LaneIndex index : order)
   {
     Lane& lane = m_lanes[index];
     while (!lane.round.empty())
