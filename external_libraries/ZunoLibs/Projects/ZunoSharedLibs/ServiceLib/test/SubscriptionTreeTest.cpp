@@ -125,6 +125,39 @@ TEST_F(SubscriptionTreeTest, AWriteIsHandedOnlyTheGroupsThatMayShowSortOrSearchW
   EXPECT_TRUE(writing({"a"}).empty());
 }
 
+// A group handed out is read after the tree's lock is gone (a change marks its subscriptions):
+// the subscribes and unsubscribes of its group afterwards leave that list as it was, and a group
+// handed out again shows them.
+TEST_F(SubscriptionTreeTest, AGroupHandedOutStaysAsItWasWhileItsGroupChanges)
+{
+  GroupedSubscriptionList list;
+  const auto subscribed = [this, &list](std::size_t client) {
+    const Command::WebSocketRequestObject request = subscribeRequest("/svc/res?$fields=a");
+    list.addSubscription(SubscriptionObject::Create(kit.proxy(client), request, nullptr));
+  };
+  const auto handedOut = [&list]() {
+    GroupedSubscriptionList::GroupCopies groups;
+    list.getGroupsWriting({"a"}, groups);
+    EXPECT_EQ(1u, groups.size());
+    return groups.front().members;
+  };
+  subscribed(0);
+  subscribed(1);
+  const auto first = handedOut();
+  subscribed(0);
+  const auto second = handedOut();
+  GroupedSubscriptionList::Group removed;
+  list.removeByWebsocket(kit.proxy(0), removed);
+  subscribed(1);
+
+  EXPECT_EQ(2u, first->size());
+  EXPECT_EQ(3u, second->size());
+  EXPECT_EQ(2u, removed.size());
+  const auto third = handedOut();
+  ASSERT_EQ(2u, third->size());
+  EXPECT_TRUE(third->front()->getWebSocket() == kit.proxy(1) && third->back()->getWebSocket() == kit.proxy(1));
+}
+
 TEST_F(SubscriptionTreeTest, TheFirstElementSubscriptionCreatesTheNodesOfItsPathAndCountsForItsConnection)
 {
   ASSERT_FALSE(add(ELEMENT).isNull());

@@ -40,52 +40,82 @@ bool GroupedSubscriptionList::addSubscription(const SubscriptionObjectPtr& subsc
     index(group);
     return true;
   }
-  auto members = std::make_shared<Group>();
-  members->reserve(group->second.members->size() + 1);
-  *members = *group->second.members;
-  members->push_back(subscription);
-  group->second.members = std::move(members);
+  changeable(group->second).push_back(subscription);
   return true;
+}
+
+GroupedSubscriptionList::Group& GroupedSubscriptionList::changeable(Stored& group)
+{
+  if (group.handedOut)
+  {
+    group.members = std::make_shared<Group>(*group.members);
+    group.handedOut = false;
+  }
+  return *group.members;
+}
+
+GroupedSubscriptionList::GroupCopy GroupedSubscriptionList::copyOf(const Stored& group)
+{
+  group.handedOut = true;
+  return GroupCopy{group.members, group.names};
 }
 
 void GroupedSubscriptionList::index(Map::iterator group)
 {
   // Made last, so placed last.
+  const Place place{group->second.made, group};
   if (!group->second.names)
   {
-    m_unindexed.push_back(group);
+    m_unindexed.push_back(place);
     return;
   }
   for (const std::string& name : *group->second.names)
   {
-    m_byName[name].push_back(group);
+    m_byName[name].push_back(place);
   }
 }
 
-void GroupedSubscriptionList::erasePlace(Places& places, Map::const_iterator group)
+void GroupedSubscriptionList::unindex(const Places& gone)
 {
-  const auto place = std::lower_bound(places.begin(), places.end(), group, ByMade());
-  if (place != places.end() && *place == group)
+  if (gone.empty())
   {
-    places.erase(place);
-  }
-}
-
-void GroupedSubscriptionList::unindex(Map::iterator group)
-{
-  if (!group->second.names)
-  {
-    erasePlace(m_unindexed, group);
     return;
   }
-  for (const std::string& name : *group->second.names)
+  // Both in the order the groups were made: one pass over the places.
+  const auto leave = [&gone](Places& places) {
+    auto next = gone.begin();
+    places.erase(std::remove_if(places.begin(), places.end(),
+                                [&gone, &next](const Place& place) {
+                                  next = std::lower_bound(next, gone.end(), place);
+                                  return next != gone.end() && *next == place;
+                                }),
+                 places.end());
+  };
+  std::set<std::string> names;
+  bool unindexed = false;
+  for (const Place& place : gone)
+  {
+    if (place.group->second.names)
+    {
+      names.insert(place.group->second.names->begin(), place.group->second.names->end());
+    }
+    else
+    {
+      unindexed = true;
+    }
+  }
+  if (unindexed)
+  {
+    leave(m_unindexed);
+  }
+  for (const std::string& name : names)
   {
     const auto places = m_byName.find(name);
     if (places == m_byName.end())
     {
       continue;
     }
-    erasePlace(places->second, group);
+    leave(places->second);
     if (places->second.empty())
     {
       m_byName.erase(places);
@@ -107,32 +137,36 @@ bool GroupedSubscriptionList::removeByWebsocket(const Net::WebSocketProxy& webso
 bool GroupedSubscriptionList::removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket,
                                                   const Command::UrlPath* path)
 {
+  const auto matching = [&websocket, path](const SubscriptionObjectPtr& member) {
+    return matches(*member, websocket, path);
+  };
   bool found = false;
-  for (auto group = m_groups.begin(); group != m_groups.end();)
+  // The groups emptied, in the order they were made: they leave the index together.
+  Places emptied;
+  for (auto group = m_groups.begin(); group != m_groups.end(); ++group)
   {
-    const Group& members = *group->second.members;
-    const auto matching = [&websocket, path](const SubscriptionObjectPtr& member) {
-      return matches(*member, websocket, path);
-    };
-    if (std::none_of(members.begin(), members.end(), matching))
+    if (std::none_of(group->second.members->begin(), group->second.members->end(), matching))
     {
-      ++group;
       continue;
     }
     found = true;
-    auto kept = std::make_shared<Group>();
-    for (const SubscriptionObjectPtr& member : members)
+    Group& members = changeable(group->second);
+    const auto gone = std::stable_partition(members.begin(), members.end(),
+                                            [&matching](const SubscriptionObjectPtr& member) {
+                                              return !matching(member);
+                                            });
+    removed.insert(removed.end(), gone, members.end());
+    members.erase(gone, members.end());
+    if (members.empty())
     {
-      (matching(member) ? removed : *kept).push_back(member);
+      emptied.push_back(Place{group->second.made, group});
     }
-    if (kept->empty())
-    {
-      unindex(group);
-      group = m_groups.erase(group);
-      continue;
-    }
-    group->second.members = std::move(kept);
-    ++group;
+  }
+  std::sort(emptied.begin(), emptied.end());
+  unindex(emptied);
+  for (const Place& place : emptied)
+  {
+    m_groups.erase(place.group);
   }
   return found;
 }
@@ -179,7 +213,7 @@ void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& writ
   }
   if (lists > 1)
   {
-    std::sort(indexed.begin(), indexed.end(), ByMade());
+    std::sort(indexed.begin(), indexed.end());
     indexed.erase(std::unique(indexed.begin(), indexed.end()), indexed.end());
   }
   groups.reserve(groups.size() + m_unindexed.size() + indexed.size());
@@ -187,9 +221,8 @@ void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& writ
   auto named = indexed.begin();
   while (unindexed != m_unindexed.end() || named != indexed.end())
   {
-    const bool takeNamed =
-      unindexed == m_unindexed.end() || (named != indexed.end() && ByMade()(*named, *unindexed));
-    groups.push_back(copyOf((takeNamed ? *named++ : *unindexed++)->second));
+    const bool takeNamed = unindexed == m_unindexed.end() || (named != indexed.end() && *named < *unindexed);
+    groups.push_back(copyOf((takeNamed ? *named++ : *unindexed++).group->second));
   }
 }
 

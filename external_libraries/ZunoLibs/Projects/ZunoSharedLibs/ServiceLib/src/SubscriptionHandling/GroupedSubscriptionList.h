@@ -24,10 +24,13 @@ namespace Service {
 /// and for a list those it sorts and searches by) is indexed under each of them, and a change
 /// that writes none of them does not visit it. The other groups are visited by every change.
 ///
-/// A group's subscriptions are a list that is replaced, never changed, when one comes or goes,
-/// so that a group is handed out as a pointer to its list, whatever its size: a change that
-/// concerns ten thousand groups copies no subscription. The index keeps each name's groups in a
-/// vector in the order they were made (a new group is made last), read in one pass.
+/// A group is handed out as a pointer to its list of subscriptions, whatever its size, so that a
+/// change that concerns ten thousand groups copies no subscription; a list once handed out is
+/// never changed (it may still be read), and the next subscribe or unsubscribe of its group
+/// makes a new one. So a group costs one copy of its list per change that handed it out, and a
+/// subscribe or unsubscribe in between works on the list in place. The index keeps each name's
+/// groups in a vector in the order they were made (a new group is made last), read in one pass;
+/// the groups a removal empties leave each vector in one pass, however many they are.
 ///
 /// Threads: none of its own; its tree's lock guards it. A list handed out is only read, on any
 /// thread, also after the group has changed.
@@ -70,24 +73,34 @@ public:
 private:
   struct Stored
   {
-    std::shared_ptr<const Group> members;
+    std::shared_ptr<Group> members;
     std::shared_ptr<const Names> names;
     /// Counts the groups made: orders the index's places by an integer, not by the long keys.
     std::uint64_t made = 0;
+    /// Its list was handed out since it was made: it is not changed any more.
+    mutable bool handedOut = false;
   };
   using Map = std::map<std::string, Stored>;
-  struct ByMade
+  /// A group in the index, with its number, so that the index is ordered and searched without
+  /// reading the groups.
+  struct Place
   {
-    bool operator()(Map::const_iterator a, Map::const_iterator b) const { return a->second.made < b->second.made; }
+    std::uint64_t made;
+    Map::const_iterator group;
+
+    bool operator<(const Place& other) const { return made < other.made; }
+    bool operator==(const Place& other) const { return made == other.made; }
   };
   /// Groups in the order they were made.
-  using Places = std::vector<Map::const_iterator>;
+  using Places = std::vector<Place>;
 
   bool removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket, const Command::UrlPath* path);
   void index(Map::iterator group);
-  void unindex(Map::iterator group);
-  static void erasePlace(Places& places, Map::const_iterator group);
-  static GroupCopy copyOf(const Stored& group) { return GroupCopy{group.members, group.names}; }
+  /// Takes the groups, in the order they were made, out of the index.
+  void unindex(const Places& gone);
+  /// The group's list, to be changed: a new one if the one it has was handed out.
+  static Group& changeable(Stored& group);
+  static GroupCopy copyOf(const Stored& group);
 
   Map m_groups;
   std::uint64_t m_made = 0;
