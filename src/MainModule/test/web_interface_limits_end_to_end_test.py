@@ -880,6 +880,8 @@ class ListSubscriber(threading.Thread):
             self.loop.run_until_complete(self.receive())
         except Exception as failure:  # reported by wait_for, which would wait in vain
             self.failure = failure
+        finally:
+            self.loop.close()
         with self.changed:
             self.changed.notify_all()
 
@@ -902,9 +904,14 @@ class ListSubscriber(threading.Thread):
                 and self.failure is None
 
     def stop(self):
+        """Closes the connection, unless it has ended already, and waits for the thread."""
         if self.socket is not None:
-            asyncio.run_coroutine_threadsafe(self.socket.close(), self.loop).result(DEADLINE)
-        self.join(DEADLINE)
+            try:
+                asyncio.run_coroutine_threadsafe(self.socket.close(), self.loop)
+            except RuntimeError:  # the loop has ended and closed
+                pass
+        if self.ident is not None:
+            self.join(DEADLINE)
 
 
 def ids(data):

@@ -439,32 +439,50 @@ TEST_P(RefusalFlood, ConnectionsComingAndGoingGetNoMoreThanTheTotalInAWindow)
   EXPECT_EQ(0u, processor.limitedConnections());
 }
 
-// At its end the processor writes what its open connections left out before the count of all,
-// so that their counts, held back by a full total, are in it.
-TEST(WebSocketGenericRequestProcessorTest, AtItsEndTheCountsOfOpenConnectionsAreInTheCountOfAll)
+/// A processor's limit over all connections on a clock that stands: REFUSED refusals of two lines
+/// each, by connections of six that close in turn.
+class CountOfAll : public ::testing::Test
 {
+protected:
+  static constexpr std::size_t REFUSED = 60;
+
+  std::unique_ptr<WebSocketGenericRequestProcessor> processor()
+  {
+    return std::make_unique<WebSocketGenericRequestProcessor>(
+      &manager, new DefaultSubscriptionDelegateFactory(&trigger), [this] { return now; });
+  }
+
+  /// The refusals, each connection closed after its six; the last one left open when asked.
+  void refuse(WebSocketGenericRequestProcessor& processor, bool lastLeftOpen)
+  {
+    const std::string refused = R"({"type":"unsubscribe","event":"/svc/res/none"})";
+    for (std::size_t i = 0; i < REFUSED; ++i)
+    {
+      processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{kit.proxy(), "", refused, 0x81});
+      if (i % 6 == 5 && !(lastLeftOpen && i + 6 >= REFUSED))
+      {
+        processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(), ""});
+      }
+    }
+  }
+
   Zuno::testing::LogRecorder log;
   SubscriptionTestKit kit;
   SubscriptionManager manager;
   FakeSubscriptionTrigger trigger;
   const std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
-  const std::string refused = R"({"type":"unsubscribe","event":")" + ELEMENT + R"("})";
-  constexpr std::size_t REFUSED = 60;  // two lines each, by connections of six
-  std::vector<std::string> window;
-  {
-    WebSocketGenericRequestProcessor processor(&manager, new DefaultSubscriptionDelegateFactory(&trigger),
-                                               [&now] { return now; });
-    for (std::size_t i = 0; i < REFUSED; ++i)
-    {
-      processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{kit.proxy(), "", refused, 0x81});
-      if (i % 6 == 5 && i + 6 < REFUSED)
-      {
-        processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(), ""});
-      }
-    }
-    ASSERT_EQ(1u, processor.limitedConnections());
-    window = limitedOf(log);
-  }
+};
+
+// At its end the processor writes what its open connections left out before the count of all,
+// so that their counts, held back by a full total, are in it.
+TEST_F(CountOfAll, AtItsEndTheCountsOfOpenConnectionsAreInIt)
+{
+  std::unique_ptr<WebSocketGenericRequestProcessor> ending = processor();
+  refuse(*ending, true);
+  ASSERT_EQ(1u, ending->limitedConnections());
+  const std::vector<std::string> window = limitedOf(log);
+  ending.reset();
+
   const std::vector<std::string> lines = limitedOf(log);
   ASSERT_EQ(WebSocketGenericRequestProcessor::LOG_LINES_PER_WINDOW_IN_ALL + 1, lines.size());
   EXPECT_EQ(window, std::vector<std::string>(lines.begin(), lines.end() - 1));
@@ -475,32 +493,17 @@ TEST(WebSocketGenericRequestProcessorTest, AtItsEndTheCountsOfOpenConnectionsAre
 // A subscription carries a route to its connection's log limit, which holds neither the limiter
 // nor the total it stands within: once the connections have closed and the processor has gone,
 // the count of all is written, while the subscription is still there.
-TEST(WebSocketGenericRequestProcessorTest, ARouteASubscriptionCarriesKeepsNoLimitAlive)
+TEST_F(CountOfAll, IsWrittenThoughASubscriptionCarriesARouteToItsLimit)
 {
-  Zuno::testing::LogRecorder log;
-  SubscriptionTestKit kit;
-  SubscriptionManager manager;
-  FakeSubscriptionTrigger trigger;
   trigger.source.setData(ELEMENT, R"({"v":1})");
-  const std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
-  const std::string refused = R"({"type":"unsubscribe","event":"/svc/res/none"})";
-  constexpr std::size_t REFUSED = 60;  // two lines each, by connections of six
-  {
-    WebSocketGenericRequestProcessor processor(&manager, new DefaultSubscriptionDelegateFactory(&trigger),
-                                               [&now] { return now; });
-    processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{
-      kit.proxy(), "", R"({"type":"subscribe","event":")" + ELEMENT + R"("})", 0x81});
-    ASSERT_EQ(1u, manager.getSubscriptionCount());
-    for (std::size_t i = 0; i < REFUSED; ++i)
-    {
-      processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{kit.proxy(), "", refused, 0x81});
-      if (i % 6 == 5)
-      {
-        processor.connectionClosed(Net::WebsocketEventPayload{kit.proxy(), ""});
-      }
-    }
-    ASSERT_EQ(0u, processor.limitedConnections());
-  }
+  std::unique_ptr<WebSocketGenericRequestProcessor> ending = processor();
+  ending->webSocketRequestReceived(Net::WebsocketDataEventPayload{
+    kit.proxy(), "", R"({"type":"subscribe","event":")" + ELEMENT + R"("})", 0x81});
+  ASSERT_EQ(1u, manager.getSubscriptionCount());
+  refuse(*ending, false);
+  ASSERT_EQ(0u, ending->limitedConnections());
+  ending.reset();
+
   const std::vector<std::string> lines = limitedOf(log);
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(countOfAll(lines.back())) << lines.back();

@@ -543,7 +543,7 @@ TEST(FieldSelectionTest, InPlaceAndCopyingSelectionsKeepTheReservedMembersAndPag
   EXPECT_EQ(R"([{"id":"a","values":[]},5,{"id":"b","values":[]}])", jsonText(array));
 }
 
-TEST(SubscriptionTestsTest, ElementsConcernASubscriptionWhenEverySearchAndFieldFindsThem)
+TEST(SubscriptionTestsTest, ElementsConcernASubscriptionWhenEverySearchFindsThem)
 {
   Poco::JSON::Object::Ptr element = jsonObject(R"({"id":"a","name":"lamp","level":3})");
   const auto freeTexts = [](const std::string& url) {
@@ -563,17 +563,6 @@ TEST(SubscriptionTestsTest, ElementsConcernASubscriptionWhenEverySearchAndFieldF
   EXPECT_TRUE(QueryFilterJSON::findContainedAttributePairs(*element, attributes("/s/r?level=3&name=l%25")));
   EXPECT_FALSE(QueryFilterJSON::findContainedAttributePairs(*element, attributes("/s/r?level=3&size=1")));
 
-  const auto fieldCriteria = [](const std::string& url) {
-    std::vector<Poco::SharedPtr<FilterParameter>> fields;
-    RequestBase::extractCriteria(fields, RequestBase(url).getRenderCriteria());
-    return QueryFilterJSON::RenderCriteria(fields.begin(), fields.end());
-  };
-  QueryFilterJSON::RenderCriteria criteria = fieldCriteria("/s/r?$fields=size,level&$fields=name");
-  criteria.push_back(Poco::SharedPtr<RenderCriterion>());
-  EXPECT_TRUE(QueryFilterJSON::findContainedFields(*element, &criteria));
-  criteria = fieldCriteria("/s/r?$fields=size");
-  EXPECT_FALSE(QueryFilterJSON::findContainedFields(*element, &criteria));
-  EXPECT_FALSE(QueryFilterJSON::findContainedFields(*element, nullptr));
 }
 
 // A search that cannot tell whether an element matches stops the pipeline with a failure that

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include <Poco/JSON/Object.h>

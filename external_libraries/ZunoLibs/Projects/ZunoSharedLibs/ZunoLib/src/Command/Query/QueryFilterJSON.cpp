@@ -289,37 +289,6 @@ bool QueryFilterJSON::findContainedAttributePairs(const Poco::JSON::Object& elem
   });
 }
 
-bool QueryFilterJSON::findContainedFields(const Poco::JSON::Object& element, const RenderCriteria* criteria)
-{
-  if (criteria == nullptr)
-  {
-    ZUNO_LOG_ERROR << "Received invalid pointer for FieldFilter" << '\n';
-    return false;
-  }
-  for (const auto& criterion : *criteria)
-  {
-    const Poco::SharedPtr<FilterParameter> fields = criterion.cast<FilterParameter>();
-    if (fields.isNull())
-    {
-      continue;
-    }
-    bool named = false;
-    for (const FilterField& field : fields->getFields())
-    {
-      if (element.has(field.getName()))
-      {
-        named = true;
-        break;
-      }
-    }
-    if (!named)
-    {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace Command
 
 Poco::SharedPtr<Poco::JSON::Object> copyObject(const Poco::JSON::Object& object)

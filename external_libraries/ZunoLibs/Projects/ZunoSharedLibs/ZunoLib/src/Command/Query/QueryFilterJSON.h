@@ -14,7 +14,6 @@ namespace Command {
 class AnyValueSearch;
 class AttributeValueSearch;
 class Paging;
-class RenderCriterion;
 class RequestBase;
 class SortingParameter;
 
@@ -64,7 +63,6 @@ public:
   using Objects = std::vector<Poco::SharedPtr<Poco::JSON::Object>>;
   using FreeTextSearches = std::vector<Poco::SharedPtr<AnyValueSearch>>;
   using AttributeSearches = std::vector<Poco::SharedPtr<AttributeValueSearch>>;
-  using RenderCriteria = std::vector<Poco::SharedPtr<RenderCriterion>>;
 
   /// Whether a collection the request does not page is cut to the default page: an answer
   /// is, the selection of a client's write is not (it goes to every element the query selects).
@@ -107,9 +105,6 @@ public:
   static bool findContainedFreetexts(const Poco::JSON::Object& element, const FreeTextSearches& searches);
   /// Every search finds its member and matches its value; a null search never does.
   static bool findContainedAttributePairs(const Poco::JSON::Object& element, const AttributeSearches& searches);
-  /// Every field selection of the list names at least one member of the element (null entries
-  /// are skipped, a selection without fields fails); a null list is logged and fails.
-  static bool findContainedFields(const Poco::JSON::Object& element, const RenderCriteria* criteria);
 };
 
 }  // namespace Command
