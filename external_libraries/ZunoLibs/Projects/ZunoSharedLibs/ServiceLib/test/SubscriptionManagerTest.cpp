@@ -260,9 +260,9 @@ TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscr
 }
 
 // Elements written together are told as one change: a group is notified when one of the changes
-// that reach it concerns it, whichever, and never when none does; an element's search is tested
-// on what its own change wrote (the first wrote the label searched for, the second another),
-// and a list's free-text search is concerned by any write, as an element may have left it.
+// that reach it concerns it, whichever, and never when none does; an element with a search is
+// concerned whatever its change wrote (a GET of it answers whatever the search says), and a
+// list's free-text search by any write, as an element may have left it.
 TEST_F(SubscriptionManagerTest, ElementsWrittenTogetherReachTheSubscriptionsOneOfThemConcerns)
 {
   const std::string third = "/svc/res/00000000-0000-4000-8000-000000000003";
@@ -270,9 +270,10 @@ TEST_F(SubscriptionManagerTest, ElementsWrittenTogetherReachTheSubscriptionsOneO
   {
     source.setData(path, R"({"v":$FETCH})");
   }
-  std::vector<std::string> concerned{FIRST, FIRST + "?$q=foo", COLLECTION + "?$fields=a", COLLECTION + "?$q=baz"};
+  std::vector<std::string> concerned{FIRST,        FIRST + "?$q=foo", COLLECTION + "?$fields=a", COLLECTION + "?$q=baz",
+                                     SECOND + "?$q=foo"};
   for (const std::string& event : {concerned[2], concerned[3], COLLECTION + "?$fields=z", concerned[0], concerned[1],
-                                   SECOND + "?$fields=z", SECOND + "?$q=foo", third})
+                                   SECOND + "?$fields=z", concerned[4], third})
   {
     subscribe(subscribeRequest(event, -1, 0));
   }
@@ -661,6 +662,77 @@ TEST_F(SubscriptionManagerTest, CollectionsOfOneConnectionLeaveTheElementsTheOth
   }
   EXPECT_EQ(std::vector<std::string>{"data " + sentinel}, seen);
   EXPECT_EQ(5u, manager.getSubscriptionCount());
+}
+
+// One connection holds two lists of a collection, with the element subscriptions they follow,
+// and its own subscription of the element. A list that no longer lists the element takes back
+// the one subscription it followed, acknowledged with its event, and no other: the other list's
+// and the client's own stay and are told of the element's next change. The client's own
+// unsubscribe of the path ends every subscription there, whatever its query; a list that
+// followed one of them subscribes it again at its next turn.
+TEST_F(SubscriptionManagerTest, AListTakesBackOnlyTheElementSubscriptionItFollowed)
+{
+  const std::string shown = COLLECTION + "?$fields=v";
+  const std::string searched = COLLECTION + "?$fields=w&v=5";
+  source.setData(shown, listing({FIRST}));
+  source.setData(searched, listing({FIRST}));
+  source.setData(FIRST, R"({"v":$FETCH,"w":0})");
+  const SubscriptionObjectPtr first = subscribe(request("subscribe", shown, true, 0));
+  manager.handleAutoSubscribe(*first);
+  const SubscriptionObjectPtr second = subscribe(request("subscribe", searched, true, 0));
+  manager.handleAutoSubscribe(*second);
+  subscribe(subscribeRequest(FIRST, -1, 0));
+  kit.receiveAll();
+  ASSERT_EQ(5u, manager.getSubscriptionCount());
+
+  // The element leaves the second list's search.
+  source.setData(searched, listing({}));
+  Poco::JSON::Object written;
+  written.set("v", 6);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), &written);
+  std::vector<std::string> told = trace({kit.receive(), kit.receive(), kit.receive(), kit.receive()});
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ((std::vector<std::string>{"data " + FIRST, "data " + FIRST + "?$fields=v", "data " + searched,
+                                      "unsubscribe " + FIRST + "?$fields=w"}),
+            told);
+  EXPECT_EQ(4u, manager.getSubscriptionCount());
+
+  EXPECT_EQ(2u, manager.removeSubscription(kit.proxy(), request("unsubscribe", FIRST, false)));
+  manager.handleAutoSubscribe(*first);
+  EXPECT_EQ((std::vector<std::string>{"subscribe " + FIRST + "?$fields=v", "data " + FIRST + "?$fields=v"}),
+            trace(kit.receiveAll()));
+  EXPECT_EQ(3u, manager.getSubscriptionCount());
+}
+
+// Two lists whose element subscriptions would be alike follow one: it stays while either of them
+// lists its element, also after the list that made it let it go, and is taken back once neither
+// does.
+TEST_F(SubscriptionManagerTest, AnElementSubscriptionTwoListsShareStaysWhileOneOfThemListsIt)
+{
+  const std::string all = COLLECTION + "?$fields=v";
+  const std::string page = COLLECTION + "?$fields=v&$limit=1";
+  source.setData(all, listing({FIRST}));
+  source.setData(page, listing({FIRST}));
+  source.setData(FIRST, R"({"v":1})");
+  std::vector<SubscriptionObjectPtr> lists;
+  for (const std::string& event : {page, all})
+  {
+    lists.push_back(subscribe(request("subscribe", event, true, 0)));
+    manager.handleAutoSubscribe(*lists.back());
+  }
+  EXPECT_EQ((std::vector<std::string>{"data " + page, "subscribe " + FIRST + "?$fields=v",
+                                      "data " + FIRST + "?$fields=v", "data " + all}),
+            trace(kit.receiveAll()));
+
+  source.setData(page, listing({}));
+  manager.handleAutoSubscribe(*lists[0]);
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(3u, manager.getSubscriptionCount());
+
+  source.setData(all, listing({}));
+  manager.handleAutoSubscribe(*lists[1]);
+  EXPECT_EQ(std::vector<std::string>{"unsubscribe " + FIRST + "?$fields=v"}, trace(kit.receiveAll()));
+  EXPECT_EQ(2u, manager.getSubscriptionCount());
 }
 
 // Without autosubscribe the client is told that its element has gone.

@@ -134,21 +134,6 @@ TEST_F(SubscriptionApplies, DeletedAttributesConcernOnlyElementSubscriptionsThat
   EXPECT_TRUE(log.contains("Trace: subscriptionApplies:false (subscription can't match)"));
 }
 
-TEST_F(SubscriptionApplies, AnAttributeSearchTheBodyNoLongerMatchesStillConcernsTheCollectionButNotTheElement)
-{
-  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"y"})", "/svc/res?name=x"));
-  EXPECT_FALSE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"y"})", ELEMENT + "?name=x"));
-  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:false (not all relevant attribute pairs matched)"));
-  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"x"})", ELEMENT + "?name=x"));
-}
-
-TEST_F(SubscriptionApplies, AFreeTextSearchOfAnElementMustMatchSomeMemberOfTheBody)
-{
-  EXPECT_FALSE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"bar"})", ELEMENT + "?$q=foo"));
-  EXPECT_TRUE(log.contains("Trace: subscriptionApplies:false (not all relevant freetexts matched)"));
-  EXPECT_TRUE(applies(HttpRequest::TYPE_POST, ELEMENT, R"({"name":"foo"})", ELEMENT + "?$q=foo"));
-}
-
 struct WriteCase
 {
   std::string subscription;
@@ -214,14 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{ELEMENT + "?$fields=a", R"({"id":"x"})", true},
                     WriteCase{ELEMENT + "?$fields=a&$fields=b", R"({"a":1})", true},
                     WriteCase{ELEMENT + "?$fields=a&$fields=b", R"({"b":1})", false},
-                    // An element is not sorted, and shows only what its search still matches.
+                    // An element is neither sorted nor searched: a GET answers it whatever its
+                    // search says, so a write concerns it whether or not the body still matches.
                     WriteCase{ELEMENT + "?$fields=a&$sortby=b", R"({"b":1})", false},
                     WriteCase{ELEMENT + "?$fields=a&b=5", R"({"a":1,"b":5})", true},
-                    WriteCase{ELEMENT + "?$fields=a&b=5", R"({"a":1,"b":0})", false},
+                    WriteCase{ELEMENT + "?$fields=a&b=5", R"({"a":1,"b":0})", true},
                     WriteCase{ELEMENT + "?$fields=a&b=5", R"({"b":5})", false},
+                    WriteCase{ELEMENT + "?$fields=a&$q=5", R"({"a":0})", true},
+                    WriteCase{ELEMENT + "?$fields=a&$q=5", R"({"c":5})", false},
                     WriteCase{ELEMENT + "?$q=5", R"({"c":5})", true},
-                    WriteCase{ELEMENT + "?$q=5", R"({"c":0})", false},
-                    WriteCase{ELEMENT + "?b=5", R"({"c":5})", false}));
+                    WriteCase{ELEMENT + "?$q=5", R"({"c":0})", true},
+                    WriteCase{ELEMENT + "?b=5", R"({"c":5})", true},
+                    WriteCase{ELEMENT + "?name=x", R"({"name":"y"})", true}));
 
 TEST_F(SubscriptionApplies, CriteriaThatTestNothingInTheBodyAcceptAndSoDoesASubscriptionWithout)
 {
@@ -242,21 +231,22 @@ TEST_F(SubscriptionApplies, AMissingSubscriptionOrAFieldlessComparisonIsRefusedW
   EXPECT_TRUE(log.contains("Error: Failed to get criteria from Subscription to compare fields."));
 }
 
-// A change whose body a subscription's search cannot read may concern it: it is not lost, the
-// subscription's load decides (as a GET would), and the failed test is logged.
-TEST_F(SubscriptionApplies, AChangeTheSearchCannotTellAboutConcernsTheSubscription)
+// Whether a change concerns a search is told by the names it wrote, never by their values: a
+// body whose values no search could read concerns the searches of lists and elements alike,
+// and nothing fails on it (the subscription's load decides, as a GET would).
+TEST_F(SubscriptionApplies, ASearchIsConcernedByABodyWhoseValuesCannotBeRead)
 {
   Poco::JSON::Object::Ptr payload = body(R"({"label":"desk"})");
   payload->set("name", Poco::Dynamic::Var(Zuno::testing::UnreadableValue()));
   const Command::RequestBase request(ELEMENT);
-  for (const std::string& event : {ELEMENT + "?$q=lamp", ELEMENT + "?name=lamp"})
+  for (const std::string& event : {ELEMENT + "?$q=lamp", ELEMENT + "?name=lamp", LIST + "?$q=lamp",
+                                   LIST + "?$fields=uri&name=lamp"})
   {
     SCOPED_TRACE(event);
-    log.clear();
     const SubscriptionRequest subscribed = subscription(event);
     EXPECT_TRUE(subscriptionApplies(HttpRequest::TYPE_POST, request, payload.get(), &subscribed));
-    EXPECT_TRUE(log.contains("Error: Subscription--Update failed due to unexpected error."));
   }
+  EXPECT_FALSE(log.contains("Error:"));
 }
 
 }  // namespace

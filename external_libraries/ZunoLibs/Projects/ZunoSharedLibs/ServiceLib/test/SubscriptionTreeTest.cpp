@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -177,6 +178,56 @@ TEST_F(SubscriptionTreeTest, SubscriptionsWithAnotherQueryFormAnotherGroupAndOne
   EXPECT_TRUE(tree.remove(kit.proxy(0), subscribeRequest("/svc/res"), removed));
   EXPECT_EQ(2u, removed.size());
   EXPECT_EQ(0u, tree.getSubscriptionCountPerWebsocket(kit.proxy(0)));
+  EXPECT_EQ(1u, tree.getNodeCount());
+}
+
+// A subscription removed by itself goes alone: its connection's other subscription of the same
+// URL (one group), and of the same path with another query, stay, and so do its node and its
+// connection's count.
+TEST_F(SubscriptionTreeTest, ASubscriptionRemovedByItselfLeavesItsConnectionsOthersOfTheSameUrl)
+{
+  const SubscriptionObjectPtr first = add(ELEMENT + "?$fields=a");
+  add(ELEMENT + "?$fields=a");
+  add(ELEMENT);
+  GroupedSubscriptionList::Group removed;
+  EXPECT_TRUE(tree.remove(*first, removed));
+  EXPECT_FALSE(tree.remove(*first, removed));
+  ASSERT_EQ(1u, removed.size());
+  EXPECT_EQ(first, removed.front());
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{ELEMENT}, {ELEMENT + "?$fields=a"}}), search(ELEMENT));
+  EXPECT_EQ(2u, tree.getSubscriptionCountPerWebsocket(kit.proxy(0)));
+  EXPECT_EQ(4u, tree.getNodeCount());
+}
+
+// The groups of a collection go one by one, in an order of their own, as their clients
+// unsubscribe: after each removal a write is handed exactly the groups left that may show what
+// it wrote, in the order they were made, however many went before.
+TEST_F(SubscriptionTreeTest, GroupsRemovedOneByOneLeaveTheIndexAsIfTheyHadNeverBeen)
+{
+  const std::string collection = ELEMENT.substr(0, ELEMENT.rfind('/'));
+  const std::size_t count = 40;
+  std::vector<SubscriptionObjectPtr> groups;
+  std::vector<std::string> left;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    // Every fifth shows all its members (no index), the others "a" and, every other, "b".
+    const std::string event = i % 5 == 0 ? collection + "?$offset=" + std::to_string(i)
+                                         : collection + (i % 2 == 0 ? "?$fields=a,b" : "?$fields=a") + "&$offset=" +
+                                             std::to_string(i) + "#" + std::to_string(i);
+    groups.push_back(add(event, i % 2));
+    left.push_back(event);
+  }
+  for (std::size_t step = 0; step < count; ++step)
+  {
+    const std::size_t gone = step * 7 % count;
+    GroupedSubscriptionList::Group removed;
+    ASSERT_TRUE(tree.remove(*groups[gone], removed)) << step;
+    left[gone].clear();
+    std::vector<std::string> expected;
+    std::copy_if(left.begin(), left.end(), std::back_inserter(expected),
+                 [](const std::string& event) { return !event.empty(); });
+    EXPECT_EQ(expected, writing({"a"})) << step;
+  }
   EXPECT_EQ(1u, tree.getNodeCount());
 }
 

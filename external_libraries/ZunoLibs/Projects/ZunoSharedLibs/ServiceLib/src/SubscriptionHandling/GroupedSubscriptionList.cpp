@@ -11,14 +11,10 @@ namespace Service {
 
 namespace {
 
-bool matches(const SubscriptionObject& subscription, const Net::WebSocketProxy& websocket, const Command::UrlPath* path)
+bool isAt(const SubscriptionObject& subscription, const Command::UrlPath& path)
 {
-  if (!(subscription.getWebSocket() == websocket))
-  {
-    return false;
-  }
-  return path == nullptr || (path->getURI().getPath() == subscription.getUri().getPath() &&
-                             path->getURI().getFragment() == subscription.getUri().getFragment());
+  return path.getURI().getPath() == subscription.getUri().getPath() &&
+         path.getURI().getFragment() == subscription.getUri().getFragment();
 }
 
 }  // namespace
@@ -31,6 +27,7 @@ bool GroupedSubscriptionList::addSubscription(const SubscriptionObjectPtr& subsc
     return false;
   }
   const auto group = m_groups.emplace(subscription->getUri().getPathAndQuery(), Stored()).first;
+  m_byWebsocket[subscription->getWebSocket()].push_back(subscription);
   if (!group->second.members)
   {
     // A new group: all of its subscriptions share its criteria, so its first one tells.
@@ -66,115 +63,156 @@ void GroupedSubscriptionList::index(Map::iterator group)
   const Place place{group->second.made, group};
   if (!group->second.names)
   {
-    m_unindexed.push_back(place);
+    m_unindexed.places.push_back(place);
     return;
   }
   for (const std::string& name : *group->second.names)
   {
-    m_byName[name].push_back(place);
+    m_byName[name].places.push_back(place);
   }
+}
+
+bool GroupedSubscriptionList::leave(Indexed& indexed, const Place& place)
+{
+  Places& places = indexed.places;
+  const auto found = std::lower_bound(places.begin(), places.end(), place);
+  if (found != places.end() && *found == place && found->group != m_groups.cend())
+  {
+    found->group = m_groups.cend();
+    ++indexed.gaps;
+  }
+  // Closed up only once the gaps are half of it: a pass over the list for every other removal
+  // would make removing a node's groups one by one cost their square.
+  if (indexed.gaps * 2 > places.size())
+  {
+    places.erase(std::remove_if(places.begin(), places.end(),
+                                [this](const Place& each) { return each.group == m_groups.cend(); }),
+                 places.end());
+    indexed.gaps = 0;
+  }
+  return places.empty();
 }
 
 void GroupedSubscriptionList::unindex(const Places& gone)
 {
-  if (gone.empty())
-  {
-    return;
-  }
-  // Both in the order the groups were made: one pass over the places.
-  const auto leave = [&gone](Places& places) {
-    auto next = gone.begin();
-    places.erase(std::remove_if(places.begin(), places.end(),
-                                [&gone, &next](const Place& place) {
-                                  next = std::lower_bound(next, gone.end(), place);
-                                  return next != gone.end() && *next == place;
-                                }),
-                 places.end());
-  };
-  std::set<std::string> names;
-  bool unindexed = false;
   for (const Place& place : gone)
   {
-    if (place.group->second.names)
+    if (!place.group->second.names)
     {
-      names.insert(place.group->second.names->begin(), place.group->second.names->end());
+      leave(m_unindexed, place);
+      continue;
     }
-    else
+    for (const std::string& name : *place.group->second.names)
     {
-      unindexed = true;
+      const auto indexed = m_byName.find(name);
+      if (indexed != m_byName.end() && leave(indexed->second, place))
+      {
+        m_byName.erase(indexed);
+      }
     }
   }
-  if (unindexed)
+}
+
+void GroupedSubscriptionList::takeOut(const Members& gone, Group& removed)
+{
+  Places emptied;
+  for (const SubscriptionObjectPtr& subscription : gone)
   {
-    leave(m_unindexed);
-  }
-  for (const std::string& name : names)
-  {
-    const auto places = m_byName.find(name);
-    if (places == m_byName.end())
+    const auto group = m_groups.find(subscription->getUri().getPathAndQuery());
+    if (group == m_groups.end())
     {
       continue;
     }
-    leave(places->second);
-    if (places->second.empty())
+    const Group& current = *group->second.members;
+    const auto at = std::find(current.begin(), current.end(), subscription);
+    if (at == current.end())
     {
-      m_byName.erase(places);
+      continue;
     }
+    const auto place = at - current.begin();
+    Group& members = changeable(group->second);
+    removed.push_back(subscription);
+    members.erase(members.begin() + place);
+    if (members.empty())
+    {
+      emptied.push_back(Place{group->second.made, group});
+    }
+  }
+  unindex(emptied);
+  for (const Place& place : emptied)
+  {
+    m_groups.erase(place.group);
   }
 }
 
 bool GroupedSubscriptionList::removeSubscription(const Net::WebSocketProxy& websocket, const Command::UrlPath& path,
                                                  Group& removed)
 {
-  return removeSubscriptions(removed, websocket, &path);
+  const auto own = m_byWebsocket.find(websocket);
+  if (own == m_byWebsocket.end())
+  {
+    return false;
+  }
+  Members& members = own->second;
+  const auto gone = std::stable_partition(members.begin(), members.end(), [&path](const SubscriptionObjectPtr& member) {
+    return !isAt(*member, path);
+  });
+  if (gone == members.end())
+  {
+    return false;
+  }
+  const Members taken(gone, members.end());
+  members.erase(gone, members.end());
+  if (members.empty())
+  {
+    m_byWebsocket.erase(own);
+  }
+  takeOut(taken, removed);
+  return true;
+}
+
+bool GroupedSubscriptionList::removeSubscription(const SubscriptionObject& subscription, Group& removed)
+{
+  const auto own = m_byWebsocket.find(subscription.getWebSocket());
+  if (own == m_byWebsocket.end())
+  {
+    return false;
+  }
+  Members& members = own->second;
+  const auto at = std::find_if(members.begin(), members.end(),
+                               [&subscription](const SubscriptionObjectPtr& member) { return member.get() == &subscription; });
+  if (at == members.end())
+  {
+    return false;
+  }
+  const Members taken{*at};
+  members.erase(at);
+  if (members.empty())
+  {
+    m_byWebsocket.erase(own);
+  }
+  takeOut(taken, removed);
+  return true;
 }
 
 bool GroupedSubscriptionList::removeByWebsocket(const Net::WebSocketProxy& websocket, Group& removed)
 {
-  return removeSubscriptions(removed, websocket, nullptr);
-}
-
-bool GroupedSubscriptionList::removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket,
-                                                  const Command::UrlPath* path)
-{
-  const auto matching = [&websocket, path](const SubscriptionObjectPtr& member) {
-    return matches(*member, websocket, path);
-  };
-  bool found = false;
-  // The groups emptied, in the order they were made: they leave the index together.
-  Places emptied;
-  for (auto group = m_groups.begin(); group != m_groups.end(); ++group)
+  const auto own = m_byWebsocket.find(websocket);
+  if (own == m_byWebsocket.end())
   {
-    if (std::none_of(group->second.members->begin(), group->second.members->end(), matching))
-    {
-      continue;
-    }
-    found = true;
-    Group& members = changeable(group->second);
-    const auto gone = std::stable_partition(members.begin(), members.end(),
-                                            [&matching](const SubscriptionObjectPtr& member) {
-                                              return !matching(member);
-                                            });
-    removed.insert(removed.end(), gone, members.end());
-    members.erase(gone, members.end());
-    if (members.empty())
-    {
-      emptied.push_back(Place{group->second.made, group});
-    }
+    return false;
   }
-  std::sort(emptied.begin(), emptied.end());
-  unindex(emptied);
-  for (const Place& place : emptied)
-  {
-    m_groups.erase(place.group);
-  }
-  return found;
+  const Members taken = std::move(own->second);
+  m_byWebsocket.erase(own);
+  takeOut(taken, removed);
+  return true;
 }
 
 void GroupedSubscriptionList::clear()
 {
   m_byName.clear();
-  m_unindexed.clear();
+  m_unindexed = Indexed();
+  m_byWebsocket.clear();
   m_groups.clear();
 }
 
@@ -207,7 +245,7 @@ void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& writ
     const auto places = m_byName.find(name);
     if (places != m_byName.end())
     {
-      indexed.insert(indexed.end(), places->second.begin(), places->second.end());
+      indexed.insert(indexed.end(), places->second.places.begin(), places->second.places.end());
       ++lists;
     }
   }
@@ -216,46 +254,31 @@ void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& writ
     std::sort(indexed.begin(), indexed.end());
     indexed.erase(std::unique(indexed.begin(), indexed.end()), indexed.end());
   }
-  groups.reserve(groups.size() + m_unindexed.size() + indexed.size());
-  auto unindexed = m_unindexed.begin();
+  const Places& unindexedPlaces = m_unindexed.places;
+  groups.reserve(groups.size() + unindexedPlaces.size() + indexed.size());
+  auto unindexed = unindexedPlaces.begin();
   auto named = indexed.begin();
-  while (unindexed != m_unindexed.end() || named != indexed.end())
+  while (unindexed != unindexedPlaces.end() || named != indexed.end())
   {
-    const bool takeNamed = unindexed == m_unindexed.end() || (named != indexed.end() && *named < *unindexed);
-    groups.push_back(copyOf((takeNamed ? *named++ : *unindexed++).group->second));
+    const bool takeNamed = unindexed == unindexedPlaces.end() || (named != indexed.end() && *named < *unindexed);
+    const Place& place = takeNamed ? *named++ : *unindexed++;
+    if (place.group != m_groups.cend())
+    {
+      groups.push_back(copyOf(place.group->second));
+    }
   }
 }
 
 GroupedSubscriptionList::Group GroupedSubscriptionList::getSubscriptionsPerWebsocket(
   const Net::WebSocketProxy& websocket) const
 {
-  Group result;
-  for (const auto& group : m_groups)
-  {
-    for (const SubscriptionObjectPtr& subscription : *group.second.members)
-    {
-      if (matches(*subscription, websocket, nullptr))
-      {
-        result.push_back(subscription);
-      }
-    }
-  }
-  return result;
+  const auto own = m_byWebsocket.find(websocket);
+  return own == m_byWebsocket.end() ? Group() : own->second;
 }
 
 bool GroupedSubscriptionList::existsSubscriptionForWebsocket(const Net::WebSocketProxy& websocket) const
 {
-  for (const auto& group : m_groups)
-  {
-    for (const SubscriptionObjectPtr& subscription : *group.second.members)
-    {
-      if (matches(*subscription, websocket, nullptr))
-      {
-        return true;
-      }
-    }
-  }
-  return false;
+  return m_byWebsocket.count(websocket) != 0;
 }
 
 }  // namespace Service

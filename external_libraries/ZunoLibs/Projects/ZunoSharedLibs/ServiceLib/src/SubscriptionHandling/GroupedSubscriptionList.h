@@ -30,7 +30,12 @@ namespace Service {
 /// makes a new one. So a group costs one copy of its list per change that handed it out, and a
 /// subscribe or unsubscribe in between works on the list in place. The index keeps each name's
 /// groups in a vector in the order they were made (a new group is made last), read in one pass;
-/// the groups a removal empties leave each vector in one pass, however many they are.
+/// a group that goes is found there by its number and left as a gap, passed over by the readers,
+/// until gaps are half of its vector, which is then closed up in one pass.
+///
+/// A removal costs what it removes, not the node's groups: each connection's subscriptions are
+/// kept apart, in the order they were added, so that those to remove are found without reading
+/// the groups, and each is found in its group by its key.
 ///
 /// Threads: none of its own; its tree's lock guards it. A list handed out is only read, on any
 /// thread, also after the group has changed.
@@ -55,6 +60,9 @@ public:
   /// Removes the connection's subscriptions to the URL path's path and fragment (whatever
   /// their query) and appends them to removed; true when there was one.
   bool removeSubscription(const Net::WebSocketProxy& websocket, const Command::UrlPath& path, Group& removed);
+  /// Removes that one subscription, not another of its connection to the same URL, and appends
+  /// it to removed; true when it was here.
+  bool removeSubscription(const SubscriptionObject& subscription, Group& removed);
   /// The same for all of the connection's subscriptions.
   bool removeByWebsocket(const Net::WebSocketProxy& websocket, Group& removed);
 
@@ -64,7 +72,7 @@ public:
   /// Appends each group that a change writing (only) the named members may concern: every group
   /// but those indexed under none of the names; in the order the groups were made.
   void getGroupsWriting(const std::set<std::string>& written, GroupCopies& groups) const;
-  /// The connection's subscriptions, group by group in key order.
+  /// The connection's subscriptions, in the order they were added.
   Group getSubscriptionsPerWebsocket(const Net::WebSocketProxy& websocket) const;
   bool existsSubscriptionForWebsocket(const Net::WebSocketProxy& websocket) const;
   bool isEmpty() const { return m_groups.empty(); }
@@ -82,7 +90,7 @@ private:
   };
   using Map = std::map<std::string, Stored>;
   /// A group in the index, with its number, so that the index is ordered and searched without
-  /// reading the groups.
+  /// reading the groups; a gap (the group has gone) points to the end of the groups.
   struct Place
   {
     std::uint64_t made;
@@ -93,11 +101,24 @@ private:
   };
   /// Groups in the order they were made.
   using Places = std::vector<Place>;
+  /// One list of the index and its gaps.
+  struct Indexed
+  {
+    Places places;
+    std::size_t gaps = 0;
+  };
+  /// What a connection has here.
+  using Members = std::vector<SubscriptionObjectPtr>;
 
-  bool removeSubscriptions(Group& removed, const Net::WebSocketProxy& websocket, const Command::UrlPath* path);
+  /// Takes the subscriptions out of their groups into removed; the connection's own list is
+  /// left to the caller.
+  void takeOut(const Members& gone, Group& removed);
   void index(Map::iterator group);
   /// Takes the groups, in the order they were made, out of the index.
   void unindex(const Places& gone);
+  /// Leaves a gap for the group in the index list, closing the list up once gaps are half of it;
+  /// whether the list is empty now.
+  bool leave(Indexed& indexed, const Place& place);
   /// The group's list, to be changed: a new one if the one it has was handed out.
   static Group& changeable(Stored& group);
   static GroupCopy copyOf(const Stored& group);
@@ -105,9 +126,11 @@ private:
   Map m_groups;
   std::uint64_t m_made = 0;
   /// The groups with names, by each of their names.
-  std::map<std::string, Places> m_byName;
+  std::map<std::string, Indexed> m_byName;
   /// The other groups, which every change visits.
-  Places m_unindexed;
+  Indexed m_unindexed;
+  /// Each connection's subscriptions here, in the order they were added (a group holds them).
+  std::map<Net::WebSocketProxy, Members> m_byWebsocket;
 };
 
 }  // namespace Service

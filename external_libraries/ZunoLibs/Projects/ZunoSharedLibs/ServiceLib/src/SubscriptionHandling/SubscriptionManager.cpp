@@ -77,12 +77,6 @@ std::string unsubscribeEvent(const SubscriptionObject& subscription)
   return subscription.getUri().getPath() + (fragment.empty() ? "" : "#" + fragment);
 }
 
-/// The URL text of a subscription as autosubscribe compares it: path, query and fragment.
-std::string comparableUri(const Poco::URI& uri)
-{
-  return uri.getPathEtc();
-}
-
 }  // namespace
 
 SubscriptionManager::SubscriptionManager()
@@ -255,7 +249,7 @@ void SubscriptionManager::release(GroupedSubscriptionList::Group& removed)
 
 void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& removed)
 {
-  std::vector<Element> ended;
+  GroupedSubscriptionList::Group ended;
   for (SubscriptionObjectPtr subscription : removed)
   {
     // Ended first: whatever another thread still holds of it (a change handed to its group, a
@@ -265,7 +259,7 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
     {
       qev::MutexLock lock(m_autoMutex);
       m_stored.erase(subscription.get());
-      forgetAutoCreatedLocked(subscription.get(), ended);
+      m_followed.forget(*subscription, ended);
     }
     m_updater.remove(subscription);
     SubscriptionRemovedEventPayload payload{*subscription};
@@ -273,9 +267,9 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
   }
   // Ended with their elements, they would stay in the tree, silent, holding their client's slots;
   // what their collection's turn would have done is done now.
-  for (const Element& element : ended)
+  for (const SubscriptionObjectPtr& element : ended)
   {
-    autoUnsubscribeElement(element.first, element.second);
+    takeBack(*element);
   }
 }
 
@@ -317,11 +311,12 @@ bool namesWritten(const GroupedSubscriptionList::Names& names, const Poco::JSON:
 }
 
 /// The changes of a batch that reach one node of the tree, tested against the node's groups.
-/// Where they are alike (writes, not deletions, to URLs of one level) and a group's criteria
-/// are no search, the group is tested once against all that they wrote together: a group that
-/// shows (or, a list, sorts by) a member one of them wrote may be concerned (its own comparison
-/// of the data decides, as for a change that wrote nothing known), and one that names none is
-/// concerned by none. Otherwise the changes are tested one by one until one concerns the group.
+/// Where they are alike (writes, not deletions, to URLs of one level), the group is tested once
+/// against all that they wrote together: no test reads the values written, only their names, so
+/// a group that shows (or, a list, sorts or searches by) a member one of them wrote may be
+/// concerned (its own comparison of the data decides, as for a change that wrote nothing known),
+/// and one that names none is concerned by none. Otherwise the changes are tested one by one
+/// until one concerns the group.
 /// So the elements written together cost a page of their collection one test, not one each.
 ///
 /// Where every change reaching the node concerns its subscriptions as their criteria say and
@@ -395,11 +390,10 @@ public:
     {
       return namesWritten(*group.names, m_written);
     }
-    const SubscriptionObject& subscription = *group.members->front();
-    if (m_alike && !subscription.hasSearchCriteria())
+    if (m_alike)
     {
       return subscriptionApplies(m_type, *m_changes[m_reaching.front()].request,
-                                 m_wroteNothingKnown ? nullptr : &m_written, &subscription);
+                                 m_wroteNothingKnown ? nullptr : &m_written, group.members->front().get());
     }
     return concernedBy(*group.members, [](const SubscriptionManager::Change&) { return true; });
   }
@@ -558,56 +552,16 @@ bool SubscriptionManager::endIfMadeByAutosubscribe(SubscriptionObject& element, 
 {
   {
     qev::MutexLock lock(m_autoMutex);
-    const auto made = m_autoCreated.find(&element);
-    if (made == m_autoCreated.end())
+    if (!m_followed.end(element, change))
     {
       return false;
     }
-    made->second.endedBy = change;
   }
   // Its collection lists it no more: the collection's autosubscribe takes it back at its turn,
   // after the list's own update (or subscribes it anew, when the element is listed again by
   // then). Until then nothing is written for it, not the error that the element has gone either.
   element.end();
   return true;
-}
-
-void SubscriptionManager::forgetAutoCreatedLocked(const SubscriptionObject* subscription, std::vector<Element>& ended)
-{
-  const auto element = m_autoCreated.find(subscription);
-  if (element != m_autoCreated.end())
-  {
-    const auto maker = m_madeBy.find(element->second.collection);
-    if (maker != m_madeBy.end())
-    {
-      maker->second.erase(subscription);
-      if (maker->second.empty())
-      {
-        m_madeBy.erase(maker);
-      }
-    }
-    m_autoCreated.erase(element);
-  }
-  const auto made = m_madeBy.find(subscription);
-  if (made == m_madeBy.end())
-  {
-    return;
-  }
-  for (const SubscriptionObject* madeElement : made->second)
-  {
-    const auto record = m_autoCreated.find(madeElement);
-    if (record == m_autoCreated.end())
-    {
-      continue;
-    }
-    if (record->second.endedBy != 0)
-    {
-      // Stored until it is unregistered, so that it is read safely under the lock.
-      ended.emplace_back(madeElement->getWebSocket(), unsubscribeEvent(*madeElement));
-    }
-    m_autoCreated.erase(record);
-  }
-  m_madeBy.erase(made);
 }
 
 bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscription)
@@ -620,8 +574,8 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
   const Net::WebSocketProxy& connection = subscription.getWebSocket();
   // Taken before the list is loaded: a deletion numbered after it may be missing from the list.
   const std::uint64_t listedAfter = m_changes;
-  std::vector<std::string> missing;
-  if (!loadElementUris(subscription, missing))
+  std::vector<std::string> listed;
+  if (!loadElementUris(subscription, listed))
   {
     // Unknown, not empty: every element subscription stays as it is.
     ZUNO_LOG_DEBUG << "autosubscribe: the elements of " << Logging::clientText(subscription.getUri().toString())
@@ -629,8 +583,8 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     return false;
   }
 
-  std::vector<std::string> stale;
-  std::vector<std::string> replaced;
+  FollowedElements::Comparison found;
+  std::vector<std::string>& missing = found.missing;
   {
     // The comparison and the claim of what is missing are one step, so that a second run for
     // the same connection (a change on the data thread while the subscribe is answered) finds
@@ -646,43 +600,7 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
       ZUNO_LOG_ERROR << "Loading elements for autoSubscribe failed" << '\n';
       return true;
     }
-    const std::string& fragment = subscription.getUri().getFragment();
-    for (const SubscriptionObjectPtr& element : existing)
-    {
-      const auto made = element.isNull() ? m_autoCreated.end() : m_autoCreated.find(element.get());
-      if (made == m_autoCreated.end() || element->getUri().getFragment() != fragment)
-      {
-        continue;
-      }
-      const std::string uri = comparableUri(element->getUri());
-      const auto listed = std::find(missing.begin(), missing.end(), uri);
-      if (made->second.collection != &subscription)
-      {
-        // Another collection of the connection made it, and takes it back or anew at its own
-        // turns: this one neither unsubscribes it nor subscribes it twice.
-        if (listed != missing.end())
-        {
-          missing.erase(listed);
-        }
-        continue;
-      }
-      if (listed == missing.end())
-      {
-        stale.push_back(uri);
-      }
-      else if (made->second.endedBy != 0 && made->second.endedBy <= listedAfter)
-      {
-        // Ended with its element, which a list loaded after the deletion lists again (made anew
-        // meanwhile): taken back, and subscribed anew below, so that the client follows it
-        // again. One the deletion of which the list may not know yet is left to that
-        // deletion's own turn of the collection.
-        replaced.push_back(uri);
-      }
-      else
-      {
-        missing.erase(listed);
-      }
-    }
+    m_followed.compare(subscription, existing, std::move(listed), listedAfter, found);
     const auto claimed = m_autoClaims.find(connection);
     if (claimed != m_autoClaims.end())
     {
@@ -725,10 +643,10 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     }
   } unclaim{*this, connection, missing};
 
-  // Taken back before the new one is made: the unsubscribe names its URL.
-  for (const std::string& uri : replaced)
+  // Taken back before the new one is made: the acknowledgements name one URL.
+  for (const SubscriptionObjectPtr& element : found.replaced)
   {
-    autoUnsubscribeElement(connection, uri);
+    takeBack(*element);
   }
   // Each element loads its initial update: none is begun once the manager is being destroyed,
   // as the updater begins no further try.
@@ -740,13 +658,13 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     }
     autoSubscribeElement(subscription, uri);
   }
-  for (const std::string& uri : stale)
+  for (const SubscriptionObjectPtr& element : found.stale)
   {
     if (m_stopping)
     {
       return true;
     }
-    autoUnsubscribeElement(connection, uri);
+    takeBack(*element);
   }
   return true;
 }
@@ -781,13 +699,16 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
     collectionGone = m_stored.count(&collection) == 0;
     if (!collectionGone && m_stored.count(element.get()) != 0)
     {
-      m_autoCreated.emplace(element.get(), AutoCreated{&collection, 0});
-      m_madeBy[&collection].insert(element.get());
+      m_followed.made(collection, element);
     }
   }
   if (collectionGone)
   {
-    removeSubscription(connection, elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE, uri));
+    // Not acknowledged yet: taken back without a word.
+    GroupedSubscriptionList::Group removed;
+    m_tree.remove(*element, removed);
+    unregister(removed);
+    release(removed);
     return false;
   }
   // An element unsubscribed meanwhile (by its client) gets no acknowledgement after that of
@@ -807,6 +728,22 @@ void SubscriptionManager::autoUnsubscribeElement(const Net::WebSocketProxy& conn
   {
     writeTo(connection, WebSocketResponseObject(request));
   }
+}
+
+void SubscriptionManager::takeBack(const SubscriptionObject& element)
+{
+  const WebSocketRequestObject request =
+    elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE, FollowedElements::comparableUri(element.getUri()));
+  const Net::WebSocketProxy connection = element.getWebSocket();
+  GroupedSubscriptionList::Group removed;
+  if (!m_tree.remove(element, removed))
+  {
+    logNothingRemoved(connection);
+    return;
+  }
+  unregister(removed);
+  release(removed);
+  writeTo(connection, WebSocketResponseObject(request));
 }
 
 void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& removed,
@@ -832,7 +769,7 @@ void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& remove
     elements.erase(std::remove_if(elements.begin(), elements.end(),
                                   [&page](const SubscriptionObjectPtr& element) {
                                     return element.isNull() || std::find(page.begin(), page.end(),
-                                                                         comparableUri(element->getUri())) == page.end();
+                                                                         FollowedElements::comparableUri(element->getUri())) == page.end();
                                   }),
                    elements.end());
   }
@@ -884,7 +821,7 @@ bool SubscriptionManager::loadElementUris(const SubscriptionObject& subscription
     const Poco::JSON::Object::Ptr element = elements->get(i).extract<Poco::JSON::Object::Ptr>();
     const std::string uri = element->get("uri").convert<std::string>();
     const std::string text = Poco::URI(uri).getPathEtc() + carried + (fragment.empty() ? "" : "#" + fragment);
-    uris.push_back(comparableUri(Poco::URI(text)));
+    uris.push_back(FollowedElements::comparableUri(Poco::URI(text)));
   }
   return true;
 }

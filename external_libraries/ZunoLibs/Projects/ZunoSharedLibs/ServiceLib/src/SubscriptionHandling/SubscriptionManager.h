@@ -13,6 +13,7 @@
 
 #include "Command/HttpRequest.h"
 #include "SubscriptionHandling/ChangeOrigin.h"
+#include "SubscriptionHandling/FollowedElements.h"
 #include "SubscriptionHandling/SubscriptionAddedEventPayload.h"
 #include "SubscriptionHandling/SubscriptionObject.h"
 #include "SubscriptionHandling/SharedLoads.h"
@@ -46,12 +47,15 @@ class ISubscriptionDataSource;
 /// of the collection's elements as well, and unsubscribed from them with the collection.
 /// Refusals never throw: the returned subscription carries cancel error and message.
 ///
-/// What autosubscribe made: an element subscription ends only with its element (a DELETE of
-/// the element itself, not one of some of its attributes), and is then taken back at its
-/// collection's turn, or subscribed anew when a list loaded after the deletion lists the element
-/// again; a collection that goes first takes it back as it goes. A collection compares its list
-/// with the element subscriptions it made itself: another collection of the connection that
-/// lists the same element neither unsubscribes nor subscribes it again.
+/// What autosubscribe made (FollowedElements): an element subscription ends only with its
+/// element (a DELETE of the element itself, not one of some of its attributes), and is then
+/// taken back at its collection's turn, or subscribed anew when a list loaded after the deletion
+/// lists the element again; a collection that goes first takes it back as it goes. A collection
+/// compares its list with the element subscriptions that autosubscribe made and takes back, by
+/// identity, only those it followed and that no other collection of the connection follows: a
+/// client's own element subscription, or another collection's, is never taken back for it. One
+/// whose element subscription went otherwise (the client unsubscribed its path) subscribes it
+/// again at its next turn.
 /// A collection whose element list cannot be loaded changes nothing the client has: its
 /// elements stay due and are followed again after the retry wait, as a mark whose data could
 /// not be loaded. A collection unsubscribed without its elements leaves them ordinary element
@@ -159,9 +163,9 @@ public:
     QEV_EXCLUDES(m_changeMutex);
   /// Marks the changes of one write (several elements of a resource, each with what was written
   /// to it) as one change: the groups they concern are found once, each group is tested once
-  /// (its "$fields" against all that the changes wrote together; a search against what each
-  /// wrote, until one concerns it), and each subscription is marked once. So the elements
-  /// written together cost the subscriptions of their collection one walk, not one each.
+  /// against the names of all that the changes wrote together, and each subscription is marked
+  /// once. So the elements written together cost the subscriptions of their collection one
+  /// walk, not one each.
   void updateSubscriptionsFromChanges(Command::HttpRequest::RequestType type, const std::vector<Change>& changes,
                                       ChangeOrigin origin = ChangeOrigin::CLIENT) QEV_EXCLUDES(m_changeMutex);
   /// The work of both under m_changeMutex. A subscription that fails is logged and does not keep
@@ -217,21 +221,16 @@ private:
   /// Marks the subscription concerned by a change (and its elements due, when autosubscribe
   /// follows them); what that throws is logged.
   void mark(SubscriptionObject& subscription, ChangeOrigin origin);
-  /// An element subscription to take back: its connection and its event.
-  using Element = std::pair<Net::WebSocketProxy, std::string>;
-  /// Forgets that autosubscribe made the element subscription, and, for a collection
-  /// subscription, makes what it made ordinary element subscriptions: nobody takes them back
-  /// any more, so a deletion reaches them as the error that the element has gone. Those a
-  /// deletion has ended already are appended to ended: only their collection's turn would have
-  /// taken them back, so the caller does.
-  void forgetAutoCreatedLocked(const SubscriptionObject* subscription, std::vector<Element>& ended)
-    QEV_REQUIRES(m_autoMutex);
   /// Subscribes the connection to one element URL on behalf of the collection subscription;
   /// false when it was refused (the client has the error reply then).
   bool autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri) QEV_EXCLUDES(m_autoMutex);
   /// Unsubscribes the connection from one element URL and acknowledges it.
   void autoUnsubscribeElement(const Net::WebSocketProxy& connection, const std::string& event)
     QEV_EXCLUDES(m_autoMutex);
+  /// Takes back that one element subscription that autosubscribe made, not another of its
+  /// connection to the same element, and acknowledges it with its event (its list's "$fields"
+  /// and "$expand" and fragment with it).
+  void takeBack(const SubscriptionObject& element) QEV_EXCLUDES(m_autoMutex);
 
   /// Before the tree and the updater: the subscriptions they hold point to it.
   SharedLoads m_sharedLoads;
@@ -244,18 +243,8 @@ private:
   /// works only for a collection still stored, and takes back what it added after the
   /// collection went.
   std::set<const SubscriptionObject*> m_stored QEV_GUARDED_BY(m_autoMutex);
-  /// What autosubscribe knows of an element subscription it made.
-  struct AutoCreated
-  {
-    /// The collection subscription that made it.
-    const SubscriptionObject* collection;
-    /// The number of the change that ended it with its element; 0 while it lives.
-    std::uint64_t endedBy;
-  };
-  /// Element subscriptions made by autosubscribe; only these are compared with a collection.
-  std::map<const SubscriptionObject*, AutoCreated> m_autoCreated QEV_GUARDED_BY(m_autoMutex);
-  /// The same by collection subscription: what each one made.
-  std::map<const SubscriptionObject*, std::set<const SubscriptionObject*>> m_madeBy QEV_GUARDED_BY(m_autoMutex);
+  /// What autosubscribe made, and which lists follow it.
+  FollowedElements m_followed QEV_GUARDED_BY(m_autoMutex);
   /// Element URLs a run of autosubscribe is subscribing a connection to right now.
   std::map<Net::WebSocketProxy, std::multiset<std::string>> m_autoClaims QEV_GUARDED_BY(m_autoMutex);
   /// Changes reported so far, counted before their marks: a list loaded after a deletion's

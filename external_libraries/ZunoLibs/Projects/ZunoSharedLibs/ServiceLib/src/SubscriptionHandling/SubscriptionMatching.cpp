@@ -162,24 +162,8 @@ bool testCriteria(HttpRequest::RequestType type, const Command::RequestBase& req
     return false;
   }
   // A list is told whether or not the body still matches its searches: an element may have
-  // entered or left it, by any member for a free-text search.
-  if (subscription.hasSearchCriteria() && !isList(subscription))
-  {
-    Command::QueryFilterJSON::FreeTextSearches freeTexts;
-    Command::QueryFilterJSON::AttributeSearches attributes;
-    Command::RequestBase::extractCriteria(freeTexts, subscription.getSearchCriteria());
-    Command::RequestBase::extractCriteria(attributes, subscription.getSearchCriteria());
-    if (!freeTexts.empty() && !Command::QueryFilterJSON::findContainedFreetexts(*body, freeTexts))
-    {
-      ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (not all relevant freetexts matched)" << '\n';
-      return false;
-    }
-    if (!attributes.empty() && !Command::QueryFilterJSON::findContainedAttributePairs(*body, attributes))
-    {
-      ZUNO_LOG_TRACE << "subscriptionApplies" << ":false (not all relevant attribute pairs matched)" << '\n';
-      return false;
-    }
-  }
+  // entered or left it, by any member for a free-text search. An element is told whatever its
+  // search, as a GET of an element answers it whatever the search says.
   ZUNO_LOG_TRACE << "subscriptionApplies" << ":true" << '\n';
   return true;
 }
@@ -302,9 +286,7 @@ bool subscriptionApplies(HttpRequest::RequestType type, const Command::RequestBa
 
 std::shared_ptr<const std::vector<std::string>> namesConcerning(const SubscriptionRequest& subscription)
 {
-  const bool searchTestsBody =
-    isList(subscription) ? subscription.hasFreetextCriteria() : subscription.hasSearchCriteria();
-  if (!subscription.hasFieldsCriteria() || searchTestsBody)
+  if (!subscription.hasFieldsCriteria() || (isList(subscription) && subscription.hasFreetextCriteria()))
   {
     return nullptr;
   }

@@ -57,11 +57,11 @@ bool compareFields(const Command::RequestBase& request, const SubscriptionReques
 ///   (its first "$fields", as a GET answers it, and "id", "name", "uri"), sorts by or searches
 ///   by attribute; one without, or with a free-text search, by any write, as its items may
 ///   come, go or move whatever member was written;
-/// - an element with "$fields" by a write that names a member it shows, and one with a search
-///   only by a body that its search still matches.
+/// - an element with "$fields" by a write that names a member it shows, and one without by any
+///   write, whatever its search: a GET of an element answers it whatever its search says.
 /// A missing or empty body accepts the change, so the subscription's own data comparison
-/// decides. A test that throws (a value its search cannot read) accepts the change too, with an
-/// error line; nothing is thrown. A missing subscription gives false.
+/// decides. A test that throws accepts the change too, with an error line; nothing is thrown.
+/// A missing subscription gives false.
 ///
 /// Threads: free functions without state; the change's thread.
 bool subscriptionApplies(Command::HttpRequest::RequestType type, const Command::RequestBase& request,
@@ -70,7 +70,7 @@ bool subscriptionApplies(Command::HttpRequest::RequestType type, const Command::
 /// The member names, sorted and distinct, of which a write to an element (a POST with a body,
 /// where the levels leave the answer to the criteria) must name one to concern the
 /// subscription, where names alone decide that; null where they do not: a subscription without
-/// "$fields", a collection with a free-text search, an element with any search.
+/// "$fields", a collection with a free-text search.
 std::shared_ptr<const std::vector<std::string>> namesConcerning(const SubscriptionRequest& subscription);
 
 }  // namespace Service

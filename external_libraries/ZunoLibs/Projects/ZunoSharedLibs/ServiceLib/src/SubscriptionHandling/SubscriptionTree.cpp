@@ -55,10 +55,21 @@ bool SubscriptionTree::remove(const Net::WebSocketProxy& websocket, const Comman
 bool SubscriptionTree::remove(const Net::WebSocketProxy& websocket, const Command::UrlPath& path,
                               GroupedSubscriptionList::Group& removed)
 {
+  return removeAt(websocket, path, removed, nullptr);
+}
+
+bool SubscriptionTree::remove(const SubscriptionObject& subscription, GroupedSubscriptionList::Group& removed)
+{
+  return removeAt(subscription.getWebSocket(), subscription.getUrlPath(), removed, &subscription);
+}
+
+bool SubscriptionTree::removeAt(const Net::WebSocketProxy& websocket, const Command::UrlPath& path,
+                                GroupedSubscriptionList::Group& removed, const SubscriptionObject* only)
+{
   qev::MutexLock lock(m_mutex);
   const std::size_t before = removed.size();
   SubscriptionTreeNode::Ptr node = m_root;
-  const bool result = m_root->removeChild(websocket, path, node, removed);
+  const bool result = m_root->removeChild(websocket, path, node, removed, only);
   if (result)
   {
     if (node.isNull())

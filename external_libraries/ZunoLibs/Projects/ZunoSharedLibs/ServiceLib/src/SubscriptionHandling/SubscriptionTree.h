@@ -81,6 +81,9 @@ public:
               GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_mutex);
   bool remove(const Net::WebSocketProxy& websocket, const Command::UrlPath& path,
               GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_mutex);
+  /// Removes that one subscription, not another of its connection to the same URL, into removed;
+  /// false when it was not stored.
+  bool remove(const SubscriptionObject& subscription, GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_mutex);
   /// Removes every subscription of the connection into removed and prunes its empty nodes.
   bool remove(const Net::WebSocketProxy& websocket, GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_mutex);
 
@@ -110,6 +113,9 @@ public:
   void clear() QEV_EXCLUDES(m_mutex);
 
 private:
+  /// remove's work: the connection's subscriptions to the path, or only the one given.
+  bool removeAt(const Net::WebSocketProxy& websocket, const Command::UrlPath& path,
+                GroupedSubscriptionList::Group& removed, const SubscriptionObject* only) QEV_EXCLUDES(m_mutex);
   void addToWebsocketMap(const Net::WebSocketProxy& websocket, SubscriptionTreeNode::Ptr node,
                          const SubscriptionObject& subscription) QEV_REQUIRES(m_mutex);
   /// Takes the subscriptions of removed from first on off the connection's account.

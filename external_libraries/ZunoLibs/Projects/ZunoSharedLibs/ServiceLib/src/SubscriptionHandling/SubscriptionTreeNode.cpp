@@ -72,11 +72,12 @@ bool SubscriptionTreeNode::addChild(const Net::WebSocketProxy& websocket,
 }
 
 bool SubscriptionTreeNode::removeChild(const Net::WebSocketProxy& websocket, const Command::UrlPath& path, Ptr& node,
-                                       GroupedSubscriptionList::Group& removed)
+                                       GroupedSubscriptionList::Group& removed, const SubscriptionObject* only)
 {
   if (path.getCharacteristic() == m_characteristic)
   {
-    return m_subscriptions.removeSubscription(websocket, path, removed);
+    return only == nullptr ? m_subscriptions.removeSubscription(websocket, path, removed)
+                           : m_subscriptions.removeSubscription(*only, removed);
   }
   Command::UrlPath::Characteristic next = Command::UrlPath::INVALID;
   std::string name;
@@ -88,7 +89,7 @@ bool SubscriptionTreeNode::removeChild(const Net::WebSocketProxy& websocket, con
   }
   Ptr child = found->second;
   node = child;
-  const bool result = child->removeChild(websocket, path, node, removed);
+  const bool result = child->removeChild(websocket, path, node, removed, only);
   if (child->isEmpty())
   {
     m_children.erase(name);

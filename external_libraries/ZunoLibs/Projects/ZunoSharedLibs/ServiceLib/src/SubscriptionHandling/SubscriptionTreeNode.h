@@ -40,10 +40,11 @@ public:
   /// the node it was placed in (or the last one reached).
   bool addChild(const Net::WebSocketProxy& websocket, const Command::WebSocketRequestObject& request,
                 SubscriptionObjectPtr& subscription, Ptr& node);
-  /// Removes the connection's subscriptions to the URL path below this node and prunes the
-  /// children left empty on the way; node is left at the last node visited.
+  /// Removes the connection's subscriptions to the URL path below this node (only that one,
+  /// when given) and prunes the children left empty on the way; node is left at the last node
+  /// visited.
   bool removeChild(const Net::WebSocketProxy& websocket, const Command::UrlPath& path, Ptr& node,
-                   GroupedSubscriptionList::Group& removed);
+                   GroupedSubscriptionList::Group& removed, const SubscriptionObject* only = nullptr);
   /// Removes all of the connection's subscriptions in this node.
   bool removeByWebsocket(const Net::WebSocketProxy& websocket, GroupedSubscriptionList::Group& removed);
   /// Erases the empty nodes along the path below this node, deepest first.
