@@ -3,8 +3,9 @@
 messages, sent as a hostile client sends them: raw sockets against the service "Veldran" on
 [::1]:29700, a display client's WebSocket subscriber (websocket_subscriber.py, on Debian's
 python3-websockets) beside them (WebInterfaceLimitsTest); what a WebSocket client can make
-the engine hold or spend (WebSocketCostTest); and how soon a display client sees a warning while
-other clients keep the engine busy (DisplayLatencyTest).
+the engine hold or spend (WebSocketCostTest); how soon a display client sees a warning while
+other clients keep the engine busy (DisplayLatencyTest); and whether what a display shows through
+its subscriptions equals what GETs answer after each change (ListSubscriptionTest, DisplayViewTest).
 
     web_interface_limits_end_to_end_test.py QEV QEV_SIM SUBSCRIBER [unittest arguments]
 
@@ -29,6 +30,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
 import websockets
 
@@ -92,7 +94,11 @@ class Engine(Process):
         self.directory = tempfile.mkdtemp(prefix="qev-e2e-")
         self.socket = os.path.join(self.directory, "sim.sock")
         super().__init__([QEV], dict(os.environ, ARA_SIM_SOCKET=self.socket, **environment))
-        self.wait_for("Time needed to start: ")
+        try:
+            self.wait_for("Time needed to start: ")
+        except AssertionError:
+            self.stop()
+            raise
 
     def sim(self, *arguments):
         return subprocess.run([QEV_SIM, "--socket", self.socket] + list(arguments), capture_output=True,
@@ -237,6 +243,8 @@ class EngineTestCase(unittest.TestCase):
 
     def setUp(self):
         self.engine = Engine(**self.environment())
+        # Also where the rest of a set-up fails, which tearDown does not follow.
+        self.addCleanup(lambda: self.engine.process.poll() is None and self.engine.stop())
 
     def tearDown(self):
         code = self.engine.stop()
@@ -864,15 +872,15 @@ class DisplayLatencyTest(EngineTestCase):
                 readers.close()
             display.stop()
 
-class ListSubscriber(threading.Thread):
-    """A display client on Debian's python3-websockets: one connection with one subscription to
-    each query (below the service, without autosubscribe), and the ids of the last list that
-    each subscription got (lists, guarded by changed)."""
+class Subscriber(threading.Thread):
+    """A display client on Debian's python3-websockets: one connection that sends its requests and
+    hands every message to seen(message), which keeps what the client shows of each subscription
+    in views (one per key); views is guarded by changed, notified after each message."""
 
-    def __init__(self, queries):
+    def __init__(self, requests):
         super().__init__(daemon=True)
-        self.events = {SERVICE + query: query for query in queries}
-        self.lists, self.changed = {}, threading.Condition()
+        self.requests = requests
+        self.views, self.changed = {}, threading.Condition()
         self.loop, self.socket, self.failure = asyncio.new_event_loop(), None, None
 
     def run(self):
@@ -888,19 +896,21 @@ class ListSubscriber(threading.Thread):
     async def receive(self):
         async with websockets.connect("ws://[::1]:%d/" % PORT, open_timeout=10) as socket:
             self.socket = socket
-            for event in self.events:
-                await socket.send(json.dumps({"type": "subscribe", "event": event}))
+            for request in self.requests:
+                await socket.send(json.dumps(request))
             async for message in socket:
-                message = json.loads(message)
-                if message.get("type") == "data" and message.get("event") in self.events:
-                    with self.changed:
-                        self.lists[self.events[message["event"]]] = ids(message["data"])
-                        self.changed.notify_all()
+                with self.changed:
+                    self.seen(json.loads(message))
+                    self.changed.notify_all()
+
+    def seen(self, message):
+        """Called under changed with each message as it comes."""
+        raise NotImplementedError
 
     def wait_for(self, condition, deadline):
-        """Waits until condition(lists) holds, at most deadline seconds; whether it did."""
+        """Waits until condition(views) holds, at most deadline seconds; whether it did."""
         with self.changed:
-            return self.changed.wait_for(lambda: condition(self.lists) or self.failure is not None, deadline) \
+            return self.changed.wait_for(lambda: condition(self.views) or self.failure is not None, deadline) \
                 and self.failure is None
 
     def stop(self):
@@ -914,19 +924,82 @@ class ListSubscriber(threading.Thread):
             self.join(DEADLINE)
 
 
+class ListSubscriber(Subscriber):
+    """One subscription to each query (below the service, without autosubscribe); the view of each
+    is the ids of the last list it got."""
+
+    def __init__(self, queries):
+        events = {SERVICE + query: query for query in queries}
+        super().__init__([{"type": "subscribe", "event": event} for event in events])
+        self.events = events
+
+    def seen(self, message):
+        if message.get("type") == "data" and message.get("event") in self.events:
+            self.views[self.events[message["event"]]] = ids(message["data"])
+
+
 def ids(data):
     """The ids of a list's items in their order (a page's data is the list itself)."""
     return [item.get("id") for item in data]
 
 
-class ListSubscriptionTest(EngineTestCase):
+class FollowingTestCase(EngineTestCase):
+    """A display client's subscriptions (self.subscriber, a Subscriber that the test makes) against
+    what GETs of the same resources answer (answers(), keyed as the subscriber's views), with the
+    vehicle services offered and clamp 15 off (flood.AT_REST), so that nothing changes in the
+    service but what the test does."""
+
+    # A display sees its views follow within this of the GET answering the step (well under
+    # 0.1 s here, with AddressSanitizer too; an engine that missed the change never does).
+    FOLLOWED_BOUND = 1.0
+
+    def setUp(self):
+        super().setUp()
+        for command in (("offer", "--all"),) + flood.AT_REST:
+            self.assertEqual(0, self.engine.sim(*command), command)
+        self.http = flood.Http()
+        self.subscriber = None
+
+    def tearDown(self):
+        if self.subscriber is not None:
+            self.subscriber.stop()
+        self.http.close()
+        super().tearDown()
+
+    def answers(self):
+        raise NotImplementedError
+
+    def follow(self, name, shown):
+        """Waits until a GET shows what the step did (shown = (key, test): test(answers()[key])),
+        then until the subscriber's views equal answers(), asked again every 50 ms, for at most
+        FOLLOWED_BOUND after that: (the seconds it took, None), or else (None, {key: (view,
+        answer)}) of the views that equalled none of the answers meanwhile (of those that differed
+        from the last answers, when each equalled one but never all at once: a view that followed
+        may differ from answers asked just before a change it shows)."""
+        key, test = shown
+        deadline = time.monotonic() + DEADLINE
+        while not test(self.answers()[key]):
+            self.assertLess(time.monotonic(), deadline, "%s: a GET of %s never showed it" % (name, key))
+            time.sleep(0.02)
+        since, followed = time.monotonic(), set()
+        while True:
+            answered = self.answers()
+            if self.subscriber.wait_for(lambda views: views == answered, 0.05):
+                return time.monotonic() - since, None
+            with self.subscriber.changed:
+                views = dict(self.subscriber.views)
+            followed.update(key for key, answer in answered.items() if views.get(key) == answer)
+            if time.monotonic() - since > self.FOLLOWED_BOUND:
+                differing = {key: (views.get(key), answer) for key, answer in answered.items()
+                             if views.get(key) != answer}
+                return None, {key: pair for key, pair in differing.items() if key not in followed} or differing
+
+
+class ListSubscriptionTest(FollowingTestCase):
     """A display's subscriptions to lists of channels and notifications follow their queries: the
     items that come into a search, leave it or move by the sort key are sent, whatever member
     "$fields" shows; after each step every list equals what a GET of its query answers."""
 
-    # A display sees its lists follow within this of the GET answering the step (well under
-    # 0.1 s here, with AddressSanitizer too; an engine that missed the change never does).
-    FOLLOWED_BOUND = 1.0
     QUERIES = ("channels?$q=5", "channels?$fields=name&busyPrio=5", "channels?$fields=name&$q=5",
                "channels?$fields=name&$sortby=-busyPrio", "channels?$fields=active&busyPrio=5,7&$sortby=busyPrio",
                "notifications?$fields=notificationId&presentationState=presentation_started",
@@ -935,15 +1008,7 @@ class ListSubscriptionTest(EngineTestCase):
 
     def setUp(self):
         super().setUp()
-        for command in (("offer", "--all"),) + flood.AT_REST:
-            self.assertEqual(0, self.engine.sim(*command), command)
-        self.http = flood.Http()
         self.subscriber = ListSubscriber(self.QUERIES)
-
-    def tearDown(self):
-        self.subscriber.stop()
-        self.http.close()
-        super().tearDown()
 
     def answers(self):
         """What a GET of each query answers: its list of ids."""
@@ -955,24 +1020,11 @@ class ListSubscriptionTest(EngineTestCase):
         return lists
 
     def step(self, name, shown):
-        """Waits until a GET of the query shows what the step did (shown(ids of the answer) on
-        the first of the pair), then until every subscription's list equals a GET of its query,
-        within FOLLOWED_BOUND of that; the seconds it took."""
-        query, test = shown
-        deadline = time.monotonic() + DEADLINE
-        while not test(self.answers()[query]):
-            self.assertLess(time.monotonic(), deadline, "%s: a GET of %s never showed it" % (name, query))
-            time.sleep(0.02)
-        since, answered = time.monotonic(), None
-        while True:
-            answered = self.answers()
-            if self.subscriber.wait_for(lambda lists: lists == answered, 0.05):
-                return time.monotonic() - since
-            if time.monotonic() - since > self.FOLLOWED_BOUND:
-                with self.subscriber.changed:
-                    wrong = {query: (lists, answered[query]) for query, lists in self.subscriber.lists.items()
-                             if lists != answered[query]}
-                self.fail("%s: after %.2f s the lists (subscribed, GET) %s" % (name, self.FOLLOWED_BOUND, wrong))
+        """follow(), failing where a list did not follow: the seconds it took."""
+        seconds, wrong = self.follow(name, shown)
+        if wrong:
+            self.fail("%s: after %.2f s the lists (subscribed, GET) %s" % (name, self.FOLLOWED_BOUND, wrong))
+        return seconds
 
     def test_every_list_equals_a_get_of_its_query_after_each_step(self):
         """Three channels whose busyPrio moves them into, out of and along the lists, and a
@@ -1004,6 +1056,175 @@ class ListSubscriptionTest(EngineTestCase):
             action()
             took[name] = self.step(name, shown)
         print("seconds from a GET showing a step to every list showing it: %s" % ", ".join(
+            "%s %.3f" % pair for pair in took.items()), file=sys.stderr)
+
+
+def element_key(event):
+    """An element subscription's event as a display compares it: its path and its query's members
+    in their order, decoded."""
+    path, _, query = event.partition("?")
+    return path, tuple(urllib.parse.parse_qsl(query, keep_blank_values=True))
+
+
+class DisplayViews(Subscriber):
+    """A display client with lists subscribed with "autosubscribe" and element subscriptions of its
+    own on one connection (the resources below the service, each a key of views). Its view of
+    each, as a display builds it from the messages it gets:
+
+    - An element subscription of its own: the data of its last "data" message of that event.
+    - A list: the data of its last "data" message of the list's event, each item with the members
+      of the element the list follows it by laid over its own, while the client follows that
+      element. The list follows an item by the element subscription whose event is the item's
+      "uri" with the "$fields" and "$expand" of the list's query (compared as element_key does;
+      "/Veldran/channels/<id>?$fields=name,busyPrio" for ".../channels?$fields=name,busyPrio"),
+      and the client follows it with the data of its last "data" message from the first one on,
+      until an "unsubscribe" message names its event: that takes the element subscription back,
+      and the item shows the list's members again. An "unsubscribe" whose event has no query
+      names every element subscription of its path, as a client's unsubscribe does. Nothing else
+      tells a display that an element subscription has ended: one taken back without its
+      "unsubscribe" keeps its last data in the view, which then differs from a GET once the
+      element changes (a list without a "paging" member is not sent again when only its items'
+      members change)."""
+
+    def __init__(self, lists, elements):
+        events = {SERVICE + query: query for query in lists}
+        own = {SERVICE + resource: resource for resource in elements}
+        super().__init__([{"type": "subscribe", "event": event, "autosubscribe": True} for event in events]
+                         + [{"type": "subscribe", "event": event} for event in own])
+        self.lists, self.elements = events, own
+        # The element query by which each list follows its items.
+        self.follows = {query: tuple(pair for pair in element_key(query)[1] if pair[0] in ("$fields", "$expand"))
+                        for query in lists}
+        self.listed, self.followed, self.errors = {}, {}, []
+
+    def seen(self, message):
+        kind, event = message.get("type"), message.get("event", "")
+        if kind == "data" and event in self.lists:
+            self.listed[self.lists[event]] = message["data"]
+        elif kind == "data" and event in self.elements:
+            self.views[self.elements[event]] = message["data"]
+        elif kind == "data":
+            self.followed[element_key(event)] = message["data"]
+        elif kind == "unsubscribe":
+            path, query = element_key(event)
+            self.followed = {key: data for key, data in self.followed.items()
+                             if key[0] != path or (query and key[1] != query)}
+        elif kind == "error":
+            self.errors.append(message)
+        for query, items in self.listed.items():
+            self.views[query] = [dict(item, **self.followed.get((item.get("uri"), self.follows[query]), {}))
+                                 for item in items]
+
+
+def differences(view, answer):
+    """What a view shows unlike a GET's answer, for a failure's message: member by member for an
+    element, item by item (by name) for a list of the same items."""
+    if isinstance(view, dict) and isinstance(answer, dict):
+        return {member: (view.get(member), answer.get(member)) for member in sorted(set(view) | set(answer))
+                if view.get(member) != answer.get(member)}
+    if isinstance(view, list) and isinstance(answer, list) and ids(view) == ids(answer):
+        return {item.get("name", item.get("id")): differences(item, other)
+                for item, other in zip(view, answer) if item != other}
+    return view, answer
+
+
+class DisplayViewTest(FollowingTestCase):
+    """What a display shows through lists with "autosubscribe" beside element subscriptions of its
+    own on one connection (DisplayViews says how a view is built from the messages): after each
+    step every view equals what a GET of its resource answers.
+
+    Two lists of one collection, the second a search of the first's, follow the same items by
+    element subscriptions of their own: one leaving the search is taken back for the second list
+    alone. An element subscription with a search shows what a GET of its URL answers (the
+    element, whatever the search), whatever a write's body holds."""
+
+    CHANNELS = ("channels?$fields=name,busyPrio", "channels?$fields=name&busyPrio=5")
+    NOTIFICATIONS = ("notifications?$fields=name,presentationState",
+                     "notifications?$fields=name&presentationState=" + flood.STARTED)
+
+    def setUp(self):
+        super().setUp()
+        # The channel that the steps write, and one beside it in the lists that nothing writes.
+        self.channel = self.http.create_channels(2, name_bytes=8, types=("PrimaryDisplay",))[0]
+        self.name = self.http.call("GET", "channels/" + self.channel)[1]["data"]["name"]
+        # The channel as the client follows it itself, and with searches.
+        self.elements = ("channels/" + self.channel, "channels/%s?busyPrio=5" % self.channel,
+                         "channels/%s?$q=%s" % (self.channel, self.name))
+        self.subscriber = DisplayViews(self.CHANNELS + self.NOTIFICATIONS, self.elements)
+
+    def answers(self):
+        """What a GET of each view's resource answers: its data."""
+        answered = {}
+        for resource in self.CHANNELS + self.NOTIFICATIONS + self.elements:
+            status, answer = self.http.call("GET", resource)
+            self.assertEqual(200, status, (resource, answer))
+            answered[resource] = answer["data"]
+        return answered
+
+    def presentation(self, states):
+        """A test of the first notification list's answer: its items' presentation states are states."""
+        return self.NOTIFICATIONS[0], lambda shown: [item.get("presentationState") for item in shown] == states
+
+    def written(self, **members):
+        """A test of the channel's answer: it holds the members as written."""
+        return self.elements[0], lambda shown: all(shown.get(member) == value for member, value in members.items())
+
+    def write(self, **members):
+        """A step that writes the members to the channel, shown once a GET of it holds them."""
+        return ("channel %s" % json.dumps(members), lambda: self.http.update(self.channel, **members),
+                self.written(**members))
+
+    def confirm(self):
+        """Confirms the warning as its user does (accepted once past its minimal presentation time)."""
+        warning = self.http.call("GET", self.NOTIFICATIONS[0])[1]["data"][0]["id"]
+        status, answer = self.http.call("POST", "notifications/" + warning, {"confirmedByUser": True})
+        self.assertEqual(200, status, answer)
+
+    def test_every_view_of_a_display_equals_a_get_after_each_step(self):
+        """The channel's busyPrio moves it into the search of the second channel list, out of it,
+        along and back (5, 6, 7, 5); it is made inactive and active again at 0. Then the warning,
+        which both PrimaryDisplay channels show, is switched on (in the search of the second
+        notification list), reaches its minimal presentation time (out of it), is confirmed and
+        switched off. Each step is run whatever the one before showed, and the test fails at the
+        end with every step and view that equalled no GET (today's engine: the first channel
+        list's element subscription of the channel, taken back with the second list's without an
+        "unsubscribe", keeps busyPrio 5 at 6 and at 0, until the first list subscribes it anew at
+        a later write of busyPrio; the first notification list's keeps presentation_started past
+        the minimal time; the channel's subscription with "busyPrio=5" misses the writes that do
+        not set busyPrio 5, the engine's writes of what the channel shows among them, and the one
+        with "$q=<name>" every write)."""
+        self.subscriber.start()
+        everything = len(self.CHANNELS + self.NOTIFICATIONS + self.elements)
+        self.assertTrue(self.subscriber.wait_for(lambda views: len(views) == everything, DEADLINE),
+                        "the subscriptions got no data: %s" % self.subscriber.failure)
+        steps = (("subscribed", lambda: None, self.presentation([])),
+                 self.write(active=True, busyPrio=5), self.write(active=True, busyPrio=6),
+                 self.write(active=True, busyPrio=7), self.write(active=True, busyPrio=5),
+                 self.write(active=False), self.write(active=True, busyPrio=0),
+                 ("warning on", lambda: self.assertEqual(0, self.engine.sim(*flood.WARNING_ON)),
+                  (self.NOTIFICATIONS[1], lambda shown: len(shown) == 1)),
+                 ("warning past its minimal time", lambda: None, self.presentation([flood.MINIMAL])),
+                 ("warning confirmed", self.confirm, self.presentation([flood.PRESENTATION_STATES[-1]])),
+                 ("warning off", lambda: self.assertEqual(0, self.engine.sim(*flood.WARNING_OFF)),
+                  self.presentation([])))
+        took, wrong, before = {}, [], {}
+        for number, (name, action, shown) in enumerate(steps):
+            name = "%d %s" % (number, name)
+            action()
+            took[name], differed = self.follow(name, shown)
+            shows = {key.replace(self.channel, "<channel>"): str(differences(view, answer))
+                     for key, (view, answer) in (differed or {}).items()}
+            wrong += ["%s: %s shows %s" % (name, key, text) for key, text in shows.items()
+                      if before.get(key) != text]
+            before = shows
+        with self.subscriber.changed:
+            errors = list(self.subscriber.errors)
+        if wrong:
+            self.fail("views that equalled no GET within %.2f s of one showing the step, as {member: (view, GET)} "
+                      "(a view that shows the same as at the step before is left out):\n%s\nerrors the connection "
+                      "got: %s" % (self.FOLLOWED_BOUND, "\n".join(wrong), errors))
+        self.assertEqual([], errors)
+        print("seconds from a GET showing a step to every view showing it: %s" % ", ".join(
             "%s %.3f" % pair for pair in took.items()), file=sys.stderr)
 
 
