@@ -74,7 +74,7 @@ class ISubscriptionDataSource;
 /// collection's turn; all may run at once. m_changeMutex keeps two changes apart for the whole
 /// of checkSubscriptions; what it calls under it (the subscriptions' marks) never takes it, and
 /// it is never taken by a thread that waits for the data thread. m_autoMutex guards the element
-/// subscriptions autosubscribe made (and by which collection subscription) and the element URLs
+/// subscriptions autosubscribe made (and the collections that follow each) and the element URLs
 /// being subscribed at the moment, so that two runs of autosubscribe for one connection never
 /// subscribe one element twice; it is held only to compare and claim, never while data is
 /// loaded or a subscription is added. The tree, the updater and each event guard themselves; event
