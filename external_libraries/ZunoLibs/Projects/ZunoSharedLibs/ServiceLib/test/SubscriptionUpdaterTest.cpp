@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/Buffer.h>
 #include <Poco/Exception.h>
+#include <Poco/Net/WebSocket.h>
 
+#include "Command/WebSocketResponseObject.h"
 #include "Logging/testing/LogRecorder.h"
 #include "SubscriptionHandling/SubscriptionUpdater.h"
 #include "SubscriptionTestKit.h"
 #include "Util/testing/Recorder.h"
+#include "Websocket/WebsocketConnectionManager.h"
 
 namespace Zuno {
 namespace Service {
@@ -75,6 +79,89 @@ private:
 };
 
 using ScriptedPtr = Poco::SharedPtr<ScriptedSubscription>;
+
+/// A text larger than half a send queue's bound: it finds room in an empty queue only, so that a
+/// connection has room for one such text at a time.
+std::string largeText(const std::string& member)
+{
+  return "{\"" + member + "\":\"" + std::string(Net::WebsocketConnectionManager::MAX_QUEUED_BYTES / 2, 'x') + "\"}";
+}
+
+/// A subscription whose notification is one large text (largeText), written as a change's is:
+/// at its turn and with room in its connection's send queue (hasRoomLocked), and waiting for room
+/// otherwise. A mark the application made is urgent until it is written. After each write it
+/// runs its script with no lock held, which may mark it again.
+class RoomTakingSubscription : public SubscriptionObject
+{
+public:
+  RoomTakingSubscription(const Net::WebSocketProxy& proxy, const std::string& name, std::function<void()> written)
+    : SubscriptionObject(proxy, subscribeRequest("/svc/res#" + name)),
+      m_notification(std::make_shared<const SharedNotification>(new Command::WebSocketResponseObject(
+        Command::WebSocketResponseObject::fromJsonString("{\"data\":" + largeText("pad") + "}")))),
+      m_written(std::move(written))
+  {
+  }
+
+  void subscribedDataChanged(ChangeOrigin origin) override
+  {
+    {
+      qev::MutexLock lock(m_mutex);
+      m_marked = true;
+      m_urgent = m_urgent || origin == ChangeOrigin::APPLICATION;
+    }
+    schedule();
+  }
+
+  bool tryToSendUpdate() override
+  {
+    {
+      qev::MutexLock lock(m_mutex);
+      if (!m_marked)
+      {
+        return true;
+      }
+      if (!hasRoomLocked() || !sendLocked(m_notification, Delivery::IF_ROOM))
+      {
+        return false;
+      }
+      m_marked = false;
+      m_urgent = false;
+    }
+    m_written();
+    return true;
+  }
+
+private:
+  Poco::UInt32 getIdleTimeLocked() const override { return 0; }
+  bool canSendNowLocked() const override { return true; }
+  void handleNewScheduler() const override {}
+  void sentLocked(const SharedNotificationPtr&) override {}
+
+  const SharedNotificationPtr m_notification;
+  const std::function<void()> m_written;
+  bool m_marked QEV_GUARDED_BY(m_mutex) = false;
+};
+
+using RoomTakingPtr = Poco::SharedPtr<RoomTakingSubscription>;
+
+/// The fragment of the event of the next text the client reads (the name of a
+/// RoomTakingSubscription); empty for a text without an event. A large text is searched, not
+/// parsed.
+std::string nextFragment(Poco::Net::WebSocket& client)
+{
+  Poco::Buffer<char> frame(0);
+  int flags = 0;
+  client.receiveFrame(frame, flags);
+  const std::string text(frame.begin(), frame.size());
+  const std::string key = "\"event\":\"/svc/res#";
+  const std::size_t at = text.rfind(key);
+  if (at == std::string::npos)
+  {
+    return std::string();
+  }
+  const std::size_t start = at + key.size();
+  return text.substr(start, text.find('"', start) - start);
+}
 
 class SubscriptionUpdaterTest : public ::testing::Test
 {
@@ -345,6 +432,52 @@ TEST_F(SubscriptionUpdaterTest, AClientsOwnWriteIsTriedWhileTheApplicationWrites
     EXPECT_EQ((share + 1) * (i + 1) - 1,
               std::find(items.begin(), items.end(), "client" + std::to_string(i)) - items.begin());
   }
+}
+
+// A client that reads slowly has room for one update at a time, and its connection's updates
+// that wait for room take their turns in its line, what the application wrote first. A display
+// page that the application marks again as soon as it is written (writing without a pause) keeps
+// an urgent update waiting there all the time; the client's own page, waiting since before, gets
+// the room after URGENT_TRIES_IN_A_ROW of the display's updates, and then the display's go first
+// again. The whole order in which the client reads them is compared.
+TEST_F(SubscriptionUpdaterTest, AClientsOwnUpdateGetsRoomAfterAShareOfTheApplicationsWhileItWritesWithoutAPause)
+{
+  const int displayWrites = 12;
+  // Little of what is sent waits in the sockets: the send queue holds the rest.
+  kit.client().socket.setReceiveBufferSize(16 * 1024);
+  Poco::Net::WebSocket serverSide(*kit.proxy().websocket());
+  serverSide.setSendBufferSize(4096);
+  RoomTakingPtr own = new RoomTakingSubscription(kit.proxy(), "own", [] {});
+  updater.add(own);
+  own->subscribedDataChanged(ChangeOrigin::CLIENT);
+  ASSERT_EQ("own", nextFragment(kit.client().socket));  // the page the client has
+  kit.proxy().write(largeText("filler"));  // no room until the client has read it
+  own->subscribedDataChanged(ChangeOrigin::CLIENT);
+  ASSERT_TRUE(log.waitFor("subscription waits for room in its connection's line"));
+  auto self = std::make_shared<RoomTakingSubscription*>(nullptr);
+  auto writes = std::make_shared<int>(0);
+  RoomTakingPtr display = new RoomTakingSubscription(kit.proxy(), "display", [self, writes] {
+    if (++*writes < displayWrites)
+    {
+      (*self)->subscribedDataChanged(ChangeOrigin::APPLICATION);
+    }
+  });
+  *self = display.get();
+  updater.add(display);
+  display->subscribedDataChanged(ChangeOrigin::APPLICATION);
+  ASSERT_TRUE(log.waitFor("subscription waits for room in its connection's line", 2));
+
+  // The client reads one text after the other: each makes room for the next.
+  EXPECT_EQ("", nextFragment(kit.client().socket));  // the filler
+  std::vector<std::string> order;
+  for (int i = 0; i <= displayWrites; ++i)
+  {
+    order.push_back(nextFragment(kit.client().socket));
+  }
+  std::vector<std::string> expected(SubscriptionUpdater::URGENT_TRIES_IN_A_ROW, "display");
+  expected.push_back("own");
+  expected.resize(displayWrites + 1, "display");
+  EXPECT_EQ(expected, order);
 }
 
 // A mark made urgent while it waits in its connection's ordinary queue is tried in the urgent

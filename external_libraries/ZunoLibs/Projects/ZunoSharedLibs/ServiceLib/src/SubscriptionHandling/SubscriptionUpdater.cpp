@@ -169,12 +169,16 @@ bool SubscriptionUpdater::addToSchedule(const SubscriptionObject* subscription, 
   }
   else if (entry.inLine && raised)
   {
-    // Made urgent in its connection's line: it goes to the line's front, and so has its turn.
-    Line& line = m_lines[entry.subscription->getWebSocket()];
-    line.erase(Line::value_type(entry.lineKey, subscription));
+    // Made urgent in its connection's line: it goes to the line's front, and is tried to see
+    // whether that gives it the turn; the one in turn may change.
+    const Net::WebSocketProxy& connection = entry.subscription->getWebSocket();
+    const SubscriptionObject* const had = inTurnLocked(connection);
+    std::set<Place>& places = m_lines[connection].places;
+    places.erase(Place(entry.lineKey, subscription));
     entry.lineKey = lineKeyOf(entry, entry.lineKey);
-    line.emplace(entry.lineKey, subscription);
+    places.emplace(entry.lineKey, subscription);
     enqueueLocked(subscription, entry);
+    passTurnLocked(connection, had, subscription);
   }
   else if (entry.inLine && !hasTurnLocked(subscription, entry, entry.lineKey))
   {
@@ -427,6 +431,18 @@ void SubscriptionUpdater::settleLocked(const SubscriptionObject* subscription, c
     return;
   }
   Entry& entry = found->second;
+  const Net::WebSocketProxy& connection = entry.subscription->getWebSocket();
+  const SubscriptionObject* const had = inTurnLocked(connection);
+  const RoomTurn turn = entry.roomTurn;
+  entry.roomTurn = RoomTurn::NONE;
+  const auto line = m_lines.find(connection);
+  if (turn != RoomTurn::NONE && !outcome.waitingForRoom && line != m_lines.end())
+  {
+    // It took room while others of its connection waited for it. Counted here, not when the
+    // turn is given: one in turn that finds no room asks again and again, and takes nothing.
+    unsigned& urgentInARow = line->second.urgentInARow;
+    urgentInARow = turn == RoomTurn::URGENT ? std::min(urgentInARow + 1, URGENT_TRIES_IN_A_ROW) : 0;
+  }
   if (!entry.scheduled)
   {
     entry.urgent = outcome.urgent;
@@ -438,8 +454,9 @@ void SubscriptionUpdater::settleLocked(const SubscriptionObject* subscription, c
   else
   {
     // Served, or failing: the next of its connection waiting for room gets its turn meanwhile.
-    leaveLineLocked(subscription, entry);
+    takeOutOfLineLocked(subscription, entry);
   }
+  passTurnLocked(connection, had, subscription);
   if (outcome.done || (entry.scheduled && !outcome.failed))
   {
     return;  // nothing left, or scheduled again during its try
@@ -464,11 +481,22 @@ void SubscriptionUpdater::settleLocked(const SubscriptionObject* subscription, c
   m_waits.emplace(entry.dueAt, Item{subscription, entry.serial});
 }
 
-bool SubscriptionUpdater::hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent) const
+bool SubscriptionUpdater::hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent)
 {
   qev::MutexLock lock(m_mutex);
   const auto found = m_registered.find(subscription);
-  return found == m_registered.end() || hasTurnLocked(subscription, found->second, lastSent);
+  if (found == m_registered.end())
+  {
+    return true;
+  }
+  Entry& entry = found->second;
+  if (!hasTurnLocked(subscription, entry, lastSent))
+  {
+    return false;
+  }
+  const Poco::Clock::ClockVal place = entry.inLine ? entry.lineKey : lineKeyOf(entry, lastSent);
+  entry.roomTurn = place == URGENT_PLACE ? RoomTurn::URGENT : RoomTurn::ORDINARY;
+  return true;
 }
 
 bool SubscriptionUpdater::followElements(SubscriptionObject& subscription)
@@ -507,9 +535,40 @@ bool SubscriptionUpdater::hasTurnLocked(const SubscriptionObject* subscription, 
   {
     return true;
   }
-  const Line::value_type& first = *line->second.begin();
-  return entry.inLine ? first.second == subscription
-                      : Line::value_type(lineKeyOf(entry, lastSent), subscription) < first;
+  return entry.inLine ? inTurn(line->second).second == subscription
+                      : goesBeforeInTurn(line->second, Place(lineKeyOf(entry, lastSent), subscription));
+}
+
+const SubscriptionUpdater::Place& SubscriptionUpdater::inTurn(const Line& line)
+{
+  if (line.urgentInARow >= URGENT_TRIES_IN_A_ROW)
+  {
+    // Every ordinary place is a time, after URGENT_PLACE.
+    const auto ordinary = line.places.lower_bound(Place(URGENT_PLACE + 1, nullptr));
+    if (ordinary != line.places.end())
+    {
+      return *ordinary;
+    }
+  }
+  return *line.places.begin();
+}
+
+bool SubscriptionUpdater::goesBeforeInTurn(const Line& line, const Place& place)
+{
+  const Place& first = inTurn(line);
+  const bool urgent = place.first == URGENT_PLACE;
+  if (line.urgentInARow >= URGENT_TRIES_IN_A_ROW && urgent != (first.first == URGENT_PLACE))
+  {
+    // An ordinary one's turn is owed: it goes before the urgent ones.
+    return !urgent;
+  }
+  return place < first;
+}
+
+const SubscriptionObject* SubscriptionUpdater::inTurnLocked(const Net::WebSocketProxy& connection) const
+{
+  const auto line = m_lines.find(connection);
+  return line == m_lines.end() ? nullptr : inTurn(line->second).second;
 }
 
 void SubscriptionUpdater::joinLineLocked(const SubscriptionObject* subscription, Entry& entry,
@@ -519,12 +578,12 @@ void SubscriptionUpdater::joinLineLocked(const SubscriptionObject* subscription,
   {
     ZUNO_LOG_TRACE << "subscription waits for room in its connection's line" << '\n';
     entry.lineKey = lineKeyOf(entry, lastSent);
-    m_lines[entry.subscription->getWebSocket()].emplace(entry.lineKey, subscription);
+    m_lines[entry.subscription->getWebSocket()].places.emplace(entry.lineKey, subscription);
     entry.inLine = true;
   }
 }
 
-void SubscriptionUpdater::leaveLineLocked(const SubscriptionObject* subscription, Entry& entry)
+void SubscriptionUpdater::takeOutOfLineLocked(const SubscriptionObject* subscription, Entry& entry)
 {
   if (!entry.inLine)
   {
@@ -536,25 +595,34 @@ void SubscriptionUpdater::leaveLineLocked(const SubscriptionObject* subscription
   {
     return;
   }
-  Line& waiting = line->second;
-  const auto place = waiting.find(Line::value_type(entry.lineKey, subscription));
-  if (place == waiting.end())
+  line->second.places.erase(Place(entry.lineKey, subscription));
+  if (line->second.places.empty())
+  {
+    // Its count goes with it: a line begins with no turn owed.
+    m_lines.erase(line);
+  }
+}
+
+void SubscriptionUpdater::leaveLineLocked(const SubscriptionObject* subscription, Entry& entry)
+{
+  const Net::WebSocketProxy& connection = entry.subscription->getWebSocket();
+  const SubscriptionObject* const had = inTurnLocked(connection);
+  takeOutOfLineLocked(subscription, entry);
+  passTurnLocked(connection, had, nullptr);
+}
+
+void SubscriptionUpdater::passTurnLocked(const Net::WebSocketProxy& connection, const SubscriptionObject* had,
+                                         const SubscriptionObject* settling)
+{
+  const SubscriptionObject* const next = inTurnLocked(connection);
+  if (next == nullptr || next == had || next == settling)
   {
     return;
   }
-  const bool first = place == waiting.begin();
-  waiting.erase(place);
-  if (waiting.empty())
-  {
-    m_lines.erase(line);
-  }
-  else if (first)
-  {
-    // The next one's turn; in the line, it keeps its urgency.
-    addToSchedule(waiting.begin()->second, false);
-    m_wakeRequested = true;
-    m_wakeUp.notify_all();
-  }
+  // Its turn; in the line, it keeps its urgency.
+  addToSchedule(next, false);
+  m_wakeRequested = true;
+  m_wakeUp.notify_all();
 }
 
 }  // namespace Service

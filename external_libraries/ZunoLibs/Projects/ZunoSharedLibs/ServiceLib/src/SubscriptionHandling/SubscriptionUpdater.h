@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -42,7 +43,9 @@ namespace Service {
 /// ever: after URGENT_TRIES_IN_A_ROW urgent tries in a row an ordinary one waiting is tried, so
 /// that however fast the application writes, a client's own write is served after at most that
 /// many urgent tries for each ordinary try ahead of it (one of each other connection with an
-/// ordinary mark). In its connection's line (below) an urgent one comes first too.
+/// ordinary mark). In its connection's line (below) an urgent one comes first too, with the same
+/// bound: after URGENT_TRIES_IN_A_ROW urgent ones in a row took room there, an ordinary one
+/// waiting goes next.
 ///
 /// A failed try changes nothing for the others: whatever a try throws is caught and logged, the
 /// subscription keeps its mark and is tried again after its retry wait (however often it is
@@ -51,15 +54,22 @@ namespace Service {
 /// nothing (no room) is no failure, whatever failed before it.
 ///
 /// Room in turn: a subscription whose notification finds no room in its connection's send
-/// queue waits in that connection's line, and of a line only the first is tried (every
+/// queue waits in that connection's line, and of a line only the one in turn is tried (every
 /// ROOM_RETRY_MS, as it asks); the others of its connection that would write meanwhile join the
 /// line instead of being tried, and are not scheduled again before their turn comes. The line
-/// is ordered by the time of each one's last notification, the oldest first: a subscription
-/// that was sent nothing for longest gets room first, so that one that changes seldom (a large
-/// page) is not kept waiting by a stream of others that change often (small ones, marked again
-/// as soon as they are served), and none waits longer than a round of the others. A line entry
-/// is that time and a pointer; it goes with its subscription's turn, its removal from the
-/// updater, or clear.
+/// puts the urgent ones first, then the others by the time of each one's last notification, the
+/// oldest first: a subscription that was sent nothing for longest gets room first, so that one
+/// that changes seldom (a large page) is not kept waiting by a stream of others that change
+/// often (small ones, marked again as soon as they are served), and none waits longer than a
+/// round of the others. The first is in turn, unless urgent ones of the connection took room
+/// URGENT_TRIES_IN_A_ROW times in a row while its line was there: then the first ordinary one
+/// waiting is, and the urgent ones wait behind it until it has taken room, so that an update a
+/// client's write marked gets room while the application writes without a pause. A try took
+/// room when hasRoomTurn gave it the turn and it did not end waiting for room (one in turn that
+/// finds no room asks again and again, and takes nothing). A line entry is a place (that time,
+/// or the urgent ones' place before all times) and a pointer; it goes with its subscription's
+/// turn, its removal from the updater, or clear. The count of urgent turns is the line's and
+/// goes with it when it empties; an ordinary one that takes room sets it back to none.
 ///
 /// A collection subscription whose elements are due (SubscriptionObject::markElementsDue) is
 /// handed to the elements handler after its try, on the updater's thread with no lock held, so
@@ -71,12 +81,13 @@ namespace Service {
 /// or wait item of a pointer and a number (an item whose subscription went, or whose number is
 /// not its entry's, is passed over when reached; waits are at most MAX_WAIT_MS long, so such
 /// items are gone within that; a mark made urgent while queued has a second item, and the first
-/// taken serves it); per connection with a mark a queue and a place in the round of its lane.
+/// taken serves it); per connection with a mark a queue and a place in the round of its lane;
+/// per connection with a line its entries and its count.
 ///
 /// Threads: add, remove and clear on the threads that subscribe and unsubscribe; schedule on
 /// any thread on which a subscription queues itself (with that subscription's lock held);
 /// processSchedule on the updater's thread, which calls subscriptions with no lock of its own
-/// held. m_mutex guards the registered subscriptions, the queues, the round, the waits, the
+/// held; hasRoomTurn on the updater's thread, in a subscription's try (with its lock held). m_mutex guards the registered subscriptions, the queues, the round, the waits, the
 /// lines and the shutdown flag; it is taken after a subscription's lock and nothing is called
 /// under it; the thread sleeps and is woken on it (m_wakeUp), and the destructor waits on it for
 /// the thread's loop to end (m_loopEnded), after which the thread touches nothing of this object.
@@ -130,12 +141,19 @@ public:
   /// Whether the registered subscription, last sent at lastSent, may take room in its
   /// connection's send queue now: no other of its connection waits for room before it (true for
   /// one that is not registered). Asked by the subscription, with its lock held, before it loads
-  /// for a notification; one told no waits for room, and its try puts it in the line.
-  bool hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent) const
-    QEV_EXCLUDES(m_mutex);
+  /// for a notification, on the updater's thread in its try; one told no waits for room, and its
+  /// try puts it in the line. A try told yes that does not end waiting for room took the room,
+  /// and counts as its connection's turn of its kind (urgent or not).
+  bool hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent) QEV_EXCLUDES(m_mutex);
 
 private:
   using Serial = std::uint64_t;
+  enum class RoomTurn : std::uint8_t
+  {
+    NONE,
+    URGENT,
+    ORDINARY
+  };
   struct Entry
   {
     SubscriptionObjectPtr subscription;
@@ -153,6 +171,8 @@ private:
     Poco::Clock::ClockVal lineKey = 0;
     /// Its mark is urgent: queued in the urgent lane, and first in its connection's line.
     bool urgent = false;
+    /// The room turn hasRoomTurn gave it in the try in hand: none, or the kind it is counted as.
+    RoomTurn roomTurn = RoomTurn::NONE;
   };
   /// A scheduled subscription in a queue or a wait, as its entry was when it was put there.
   struct Item
@@ -178,10 +198,20 @@ private:
   };
   /// Subscriptions that cannot send yet, by the time they may be tried again.
   using Waits = std::multimap<Poco::Clock::ClockVal, Item>;
-  /// The subscriptions of a connection waiting for room in its send queue, the one sent nothing
-  /// for longest first.
-  using Line = std::set<std::pair<Poco::Clock::ClockVal, const SubscriptionObject*>>;
+  /// A subscription's place in its connection's line (lineKeyOf) and the subscription.
+  using Place = std::pair<Poco::Clock::ClockVal, const SubscriptionObject*>;
+  /// The line of a connection with subscriptions waiting for room in its send queue.
+  struct Line
+  {
+    /// The waiting ones by place: the urgent ones, then the one sent nothing for longest first.
+    std::set<Place> places;
+    /// Room turns that urgent ones of the connection took in a row since an ordinary one took
+    /// one, at most URGENT_TRIES_IN_A_ROW.
+    unsigned urgentInARow = 0;
+  };
   using Lines = std::map<Net::WebSocketProxy, Line>;
+  /// The place of every urgent one: before any time of a last notification (0: none yet).
+  static constexpr Poco::Clock::ClockVal URGENT_PLACE = std::numeric_limits<Poco::Clock::ClockVal>::min();
 
   /// What a try left behind.
   struct Outcome
@@ -226,9 +256,16 @@ private:
   /// threw).
   bool followElements(SubscriptionObject& subscription) QEV_EXCLUDES(m_mutex);
   /// Whether the subscription, last sent at lastSent, may be tried now: its connection has no
-  /// line, or it is (or would be, outside the line) its first.
+  /// line, or it is (or would be, outside the line) the one in turn there.
   bool hasTurnLocked(const SubscriptionObject* subscription, const Entry& entry, Poco::Clock::ClockVal lastSent) const
     QEV_REQUIRES(m_mutex);
+  /// The place in turn in the line (not empty): its first, unless its urgent ones took
+  /// URGENT_TRIES_IN_A_ROW turns in a row and an ordinary one waits; then the first of those.
+  static const Place& inTurn(const Line& line);
+  /// Whether place goes before the one in turn in the line (in which it is not).
+  static bool goesBeforeInTurn(const Line& line, const Place& place);
+  /// The one in turn in the connection's line; null when it has none.
+  const SubscriptionObject* inTurnLocked(const Net::WebSocketProxy& connection) const QEV_REQUIRES(m_mutex);
   /// Puts it in its connection's line at its place by lastSent, unless it is in it.
   void joinLineLocked(const SubscriptionObject* subscription, Entry& entry, Poco::Clock::ClockVal lastSent)
     QEV_REQUIRES(m_mutex);
@@ -236,11 +273,16 @@ private:
   /// of their last notification (lastSent), the oldest first.
   static Poco::Clock::ClockVal lineKeyOf(const Entry& entry, Poco::Clock::ClockVal lastSent)
   {
-    return entry.urgent ? 0 : lastSent;
+    return entry.urgent ? URGENT_PLACE : lastSent;
   }
-  /// Takes it out of its connection's line; the next one, if it was first, is scheduled and the
-  /// thread woken.
+  /// Takes it out of its connection's line, and the line out when it is empty.
+  void takeOutOfLineLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
+  /// takeOutOfLineLocked, then passTurnLocked.
   void leaveLineLocked(const SubscriptionObject* subscription, Entry& entry) QEV_REQUIRES(m_mutex);
+  /// Schedules the one in turn in the connection's line, and wakes the thread, when that is
+  /// neither had (the one in turn before) nor settling (which its try's settling places itself).
+  void passTurnLocked(const Net::WebSocketProxy& connection, const SubscriptionObject* had,
+                      const SubscriptionObject* settling) QEV_REQUIRES(m_mutex);
   /// The entry of an item that is still current: registered, with the item's number.
   Entry* currentLocked(const Item& item) QEV_REQUIRES(m_mutex);
 
