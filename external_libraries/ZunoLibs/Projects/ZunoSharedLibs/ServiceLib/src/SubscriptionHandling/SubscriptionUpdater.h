@@ -87,8 +87,9 @@ namespace Service {
 /// Threads: add, remove and clear on the threads that subscribe and unsubscribe; schedule on
 /// any thread on which a subscription queues itself (with that subscription's lock held);
 /// processSchedule on the updater's thread, which calls subscriptions with no lock of its own
-/// held; hasRoomTurn on the updater's thread, in a subscription's try (with its lock held). m_mutex guards the registered subscriptions, the queues, the round, the waits, the
-/// lines and the shutdown flag; it is taken after a subscription's lock and nothing is called
+/// held; hasRoomTurn on the updater's thread, in a subscription's try (with its lock held).
+/// m_mutex guards the registered subscriptions, the queues, the round, the waits, the lines and
+/// the shutdown flag; it is taken after a subscription's lock and nothing is called
 /// under it; the thread sleeps and is woken on it (m_wakeUp), and the destructor waits on it for
 /// the thread's loop to end (m_loopEnded), after which the thread touches nothing of this object.
 /// m_membershipMutex keeps each add, remove and clear together with its setScheduler calls, so
