@@ -179,8 +179,9 @@ bool GroupedSubscriptionList::removeSubscription(const SubscriptionObject& subsc
     return false;
   }
   Members& members = own->second;
-  const auto at = std::find_if(members.begin(), members.end(),
-                               [&subscription](const SubscriptionObjectPtr& member) { return member.get() == &subscription; });
+  const auto at = std::find_if(members.begin(), members.end(), [&subscription](const SubscriptionObjectPtr& member) {
+    return member.get() == &subscription;
+  });
   if (at == members.end())
   {
     return false;

@@ -768,8 +768,9 @@ void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& remove
     loadElementUris(*SubscriptionObject::Create(removed.getWebSocket(), request, removed.getDataSource()), page);
     elements.erase(std::remove_if(elements.begin(), elements.end(),
                                   [&page](const SubscriptionObjectPtr& element) {
-                                    return element.isNull() || std::find(page.begin(), page.end(),
-                                                                         FollowedElements::comparableUri(element->getUri())) == page.end();
+                                    return element.isNull() ||
+                                           std::find(page.begin(), page.end(),
+                                                     FollowedElements::comparableUri(element->getUri())) == page.end();
                                   }),
                    elements.end());
   }

@@ -177,12 +177,13 @@ public:
                           ChangeOrigin origin = ChangeOrigin::CLIENT) QEV_EXCLUDES(m_changeMutex);
 
   /// For a collection subscribed with autosubscribe: subscribes the connection to the elements
-  /// it lacks (acknowledged and initially updated each) and unsubscribes those autosubscribe
-  /// made to elements the collection no longer lists; one it made that has ended with its
-  /// element and is listed again (by a list loaded after the deletion) is unsubscribed and
-  /// subscribed anew. Loads the collection with no lock held. False when the element list could not be loaded (the data source failed
-  /// or answered no list): nothing is changed then, the caller follows the elements again
-  /// later. Stops between two elements once the manager is being destroyed.
+  /// it lacks (acknowledged and initially updated each) and takes back the element
+  /// subscriptions it followed and no other collection follows whose elements it no longer
+  /// lists; one that has ended with its element and is listed again (by a list loaded after the
+  /// deletion) is taken back and subscribed anew. Loads the collection with no lock held. False
+  /// when the element list could not be loaded (the data source failed or answered no list):
+  /// nothing is changed then, the caller follows the elements again later. Stops between two
+  /// elements once the manager is being destroyed.
   bool handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
   /// For a removed collection subscription made with autosubscribe, when the unsubscribe
   /// request asks for it too: unsubscribes the connection's element subscriptions below it
