@@ -18,10 +18,10 @@
 // A command is taken only while the engine keeps up, over all connections together, as a bus
 // delivers at its own pace: a command whose reply waits for the engine (a routine start the
 // engine answers once its queues have caught up, a method of its service) holds back every
-// other connection's next command until that reply comes, for at most ANSWER_WAIT, so that
-// clients wait (their lines stay unread in their sockets) instead of the engine queueing what
-// they send. The connections take their turns: the one after the connection whose command went
-// last goes first. A reply that comes after ANSWER_WAIT is still delivered; the wait is the
+// connection's next command until that reply comes, for at most ANSWER_WAIT, so that clients
+// wait (what they send beyond a line waits in their sockets) instead of the engine queueing it.
+// The connections take their turns: the one after the connection whose command went last goes
+// first. A reply that comes after ANSWER_WAIT is still delivered; the wait is the
 // engine's, so a slow or silent client holds nobody up (its own replies are queued for it
 // whether or not it reads them).
 //
