@@ -141,10 +141,16 @@ void DiagnosisModuleImpl::createServices(unsigned int initialTimeoutMs, unsigned
 
     routine_ = factory_->createRoutineWarnIdTriggerService();
     setUp(*routine_, [&] {
-        routine_->setRoutineWarnIdTriggerDataCallback([module](RoutineWarnIdTriggerData data) {
-            auto self = module.lock();
-            return self ? self->enqueue(std::make_unique<WarnIdTriggerDataMessage>(data)) : tq::TransactionId{};
-        });
+        // Answered once the modules' queues have caught up: a tester faster than the engine waits.
+        routine_->setRoutineWarnIdTriggerDataCallback(
+            [module](RoutineWarnIdTriggerData data, RoutineWarnIdTriggerService::Answer answer) {
+                auto self = module.lock();
+                if (!self || !self->enqueue(std::make_unique<WarnIdTriggerDataMessage>(data)).isValid()) {
+                    answer(false);
+                    return;
+                }
+                self->whenCaughtUp([answer = std::move(answer)] { answer(true); });
+            });
     });
     errorIdentifier_ = factory_->createMeasurementErrorService();
     setUp(*errorIdentifier_, nothing);

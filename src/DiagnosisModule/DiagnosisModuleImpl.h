@@ -35,9 +35,11 @@ class DiagnosticDataDistributionService;
 ///
 /// Threads: the setters and life-cycle steps run on the main module's threads while the module
 /// thread is not running. `ServiceStatusInterface`, `enqueueClamp15TimerExpiredMessage` and the
-/// callbacks installed in the services (platform threads, timer workers) only queue a message.
-/// The sets, the clamp-15 state and every call into the services and the core run on the module
-/// thread and take no lock of the module.
+/// callbacks installed in the services (platform threads, timer workers) only queue a message;
+/// the routine's callback answers the routine once the modules' queues have caught up (see
+/// tq::MessageBacklog), at once or on the module thread that brings them there. The sets, the
+/// clamp-15 state and every call into the services and the core run on the module thread and
+/// take no lock of the module.
 ///
 /// Lifetime: created by `make_shared`; callbacks hold a weak reference and do nothing once the
 /// module is gone.

@@ -15,6 +15,7 @@
 #include "TriggerNotificationModule/TriggerNotificationModuleInterface.h"
 
 #include <tq/ApplicationStateControllerBase.h>
+#include <tq/MessageBacklog.h>
 #include <tq/ThreadPoolBase.h>
 #include <tq/TimeMonitor.h>
 #include <tq/TimerManagerBase.h>
@@ -192,6 +193,16 @@ void MainModuleImpl::createAndWireModules() {
     dino_->setTransactionIdGenerator(generator);
     diag_->setTransactionIdGenerator(generator);
     setTransactionIdGenerator(generator);
+    // One count of every module's queued messages: a tester's routine start is answered once it
+    // is back at its low mark, so that a tester sending faster than the modules work waits.
+    auto backlog = std::make_shared<tq::MessageBacklog>();
+    chec_->setMessageBacklog(backlog);
+    trig_->setMessageBacklog(backlog);
+    core_->setMessageBacklog(backlog);
+    zuno_->setMessageBacklog(backlog);
+    dino_->setMessageBacklog(backlog);
+    diag_->setMessageBacklog(backlog);
+    setMessageBacklog(backlog);
 
     threadPool_ = moduleFactory_->createThreadPool(4);
     timerManager_ = moduleFactory_->createTimerManager(threadPool_);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace qtest {
 enum class QueueType : std::uint8_t { UNKNOWN = 0, STOP = 1, A = 2, B = 3, X = 4, Y = 5 };
@@ -94,6 +97,94 @@ TEST(MessageQueue, RemovesMessagesOfOneType) {
     queue.removeMessagesOfType(QueueType::STOP);
     ASSERT_EQ(1u, queue.size());
     EXPECT_EQ(QueueType::A, queue.blockingDequeue()->getMessageType());
+}
+
+// --- the backlog of all queues ---
+
+TEST(MessageQueue, AWaiterRunsOnceTheQueuesTogetherHoldNoMoreThanTheLowMark) {
+    auto backlog = std::make_shared<tq::MessageBacklog>(2);
+    tq::MessageQueue<QueueType> first;
+    tq::MessageQueue<QueueType> second;
+    first.setMessageBacklog(backlog);
+    second.setMessageBacklog(backlog);
+    for (int i = 0; i < 3; ++i) {
+        first.enqueue(make(QueueType::A));
+    }
+    second.enqueue(make(QueueType::B));
+    EXPECT_EQ(4u, backlog->count());
+
+    std::vector<std::string> trace;
+    first.whenCaughtUp([&] { trace.push_back("answered"); });
+    trace.push_back("first takes one");
+    first.blockingDequeue();
+    trace.push_back("second takes one");
+    // On the thread that takes the message that brings the count to the mark.
+    std::thread([&] { second.blockingDequeue(); }).join();
+    trace.push_back("caught up");
+    second.whenCaughtUp([&] { trace.push_back("answered at once"); });
+    EXPECT_EQ((std::vector<std::string>{"first takes one", "second takes one", "answered", "caught up",
+                                        "answered at once"}),
+              trace);
+}
+
+TEST(MessageQueue, EveryWayAMessageLeavesItsQueueCreditsTheBacklog) {
+    struct Case {
+        const char* name;
+        std::function<void(tq::MessageQueue<QueueType>&)> leave;
+    };
+    const Case cases[] = {
+        {"taken", [](tq::MessageQueue<QueueType>& queue) { queue.blockingDequeue(); }},
+        {"cleared", [](tq::MessageQueue<QueueType>& queue) { queue.clear(); }},
+        {"removed by type", [](tq::MessageQueue<QueueType>& queue) { queue.removeMessagesOfType(QueueType::A); }},
+        {"moved to another backlog",
+         [](tq::MessageQueue<QueueType>& queue) { queue.setMessageBacklog(std::make_shared<tq::MessageBacklog>()); }},
+    };
+    for (const auto& leaving : cases) {
+        SCOPED_TRACE(leaving.name);
+        auto backlog = std::make_shared<tq::MessageBacklog>(0);
+        tq::MessageQueue<QueueType> queue;
+        queue.enqueue(make(QueueType::A));  // queued before the backlog came: moved into it
+        queue.setMessageBacklog(backlog);
+        EXPECT_EQ(1u, backlog->count());
+        bool answered = false;
+        queue.whenCaughtUp([&] { answered = true; });
+        leaving.leave(queue);
+        EXPECT_EQ(0u, backlog->count());
+        EXPECT_TRUE(answered);
+    }
+    auto backlog = std::make_shared<tq::MessageBacklog>();
+    {
+        tq::MessageQueue<QueueType> destroyed;
+        destroyed.setMessageBacklog(backlog);
+        destroyed.enqueue(make(QueueType::A));
+    }
+    EXPECT_EQ(0u, backlog->count());
+}
+
+TEST(MessageQueue, NoWaiterIsLeftBehindWhileOtherThreadsQueueAndTake) {
+    constexpr int MESSAGES = 20000;
+    constexpr int WAITERS = 2000;
+    auto backlog = std::make_shared<tq::MessageBacklog>(4);
+    tq::MessageQueue<QueueType> queue;
+    queue.setMessageBacklog(backlog);
+    std::atomic<int> answered{0};
+    std::thread taker([&] {
+        for (int i = 0; i < MESSAGES; ++i) {
+            queue.blockingDequeue();
+        }
+    });
+    std::thread waiter([&] {
+        for (int i = 0; i < WAITERS; ++i) {
+            queue.whenCaughtUp([&] { ++answered; });
+        }
+    });
+    for (int i = 0; i < MESSAGES; ++i) {
+        queue.enqueue(make(QueueType::A));
+    }
+    taker.join();
+    waiter.join();
+    EXPECT_EQ(0u, backlog->count());
+    EXPECT_EQ(WAITERS, answered.load());
 }
 
 }  // namespace

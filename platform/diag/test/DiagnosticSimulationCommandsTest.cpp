@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -70,6 +71,10 @@ public:
     ara::core::Future<void> Start(const MetaInfoType&, std::uint16_t id1, std::uint8_t action1, std::uint16_t id2,
                                   std::uint8_t action2, std::uint16_t id3, std::uint8_t action3) override {
         started.push_back({id1, action1, id2, action2, id3, action3});
+        if (holding) {
+            held.emplace_back();
+            return held.back().get_future();
+        }
         return done(accepting);
     }
     ara::core::Future<void> Stop(const MetaInfoType&) override {
@@ -78,6 +83,9 @@ public:
     }
 
     bool accepting = true;
+    /// Starts are answered when the test answers their promises.
+    bool holding = false;
+    std::vector<ara::core::Promise<void>> held;
     std::vector<std::vector<unsigned>> started;
     int stopped = 0;
 };
@@ -141,6 +149,26 @@ TEST_F(DiagnosticSimulationCommandsTest, TheRoutineIsStartedWithItsSixValuesStop
               refused(R"({"cmd":"routineStart","id1":1,"action1":1,"id2":2,"action2":1,"id3":3,"action3":256})"));
     EXPECT_EQ(R"(missing key \"id3\")", refused(R"({"cmd":"routineStart","id1":1,"action1":1,"id2":2,"action2":1})"));
     EXPECT_EQ(2u, routine.started.size());
+}
+
+TEST_F(DiagnosticSimulationCommandsTest, ARoutineStartIsRepliedWhenTheRoutineAnswersNotWaitedFor) {
+    Routine routine;
+    routine.OfferService();
+    routine.holding = true;
+    const std::string start =
+        R"({"cmd":"routineStart","id1":42576,"action1":1,"id2":65535,"action2":0,"id3":65535,"action3":0})";
+    // The channel's thread serves every connection: the command returns before the answer.
+    auto handled = std::async(std::launch::async, [&] { return protocol.handle(start, sink); });
+    const bool returned = handled.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(sink->lines().empty());
+    routine.held.at(0).set_value();
+    ASSERT_TRUE(returned) << "the command waited for the routine's answer";
+    EXPECT_EQ("", handled.get());
+    EXPECT_EQ(Lines{R"({"v":1,"ok":true})"}, sink->waitForLines(1));
+
+    EXPECT_EQ("", protocol.handle(start, sink));
+    routine.held.at(1).set_exception(std::make_exception_ptr(std::runtime_error("busy")));
+    EXPECT_EQ(R"({"v":1,"ok":false,"error":"negative response of routine 0x0318: busy"})", sink->waitForLines(2).at(1));
 }
 
 TEST_F(DiagnosticSimulationCommandsTest, AFollowerSeesEveryMonitorActionUntilItsConnectionEnds) {

@@ -3,12 +3,11 @@
 #include <ara/core/promise.h>
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
 namespace qev::diag {
-
-using tq::log::LogLevel;
 
 RoutineWarnIdTriggerServiceAraImpl::RoutineWarnIdTriggerServiceAraImpl(std::string instance,
                                                                        ara::diag::MethodCallProcessingMode mode)
@@ -25,19 +24,16 @@ ara::core::Future<void> RoutineWarnIdTriggerServiceAraImpl::Start(const ara::dia
                                                                   std::uint16_t id1, std::uint8_t action1,
                                                                   std::uint16_t id2, std::uint8_t action2,
                                                                   std::uint16_t id3, std::uint8_t action3) {
-    ara::core::Promise<void> promise;
-    auto future = promise.get_future();
-    const tq::TransactionId queued = updateRoutineData(mapToInternal(meta, id1, action1, id2, action2, id3, action3));
-    try {
-        if (queued.isValid()) {
-            promise.set_value();
+    // Shared: the answer may come after Start has returned, on another thread.
+    auto promise = std::make_shared<ara::core::Promise<void>>();
+    auto future = promise->get_future();
+    updateRoutineData(mapToInternal(meta, id1, action1, id2, action2, id3, action3), [promise](bool accepted) {
+        if (accepted) {
+            promise->set_value();
         } else {
-            promise.set_exception(std::make_exception_ptr(std::exception()));
+            promise->set_exception(std::make_exception_ptr(std::runtime_error("the request was not taken")));
         }
-    } catch (const std::exception& error) {
-        TQ_LOG_ERROR(*this) << "RoutineWarnIdTriggerService: Exception while setting value or exception on promise: "
-                            << error.what();
-    }
+    });
     return future;
 }
 

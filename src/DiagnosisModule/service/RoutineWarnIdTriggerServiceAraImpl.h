@@ -10,8 +10,10 @@
 namespace qev::diag {
 
 /// Routine 0x0318 on the platform. Its methods run on the platform's threads; `Start` only
-/// calls the data callback, which queues the request, and answers at once. The routine keeps
-/// nothing between calls and never reports what became of a request.
+/// calls the data callback, which queues the request, and answers once the callback gives its
+/// answer: the diagnostic manager's tester waits for it, so a tester that starts the routine
+/// faster than the engine works waits instead of queueing. The routine keeps nothing between
+/// calls and never reports what became of a request.
 class RoutineWarnIdTriggerServiceAraImpl final
     : public OfferedService<RoutineWarnIdTriggerService,
                             kpx::services::diag::r_0318::skeleton::RoutineService_OrvantaWarnIDTriggerSkeleton> {
@@ -22,7 +24,7 @@ public:
     RoutineWarnIdTriggerServiceAraImpl(std::string instance, ara::diag::MethodCallProcessingMode mode);
 
     ara::core::Future<RequestResultsOutput> RequestResults(const ara::diag::MetaInfoType& meta) override;
-    /// Fails when no data callback is set.
+    /// Answered once the data callback answers; fails when it refuses or none is set.
     ara::core::Future<void> Start(const ara::diag::MetaInfoType& meta, std::uint16_t id1, std::uint8_t action1,
                                   std::uint16_t id2, std::uint8_t action2, std::uint16_t id3,
                                   std::uint8_t action3) override;

@@ -180,6 +180,21 @@ TEST_F(DiagnosisModuleTest, TheRoutineSwitchesItsEntriesInOrderUnderItsMessagesI
     EXPECT_EQ(calls, (Lines{"validateNotification " + id + " 0xa05a", "invalidateNotification " + id + " 0xa05b"}));
 }
 
+TEST_F(DiagnosisModuleTest, TheRoutineIsAnsweredOnceTheModulesQueuesHaveCaughtUp) {
+    // Another module's message is queued; nothing more may be for an answer.
+    auto backlog = std::make_shared<tq::MessageBacklog>(0);
+    module->setMessageBacklog(backlog);
+    backlog->charge();
+    auto answer = manager.beginRoutineStart(0xA05A, 1, 0xFFFF, 0, 0xFFFF, 0);
+    ASSERT_TRUE(answer.has_value());
+    settle();
+    EXPECT_EQ(core->trace().lines().size(), 1u) << "the request is carried out meanwhile";
+    EXPECT_FALSE(answer->is_ready());
+    backlog->credit();
+    ASSERT_TRUE(answer->is_ready());
+    EXPECT_NO_THROW(answer->get());
+}
+
 TEST_F(DiagnosisModuleTest, TheCodingReadFromTheDistributionServiceSilencesMonitorsAndIdentifiers) {
     report(errorEvent(tq::ServiceErrorStatus::ERROR, 3, 1));
     clamp15(true);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace qev::diag {
@@ -18,16 +19,23 @@ protected:
         ASSERT_TRUE(routine.start());
     }
 
-    void recordRequests() {
-        routine.setRoutineWarnIdTriggerDataCallback([this](RoutineWarnIdTriggerData data) {
-            requests.push_back(data);
-            return tq::TransactionId(7);
-        });
+    /// Takes every request; answers at once unless told to keep the answers.
+    void recordRequests(bool keepAnswers = false) {
+        routine.setRoutineWarnIdTriggerDataCallback(
+            [this, keepAnswers](RoutineWarnIdTriggerData data, RoutineWarnIdTriggerService::Answer answer) {
+                requests.push_back(data);
+                if (keepAnswers) {
+                    answers.push_back(std::move(answer));
+                } else {
+                    answer(true);
+                }
+            });
     }
 
     ara::diag::testing::DiagnosticManager manager;
     RoutineWarnIdTriggerServiceAraImpl routine{"1", ara::diag::MethodCallProcessingMode::kEvent};
     std::vector<RoutineWarnIdTriggerData> requests;
+    std::vector<RoutineWarnIdTriggerService::Answer> answers;
 };
 
 TEST_F(RoutineWarnIdTriggerServiceTest, StartHandsTheRequestOnAsItCameAndSucceeds) {
@@ -45,7 +53,22 @@ TEST_F(RoutineWarnIdTriggerServiceTest, StartHandsTheRequestOnAsItCameAndSucceed
 
 TEST_F(RoutineWarnIdTriggerServiceTest, StartFailsWhileNoCallbackTakesTheRequest) {
     EXPECT_EQ(manager.startRoutine(0xA05A, 1, 0xFFFF, 0, 0xFFFF, 0), false);
-    EXPECT_EQ(routine.updateRoutineData({}), tq::TransactionId{});
+    std::optional<bool> answered;
+    routine.updateRoutineData({}, [&](bool accepted) { answered = accepted; });
+    EXPECT_EQ(answered, std::optional<bool>(false));
+}
+
+TEST_F(RoutineWarnIdTriggerServiceTest, StartIsAnsweredWhenTheOwnerAnswersAsItAnswers) {
+    recordRequests(true);
+    auto accepted = routine.Start({}, 0xA05A, 1, 0xFFFF, 0, 0xFFFF, 0);
+    auto refused = routine.Start({}, 0xA05B, 1, 0xFFFF, 0, 0xFFFF, 0);
+    EXPECT_FALSE(accepted.is_ready());
+    EXPECT_FALSE(refused.is_ready());
+    ASSERT_EQ(answers.size(), 2u);
+    answers[1](false);
+    answers[0](true);
+    EXPECT_NO_THROW(accepted.get());
+    EXPECT_THROW(refused.get(), std::runtime_error);
 }
 
 TEST_F(RoutineWarnIdTriggerServiceTest, ResultsStopAndCancelAnswerTheSameWhateverWasStarted) {

@@ -33,6 +33,7 @@ public:
     bool stop() override { return false; }
     ModuleStatus getStatus() const override { return ModuleStatus::CREATED; }
     void setTransactionIdGenerator(std::shared_ptr<tq::TransactionIdGenerator>) override {}
+    void setMessageBacklog(std::shared_ptr<tq::MessageBacklog>) override {}
     std::weak_ptr<qev::ObjectOutputMessageInterface> getObjectOutputMessageInterface() override { return {}; }
     void setObjectInputMessageInterface(std::weak_ptr<qev::ObjectInputMessageInterface>) override {}
     void setQevConfiguationInterface(std::weak_ptr<qev::QevConfigurationInterface>) override {}

@@ -7,6 +7,7 @@
 #include <tq/TransactionIdUser.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -43,6 +44,8 @@ public:
 
     /// Stores the process-wide generator into the queue.
     void setTransactionIdGenerator(std::shared_ptr<TransactionIdGenerator> generator) override;
+    /// Counts the queue's messages in the process-wide backlog.
+    void setMessageBacklog(std::shared_ptr<MessageBacklog> backlog) override;
     /// The id of the message the module thread is processing; the invalid id when none.
     /// Safe from any thread.
     virtual TransactionId getCurrentlyProcessedTransactionId() const;
@@ -66,6 +69,9 @@ protected:
 
     /// Queues a message; returns its transaction id.
     TransactionId enqueue(MessagePtr message) { return queue_.enqueue(std::move(message)); }
+    /// Runs `then` once the modules' queues have caught up (MessageBacklog::whenCaughtUp), on
+    /// this thread or the one that brings them there; at once without a backlog.
+    void whenCaughtUp(std::function<void()> then) { queue_.whenCaughtUp(std::move(then)); }
     MessageQueue<T>& queue() { return queue_; }
 
     /// Makes a message current outside the loop (work done on a thread where no message is

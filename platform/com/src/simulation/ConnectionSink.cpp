@@ -17,6 +17,11 @@ bool ConnectionSink::queue(std::string line, bool isReply) {
         if (closed_ || overflowed_) {
             return false;
         }
+        if (isReply && holding_) {
+            repliedInCommand_ = true;
+        } else if (isReply && owed_ > 0) {
+            --owed_;
+        }
         if (holding_ && !isReply) {
             heldBytes_ += line.size() + 1;
             held_.push_back(std::move(line));
@@ -33,15 +38,20 @@ bool ConnectionSink::queue(std::string line, bool isReply) {
 void ConnectionSink::beginCommand() {
     qev::MutexLock lock(mutex_);
     holding_ = true;
+    repliedInCommand_ = false;
 }
 
-void ConnectionSink::endCommand(const std::string& reply) {
+bool ConnectionSink::endCommand(const std::string& reply) {
     qev::MutexLock lock(mutex_);
     holding_ = false;
     if (closed_ || overflowed_) {
         held_.clear();
         heldBytes_ = 0;
-        return;
+        return false;
+    }
+    const bool owing = reply.empty() && !repliedInCommand_;
+    if (owing) {
+        ++owed_;
     }
     if (!reply.empty()) {
         appendLocked(reply);
@@ -52,6 +62,12 @@ void ConnectionSink::endCommand(const std::string& reply) {
     held_.clear();
     heldBytes_ = 0;
     checkLimitLocked();
+    return owing;
+}
+
+std::size_t ConnectionSink::owed() const {
+    qev::MutexLock lock(mutex_);
+    return owed_;
 }
 
 void ConnectionSink::appendLocked(const std::string& line) { output_.append(line).push_back('\n'); }

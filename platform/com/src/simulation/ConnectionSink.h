@@ -16,9 +16,11 @@ namespace ara::com::simulation {
 /// The output of one simulation connection: the replies of its commands and their later lines,
 /// which any thread queues and the channel's thread writes without ever waiting for the peer.
 /// While a command runs on the channel's thread, the lines it sends wait until its reply is
-/// queued, so a reply always comes before what its command starts to follow. A connection that
-/// lets more than `limit` bytes pile up does not read them: its sink refuses from then on and
-/// the channel drops the connection.
+/// queued, so a reply always comes before what its command starts to follow. A command that
+/// returns without its reply owes it until it comes (the engine answers later): the channel reads
+/// that mark to hold other commands back meanwhile. A connection that lets more than `limit`
+/// bytes pile up does not read them: its sink refuses from then on and the channel drops the
+/// connection.
 ///
 /// Threads: send and reply from any thread; the rest on the channel's thread. mutex_ guards the
 /// output and the flags; it is held while the channel writes to the socket (which never waits)
@@ -34,8 +36,11 @@ public:
 
     /// A command starts on the channel's thread: what it sends waits for its reply.
     void beginCommand() QEV_EXCLUDES(mutex_);
-    /// The command returned, with its reply line (empty when it replies through the sink).
-    void endCommand(const std::string& reply) QEV_EXCLUDES(mutex_);
+    /// The command returned, with its reply line (empty when it replies through the sink); true
+    /// when its reply has not come yet and is owed from now on.
+    bool endCommand(const std::string& reply) QEV_EXCLUDES(mutex_);
+    /// The replies owed by commands that returned without them.
+    std::size_t owed() const QEV_EXCLUDES(mutex_);
 
     /// Writes what the socket takes now; `moved` tells whether any byte went out.
     Flush flush(int fd, bool& moved) QEV_EXCLUDES(mutex_);
@@ -59,6 +64,8 @@ private:
     std::vector<std::string> held_ QEV_GUARDED_BY(mutex_);
     std::size_t heldBytes_ QEV_GUARDED_BY(mutex_) = 0;
     bool holding_ QEV_GUARDED_BY(mutex_) = false;
+    bool repliedInCommand_ QEV_GUARDED_BY(mutex_) = false;
+    std::size_t owed_ QEV_GUARDED_BY(mutex_) = 0;
     bool closed_ QEV_GUARDED_BY(mutex_) = false;
     bool overflowed_ QEV_GUARDED_BY(mutex_) = false;
 };

@@ -139,8 +139,12 @@ void sendOnce(int fd, const std::string& line) {
 }  // namespace
 
 SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol,
-                                     std::chrono::milliseconds idleTimeout)
-    : path_(std::move(path)), lockPath_(path_ + ".lock"), protocol_(std::move(protocol)), idleTimeout_(idleTimeout) {
+                                     std::chrono::milliseconds idleTimeout, std::chrono::milliseconds answerWait)
+    : path_(std::move(path)),
+      lockPath_(path_ + ".lock"),
+      protocol_(std::move(protocol)),
+      idleTimeout_(idleTimeout),
+      answerWait_(answerWait) {
     const sockaddr_un address = addressOf(path_);
     lockFd_ = lockPath(lockPath_, path_);
     try {
@@ -220,6 +224,17 @@ bool SimulationChannel::wantsToRead(const Connection& connection) const {
            connection.pending.find('\n') == std::string::npos;
 }
 
+std::optional<SimulationChannel::Clock::time_point> SimulationChannel::commandsHeldUntil(Clock::time_point now) const {
+    std::optional<Clock::time_point> until;
+    for (const auto& connection : connections_) {
+        const auto end = connection.answerOwedSince + answerWait_;
+        if (now < end && connection.sink->owed() > 0 && (!until || end > *until)) {
+            until = end;
+        }
+    }
+    return until;
+}
+
 int SimulationChannel::pollTimeout(Clock::time_point now) const {
     std::optional<Clock::time_point> nearest;
     const auto consider = [&](Clock::time_point deadline) {
@@ -227,9 +242,14 @@ int SimulationChannel::pollTimeout(Clock::time_point now) const {
             nearest = deadline;
         }
     };
+    // While a reply is owed, a line waits for it (the reply wakes the channel) or its deadline.
+    const auto held = commandsHeldUntil(now);
     for (const auto& connection : connections_) {
         if (hasLineToAnswer(connection)) {
-            return 0;
+            if (!held) {
+                return 0;
+            }
+            consider(*held);
         }
         consider(connection.lastHeard + idleTimeout_);
         if (connection.sink->backlog() > 0) {
@@ -263,14 +283,30 @@ void SimulationChannel::run() {
             return;
         }
         const auto now = Clock::now();
-        // Connections first: the indexes of `watched` follow `connections_` as it was.
+        // Connections first: the indexes of `watched` follow `connections_` as it was, which is
+        // in the order of acceptance. Served from the one after the connection whose line went
+        // last, so that while an owed reply holds the commands back after each one, they are
+        // taken from the connections in turn.
+        const std::size_t count = connections_.size();
+        const auto after = std::find_if(connections_.begin(), connections_.end(), [this](const Connection& connection) {
+            return connection.serial > answeredLast_;
+        });
+        const std::size_t first = after == connections_.end() ? 0 : static_cast<std::size_t>(after - connections_.begin());
+        std::vector<bool> keep(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = (first + k) % count;
+            bool answered = false;
+            keep[i] = serve(connections_[i], watched[i + 2].revents, now, answered);
+            if (answered) {
+                answeredLast_ = connections_[i].serial;
+            }
+        }
         std::vector<Connection> kept;
-        for (std::size_t i = 0; i < connections_.size(); ++i) {
-            auto& connection = connections_[i];
-            if (serve(connection, watched[i + 2].revents, now)) {
-                kept.push_back(std::move(connection));
+        for (std::size_t i = 0; i < count; ++i) {
+            if (keep[i]) {
+                kept.push_back(std::move(connections_[i]));
             } else {
-                closeConnection(connection);
+                closeConnection(connections_[i]);
             }
         }
         connections_ = std::move(kept);
@@ -297,10 +333,11 @@ void SimulationChannel::acceptConnection(Clock::time_point now) {
         ::close(fd);
         return;
     }
-    connections_.push_back(Connection{fd, std::make_shared<ConnectionSink>(wake_, MAX_BACKLOG), {}, now, now});
+    connections_.push_back(
+        Connection{fd, ++accepted_, std::make_shared<ConnectionSink>(wake_, MAX_BACKLOG), {}, now, now, {}});
 }
 
-bool SimulationChannel::serve(Connection& connection, short events, Clock::time_point now) {
+bool SimulationChannel::serve(Connection& connection, short events, Clock::time_point now, bool& answered) {
     if ((events & (POLLERR | POLLNVAL)) != 0) {
         return false;
     }
@@ -317,8 +354,8 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
         }
     }
     std::size_t start = 0;
-    for (std::size_t answered = 0; answered < LINES_PER_TURN && !connection.closing &&
-                                   connection.sink->backlog() < READ_PAUSE_BACKLOG;) {
+    for (std::size_t lines = 0; lines < LINES_PER_TURN && !connection.closing &&
+                                connection.sink->backlog() < READ_PAUSE_BACKLOG && !commandsHeldUntil(now);) {
         const auto end = connection.pending.find('\n', start);
         if (end == std::string::npos) {
             break;
@@ -334,8 +371,11 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
             break;
         }
         if (!line.empty()) {  // an empty line only keeps the connection alive
-            answer(connection, line);
-            ++answered;
+            if (answer(connection, line)) {
+                connection.answerOwedSince = now;
+            }
+            answered = true;
+            ++lines;
         }
     }
     connection.pending.erase(0, start);
@@ -375,7 +415,7 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
     return now - connection.lastHeard < idleTimeout_;
 }
 
-void SimulationChannel::answer(Connection& connection, std::string_view line) {
+bool SimulationChannel::answer(Connection& connection, std::string_view line) {
     connection.sink->beginCommand();
     std::string reply;
     try {
@@ -384,7 +424,7 @@ void SimulationChannel::answer(Connection& connection, std::string_view line) {
     } catch (const std::exception&) {
         reply = refusal("internal error");
     }
-    connection.sink->endCommand(reply);
+    return connection.sink->endCommand(reply);
 }
 
 }  // namespace ara::com::simulation

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -77,9 +78,10 @@ protected:
         ::rmdir(directory.c_str());
     }
 
-    std::unique_ptr<SimulationChannel> open(std::chrono::milliseconds idleTimeout = SimulationChannel::IDLE_TIMEOUT) {
+    std::unique_ptr<SimulationChannel> open(std::chrono::milliseconds idleTimeout = SimulationChannel::IDLE_TIMEOUT,
+                                            std::chrono::milliseconds answerWait = SimulationChannel::ANSWER_WAIT) {
         return std::make_unique<SimulationChannel>(path, std::make_shared<SimulationProtocol>(LocalBus::current()),
-                                                   idleTimeout);
+                                                   idleTimeout, answerWait);
     }
 
     ara::com::testing::FakeVehicleBus bus;
@@ -470,6 +472,121 @@ TEST_F(SimulationChannelTest, TheLaterOutputOfACommandFollowsOnItsConnection) {
     EXPECT_EQ(R"({"v":1,"id":2,"ok":true,"result":{"answer":{},"extParams":{}}})", client.nextLine(REPLY_DEADLINE));
     // Another connection got nothing of it.
     EXPECT_EQ(OK, other.request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
+}
+
+// An engine side that does not keep up: its commands ("slowTest" {"name"}) are answered only
+// when the test answers them, and it writes down when each ran and was answered.
+class SlowEngine {
+public:
+    void run(const std::string& name, const ara::com::simulation::CommandReply& reply) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            trace_.push_back(name + " ran");
+            replies_.emplace(name, reply);
+        }
+        changed_.notify_all();
+    }
+
+    void answer(const std::string& name) {
+        std::unique_ptr<ara::com::simulation::CommandReply> reply;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            trace_.push_back(name + " answered");
+            reply = std::make_unique<ara::com::simulation::CommandReply>(replies_.at(name));
+        }
+        reply->succeed(nullptr);
+    }
+
+    /// Whether the command ran within the deadline.
+    bool waitUntilRan(const std::string& name, std::chrono::milliseconds deadline = REPLY_DEADLINE) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, deadline, [&] { return replies_.count(name) > 0; });
+    }
+
+    std::vector<std::string> trace() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return trace_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> trace_;
+    std::map<std::string, ara::com::simulation::CommandReply> replies_;
+};
+
+std::shared_ptr<SlowEngine> slowEngine;
+
+const bool slowCommandsRegistered = [] {
+    SimulationCommands::add({{"slowTest", {"name"}, nullptr,
+                              [](const Poco::JSON::Object& command, const ara::com::simulation::CommandReply& reply,
+                                 const std::shared_ptr<ara::com::simulation::EventSink>&) {
+                                  slowEngine->run(ara::com::simulation::requiredText(command, "name"), reply);
+                              }}});
+    return true;
+}();
+
+std::string slow(const std::string& name) {
+    return R"({"cmd":"slowTest","id":")" + name + R"(","name":")" + name + "\"}";
+}
+
+std::string answered(const std::string& name) { return R"({"v":1,"id":")" + name + R"(","ok":true})"; }
+
+class SlowEngineSide : public SimulationChannelTest {
+protected:
+    SlowEngineSide() { slowEngine = engine; }
+    ~SlowEngineSide() override { slowEngine.reset(); }
+
+    std::shared_ptr<SlowEngine> engine = std::make_shared<SlowEngine>();
+};
+
+TEST_F(SlowEngineSide, AnOutstandingAnswerHoldsEveryConnectionsNextCommandAndTheConnectionsTakeTurns) {
+    // No deadline passes during the test: only answers open the way.
+    auto channel = open(SimulationChannel::IDLE_TIMEOUT, std::chrono::minutes(1));
+    SimulationClient first(path);
+    SimulationClient second(path);
+    first.send(slow("a1"));
+    ASSERT_TRUE(engine->waitUntilRan("a1"));
+    second.send(slow("b1"));
+    first.send(slow("a2"));
+    // A channel that takes commands while an answer is outstanding runs both here.
+    engine->waitUntilRan("b1", std::chrono::milliseconds(200));
+    engine->answer("a1");
+    ASSERT_TRUE(engine->waitUntilRan("b1"));
+    engine->answer("b1");
+    ASSERT_TRUE(engine->waitUntilRan("a2"));
+    engine->answer("a2");
+    EXPECT_EQ((std::vector<std::string>{"a1 ran", "a1 answered", "b1 ran", "b1 answered", "a2 ran", "a2 answered"}),
+              engine->trace());
+    // The first read nothing meanwhile: its replies waited for it and held nobody up.
+    EXPECT_EQ(answered("a1"), first.nextLine(REPLY_DEADLINE));
+    EXPECT_EQ(answered("a2"), first.nextLine(REPLY_DEADLINE));
+    EXPECT_EQ(answered("b1"), second.nextLine(REPLY_DEADLINE));
+}
+
+TEST_F(SlowEngineSide, AnAnswerThatDoesNotComeHoldsTheOthersUntilItsDeadlineOrItsConnectionEnds) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds answerWait;
+        bool closes;
+    };
+    for (const auto& lost : {Case{"the deadline passes", std::chrono::milliseconds(50), false},
+                             Case{"the connection ends", std::chrono::minutes(1), true}}) {
+        SCOPED_TRACE(lost.name);
+        auto channel = open(SimulationChannel::IDLE_TIMEOUT, lost.answerWait);
+        auto waiting = std::make_unique<SimulationClient>(path);
+        waiting->send(slow(lost.name));
+        ASSERT_TRUE(engine->waitUntilRan(lost.name));
+        if (lost.closes) {
+            waiting.reset();
+        }
+        SimulationClient other(path);
+        EXPECT_EQ(OK, other.request(R"({"cmd":"offer","service":"ACC"})", REPLY_DEADLINE));
+        engine->answer(lost.name);  // late: still delivered
+        if (!lost.closes) {
+            EXPECT_EQ(answered(lost.name), waiting->nextLine(REPLY_DEADLINE));
+        }
+    }
 }
 
 }  // namespace

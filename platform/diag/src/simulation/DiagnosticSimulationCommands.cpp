@@ -6,7 +6,8 @@
 //                         in hexadecimal>"}
 //   routineStart          {"id1", "action1", "id2", "action2", "id3", "action3"}   Start of
 //                         routine 0x0318 with its six values as they are (ids 16-bit, actions
-//                         8-bit); a negative response is an error reply
+//                         8-bit); replied once the routine answers (the engine answers once it
+//                         has caught up with its work), a negative response as an error reply
 //   routineStop           {}   Stop of routine 0x0318
 //   routineResults        {}   RequestResults of routine 0x0318; result {"routineStatus"}
 //   followMonitorActions  {}   from then on an event line per action any monitor sends:
@@ -121,12 +122,14 @@ void callOffered(const std::string& service, const std::string& what, Call call)
     }
 }
 
+constexpr const char* NEGATIVE = "negative response of routine 0x0318: ";
+
 /// The routine's answer to a method without value: a failure is its negative response.
 void positive(ara::core::Future<void> answer) {
     try {
         answer.get();
     } catch (const std::exception& error) {
-        throw CommandError(std::string("negative response of routine 0x0318: ") + error.what());
+        throw CommandError(NEGATIVE + std::string(error.what()));
     }
 }
 
@@ -148,17 +151,28 @@ Object::Ptr readDataIdentifier(LocalBus&, const Object& command) {
     return result;
 }
 
-Object::Ptr routineStart(LocalBus&, const Object& command) {
+// Replied when the routine answers, which the engine does once it has caught up: the channel
+// takes no further command meanwhile, so a tester faster than the engine waits.
+void routineStart(const Object& command, const CommandReply& reply, const std::shared_ptr<EventSink>&) {
     const auto id1 = com::requiredInteger<std::uint16_t>(command, "id1");
     const auto action1 = com::requiredInteger<std::uint8_t>(command, "action1");
     const auto id2 = com::requiredInteger<std::uint16_t>(command, "id2");
     const auto action2 = com::requiredInteger<std::uint8_t>(command, "action2");
     const auto id3 = com::requiredInteger<std::uint16_t>(command, "id3");
     const auto action3 = com::requiredInteger<std::uint8_t>(command, "action3");
+    ara::core::Future<void> answer;
     callOffered<RoutineSkeleton>(RoutineInterface::kServiceName, "routine 0x0318", [&](RoutineSkeleton& routine) {
-        positive(routine.Start({}, id1, action1, id2, action2, id3, action3));
+        answer = routine.Start({}, id1, action1, id2, action2, id3, action3);
     });
-    return nullptr;
+    // Not waited for here: the channel's thread serves every connection.
+    answer.then([reply](ara::core::Future<void> answered) {
+        try {
+            answered.get();
+            reply.succeed(nullptr);
+        } catch (const std::exception& error) {
+            reply.fail(NEGATIVE + std::string(error.what()));
+        }
+    });
 }
 
 Object::Ptr routineStop(LocalBus&, const Object&) {
@@ -298,7 +312,7 @@ Object::Ptr distributionReply(LocalBus&, const Object& command) {
 void registerDiagnosticSimulationCommands() {
     com::SimulationCommands::add({
         {"readDataIdentifier", {"did"}, &readDataIdentifier},
-        {"routineStart", {"id1", "action1", "id2", "action2", "id3", "action3"}, &routineStart},
+        {"routineStart", {"id1", "action1", "id2", "action2", "id3", "action3"}, nullptr, &routineStart},
         {"routineStop", {}, &routineStop},
         {"routineResults", {}, &routineResults},
         {"followMonitorActions", {}, nullptr, &followMonitorActions},

@@ -67,6 +67,15 @@ std::optional<bool> DiagnosticManager::startRoutine(std::uint16_t id1, std::uint
     });
 }
 
+std::optional<ara::core::Future<void>> DiagnosticManager::beginRoutineStart(std::uint16_t id1, std::uint8_t action1,
+                                                                           std::uint16_t id2, std::uint8_t action2,
+                                                                           std::uint16_t id3, std::uint8_t action3,
+                                                                           const std::string& instance) {
+    return callOffered<RoutineSkeleton>(RoutineInterface::kServiceName, instance, [&](RoutineSkeleton& routine) {
+        return routine.Start({}, id1, action1, id2, action2, id3, action3);
+    });
+}
+
 std::optional<bool> DiagnosticManager::stopRoutine(const std::string& instance) {
     return callOffered<RoutineSkeleton>(RoutineInterface::kServiceName, instance,
                                         [](RoutineSkeleton& routine) { return succeeded(routine.Stop({})); });

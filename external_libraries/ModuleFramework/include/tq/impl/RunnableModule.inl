@@ -120,6 +120,11 @@ void RunnableModule<I, T>::setTransactionIdGenerator(std::shared_ptr<Transaction
 }
 
 template <typename I, typename T>
+void RunnableModule<I, T>::setMessageBacklog(std::shared_ptr<MessageBacklog> backlog) {
+    queue_.setMessageBacklog(std::move(backlog));
+}
+
+template <typename I, typename T>
 TransactionId RunnableModule<I, T>::getCurrentlyProcessedTransactionId() const {
     return TransactionId(currentTransactionId_.load(std::memory_order_acquire));
 }

@@ -15,6 +15,16 @@
 // closed; a peer that leaves more than MAX_BACKLOG bytes of replies and events unread, or takes
 // nothing of them for SEND_TIMEOUT, is dropped.
 //
+// A command is taken only while the engine keeps up, over all connections together, as a bus
+// delivers at its own pace: a command whose reply waits for the engine (a routine start the
+// engine answers once its queues have caught up, a method of its service) holds back every
+// connection's next command until that reply comes, for at most ANSWER_WAIT, so that clients
+// wait (what they send beyond a line waits in their sockets) instead of the engine queueing it.
+// The connections take their turns: the one after the connection whose command went last goes
+// first. A reply that comes after ANSWER_WAIT is still delivered; the wait is the
+// engine's, so a slow or silent client holds nobody up (its own replies are queued for it
+// whether or not it reads them).
+//
 // The socket path is owned through a lock file beside it (<path>.lock, held while the channel
 // lives): of two processes starting on one path, one listens and the other is refused, and a
 // socket file is taken over only while nobody listens on it, which a connect that never waits
@@ -28,7 +38,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,13 +59,15 @@ public:
     static constexpr std::chrono::milliseconds IDLE_TIMEOUT{30000};
     static constexpr std::chrono::milliseconds SEND_TIMEOUT{1000};
     static constexpr std::size_t MAX_BACKLOG = std::size_t{1} << 20;
+    static constexpr std::chrono::milliseconds ANSWER_WAIT{1000};
 
     /// Listens at `path` and serves on a thread of its own. A socket file left there by an
     /// earlier run of this user is replaced. Throws std::runtime_error with the reason when
     /// the path is too long, is taken by anything else (or by a process that still listens or
     /// starts to), or a socket call fails.
     SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol,
-                      std::chrono::milliseconds idleTimeout = IDLE_TIMEOUT);
+                      std::chrono::milliseconds idleTimeout = IDLE_TIMEOUT,
+                      std::chrono::milliseconds answerWait = ANSWER_WAIT);
     /// Ends the thread and every connection and removes the socket and lock files it made.
     ~SimulationChannel();
     SimulationChannel(const SimulationChannel&) = delete;
@@ -66,10 +80,12 @@ private:
 
     struct Connection {
         int fd;
+        std::uint64_t serial;         // in the order of acceptance
         std::shared_ptr<ConnectionSink> sink;
         std::string pending;          // received bytes after the last complete line
         Clock::time_point lastHeard;  // the last byte received
         Clock::time_point owedSince;  // output waiting since (or since it last moved)
+        Clock::time_point answerOwedSince;  // its last command that returned without its reply
         bool owing = false;           // output was left waiting at the end of the last turn
         bool peerClosed = false;      // the peer sends no more
         bool closing = false;         // ends once its output is out
@@ -77,13 +93,18 @@ private:
 
     void run();
     void acceptConnection(Clock::time_point now);
-    /// One turn of a connection: reads once, answers up to LINES_PER_TURN lines, writes what
-    /// is queued; false when the connection ends.
-    bool serve(Connection& connection, short events, Clock::time_point now);
-    void answer(Connection& connection, std::string_view line);
+    /// One turn of a connection: reads once, answers up to LINES_PER_TURN lines while no reply
+    /// holds the commands back, writes what is queued; false when the connection ends.
+    /// `answered` tells whether it answered a line.
+    bool serve(Connection& connection, short events, Clock::time_point now, bool& answered);
+    /// True when the command returned without its reply, which is owed from now on.
+    bool answer(Connection& connection, std::string_view line);
     bool wantsToRead(const Connection& connection) const;
     bool hasLineToAnswer(const Connection& connection) const;
-    /// Poll time-out: 0 while a line waits, else up to the nearest idle or send deadline.
+    /// Until when an owed reply holds the commands back; none while nothing does.
+    std::optional<Clock::time_point> commandsHeldUntil(Clock::time_point now) const;
+    /// Poll time-out: 0 while a line waits and may be answered, else up to the nearest idle,
+    /// send or answer deadline.
     int pollTimeout(Clock::time_point now) const;
     void closeConnection(Connection& connection);
     void closeAll();
@@ -92,12 +113,15 @@ private:
     const std::string lockPath_;
     const std::shared_ptr<SimulationProtocol> protocol_;
     const std::chrono::milliseconds idleTimeout_;
+    const std::chrono::milliseconds answerWait_;
     int lockFd_ = -1;
     int listenFd_ = -1;
     std::shared_ptr<WakePipe> wake_;
     dev_t socketDevice_ = 0;
     ino_t socketInode_ = 0;
     std::vector<Connection> connections_;  // the channel's thread only
+    std::uint64_t accepted_ = 0;           // connections accepted so far
+    std::uint64_t answeredLast_ = 0;       // the serial of the connection whose line went last
     std::thread thread_;
 };
 

@@ -4,6 +4,7 @@
 // (on the calling thread) and shows the monitor actions the monitors sent. A call to a service
 // that is not offered returns nothing (std::nullopt).
 
+#include <ara/core/future.h>
 #include <ara/diag/types.h>
 #include <kpx/services/diag/DataIdentifierSkeletons.h>
 
@@ -28,8 +29,13 @@ public:
     /// true: the call succeeded, false: it failed.
     std::optional<bool> cancelRead(const std::string& service, const std::string& instance = "1");
 
+    /// Waits for the routine's answer.
     std::optional<bool> startRoutine(std::uint16_t id1, std::uint8_t action1, std::uint16_t id2, std::uint8_t action2,
                                      std::uint16_t id3, std::uint8_t action3, const std::string& instance = "1");
+    /// Starts the routine and leaves its answer to the caller.
+    std::optional<ara::core::Future<void>> beginRoutineStart(std::uint16_t id1, std::uint8_t action1, std::uint16_t id2,
+                                                             std::uint8_t action2, std::uint16_t id3,
+                                                             std::uint8_t action3, const std::string& instance = "1");
     std::optional<bool> stopRoutine(const std::string& instance = "1");
     std::optional<bool> cancelRoutine(const std::string& instance = "1");
     std::optional<std::uint8_t> requestRoutineResults(const std::string& instance = "1");

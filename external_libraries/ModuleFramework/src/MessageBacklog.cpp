@@ -1,0 +1,40 @@
+#include <tq/MessageBacklog.h>
+
+#include <utility>
+
+namespace tq {
+
+void MessageBacklog::charge(std::size_t messages) noexcept { count_.fetch_add(messages); }
+
+void MessageBacklog::credit(std::size_t messages) {
+    const std::size_t left = count_.fetch_sub(messages) - messages;
+    if (left <= lowMark_ && waiting_.load()) {
+        release();
+    }
+}
+
+void MessageBacklog::whenCaughtUp(std::function<void()> then) {
+    {
+        qev::MutexLock lock(mutex_);
+        waiters_.push_back(std::move(then));
+        waiting_.store(true);
+    }
+    release();
+}
+
+void MessageBacklog::release() {
+    std::vector<std::function<void()>> due;
+    {
+        qev::MutexLock lock(mutex_);
+        if (count_.load() > lowMark_) {
+            return;
+        }
+        due.swap(waiters_);
+        waiting_.store(false);
+    }
+    for (auto& waiter : due) {
+        waiter();
+    }
+}
+
+}  // namespace tq
