@@ -704,11 +704,7 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
   }
   if (collectionGone)
   {
-    // Not acknowledged yet: taken back without a word.
-    GroupedSubscriptionList::Group removed;
-    m_tree.remove(*element, removed);
-    unregister(removed);
-    release(removed);
+    removeOne(*element);  // not acknowledged yet: taken back without a word
     return false;
   }
   // An element unsubscribed meanwhile (by its client) gets no acknowledgement after that of
@@ -735,15 +731,24 @@ void SubscriptionManager::takeBack(const SubscriptionObject& element)
   const WebSocketRequestObject request =
     elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE, FollowedElements::comparableUri(element.getUri()));
   const Net::WebSocketProxy connection = element.getWebSocket();
-  GroupedSubscriptionList::Group removed;
-  if (!m_tree.remove(element, removed))
+  if (!removeOne(element))
   {
     logNothingRemoved(connection);
     return;
   }
+  writeTo(connection, WebSocketResponseObject(request));
+}
+
+bool SubscriptionManager::removeOne(const SubscriptionObject& subscription)
+{
+  GroupedSubscriptionList::Group removed;
+  if (!m_tree.remove(subscription, removed))
+  {
+    return false;
+  }
   unregister(removed);
   release(removed);
-  writeTo(connection, WebSocketResponseObject(request));
+  return true;
 }
 
 void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& removed,

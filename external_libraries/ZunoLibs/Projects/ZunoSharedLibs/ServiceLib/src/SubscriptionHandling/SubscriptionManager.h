@@ -232,6 +232,8 @@ private:
   /// connection to the same element, and acknowledges it with its event (its list's "$fields"
   /// and "$expand" and fragment with it).
   void takeBack(const SubscriptionObject& element) QEV_EXCLUDES(m_autoMutex);
+  /// Removes, unregisters and releases that one subscription; false when it was not stored.
+  bool removeOne(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
 
   /// Before the tree and the updater: the subscriptions they hold point to it.
   SharedLoads m_sharedLoads;

@@ -6,7 +6,6 @@
 
 #include <Poco/JSON/Object.h>
 
-#include "Command/Query/AnyValueSearch.h"
 #include "Command/Query/AttributeValueSearch.h"
 #include "Command/Query/FilterParameter.h"
 #include "Command/Query/QueryFilterJSON.h"
