@@ -196,6 +196,7 @@ void MainModuleImpl::createAndWireModules() {
     // One count of every module's queued messages: a tester's routine start is answered once it
     // is back at its low mark, so that a tester sending faster than the modules work waits.
     auto backlog = std::make_shared<tq::MessageBacklog>();
+    backlog->setLogger(logger());
     chec_->setMessageBacklog(backlog);
     trig_->setMessageBacklog(backlog);
     core_->setMessageBacklog(backlog);

@@ -1,5 +1,6 @@
 #include <tq/MessageBacklog.h>
 
+#include <exception>
 #include <utility>
 
 namespace tq {
@@ -33,7 +34,13 @@ void MessageBacklog::release() {
         waiting_.store(false);
     }
     for (auto& waiter : due) {
-        waiter();
+        try {
+            waiter();
+        } catch (const std::exception& e) {
+            TQ_LOG_ERROR(*this) << "An answer waiting for the modules' queues failed: " << e.what();
+        } catch (...) {
+            TQ_LOG_ERROR(*this) << "An answer waiting for the modules' queues failed";
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 #include <tq/MessageQueue.h>
+#include <tq/testing/TestLogging.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -158,6 +160,27 @@ TEST(MessageQueue, EveryWayAMessageLeavesItsQueueCreditsTheBacklog) {
         destroyed.setMessageBacklog(backlog);
         destroyed.enqueue(make(QueueType::A));
     }
+    EXPECT_EQ(0u, backlog->count());
+}
+
+TEST(MessageQueue, AnAnswerThatThrowsLosesNoMessageAndSkipsNoOtherAnswer) {
+    const ara::log::LogCapture capture;
+    auto backlog = std::make_shared<tq::MessageBacklog>(0);
+    backlog->setLogger(tq::testing::makeLogger("MAIN"));
+    tq::MessageQueue<QueueType> queue;
+    queue.setMessageBacklog(backlog);
+    queue.enqueue(make(QueueType::A));
+    std::vector<std::string> answered;
+    queue.whenCaughtUp([&] { answered.push_back("first"); });
+    queue.whenCaughtUp([] { throw std::runtime_error("promise already satisfied"); });
+    queue.whenCaughtUp([&] { answered.push_back("third"); });
+
+    std::unique_ptr<Msg> taken;
+    EXPECT_NO_THROW(taken = queue.blockingDequeue());
+    ASSERT_NE(nullptr, taken);
+    EXPECT_EQ(QueueType::A, taken->getMessageType());
+    EXPECT_EQ((std::vector<std::string>{"first", "third"}), answered);
+    EXPECT_TRUE(capture.contains("An answer waiting for the modules' queues failed: promise already satisfied"));
     EXPECT_EQ(0u, backlog->count());
 }
 

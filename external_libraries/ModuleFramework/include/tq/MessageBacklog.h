@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tq/log/HasLogger.h>
+
 #include <ThreadSafety/Mutex.h>
 
 #include <atomic>
@@ -22,7 +24,9 @@ namespace tq {
 /// low mark while waiters wait: then it takes them under mutex_ and runs them with no lock held,
 /// on the crediting thread (a module's thread that has just taken its message, holding no lock of
 /// its queue). A waiter must therefore only hand its answer on (set a promise, queue a line).
-class MessageBacklog final {
+/// One that throws anyway is logged and the others still run: the crediting thread has just
+/// taken a message that must not be lost to someone else's answer.
+class MessageBacklog final : public log::HasLogger {
 public:
     /// The messages that may be queued over all modules before an answer waits: a few requests'
     /// worth of fan-out, each a few messages to each module.

@@ -40,13 +40,12 @@ public:
             id = generator_->createTransactionId();
             message->setTransactionId(id);
         }
+        auto& list = message->getPriority() == MessagePriority::HIGH ? high_ : normal_;
+        list.push_back(std::move(message));
+        // Only once it is in: a push that throws must leave no count behind, or the backlog
+        // would never fall to its low mark again.
         if (backlog_) {
             backlog_->charge();
-        }
-        if (message->getPriority() == MessagePriority::HIGH) {
-            high_.push_back(std::move(message));
-        } else {
-            normal_.push_back(std::move(message));
         }
         available_.notify_all();
         return id;
