@@ -285,7 +285,8 @@ std::string QevSimCommandLine::usage() {
         "/tmp/qev-sim-<uid>.sock. A command that follows something prints until interrupted.\n"
         "Exit code 0 once the engine accepted the command, 1 when it refused it or a JSON argument\n"
         "is malformed or of the wrong kind, 2 when qev-sim refused the rest of the command line,\n"
-        "found no engine, or lost the connection.\n";
+        "found no engine, lost the connection, or had no reply within 10 s (30 s for trigger and\n"
+        "trigger-subscribe).\n";
     return text;
 }
 
