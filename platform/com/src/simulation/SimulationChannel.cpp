@@ -139,12 +139,14 @@ void sendOnce(int fd, const std::string& line) {
 }  // namespace
 
 SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol,
-                                     std::chrono::milliseconds idleTimeout, std::chrono::milliseconds answerWait)
+                                     std::chrono::milliseconds idleTimeout, std::chrono::milliseconds answerWait,
+                                     std::function<Clock::time_point()> clock)
     : path_(std::move(path)),
       lockPath_(path_ + ".lock"),
       protocol_(std::move(protocol)),
       idleTimeout_(idleTimeout),
-      answerWait_(answerWait) {
+      answerWait_(answerWait),
+      clock_(std::move(clock)) {
     const sockaddr_un address = addressOf(path_);
     lockFd_ = lockPath(lockPath_, path_);
     try {
@@ -276,13 +278,13 @@ void SimulationChannel::run() {
             }
             watched.push_back({connection.fd, events, 0});
         }
-        if (::poll(watched.data(), watched.size(), pollTimeout(Clock::now())) < 0 && errno != EINTR) {
+        if (::poll(watched.data(), watched.size(), pollTimeout(clock_())) < 0 && errno != EINTR) {
             return;
         }
         if (watched[0].revents != 0 && wake_->drain()) {
             return;
         }
-        const auto now = Clock::now();
+        const auto now = clock_();
         // Connections first: the indexes of `watched` follow `connections_` as it was, which is
         // in the order of acceptance. Served from the one after the connection whose line went
         // last, so that while an owed reply holds the commands back after each one, they are

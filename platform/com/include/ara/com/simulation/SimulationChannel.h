@@ -30,15 +30,16 @@
 // socket file is taken over only while nobody listens on it, which a connect that never waits
 // finds out.
 //
-// Threads: constructor and destructor on the owner's thread; connections and commands on the
-// channel's own thread, one command at a time; the later output comes from any thread and wakes
-// the channel's thread.
+// Threads: constructor and destructor on the owner's thread; connections, commands and the clock
+// on the channel's own thread, one command at a time; the later output comes from any thread and
+// wakes the channel's thread.
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ class WakePipe;
 
 class SimulationChannel final {
 public:
+    using Clock = std::chrono::steady_clock;
+
     static constexpr std::size_t MAX_LINE = 65536;
     static constexpr std::size_t MAX_CONNECTIONS = 8;
     static constexpr std::size_t LINES_PER_TURN = 16;
@@ -64,10 +67,12 @@ public:
     /// Listens at `path` and serves on a thread of its own. A socket file left there by an
     /// earlier run of this user is replaced. Throws std::runtime_error with the reason when
     /// the path is too long, is taken by anything else (or by a process that still listens or
-    /// starts to), or a socket call fails.
+    /// starts to), or a socket call fails. The deadlines are kept by `clock` (a test moves it on
+    /// to pass one without waiting for it).
     SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol,
                       std::chrono::milliseconds idleTimeout = IDLE_TIMEOUT,
-                      std::chrono::milliseconds answerWait = ANSWER_WAIT);
+                      std::chrono::milliseconds answerWait = ANSWER_WAIT,
+                      std::function<Clock::time_point()> clock = Clock::now);
     /// Ends the thread and every connection and removes the socket and lock files it made.
     ~SimulationChannel();
     SimulationChannel(const SimulationChannel&) = delete;
@@ -76,8 +81,6 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     struct Connection {
         int fd;
         std::uint64_t serial;         // in the order of acceptance
@@ -114,6 +117,7 @@ private:
     const std::shared_ptr<SimulationProtocol> protocol_;
     const std::chrono::milliseconds idleTimeout_;
     const std::chrono::milliseconds answerWait_;
+    const std::function<Clock::time_point()> clock_;  // read on the channel's thread only
     int lockFd_ = -1;
     int listenFd_ = -1;
     std::shared_ptr<WakePipe> wake_;
