@@ -230,7 +230,7 @@ std::optional<SimulationChannel::Clock::time_point> SimulationChannel::commandsH
     std::optional<Clock::time_point> until;
     for (const auto& connection : connections_) {
         const auto end = connection.answerOwedSince + answerWait_;
-        if (now < end && connection.sink->owed() > 0 && (!until || end > *until)) {
+        if (now < end && connection.sink->owes() && (!until || end > *until)) {
             until = end;
         }
     }
@@ -368,7 +368,7 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
             line.remove_suffix(1);
         }
         if (line.size() > MAX_LINE) {
-            connection.sink->reply(tooLong());
+            connection.sink->send(tooLong());
             connection.closing = true;
             break;
         }
@@ -383,7 +383,7 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
     connection.pending.erase(0, start);
     if (!connection.closing && connection.pending.size() > MAX_LINE &&
         connection.pending.find('\n') == std::string::npos) {
-        connection.sink->reply(tooLong());
+        connection.sink->send(tooLong());
         connection.closing = true;
     }
     if (connection.closing || connection.peerClosed) {

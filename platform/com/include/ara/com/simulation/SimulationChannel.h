@@ -21,9 +21,11 @@
 // connection's next command until that reply comes, for at most ANSWER_WAIT, so that clients
 // wait (what they send beyond a line waits in their sockets) instead of the engine queueing it.
 // The connections take their turns: the one after the connection whose command went last goes
-// first. A reply that comes after ANSWER_WAIT is still delivered; the wait is the
-// engine's, so a slow or silent client holds nobody up (its own replies are queued for it
-// whether or not it reads them).
+// first. Each reply names its command, and only the reply of the command that holds ends the
+// hold: a reply that comes after ANSWER_WAIT is still delivered to its client, but counts for no
+// later command, and one that never comes leaves nothing behind, so the next command that owes
+// its reply holds only until that reply comes. The wait is the engine's, so a slow or silent
+// client holds nobody up (its own replies are queued for it whether or not it reads them).
 //
 // The socket path is owned through a lock file beside it (<path>.lock, held while the channel
 // lives): of two processes starting on one path, one listens and the other is refused, and a
@@ -32,7 +34,10 @@
 //
 // Threads: constructor and destructor on the owner's thread; connections, commands and the clock
 // on the channel's own thread, one command at a time; the later output comes from any thread and
-// wakes the channel's thread.
+// wakes the channel's thread. A connection's sink numbers its commands on the channel's thread and
+// takes their replies, each naming its command, from any thread under its own lock; the channel
+// holds no lock of its own and asks the sink, on its thread, whether the last command still owes
+// its reply.
 
 #include <sys/types.h>
 
