@@ -7,22 +7,30 @@
 
 namespace ara::com::simulation {
 
-bool ConnectionSink::send(std::string line) { return queue(std::move(line), false); }
+bool ConnectionSink::send(std::string line) { return queue(std::move(line), 0); }
 
-bool ConnectionSink::reply(std::string line) { return queue(std::move(line), true); }
+std::uint64_t ConnectionSink::runningCommand() const {
+    qev::MutexLock lock(mutex_);
+    return running_;
+}
 
-bool ConnectionSink::queue(std::string line, bool isReply) {
+bool ConnectionSink::reply(std::string line, std::uint64_t command) { return queue(std::move(line), command); }
+
+bool ConnectionSink::queue(std::string line, std::uint64_t repliedCommand) {
+    const bool isReply = repliedCommand != 0;
     {
         qev::MutexLock lock(mutex_);
         if (closed_ || overflowed_) {
             return false;
         }
-        if (isReply && holding_) {
+        // A reply counts for its own command only: one that comes after the next command was
+        // taken (its wait was over) is delivered and neither answers nor frees that one.
+        if (isReply && repliedCommand == running_) {
             repliedInCommand_ = true;
-        } else if (isReply && owed_ > 0) {
-            --owed_;
+        } else if (isReply && repliedCommand == owedBy_) {
+            owedBy_ = 0;
         }
-        if (holding_ && !isReply) {
+        if (running_ != 0 && !isReply) {
             heldBytes_ += line.size() + 1;
             held_.push_back(std::move(line));
         } else {
@@ -37,13 +45,15 @@ bool ConnectionSink::queue(std::string line, bool isReply) {
 
 void ConnectionSink::beginCommand() {
     qev::MutexLock lock(mutex_);
-    holding_ = true;
+    running_ = ++commands_;
     repliedInCommand_ = false;
 }
 
 bool ConnectionSink::endCommand(const std::string& reply) {
     qev::MutexLock lock(mutex_);
-    holding_ = false;
+    const auto command = running_;
+    running_ = 0;
+    owedBy_ = 0;
     if (closed_ || overflowed_) {
         held_.clear();
         heldBytes_ = 0;
@@ -51,7 +61,7 @@ bool ConnectionSink::endCommand(const std::string& reply) {
     }
     const bool owing = reply.empty() && !repliedInCommand_;
     if (owing) {
-        ++owed_;
+        owedBy_ = command;
     }
     if (!reply.empty()) {
         appendLocked(reply);
@@ -65,9 +75,9 @@ bool ConnectionSink::endCommand(const std::string& reply) {
     return owing;
 }
 
-std::size_t ConnectionSink::owed() const {
+bool ConnectionSink::owes() const {
     qev::MutexLock lock(mutex_);
-    return owed_;
+    return owedBy_ != 0;
 }
 
 void ConnectionSink::appendLocked(const std::string& line) { output_.append(line).push_back('\n'); }

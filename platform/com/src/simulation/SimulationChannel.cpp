@@ -139,12 +139,14 @@ void sendOnce(int fd, const std::string& line) {
 }  // namespace
 
 SimulationChannel::SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol,
-                                     std::chrono::milliseconds idleTimeout, std::chrono::milliseconds answerWait)
+                                     std::chrono::milliseconds idleTimeout, std::chrono::milliseconds answerWait,
+                                     std::function<Clock::time_point()> clock)
     : path_(std::move(path)),
       lockPath_(path_ + ".lock"),
       protocol_(std::move(protocol)),
       idleTimeout_(idleTimeout),
-      answerWait_(answerWait) {
+      answerWait_(answerWait),
+      clock_(std::move(clock)) {
     const sockaddr_un address = addressOf(path_);
     lockFd_ = lockPath(lockPath_, path_);
     try {
@@ -228,7 +230,7 @@ std::optional<SimulationChannel::Clock::time_point> SimulationChannel::commandsH
     std::optional<Clock::time_point> until;
     for (const auto& connection : connections_) {
         const auto end = connection.answerOwedSince + answerWait_;
-        if (now < end && connection.sink->owed() > 0 && (!until || end > *until)) {
+        if (now < end && connection.sink->owes() && (!until || end > *until)) {
             until = end;
         }
     }
@@ -276,13 +278,13 @@ void SimulationChannel::run() {
             }
             watched.push_back({connection.fd, events, 0});
         }
-        if (::poll(watched.data(), watched.size(), pollTimeout(Clock::now())) < 0 && errno != EINTR) {
+        if (::poll(watched.data(), watched.size(), pollTimeout(clock_())) < 0 && errno != EINTR) {
             return;
         }
         if (watched[0].revents != 0 && wake_->drain()) {
             return;
         }
-        const auto now = Clock::now();
+        const auto now = clock_();
         // Connections first: the indexes of `watched` follow `connections_` as it was, which is
         // in the order of acceptance. Served from the one after the connection whose line went
         // last, so that while an owed reply holds the commands back after each one, they are
@@ -366,7 +368,7 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
             line.remove_suffix(1);
         }
         if (line.size() > MAX_LINE) {
-            connection.sink->reply(tooLong());
+            connection.sink->send(tooLong());
             connection.closing = true;
             break;
         }
@@ -381,7 +383,7 @@ bool SimulationChannel::serve(Connection& connection, short events, Clock::time_
     connection.pending.erase(0, start);
     if (!connection.closing && connection.pending.size() > MAX_LINE &&
         connection.pending.find('\n') == std::string::npos) {
-        connection.sink->reply(tooLong());
+        connection.sink->send(tooLong());
         connection.closing = true;
     }
     if (connection.closing || connection.peerClosed) {

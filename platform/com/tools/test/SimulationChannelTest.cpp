@@ -15,8 +15,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,10 +80,12 @@ protected:
         ::rmdir(directory.c_str());
     }
 
-    std::unique_ptr<SimulationChannel> open(std::chrono::milliseconds idleTimeout = SimulationChannel::IDLE_TIMEOUT,
-                                            std::chrono::milliseconds answerWait = SimulationChannel::ANSWER_WAIT) {
+    std::unique_ptr<SimulationChannel> open(
+        std::chrono::milliseconds idleTimeout = SimulationChannel::IDLE_TIMEOUT,
+        std::chrono::milliseconds answerWait = SimulationChannel::ANSWER_WAIT,
+        std::function<SimulationChannel::Clock::time_point()> clock = SimulationChannel::Clock::now) {
         return std::make_unique<SimulationChannel>(path, std::make_shared<SimulationProtocol>(LocalBus::current()),
-                                                   idleTimeout, answerWait);
+                                                   idleTimeout, answerWait, std::move(clock));
     }
 
     ara::com::testing::FakeVehicleBus bus;
@@ -479,12 +483,24 @@ TEST_F(SimulationChannelTest, TheLaterOutputOfACommandFollowsOnItsConnection) {
 class SlowEngine {
 public:
     void run(const std::string& name, const ara::com::simulation::CommandReply& reply) {
+        std::vector<std::string> answers;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             trace_.push_back(name + " ran");
             replies_.emplace(name, reply);
+            answers = answeredWhenRun_[name];
         }
         changed_.notify_all();
+        for (const auto& answering : answers) {
+            answer(answering);
+        }
+    }
+
+    /// While the command runs, these commands (itself among them, for one answered at once) are
+    /// answered, in this order.
+    void answerWhenRun(const std::string& name, std::vector<std::string> answers) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answeredWhenRun_[name] = std::move(answers);
     }
 
     void answer(const std::string& name) {
@@ -513,6 +529,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::string> trace_;
     std::map<std::string, ara::com::simulation::CommandReply> replies_;
+    std::map<std::string, std::vector<std::string>> answeredWhenRun_;
 };
 
 std::shared_ptr<SlowEngine> slowEngine;
@@ -537,7 +554,23 @@ protected:
     SlowEngineSide() { slowEngine = engine; }
     ~SlowEngineSide() override { slowEngine.reset(); }
 
+    /// A fresh engine side, for the next case of a table.
+    void restartEngine() { slowEngine = engine = std::make_shared<SlowEngine>(); }
+
     std::shared_ptr<SlowEngine> engine = std::make_shared<SlowEngine>();
+};
+
+/// The channel's clock, moved on by the test: a deadline passes when the test says so, and
+/// never by itself while a test runs.
+class MovableClock {
+public:
+    std::function<SimulationChannel::Clock::time_point()> source() {
+        return [this] { return SimulationChannel::Clock::now() + std::chrono::nanoseconds(offset_.load()); };
+    }
+    void advance(std::chrono::nanoseconds by) { offset_ += by.count(); }
+
+private:
+    std::atomic<std::int64_t> offset_{0};
 };
 
 TEST_F(SlowEngineSide, AnOutstandingAnswerHoldsEveryConnectionsNextCommandAndTheConnectionsTakeTurns) {
@@ -586,6 +619,61 @@ TEST_F(SlowEngineSide, AnAnswerThatDoesNotComeHoldsTheOthersUntilItsDeadlineOrIt
         if (!lost.closes) {
             EXPECT_EQ(answered(lost.name), waiting->nextLine(REPLY_DEADLINE));
         }
+    }
+}
+
+TEST_F(SlowEngineSide, ALateOrMissingAnswerLeavesNoHoldBehind) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> answeredWhileNextRuns;
+    };
+    for (const auto& lost : {Case{"a late answer comes while the next command runs, answered at once", {"a", "next"}},
+                             Case{"a late answer comes while the next command runs, answered later", {"a"}},
+                             Case{"the answer never comes", {"next"}}}) {
+        SCOPED_TRACE(lost.name);
+        restartEngine();
+        MovableClock clock;
+        const auto wait = std::chrono::minutes(1);  // passes only when the clock is moved on
+        auto channel = open(std::chrono::hours(1), wait, clock.source());
+        SimulationClient client(path);
+        SimulationClient other(path);
+        client.send(slow("a"));
+        ASSERT_TRUE(engine->waitUntilRan("a"));
+        clock.advance(wait);  // a's hold ends with its wait
+        engine->answerWhenRun("next", lost.answeredWhileNextRuns);
+        client.send(slow("next"));  // wakes the channel, which finds the wait over
+        ASSERT_TRUE(engine->waitUntilRan("next"));
+        const bool nextAnsweredAtOnce = lost.answeredWhileNextRuns.back() == "next";
+        // The command that owes its answer now; answered at once, it must free the others at once.
+        std::string owing = "next";
+        if (nextAnsweredAtOnce) {
+            owing = "c";
+            client.send(slow(owing));
+            ASSERT_TRUE(engine->waitUntilRan(owing));
+        }
+        other.send(slow("d"));
+        // A channel that takes d while a command owes its answer runs it here.
+        engine->waitUntilRan("d", std::chrono::milliseconds(200));
+        engine->answer(owing);
+        ASSERT_TRUE(engine->waitUntilRan("d")) << "held after the answer came";
+        const auto trace = engine->trace();
+        EXPECT_EQ((std::vector<std::string>{owing + " answered", "d ran"}),
+                  std::vector<std::string>(trace.end() - 2, trace.end()));
+
+        // The late answer still reaches its client, before the later ones.
+        std::vector<std::string> expected;
+        if (lost.answeredWhileNextRuns.front() == "a") {
+            expected.push_back(answered("a"));
+        }
+        expected.push_back(answered("next"));
+        if (nextAnsweredAtOnce) {
+            expected.push_back(answered("c"));
+        }
+        for (const auto& line : expected) {
+            EXPECT_EQ(line, client.nextLine(REPLY_DEADLINE));
+        }
+        engine->answer("d");
+        EXPECT_EQ(answered("d"), other.nextLine(REPLY_DEADLINE));
     }
 }
 

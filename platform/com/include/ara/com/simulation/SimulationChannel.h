@@ -21,24 +21,30 @@
 // connection's next command until that reply comes, for at most ANSWER_WAIT, so that clients
 // wait (what they send beyond a line waits in their sockets) instead of the engine queueing it.
 // The connections take their turns: the one after the connection whose command went last goes
-// first. A reply that comes after ANSWER_WAIT is still delivered; the wait is the
-// engine's, so a slow or silent client holds nobody up (its own replies are queued for it
-// whether or not it reads them).
+// first. Each reply names its command, and only the reply of the command that holds ends the
+// hold: a reply that comes after ANSWER_WAIT is still delivered to its client, but counts for no
+// later command, and one that never comes leaves nothing behind, so the next command that owes
+// its reply holds only until that reply comes. The wait is the engine's, so a slow or silent
+// client holds nobody up (its own replies are queued for it whether or not it reads them).
 //
 // The socket path is owned through a lock file beside it (<path>.lock, held while the channel
 // lives): of two processes starting on one path, one listens and the other is refused, and a
 // socket file is taken over only while nobody listens on it, which a connect that never waits
 // finds out.
 //
-// Threads: constructor and destructor on the owner's thread; connections and commands on the
-// channel's own thread, one command at a time; the later output comes from any thread and wakes
-// the channel's thread.
+// Threads: constructor and destructor on the owner's thread; connections, commands and the clock
+// on the channel's own thread, one command at a time; the later output comes from any thread and
+// wakes the channel's thread. A connection's sink numbers its commands on the channel's thread and
+// takes their replies, each naming its command, from any thread under its own lock; the channel
+// holds no lock of its own and asks the sink, on its thread, whether the last command still owes
+// its reply.
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +59,8 @@ class WakePipe;
 
 class SimulationChannel final {
 public:
+    using Clock = std::chrono::steady_clock;
+
     static constexpr std::size_t MAX_LINE = 65536;
     static constexpr std::size_t MAX_CONNECTIONS = 8;
     static constexpr std::size_t LINES_PER_TURN = 16;
@@ -64,10 +72,12 @@ public:
     /// Listens at `path` and serves on a thread of its own. A socket file left there by an
     /// earlier run of this user is replaced. Throws std::runtime_error with the reason when
     /// the path is too long, is taken by anything else (or by a process that still listens or
-    /// starts to), or a socket call fails.
+    /// starts to), or a socket call fails. The deadlines are kept by `clock` (a test moves it on
+    /// to pass one without waiting for it).
     SimulationChannel(std::string path, std::shared_ptr<SimulationProtocol> protocol,
                       std::chrono::milliseconds idleTimeout = IDLE_TIMEOUT,
-                      std::chrono::milliseconds answerWait = ANSWER_WAIT);
+                      std::chrono::milliseconds answerWait = ANSWER_WAIT,
+                      std::function<Clock::time_point()> clock = Clock::now);
     /// Ends the thread and every connection and removes the socket and lock files it made.
     ~SimulationChannel();
     SimulationChannel(const SimulationChannel&) = delete;
@@ -76,8 +86,6 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     struct Connection {
         int fd;
         std::uint64_t serial;         // in the order of acceptance
@@ -114,6 +122,7 @@ private:
     const std::shared_ptr<SimulationProtocol> protocol_;
     const std::chrono::milliseconds idleTimeout_;
     const std::chrono::milliseconds answerWait_;
+    const std::function<Clock::time_point()> clock_;  // read on the channel's thread only
     int lockFd_ = -1;
     int listenFd_ = -1;
     std::shared_ptr<WakePipe> wake_;

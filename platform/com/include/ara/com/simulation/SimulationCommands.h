@@ -37,18 +37,20 @@ std::string replyLine(const std::optional<Poco::Dynamic::Var>& id, const Poco::J
 std::string errorLine(const std::optional<Poco::Dynamic::Var>& id, const std::string& error);
 
 /// Replies to one command through its connection's sink, at once or later from any thread.
+/// Made on the thread that runs the command, while it runs: it keeps the command's number.
 /// Copyable; reply once.
 class CommandReply final {
 public:
     CommandReply(std::optional<Poco::Dynamic::Var> id, std::shared_ptr<EventSink> sink)
-        : id_(std::move(id)), sink_(std::move(sink)) {}
+        : id_(std::move(id)), sink_(std::move(sink)), command_(sink_->runningCommand()) {}
 
-    void succeed(const Poco::JSON::Object::Ptr& result) const { sink_->reply(replyLine(id_, result)); }
-    void fail(const std::string& error) const { sink_->reply(errorLine(id_, error)); }
+    void succeed(const Poco::JSON::Object::Ptr& result) const { sink_->reply(replyLine(id_, result), command_); }
+    void fail(const std::string& error) const { sink_->reply(errorLine(id_, error), command_); }
 
 private:
     std::optional<Poco::Dynamic::Var> id_;
     std::shared_ptr<EventSink> sink_;
+    std::uint64_t command_;
 };
 
 struct Command {
