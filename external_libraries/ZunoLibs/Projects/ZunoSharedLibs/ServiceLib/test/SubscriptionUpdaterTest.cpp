@@ -90,15 +90,18 @@ std::string largeText(const std::string& member)
 /// A subscription whose notification is one large text (largeText), written as a change's is:
 /// at its turn and with room in its connection's send queue (hasRoomLocked), and waiting for room
 /// otherwise. A mark the application made is urgent until it is written. After each write it
-/// runs its script with no lock held, which may mark it again.
+/// runs its script with no lock held, which may mark it again. One made unchanging finds, after
+/// its first write, what the client has at every load: its mark is served without a write.
 class RoomTakingSubscription : public SubscriptionObject
 {
 public:
-  RoomTakingSubscription(const Net::WebSocketProxy& proxy, const std::string& name, std::function<void()> written)
+  RoomTakingSubscription(const Net::WebSocketProxy& proxy, const std::string& name, std::function<void()> written,
+                         bool unchanging = false)
     : SubscriptionObject(proxy, subscribeRequest("/svc/res#" + name)),
       m_notification(std::make_shared<const SharedNotification>(new Command::WebSocketResponseObject(
         Command::WebSocketResponseObject::fromJsonString("{\"data\":" + largeText("pad") + "}")))),
-      m_written(std::move(written))
+      m_written(std::move(written)),
+      m_unchanging(unchanging)
   {
   }
 
@@ -114,20 +117,34 @@ public:
 
   bool tryToSendUpdate() override
   {
+    bool news = false;
     {
       qev::MutexLock lock(m_mutex);
       if (!m_marked)
       {
         return true;
       }
-      if (!hasRoomLocked() || !sendLocked(m_notification, Delivery::IF_ROOM))
+      if (!hasRoomLocked())
       {
         return false;
       }
+      news = !m_unchanging || !m_wroteOnce;
+      if (news && !sendLocked(m_notification, Delivery::IF_ROOM))
+      {
+        return false;
+      }
+      if (!news)
+      {
+        stopWaitingForRoomLocked();  // nothing new: nothing to write
+      }
+      m_wroteOnce = m_wroteOnce || news;
       m_marked = false;
       m_urgent = false;
     }
-    m_written();
+    if (news)
+    {
+      m_written();
+    }
     return true;
   }
 
@@ -139,7 +156,9 @@ private:
 
   const SharedNotificationPtr m_notification;
   const std::function<void()> m_written;
+  const bool m_unchanging;
   bool m_marked QEV_GUARDED_BY(m_mutex) = false;
+  bool m_wroteOnce QEV_GUARDED_BY(m_mutex) = false;
 };
 
 using RoomTakingPtr = Poco::SharedPtr<RoomTakingSubscription>;
@@ -220,12 +239,84 @@ protected:
     return std::distance(a, b) - 1;
   }
 
+  /// Updates the application writes without a pause in the room line tests.
+  static constexpr int DISPLAY_WRITES = 12;
+
+  /// Reads into read, by name, what the client of connection 0 gets after a filler that leaves
+  /// no room: a display page that the application marks again as soon as it is written,
+  /// DISPLAY_WRITES times, and the client's own page, waiting in the line since before the
+  /// display's first mark. With an unchanging page, one that goes before the own page in the line
+  /// (it was sent last before it) is marked again by a client's write with each display update,
+  /// and its loads find nothing new to send.
+  void readWhileTheApplicationWritesWithoutAPause(bool unchangingPage)
+  {
+    // Little of what is sent waits in the sockets: the send queue holds the rest.
+    kit.client().socket.setReceiveBufferSize(16 * 1024);
+    Poco::Net::WebSocket serverSide(*kit.proxy().websocket());
+    serverSide.setSendBufferSize(4096);
+    std::vector<std::string> names;
+    if (unchangingPage)
+    {
+      names.push_back("unchanging");
+      pages.push_back(new RoomTakingSubscription(kit.proxy(), names.back(), [] {}, true));
+    }
+    names.push_back("own");
+    pages.push_back(new RoomTakingSubscription(kit.proxy(), names.back(), [] {}));
+    for (std::size_t i = 0; i < pages.size(); ++i)
+    {
+      updater.add(pages[i]);
+      pages[i]->subscribedDataChanged(ChangeOrigin::CLIENT);
+      ASSERT_EQ(names[i], nextFragment(kit.client().socket));  // the page the client has
+    }
+    kit.proxy().write(largeText("filler"));  // no room until the client has read it
+    pages.back()->subscribedDataChanged(ChangeOrigin::CLIENT);  // the own page waits for room
+    ASSERT_TRUE(log.waitFor("subscription waits for room in its connection's line"));
+    RoomTakingSubscription* const unchanging = unchangingPage ? pages.front().get() : nullptr;
+    auto self = std::make_shared<RoomTakingSubscription*>(nullptr);
+    auto writes = std::make_shared<int>(0);
+    pages.push_back(new RoomTakingSubscription(kit.proxy(), "display", [unchanging, self, writes] {
+      if (unchanging != nullptr)
+      {
+        unchanging->subscribedDataChanged(ChangeOrigin::CLIENT);
+      }
+      if (++*writes < DISPLAY_WRITES)
+      {
+        (*self)->subscribedDataChanged(ChangeOrigin::APPLICATION);
+      }
+    }));
+    *self = pages.back().get();
+    updater.add(pages.back());
+    pages.back()->subscribedDataChanged(ChangeOrigin::APPLICATION);
+    ASSERT_TRUE(log.waitFor("subscription waits for room in its connection's line", 2));
+
+    // The client reads one text after the other: each makes room for the next.
+    ASSERT_EQ("", nextFragment(kit.client().socket));  // the filler
+    for (int i = 0; i <= DISPLAY_WRITES; ++i)
+    {
+      read.push_back(nextFragment(kit.client().socket));
+    }
+  }
+
+  /// What the client reads in the room line tests: URGENT_TRIES_IN_A_ROW of the display's
+  /// updates, its own page, and the rest of the display's.
+  static std::vector<std::string> aShareOfTheDisplaysThenOwn()
+  {
+    std::vector<std::string> expected(SubscriptionUpdater::URGENT_TRIES_IN_A_ROW, "display");
+    expected.push_back("own");
+    expected.resize(DISPLAY_WRITES + 1, "display");
+    return expected;
+  }
+
   Zuno::testing::LogRecorder log;
   SubscriptionTestKit kit{3};
   Zuno::testing::Recorder<std::string> order;
   /// The subscriptions scheduleNamed made; they live with the test, as the updater may still
   /// try them.
   std::vector<ScriptedPtr> marks;
+  /// The pages of the room line tests, which live with the test for the same reason.
+  std::vector<RoomTakingPtr> pages;
+  /// What the client read in a room line test, by name.
+  std::vector<std::string> read;
   SubscriptionUpdater updater;
 };
 
@@ -442,42 +533,17 @@ TEST_F(SubscriptionUpdaterTest, AClientsOwnWriteIsTriedWhileTheApplicationWrites
 // again. The whole order in which the client reads them is compared.
 TEST_F(SubscriptionUpdaterTest, AClientsOwnUpdateGetsRoomAfterAShareOfTheApplicationsWhileItWritesWithoutAPause)
 {
-  const int displayWrites = 12;
-  // Little of what is sent waits in the sockets: the send queue holds the rest.
-  kit.client().socket.setReceiveBufferSize(16 * 1024);
-  Poco::Net::WebSocket serverSide(*kit.proxy().websocket());
-  serverSide.setSendBufferSize(4096);
-  RoomTakingPtr own = new RoomTakingSubscription(kit.proxy(), "own", [] {});
-  updater.add(own);
-  own->subscribedDataChanged(ChangeOrigin::CLIENT);
-  ASSERT_EQ("own", nextFragment(kit.client().socket));  // the page the client has
-  kit.proxy().write(largeText("filler"));  // no room until the client has read it
-  own->subscribedDataChanged(ChangeOrigin::CLIENT);
-  ASSERT_TRUE(log.waitFor("subscription waits for room in its connection's line"));
-  auto self = std::make_shared<RoomTakingSubscription*>(nullptr);
-  auto writes = std::make_shared<int>(0);
-  RoomTakingPtr display = new RoomTakingSubscription(kit.proxy(), "display", [self, writes] {
-    if (++*writes < displayWrites)
-    {
-      (*self)->subscribedDataChanged(ChangeOrigin::APPLICATION);
-    }
-  });
-  *self = display.get();
-  updater.add(display);
-  display->subscribedDataChanged(ChangeOrigin::APPLICATION);
-  ASSERT_TRUE(log.waitFor("subscription waits for room in its connection's line", 2));
+  ASSERT_NO_FATAL_FAILURE(readWhileTheApplicationWritesWithoutAPause(false));
+  EXPECT_EQ(aShareOfTheDisplaysThenOwn(), read);
+}
 
-  // The client reads one text after the other: each makes room for the next.
-  EXPECT_EQ("", nextFragment(kit.client().socket));  // the filler
-  std::vector<std::string> order;
-  for (int i = 0; i <= displayWrites; ++i)
-  {
-    order.push_back(nextFragment(kit.client().socket));
-  }
-  std::vector<std::string> expected(SubscriptionUpdater::URGENT_TRIES_IN_A_ROW, "display");
-  expected.push_back("own");
-  expected.resize(displayWrites + 1, "display");
-  EXPECT_EQ(expected, order);
+// As above, with a page older in the line than the client's own, which a client's write marks
+// again with each display update and whose loads find what the client has: its turns take no
+// room, so they neither end the display's share nor use up the turn owed to an ordinary update.
+TEST_F(SubscriptionUpdaterTest, AnOlderPageThatFindsNothingNewLeavesTheClientsOwnUpdateItsShareOfRoom)
+{
+  ASSERT_NO_FATAL_FAILURE(readWhileTheApplicationWritesWithoutAPause(true));
+  EXPECT_EQ(aShareOfTheDisplaysThenOwn(), read);
 }
 
 // A mark made urgent while it waits in its connection's ordinary queue is tried in the urgent

@@ -227,6 +227,12 @@ bool SubscriptionObject::isUrgent() const
   return m_urgent;
 }
 
+std::uint64_t SubscriptionObject::roomTakenCount() const
+{
+  qev::MutexLock lock(m_mutex);
+  return m_roomTaken;
+}
+
 void SubscriptionObject::countFailedTry()
 {
   qev::MutexLock lock(m_mutex);
@@ -342,6 +348,7 @@ bool SubscriptionObject::sendLocked(const SharedNotificationPtr& notification, D
     ZUNO_LOG_ERROR << "Failed to send websocketSubscriptionUpdate. Unknown exception" << '\n';
   }
   m_lastUpdate.update();
+  m_roomTaken += delivery == Delivery::IF_ROOM ? 1 : 0;
   sentLocked(notification);
   return true;
 }

@@ -71,8 +71,8 @@ using SubscriptionObjectPtr = Poco::SharedPtr<SubscriptionObject>;
 /// Threads: the thread that subscribes (construction, initialUpdate, and elementsFollowed when
 /// the first run of autosubscribe could not load the list), the threads that report changes
 /// (subscribedDataChanged, markElementsDue), the updater's thread (tryToSendUpdate, getIdleTime,
-/// canSendNow, isWaitingForRoom, isRetryingLoad, countFailedTry, takeElementsDue,
-/// elementsFollowed) and the threads that attach or detach it at an updater (setScheduler).
+/// canSendNow, isWaitingForRoom, isRetryingLoad, countFailedTry, roomTakenCount,
+/// takeElementsDue, elementsFollowed) and the threads that attach or detach it at an updater (setScheduler).
 /// m_mutex guards the members it names; the request part, the connection handle
 /// and the paging kind do not change after construction and are read without it. The data
 /// source is never called with m_mutex held, because it may wait for the service's data
@@ -161,6 +161,10 @@ public:
   std::uint64_t failureCount() const QEV_EXCLUDES(m_mutex);
   /// Counts a try that threw like a load that failed, so that the retry waits grow alike.
   void countFailedTry() QEV_EXCLUDES(m_mutex);
+  /// The notifications written so far where their connection's send queue had room for them
+  /// (Delivery::IF_ROOM); never reset, so that the updater tells by it whether the try in hand
+  /// took room (one that found nothing new, or no room, wrote none).
+  std::uint64_t roomTakenCount() const QEV_EXCLUDES(m_mutex);
   /// Whether what it has to serve includes a change the application wrote.
   bool isUrgent() const QEV_EXCLUDES(m_mutex);
 
@@ -317,6 +321,8 @@ private:
   bool m_dataFailed QEV_GUARDED_BY(m_mutex) = false;
   /// Every failure counted in m_failedLoads, never reset.
   std::uint64_t m_failures QEV_GUARDED_BY(m_mutex) = 0;
+  /// Every IF_ROOM write recorded as sent, never reset.
+  std::uint64_t m_roomTaken QEV_GUARDED_BY(m_mutex) = 0;
   /// markElementsDue was called since the last takeElementsDue.
   bool m_elementsDue QEV_GUARDED_BY(m_mutex) = false;
 };

@@ -382,6 +382,7 @@ SubscriptionUpdater::Outcome SubscriptionUpdater::tryOne(SubscriptionObject& sub
   // What failed before this try (its retry count lasts until a load succeeds) is no failure of
   // this try: a try that found no room loaded nothing, and keeps its place in the line.
   const std::uint64_t failuresBefore = subscription.failureCount();
+  const std::uint64_t roomTakenBefore = subscription.roomTakenCount();
   std::optional<std::string> failure;
   try
   {
@@ -412,6 +413,7 @@ SubscriptionUpdater::Outcome SubscriptionUpdater::tryOne(SubscriptionObject& sub
     // Its elements stay due: tried again after the retry wait, whatever its try said.
     outcome.done = false;
   }
+  outcome.tookRoom = subscription.roomTakenCount() != roomTakenBefore;
   if (!outcome.done)
   {
     outcome.waitingForRoom = subscription.isWaitingForRoom();
@@ -436,10 +438,12 @@ void SubscriptionUpdater::settleLocked(const SubscriptionObject* subscription, c
   const RoomTurn turn = entry.roomTurn;
   entry.roomTurn = RoomTurn::NONE;
   const auto line = m_lines.find(connection);
-  if (turn != RoomTurn::NONE && !outcome.waitingForRoom && line != m_lines.end())
+  if (turn != RoomTurn::NONE && outcome.tookRoom && line != m_lines.end())
   {
-    // It took room while others of its connection waited for it. Counted here, not when the
-    // turn is given: one in turn that finds no room asks again and again, and takes nothing.
+    // It took room while others of its connection waited for it. Counted by what it wrote, not
+    // when the turn is given: one in turn that finds no room asks again and again, and one whose
+    // load fails or finds nothing new sends nothing; neither ends a run of urgent ones, nor
+    // takes the turn owed to an ordinary one.
     unsigned& urgentInARow = line->second.urgentInARow;
     urgentInARow = turn == RoomTurn::URGENT ? std::min(urgentInARow + 1, URGENT_TRIES_IN_A_ROW) : 0;
   }

@@ -65,8 +65,11 @@ namespace Service {
 /// URGENT_TRIES_IN_A_ROW times in a row while its line was there: then the first ordinary one
 /// waiting is, and the urgent ones wait behind it until it has taken room, so that an update a
 /// client's write marked gets room while the application writes without a pause. A try took
-/// room when hasRoomTurn gave it the turn and it did not end waiting for room (one in turn that
-/// finds no room asks again and again, and takes nothing). A line entry is a place (that time,
+/// room when hasRoomTurn gave it the turn and it wrote a notification there
+/// (SubscriptionObject::roomTakenCount). One in turn that finds no room (it asks again and
+/// again), whose load fails or that finds nothing new to send takes none: it leaves the count
+/// as it was, and with it the turn owed to an ordinary one, which the next ordinary one waiting
+/// gets when that one leaves the line. A line entry is a place (that time,
 /// or the urgent ones' place before all times) and a pointer; it goes with its subscription's
 /// turn, its removal from the updater, or clear. The count of urgent turns is the line's and
 /// goes with it when it empties; an ordinary one that takes room sets it back to none.
@@ -143,8 +146,8 @@ public:
   /// connection's send queue now: no other of its connection waits for room before it (true for
   /// one that is not registered). Asked by the subscription, with its lock held, before it loads
   /// for a notification, on the updater's thread in its try; one told no waits for room, and its
-  /// try puts it in the line. A try told yes that does not end waiting for room took the room,
-  /// and counts as its connection's turn of its kind (urgent or not).
+  /// try puts it in the line. A try told yes that writes a notification there took the room, and
+  /// counts as its connection's turn of its kind (urgent or not).
   bool hasRoomTurn(const SubscriptionObject* subscription, Poco::Clock::ClockVal lastSent) QEV_EXCLUDES(m_mutex);
 
 private:
@@ -172,7 +175,8 @@ private:
     Poco::Clock::ClockVal lineKey = 0;
     /// Its mark is urgent: queued in the urgent lane, and first in its connection's line.
     bool urgent = false;
-    /// The room turn hasRoomTurn gave it in the try in hand: none, or the kind it is counted as.
+    /// The room turn hasRoomTurn gave it in the try in hand: none, or the kind it is counted as
+    /// when the try takes room.
     RoomTurn roomTurn = RoomTurn::NONE;
   };
   /// A scheduled subscription in a queue or a wait, as its entry was when it was put there.
@@ -221,6 +225,8 @@ private:
     bool waitingForRoom = false;
     /// Its load failed or it threw: it gives way in its line and keeps its retry wait.
     bool failed = false;
+    /// It wrote a notification where its connection's send queue had room.
+    bool tookRoom = false;
     /// What it still has to serve is urgent.
     bool urgent = false;
     Poco::UInt32 idleMs = 0;
