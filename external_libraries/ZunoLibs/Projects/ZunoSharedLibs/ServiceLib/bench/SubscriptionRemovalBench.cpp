@@ -6,8 +6,10 @@
 // - the close of a connection with 1,024 subscriptions to one page of the collection, each of
 //   its own fragment: in one group of 51,200, its subscriptions among those of 49 other
 //   connections to the page, as they came (the connection closed subscribes again before the
-//   next close, so that each connection closes in turn); alone, a group of its own 1,024 (the
-//   baseline).
+//   next close, so that each connection closes in turn); in a group of its own 1,024 beside the
+//   same 50,176 subscriptions of the others to another page (the baseline: as many
+//   subscriptions in all, so that what the manager keeps per subscription weighs the same);
+//   alone.
 // A removal should cost what it removes, not the groups of its node nor the rest of its group:
 // build in Release, run zuno_subscription_removal_bench and compare each with its baseline.
 
@@ -31,6 +33,8 @@ using Zuno::Service::testing::SubscriptionTestKit;
 using Zuno::Service::testing::subscribeRequest;
 
 const std::size_t OTHER_CONNECTIONS = 50;
+/// Those of the close, each with REMOVED subscriptions.
+const std::size_t CLOSE_CONNECTIONS = 50;
 const std::size_t PAGES = 1024;
 const std::size_t REMOVED = 1024;
 const std::string COLLECTION = "/svc/res";
@@ -80,6 +84,12 @@ std::string samePage(std::size_t, std::size_t i)
   return COLLECTION + "?$fields=a&$limit=10#" + std::to_string(i);
 }
 
+/// Connection 0's group, and another one of the others.
+std::string anotherPage(std::size_t connection, std::size_t i)
+{
+  return connection == 0 ? samePage(connection, i) : COLLECTION + "?$fields=a&$limit=20#" + std::to_string(i);
+}
+
 void removedOneByOne(benchmark::State& state, std::size_t others)
 {
   Subscriptions subscriptions(others + 1);
@@ -110,14 +120,15 @@ void removedOneByOne(benchmark::State& state, std::size_t others)
   }
 }
 
-void closedInTurn(benchmark::State& state, std::size_t connections)
+/// Connections 0 to inTurn - 1 close in turn, each subscribing again before the next close.
+void closedInTurn(benchmark::State& state, std::size_t connections, EventOf eventOf, std::size_t inTurn)
 {
   Subscriptions subscriptions(connections);
   for (std::size_t i = 0; i < REMOVED; ++i)
   {
     for (std::size_t connection = 0; connection < connections; ++connection)
     {
-      subscriptions.subscribe(connection, i, samePage);
+      subscriptions.subscribe(connection, i, eventOf);
     }
   }
   std::size_t closing = 0;
@@ -127,9 +138,9 @@ void closedInTurn(benchmark::State& state, std::size_t connections)
     state.PauseTiming();
     for (std::size_t i = 0; i < REMOVED; ++i)
     {
-      subscriptions.subscribe(closing, i, samePage);
+      subscriptions.subscribe(closing, i, eventOf);
     }
-    closing = (closing + 1) % connections;
+    closing = (closing + 1) % inTurn;
     state.ResumeTiming();
   }
 }
@@ -148,13 +159,19 @@ BENCHMARK(BM_RemovedOneByOneAlone)->Unit(benchmark::kMillisecond);
 
 void BM_ClosedInOneGroupOf51200(benchmark::State& state)
 {
-  closedInTurn(state, OTHER_CONNECTIONS);
+  closedInTurn(state, CLOSE_CONNECTIONS, samePage, CLOSE_CONNECTIONS);
 }
 BENCHMARK(BM_ClosedInOneGroupOf51200)->Unit(benchmark::kMillisecond);
 
+void BM_ClosedInAGroupOfItsOwnBesideAnother(benchmark::State& state)
+{
+  closedInTurn(state, CLOSE_CONNECTIONS, anotherPage, 1);
+}
+BENCHMARK(BM_ClosedInAGroupOfItsOwnBesideAnother)->Unit(benchmark::kMillisecond);
+
 void BM_ClosedAlone(benchmark::State& state)
 {
-  closedInTurn(state, 1);
+  closedInTurn(state, 1, samePage, 1);
 }
 BENCHMARK(BM_ClosedAlone)->Unit(benchmark::kMillisecond);
 
