@@ -159,6 +159,113 @@ TEST_F(SubscriptionTreeTest, AGroupHandedOutStaysAsItWasWhileItsGroupChanges)
   EXPECT_TRUE(third->front()->getWebSocket() == kit.proxy(1) && third->back()->getWebSocket() == kit.proxy(1));
 }
 
+// Connections close, and subscriptions go one by one by identity and by fragment, out of a group
+// in which two connections' subscriptions are interleaved, with subscribes in between and
+// changes handing the groups out now and then: each hand-out holds exactly the subscriptions
+// left, in the order they were added, lists handed out before stay as they were, and a close
+// takes back its connection's subscriptions of both groups in the order it added them.
+TEST_F(SubscriptionTreeTest, AGroupKeepsItsOrderWhileItsConnectionsCloseAndItsSubscriptionsGoOneByOne)
+{
+  using Subscriptions = std::vector<SubscriptionObjectPtr>;
+  const std::size_t clients = 2;
+  const std::vector<std::string> pages{"/svc/res?$fields=a", "/svc/res?$fields=b"};
+  GroupedSubscriptionList list;
+  // What each page's group and each client hold, in the order they were added.
+  std::vector<Subscriptions> groups(pages.size());
+  std::vector<Subscriptions> own(clients);
+  std::size_t made = 0;
+  const auto subscribe = [&](std::size_t client, std::size_t page) {
+    const SubscriptionObjectPtr subscription = SubscriptionObject::Create(
+      kit.proxy(client), subscribeRequest(pages[page] + "#" + std::to_string(++made)), nullptr);
+    EXPECT_TRUE(list.addSubscription(subscription));
+    groups[page].push_back(subscription);
+    own[client].push_back(subscription);
+  };
+  const auto forget = [&groups, &own](const Subscriptions& removed) {
+    const auto isRemoved = [&removed](const SubscriptionObjectPtr& each) {
+      return std::find(removed.begin(), removed.end(), each) != removed.end();
+    };
+    for (std::vector<Subscriptions>* lists : {&groups, &own})
+    {
+      for (Subscriptions& held : *lists)
+      {
+        held.erase(std::remove_if(held.begin(), held.end(), isRemoved), held.end());
+      }
+    }
+  };
+  const auto close = [&](std::size_t client) {
+    Subscriptions removed;
+    EXPECT_TRUE(list.removeByWebsocket(kit.proxy(client), removed));
+    EXPECT_EQ(own[client], removed) << client;
+    forget(removed);
+  };
+  const auto removeOne = [&](SubscriptionObjectPtr subscription, bool byFragment) {
+    Subscriptions removed;
+    const Command::UrlPath path("/svc/res#" + subscription->getUri().getFragment());
+    EXPECT_TRUE(byFragment ? list.removeSubscription(subscription->getWebSocket(), path, removed)
+                           : list.removeSubscription(*subscription, removed));
+    EXPECT_EQ(Subscriptions{subscription}, removed);
+    forget(removed);
+  };
+  const auto left = [&groups]() {
+    std::vector<Subscriptions> lists;
+    std::copy_if(groups.begin(), groups.end(), std::back_inserter(lists),
+                 [](const Subscriptions& group) { return !group.empty(); });
+    return lists;
+  };
+  const auto handedOut = [&list]() {
+    GroupedSubscriptionList::GroupCopies copies;
+    list.getGroupedList(copies);
+    std::vector<Subscriptions> lists;
+    for (const auto& copy : copies)
+    {
+      lists.push_back(*copy.members);
+    }
+    return lists;
+  };
+
+  // Two thirds of the first group the first client's, a third the second's; a few of each in
+  // the second group.
+  for (std::size_t i = 0; i < 60; ++i)
+  {
+    subscribe(i % 3 == 0 ? 1 : 0, 0);
+    if (i % 10 == 0)
+    {
+      subscribe(i % 20 == 0 ? 1 : 0, 1);
+    }
+  }
+  GroupedSubscriptionList::GroupCopies before;
+  list.getGroupedList(before);
+  const std::vector<Subscriptions> beforeGroups = groups;
+
+  // Two one by one and two more subscribes, with no hand-out in between.
+  removeOne(own[1][3], false);
+  removeOne(own[0][5], true);
+  subscribe(1, 0);
+  subscribe(0, 0);
+  EXPECT_EQ(left(), handedOut());
+
+  // More than half of the first group at once, and the connection back with new ones.
+  close(0);
+  EXPECT_EQ(left(), handedOut());
+  for (std::size_t i = 0; i < 3; ++i)
+  {
+    subscribe(0, i % 2);
+  }
+  removeOne(groups[0][1], false);
+  EXPECT_EQ(left(), handedOut());
+
+  ASSERT_EQ(2u, before.size());
+  EXPECT_EQ(beforeGroups[0], *before[0].members);
+  EXPECT_EQ(beforeGroups[1], *before[1].members);
+
+  // The rest without a hand-out in between.
+  close(1);
+  close(0);
+  EXPECT_TRUE(handedOut().empty());
+  EXPECT_TRUE(list.isEmpty());
+}
+
 TEST_F(SubscriptionTreeTest, TheFirstElementSubscriptionCreatesTheNodesOfItsPathAndCountsForItsConnection)
 {
   ASSERT_FALSE(add(ELEMENT).isNull());

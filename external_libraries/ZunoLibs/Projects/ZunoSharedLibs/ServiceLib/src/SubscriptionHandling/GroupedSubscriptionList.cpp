@@ -27,7 +27,9 @@ bool GroupedSubscriptionList::addSubscription(const SubscriptionObjectPtr& subsc
     return false;
   }
   const auto group = m_groups.emplace(subscription->getUri().getPathAndQuery(), Stored()).first;
-  m_byWebsocket[subscription->getWebSocket()].push_back(subscription);
+  const std::uint64_t added = ++m_added;
+  m_byWebsocket[subscription->getWebSocket()].push_back(Member{subscription, group, added});
+  group->second.added.push_back(added);
   if (!group->second.members)
   {
     // A new group: all of its subscriptions share its criteria, so its first one tells.
@@ -51,8 +53,33 @@ GroupedSubscriptionList::Group& GroupedSubscriptionList::changeable(Stored& grou
   return *group.members;
 }
 
+void GroupedSubscriptionList::closeUp(const Stored& group)
+{
+  if (group.gaps == 0)
+  {
+    return;
+  }
+  Group& members = *group.members;
+  std::size_t kept = 0;
+  for (std::size_t place = 0; place < members.size(); ++place)
+  {
+    if (members[place].isNull())
+    {
+      continue;
+    }
+    // Swapped, not moved: a Poco pointer moved to itself would be emptied.
+    members[kept].swap(members[place]);
+    group.added[kept] = group.added[place];
+    ++kept;
+  }
+  members.resize(kept);
+  group.added.resize(kept);
+  group.gaps = 0;
+}
+
 GroupedSubscriptionList::GroupCopy GroupedSubscriptionList::copyOf(const Stored& group)
 {
+  closeUp(group);
   group.handedOut = true;
   return GroupCopy{group.members, group.names};
 }
@@ -116,26 +143,28 @@ void GroupedSubscriptionList::unindex(const Places& gone)
 void GroupedSubscriptionList::takeOut(const Members& gone, Group& removed)
 {
   Places emptied;
-  for (const SubscriptionObjectPtr& subscription : gone)
+  for (const Member& member : gone)
   {
-    const auto group = m_groups.find(subscription->getUri().getPathAndQuery());
-    if (group == m_groups.end())
+    Stored& group = member.group->second;
+    const auto number = std::lower_bound(group.added.begin(), group.added.end(), member.added);
+    const std::size_t place = number - group.added.begin();
+    if (number == group.added.end() || *number != member.added || (*group.members)[place].isNull())
     {
       continue;
     }
-    const Group& current = *group->second.members;
-    const auto at = std::find(current.begin(), current.end(), subscription);
-    if (at == current.end())
+    Group& members = changeable(group);
+    removed.push_back(member.subscription);
+    // A gap, not an erase: the places after it stay where they are, so that a close of many of
+    // a group's subscriptions does not move the rest of the group for each of them.
+    members[place].reset();
+    ++group.gaps;
+    if (group.gaps == members.size())
     {
-      continue;
+      emptied.push_back(Place{group.made, member.group});
     }
-    const auto place = at - current.begin();
-    Group& members = changeable(group->second);
-    removed.push_back(subscription);
-    members.erase(members.begin() + place);
-    if (members.empty())
+    else if (group.gaps * 2 > members.size())
     {
-      emptied.push_back(Place{group->second.made, group});
+      closeUp(group);
     }
   }
   unindex(emptied);
@@ -154,9 +183,8 @@ bool GroupedSubscriptionList::removeSubscription(const Net::WebSocketProxy& webs
     return false;
   }
   Members& members = own->second;
-  const auto gone = std::stable_partition(members.begin(), members.end(), [&path](const SubscriptionObjectPtr& member) {
-    return !isAt(*member, path);
-  });
+  const auto gone = std::stable_partition(members.begin(), members.end(),
+                                          [&path](const Member& member) { return !isAt(*member.subscription, path); });
   if (gone == members.end())
   {
     return false;
@@ -179,8 +207,8 @@ bool GroupedSubscriptionList::removeSubscription(const SubscriptionObject& subsc
     return false;
   }
   Members& members = own->second;
-  const auto at = std::find_if(members.begin(), members.end(), [&subscription](const SubscriptionObjectPtr& member) {
-    return member.get() == &subscription;
+  const auto at = std::find_if(members.begin(), members.end(), [&subscription](const Member& member) {
+    return member.subscription.get() == &subscription;
   });
   if (at == members.end())
   {
@@ -221,6 +249,7 @@ void GroupedSubscriptionList::getGroupedList(Groups& groups) const
 {
   for (const auto& group : m_groups)
   {
+    closeUp(group.second);
     groups.push_back(*group.second.members);
   }
 }
@@ -273,8 +302,17 @@ void GroupedSubscriptionList::getGroupsWriting(const std::set<std::string>& writ
 GroupedSubscriptionList::Group GroupedSubscriptionList::getSubscriptionsPerWebsocket(
   const Net::WebSocketProxy& websocket) const
 {
+  Group subscriptions;
   const auto own = m_byWebsocket.find(websocket);
-  return own == m_byWebsocket.end() ? Group() : own->second;
+  if (own != m_byWebsocket.end())
+  {
+    subscriptions.reserve(own->second.size());
+    for (const Member& member : own->second)
+    {
+      subscriptions.push_back(member.subscription);
+    }
+  }
+  return subscriptions;
 }
 
 bool GroupedSubscriptionList::existsSubscriptionForWebsocket(const Net::WebSocketProxy& websocket) const

@@ -33,12 +33,18 @@ namespace Service {
 /// a group that goes is found there by its number and left as a gap, passed over by the readers,
 /// until gaps are half of its vector, which is then closed up in one pass.
 ///
-/// A removal costs what it removes, not the node's groups: each connection's subscriptions are
-/// kept apart, in the order they were added, so that those to remove are found without reading
-/// the groups, and each is found in its group by its key.
+/// A removal costs what it removes, not the node's groups nor the rest of its group: each
+/// connection's subscriptions are kept apart, in the order they were added, each with its group
+/// and the number it was given when added; a group keeps those numbers beside its list, in the
+/// same (ascending) order, so that a subscription is found there by a binary search. A removal
+/// leaves a gap in the list, closed up in one pass, keeping the order, once gaps are half of it
+/// or when the list is handed out (a list handed out has none). So a close costs what the
+/// connection holds and, in each group it is in, at most one copy of the list (if it was handed
+/// out) and one closing up, however many of the group's subscriptions it held; one unsubscribe
+/// by path or by identity passes over none of its group.
 ///
-/// Threads: none of its own; its tree's lock guards it. A list handed out is only read, on any
-/// thread, also after the group has changed.
+/// Threads: none of its own; its tree's lock guards it, also where handing out a group closes
+/// up its gaps. A list handed out is only read, on any thread, also after the group has changed.
 class GroupedSubscriptionList
 {
 public:
@@ -81,7 +87,12 @@ public:
 private:
   struct Stored
   {
+    /// Its subscriptions in the order they were added; one removed leaves a gap (null) until
+    /// the list is closed up.
     std::shared_ptr<Group> members;
+    /// The number each of members was given when added, place by place: ascending.
+    mutable std::vector<std::uint64_t> added;
+    mutable std::size_t gaps = 0;
     std::shared_ptr<const Names> names;
     /// Counts the groups made: orders the index's places by an integer, not by the long keys.
     std::uint64_t made = 0;
@@ -107,11 +118,18 @@ private:
     Places places;
     std::size_t gaps = 0;
   };
-  /// What a connection has here.
-  using Members = std::vector<SubscriptionObjectPtr>;
+  /// A subscription as its connection keeps it: with its group and its number there.
+  struct Member
+  {
+    SubscriptionObjectPtr subscription;
+    Map::iterator group;
+    std::uint64_t added;
+  };
+  /// What a connection has here, in the order it was added.
+  using Members = std::vector<Member>;
 
-  /// Takes the subscriptions out of their groups into removed; the connection's own list is
-  /// left to the caller.
+  /// Takes the subscriptions out of their groups into removed, in their order; the connection's
+  /// own list is left to the caller.
   void takeOut(const Members& gone, Group& removed);
   void index(Map::iterator group);
   /// Takes the groups, in the order they were made, out of the index.
@@ -121,10 +139,14 @@ private:
   bool leave(Indexed& indexed, const Place& place);
   /// The group's list, to be changed: a new one if the one it has was handed out.
   static Group& changeable(Stored& group);
+  /// Closes up the gaps of the group's list (never handed out while it has gaps) in one pass.
+  static void closeUp(const Stored& group);
   static GroupCopy copyOf(const Stored& group);
 
   Map m_groups;
   std::uint64_t m_made = 0;
+  /// Counts the subscriptions added.
+  std::uint64_t m_added = 0;
   /// The groups with names, by each of their names.
   std::map<std::string, Indexed> m_byName;
   /// The other groups, which every change visits.
