@@ -53,8 +53,10 @@ tq::TransactionId RecordingObjectInput::setChannelIsActiveAndBusyPrio(tq::Transa
 }
 
 tq::TransactionId RecordingObjectInput::setNotificationConfirmed(tq::TransactionId id,
-                                                                 const std::string& notificationUuid) {
-    record(head(id, "setNotificationConfirmed ") + notificationUuid);
+                                                                 const std::string& notificationUuid,
+                                                                 ConfirmationPromise promise) {
+    record(head(id, "setNotificationConfirmed ") + notificationUuid +
+           (promise == ConfirmationPromise::ACCEPTED_WHILE_WAITING ? " acceptedWhileWaiting" : ""));
     return id;
 }
 

@@ -590,7 +590,8 @@ void ZunoOutputModuleImpl::processUpdateChannel(const ChannelOutputObject& chann
 
 void ZunoOutputModuleImpl::processConfirmNotification(const NotificationOutputObject& notification) {
     if (const auto core = core_.lock()) {
-        core->setNotificationConfirmed(getCurrentlyProcessedTransactionId(), notification.getUuid());
+        core->setNotificationConfirmed(getCurrentlyProcessedTransactionId(), notification.getUuid(),
+                                       ConfirmationPromise::NONE);
     }
 }
 
