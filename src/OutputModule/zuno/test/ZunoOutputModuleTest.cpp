@@ -878,7 +878,8 @@ struct Confirmation {
     PresentationState state;
     const char* body;
     int status;
-    bool reachesTheCore;
+    /// The request the core gets after "setNotificationConfirmed <uuid>", or none.
+    const char* request;
 };
 
 class ZunoConfirmation : public ZunoMirrorTest, public ::testing::WithParamInterface<Confirmation> {};
@@ -890,26 +891,33 @@ TEST_P(ZunoConfirmation, IsAcceptedOnlyForAConfirmableNotificationOutsideItsPres
 
     EXPECT_EQ(GetParam().status, post("notifications/" + shown->getUuid(), GetParam().body));
     settle();
-    EXPECT_EQ(GetParam().reachesTheCore ? std::vector<std::string>{"setNotificationConfirmed " + shown->getUuid()}
-                                        : std::vector<std::string>{},
+    EXPECT_EQ(GetParam().request ? std::vector<std::string>{"setNotificationConfirmed " + shown->getUuid() +
+                                                            GetParam().request}
+                                 : std::vector<std::string>{},
               requests());
-    EXPECT_EQ(GetParam().reachesTheCore ? "true" : "false",
+    EXPECT_EQ(GetParam().request ? "true" : "false",
               member(element("notifications", shown->getUuid()), "confirmedByUser"));
 }
 
+// A confirmation of a waiting notification tells the core that its client was answered so: the
+// core may have begun to show it before the confirmation reaches it.
 INSTANTIATE_TEST_SUITE_P(
     Zuno, ZunoConfirmation,
     ::testing::Values(
         Confirmation{Necessity::REQUIRED, PresentationState::MINIMAL_DURATION_REACHED, R"({"confirmedByUser":true})", 200,
-                     true},
-        Confirmation{Necessity::OPTIONAL, PresentationState::INITIALIZED, R"({"confirmedByUser":true})", 200, true},
-        Confirmation{Necessity::REQUIRED, PresentationState::STARTED, R"({"confirmedByUser":true})", 400, false},
+                     ""},
+        Confirmation{Necessity::OPTIONAL, PresentationState::FINISHED, R"({"confirmedByUser":true})", 200, ""},
+        Confirmation{Necessity::OPTIONAL, PresentationState::INITIALIZED, R"({"confirmedByUser":true})", 200,
+                     " acceptedWhileWaiting"},
+        Confirmation{Necessity::OPTIONAL, PresentationState::POSTPONED, R"({"confirmedByUser":true})", 200,
+                     " acceptedWhileWaiting"},
+        Confirmation{Necessity::REQUIRED, PresentationState::STARTED, R"({"confirmedByUser":true})", 400, nullptr},
         Confirmation{Necessity::NOT_REQUIRED, PresentationState::MINIMAL_DURATION_REACHED,
-                     R"({"confirmedByUser":true})", 400, false},
+                     R"({"confirmedByUser":true})", 400, nullptr},
         Confirmation{Necessity::REQUIRED, PresentationState::MINIMAL_DURATION_REACHED, R"({"confirmedByUser":false})",
-                     400, false},
+                     400, nullptr},
         Confirmation{Necessity::REQUIRED, PresentationState::MINIMAL_DURATION_REACHED, R"({"priority":1})", 403,
-                     false}));
+                     nullptr}));
 
 TEST_F(ZunoMirrorTest, ClientsMayNotDeleteNorWriteOtherResources) {
     const auto [created, uuid] = clientChannel("cluster", 0, true);
@@ -923,7 +931,7 @@ TEST_F(ZunoMirrorTest, ClientsMayNotDeleteNorWriteOtherResources) {
 TEST_F(ZunoMirrorTest, ConfirmationWithoutItsFlagQueuesNothingAndAnUnknownResourceHasNoName) {
     auto unconfirmed = std::make_shared<NotificationOutputObject>();
     unconfirmed->setUuid(tq::UuidGenerator::generateUuid());
-    zuno->confirmNotification(unconfirmed);
+    zuno->confirmNotification(unconfirmed, qev::ConfirmationPromise::NONE);
     settle();
     EXPECT_TRUE(requests().empty());
     EXPECT_TRUE(capture.contains("NotificationConfirmation failed. ConfirmedByUser was false..."));
