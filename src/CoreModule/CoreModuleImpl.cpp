@@ -157,8 +157,9 @@ tq::TransactionId CoreModuleImpl::setChannelIsActiveAndBusyPrio(tq::TransactionI
     return enqueueStamped(id, std::make_unique<ZunoInputMessage>(channelUuid, active, std::uint32_t{busyPrio}));
 }
 
-tq::TransactionId CoreModuleImpl::setNotificationConfirmed(tq::TransactionId id, const std::string& notificationUuid) {
-    return enqueueStamped(id, std::make_unique<ZunoInputMessage>(notificationUuid), tq::MessagePriority::HIGH);
+tq::TransactionId CoreModuleImpl::setNotificationConfirmed(tq::TransactionId id, const std::string& notificationUuid,
+                                                           ConfirmationPromise promise) {
+    return enqueueStamped(id, std::make_unique<ZunoInputMessage>(notificationUuid, promise), tq::MessagePriority::HIGH);
 }
 
 tq::TransactionId CoreModuleImpl::presentationStarted(tq::TransactionId id, unsigned int notificationId,
@@ -316,7 +317,7 @@ bool CoreModuleImpl::processSetChannelIsActiveAndBusyPrio(ZunoInputMessage& mess
 }
 
 bool CoreModuleImpl::processConfirmNotification(ZunoInputMessage& message) {
-    state_.confirmNotification(message.getNotificationUuid());
+    state_.confirmNotification(message.getNotificationUuid(), message.getConfirmationPromise());
     return true;
 }
 

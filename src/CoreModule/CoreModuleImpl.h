@@ -92,7 +92,8 @@ public:
                                          unsigned int busyPrio) override;
     tq::TransactionId setChannelIsActiveAndBusyPrio(tq::TransactionId id, const std::string& channelUuid, bool active,
                                                     unsigned int busyPrio) override;
-    tq::TransactionId setNotificationConfirmed(tq::TransactionId id, const std::string& notificationUuid) override;
+    tq::TransactionId setNotificationConfirmed(tq::TransactionId id, const std::string& notificationUuid,
+                                               ConfirmationPromise promise) override;
     tq::TransactionId presentationStarted(tq::TransactionId id, unsigned int notificationId,
                                           std::chrono::steady_clock::time_point startedAt) override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreModule/ConfirmationPromise.h"
+
 #include <tq/TransactionId.h>
 
 #include <chrono>
@@ -26,7 +28,9 @@ public:
                                                  unsigned int busyPrio) = 0;
     virtual tq::TransactionId setChannelIsActiveAndBusyPrio(tq::TransactionId id, const std::string& channelUuid,
                                                             bool active, unsigned int busyPrio) = 0;
-    virtual tq::TransactionId setNotificationConfirmed(tq::TransactionId id, const std::string& notificationUuid) = 0;
+    /// `promise`: what the client was already answered (ConfirmationPromise).
+    virtual tq::TransactionId setNotificationConfirmed(tq::TransactionId id, const std::string& notificationUuid,
+                                                       ConfirmationPromise promise) = 0;
     virtual tq::TransactionId presentationStarted(tq::TransactionId id, unsigned int notificationId,
                                                   std::chrono::steady_clock::time_point startedAt) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "CoreModule/Channel.h"
 #include "CoreModule/ChannelType.h"
+#include "CoreModule/ConfirmationPromise.h"
 #include "CoreModule/Notification.h"
 #include "CoreModule/HexId.h"
 #include "CoreModule/Parameter.h"
@@ -138,7 +139,10 @@ public:
     /// shortened by the time already passed since `start`.
     bool presentationStarted(unsigned id, TimePoint start);
     bool showtimeReached(ShowtimeType type, unsigned id);
-    bool confirmNotification(const std::string& uuid);
+    /// A confirmation during the minimal show time is refused, unless its client was answered
+    /// that it confirmed the notification while it waited (`promise`): then the notification
+    /// has only begun to show since, and ends confirmed as after its minimal show time.
+    bool confirmNotification(const std::string& uuid, ConfirmationPromise promise = ConfirmationPromise::NONE);
     /// True when the notification was valid.
     bool invalidateNotification(unsigned id);
     /// Always false.

@@ -176,7 +176,7 @@ void QevState::deactivateAndSetNotifications(NotificationPtr notification) {
     }
 }
 
-bool QevState::confirmNotification(const std::string& uuid) {
+bool QevState::confirmNotification(const std::string& uuid, ConfirmationPromise promise) {
     const auto confirmed = getNotificationByUuid(uuid);
     if (!confirmed) {
         TQ_LOG_WARN(*this) << "Notification with UUID: " << uuid << " does not exist. So it can not be confirmed.";
@@ -193,14 +193,20 @@ bool QevState::confirmNotification(const std::string& uuid) {
     }
     const auto id = confirmed->getId();
     if (!confirmed->wasInRepeatBucket() && confirmed->getPresentationState() == PresentationState::STARTED) {
-        // Too early: its minimal show time still runs. Republished so that the display
-        // shows it unconfirmed again.
-        if (const auto receiver = observer()) {
-            receiver->notificationUpdated(confirmed);
+        if (promise != ConfirmationPromise::ACCEPTED_WHILE_WAITING) {
+            // Too early: its minimal show time still runs. Republished so that the display
+            // shows it unconfirmed again.
+            if (const auto receiver = observer()) {
+                receiver->notificationUpdated(confirmed);
+            }
+            TQ_LOG_WARN(*this) << "Notifications is in repeat bucket or show state is READY: " << *confirmed
+                               << ". So it can not be confirmed.";
+            return false;
         }
-        TQ_LOG_WARN(*this) << "Notifications is in repeat bucket or show state is READY: " << *confirmed
-                           << ". So it can not be confirmed.";
-        return false;
+        // Its client was told that it confirmed the notification while it waited: shown only
+        // since then, it ends as a confirmed one all the same.
+        TQ_LOG_INFO(*this) << "Notification: " << *confirmed
+                           << " was confirmed while it waited and has been started since. So it is confirmed.";
     }
     confirmed->setConfirmedByUser(true);
     TQ_LOG_DEBUG(*this) << "Confirmed notification: " << *confirmed;

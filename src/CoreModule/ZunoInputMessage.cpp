@@ -24,8 +24,10 @@ ZunoInputMessage::ZunoInputMessage(const std::string& channelUuid, bool isActive
       isActive_(isActive),
       busyPrio_(busyPrio) {}
 
-ZunoInputMessage::ZunoInputMessage(const std::string& notificationUuid)
-    : tq::Message<MessageTypeCore>(MessageTypeCore::SET_NOTIFICATION_CONFIRMED), notificationUuid_(notificationUuid) {}
+ZunoInputMessage::ZunoInputMessage(const std::string& notificationUuid, ConfirmationPromise promise)
+    : tq::Message<MessageTypeCore>(MessageTypeCore::SET_NOTIFICATION_CONFIRMED),
+      notificationUuid_(notificationUuid),
+      promise_(promise) {}
 
 void ZunoInputMessage::print(tq::log::LogStream& stream) const {
     printHead(stream);
@@ -49,6 +51,9 @@ void ZunoInputMessage::print(tq::log::LogStream& stream) const {
             break;
         case MessageTypeCore::SET_NOTIFICATION_CONFIRMED:
             stream << " notificationUuid=" << notificationUuid_;
+            if (promise_ == ConfirmationPromise::ACCEPTED_WHILE_WAITING) {
+                stream << " acceptedWhileWaiting=1";
+            }
             break;
         case MessageTypeCore::PRESENTATION_OF_ACTIVE_NOTIFICATION_STARTED:
             stream << " notificationId=0x" << std::hex << notificationId_ << std::dec;

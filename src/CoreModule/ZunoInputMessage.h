@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreModule/Channel.h"
+#include "CoreModule/ConfirmationPromise.h"
 #include "CoreModule/MessageTypeCore.h"
 
 #include <tq/Message.h>
@@ -29,8 +30,9 @@ public:
     ZunoInputMessage(const std::string& channelUuid, std::uint32_t busyPrio);
     /// SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO.
     ZunoInputMessage(const std::string& channelUuid, bool isActive, std::uint32_t busyPrio);
-    /// SET_NOTIFICATION_CONFIRMED.
-    explicit ZunoInputMessage(const std::string& notificationUuid);
+    /// SET_NOTIFICATION_CONFIRMED, with what its client was already answered.
+    explicit ZunoInputMessage(const std::string& notificationUuid,
+                              ConfirmationPromise promise = ConfirmationPromise::NONE);
     ~ZunoInputMessage() override = default;
 
     std::shared_ptr<Channel> getChannel() const { return channel_; }
@@ -38,6 +40,7 @@ public:
     bool getIsActive() const { return isActive_; }
     std::uint32_t getBusyPrio() const { return busyPrio_; }
     const std::string& getNotificationUuid() const { return notificationUuid_; }
+    ConfirmationPromise getConfirmationPromise() const { return promise_; }
     std::uint32_t getNotificationId() const { return notificationId_; }
     TimePoint getPresentationStartedTimePoint() const { return presentationStarted_; }
 
@@ -50,6 +53,7 @@ private:
     bool isActive_ = false;
     std::uint32_t busyPrio_ = 0;
     std::string notificationUuid_;
+    ConfirmationPromise promise_ = ConfirmationPromise::NONE;
     std::uint32_t notificationId_ = 0;
     TimePoint presentationStarted_{};
 };

@@ -38,8 +38,9 @@ void printElement(tq::log::LogStream& stream, const std::shared_ptr<VehicleStatu
 
 }  // namespace
 
-NotificationEvent::NotificationEvent(std::shared_ptr<NotificationOutputObject> notification, MessageTypeOutput type)
-    : tq::Message<MessageTypeOutput>(type), notification_(std::move(notification)) {}
+NotificationEvent::NotificationEvent(std::shared_ptr<NotificationOutputObject> notification, MessageTypeOutput type,
+                                     ConfirmationPromise promise)
+    : tq::Message<MessageTypeOutput>(type), notification_(std::move(notification)), promise_(promise) {}
 
 NotificationEvent::NotificationEvent(std::shared_ptr<NotificationOutputObject> notification,
                                      std::shared_ptr<VehicleStatusNotificationOutputObject> vehicleStatusNotifications)
@@ -77,6 +78,9 @@ void NotificationEvent::print(tq::log::LogStream& stream) const {
         default:
             stream << " notification=";
             printNotification(stream, notification_);
+            if (promise_ == ConfirmationPromise::ACCEPTED_WHILE_WAITING) {
+                stream << " acceptedWhileWaiting=1";
+            }
             break;
     }
     stream << ")";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreModule/ConfirmationPromise.h"
 #include "OutputModule/MessageTypeOutput.h"
 #include "OutputModule/NotificationOutputObject.h"
 #include "OutputModule/VehicleStatusNotificationOutputObject.h"
@@ -16,8 +17,9 @@ namespace qev {
 /// of the vehicle-status element where the change touches it (may be empty).
 class NotificationEvent : public tq::Message<MessageTypeOutput> {
 public:
-    /// CONFIRM_NOTIFICATION or NOTIFICATION_UPDATED.
-    NotificationEvent(std::shared_ptr<NotificationOutputObject> notification, MessageTypeOutput type);
+    /// CONFIRM_NOTIFICATION (with what its client was answered) or NOTIFICATION_UPDATED.
+    NotificationEvent(std::shared_ptr<NotificationOutputObject> notification, MessageTypeOutput type,
+                      ConfirmationPromise promise = ConfirmationPromise::NONE);
     /// NOTIFICATION_CREATED.
     NotificationEvent(std::shared_ptr<NotificationOutputObject> notification,
                       std::shared_ptr<VehicleStatusNotificationOutputObject> vehicleStatusNotifications);
@@ -30,18 +32,20 @@ public:
 
     std::shared_ptr<NotificationOutputObject> getNotification() const { return notification_; }
     const std::string& getNotificationUuid() const { return notificationUuid_; }
+    ConfirmationPromise getConfirmationPromise() const { return promise_; }
     std::shared_ptr<VehicleStatusNotificationOutputObject> getVehicleStatusNotifications() const {
         return vehicleStatusNotifications_;
     }
 
-    /// Head, then by type the notification view, the deleted uuid and/or the element view,
-    /// then ")".
+    /// Head, then by type the notification view (and " acceptedWhileWaiting=1" for that
+    /// promise), the deleted uuid and/or the element view, then ")".
     void print(tq::log::LogStream& stream) const override;
 
 private:
     std::shared_ptr<NotificationOutputObject> notification_;
     std::string notificationUuid_;
     std::shared_ptr<VehicleStatusNotificationOutputObject> vehicleStatusNotifications_;
+    ConfirmationPromise promise_ = ConfirmationPromise::NONE;
 };
 
 }  // namespace qev

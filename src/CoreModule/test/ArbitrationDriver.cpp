@@ -91,11 +91,12 @@ void ArbitrationDriver::invalidate(unsigned id) {
     state_.invalidateNotification(id);
 }
 
-void ArbitrationDriver::confirm(unsigned id) {
+void ArbitrationDriver::confirm(unsigned id, ConfirmationPromise promise) {
     const auto confirmed = notification(id);
-    mark("confirm " + RecordingStateObserver::label(id));
+    mark("confirm " + RecordingStateObserver::label(id) +
+         (promise == ConfirmationPromise::ACCEPTED_WHILE_WAITING ? " accepted while waiting" : ""));
     if (confirmed) {
-        state_.confirmNotification(confirmed->getUuid());
+        state_.confirmNotification(confirmed->getUuid(), promise);
     }
 }
 

@@ -39,7 +39,9 @@ public:
     /// Switch-on with a record prepared by the test.
     void validate(std::shared_ptr<Notification> notification);
     void invalidate(unsigned id);
-    void confirm(unsigned id);
+    /// A user's confirmation; with ACCEPTED_WHILE_WAITING as the web interface sends one it
+    /// accepted while the notification waited (marked "confirm <id> accepted while waiting").
+    void confirm(unsigned id, ConfirmationPromise promise = ConfirmationPromise::NONE);
     /// A display reports that it began to show the notification `ago` before now.
     void reportStart(unsigned id, std::chrono::milliseconds ago = std::chrono::milliseconds(0));
     void switchChannel(const std::string& name, bool active);

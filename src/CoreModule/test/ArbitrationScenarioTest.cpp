@@ -3,7 +3,7 @@
 // show times min/short/normal in s, channel types, further traits):
 //   0xA011   4  1  1/4/6     PrimaryDisplay                     confirmable
 //   0xA05A   5  3  1/4/255   PrimaryDisplay                     confirmable
-//   0xA064  48  3  1/4/6     PrimaryDisplay, Audio              vehicle status
+//   0xA064  48  3  1/4/6     PrimaryDisplay, Audio              vehicle status, confirmable
 //   0xA06B  84  3  1/6/255   PrimaryDisplay, Audio, HUD         group 179
 //   0xA06D  32  1  1/6/30    PrimaryDisplay, Audio, HUD         group 179
 //   0xA093  50  1  2/4/255   PrimaryDisplay                     repeat strategy 2 (repeat bucket)
@@ -485,6 +485,47 @@ const std::vector<Scenario>& scenarios() {
                      "notifyThatPresentationFinished 0xA05A",
                      "activeNotificationChanged primary shows none",
                      "> @1000 ms confirm 0xA05A",
+                 }})},
+
+        // The web interface answered the confirmation by the waiting state it stored, and the core
+        // began to show 0xA064 before the confirmation reached it: the answer stands, and the
+        // channel goes on to the next one.
+        {"ConfirmationAcceptedWhileWaitingIsKeptThoughTheNotificationHasJustBeenShown",
+         [](ArbitrationDriver& d) {
+             d.validate(0xA05A);
+             d.reportStart(0xA05A);
+             d.advanceTo(1s);
+             d.validate(0xA064);
+             d.validate(0xA06B);
+             d.invalidate(0xA05A);
+             d.confirm(0xA064, qev::ConfirmationPromise::ACCEPTED_WHILE_WAITING);
+         },
+         concat({A05A_SHOWN,
+                 {
+                     "> @1000 ms minimal show time of 0xA05A",
+                     "notificationUpdated 0xA05A show=2 presentation=2",
+                     "notifyThatMinimalPresentationShowtimeReached 0xA05A",
+                     "> @1000 ms validate 0xA064",
+                     "notificationCreated 0xA064 vehicleStatusElement",
+                     "notifyThatPresentationInitialized 0xA064",
+                     "> @1000 ms validate 0xA06B",
+                     "notificationCreated 0xA06B",
+                     "notifyThatPresentationInitialized 0xA06B",
+                     "> @1000 ms invalidate 0xA05A",
+                     "notifyThatNotificationIsInvalid 0xA05A",
+                     "stopShowtimeTimers 0xA05A",
+                     "notificationUpdated 0xA05A show=4 presentation=5",
+                     "notifyThatPresentationFinished 0xA05A",
+                     "notifyThatPresentationStarted 0xA064",
+                     "activeNotificationChanged primary shows 0xA064, audio shows 0xA064",
+                     "notificationDeleted 0xA05A",
+                     "> @1000 ms confirm 0xA064 accepted while waiting",
+                     "notifyThatNotificationWasConfirmed 0xA064",
+                     "stopShowtimeTimers 0xA064",
+                     "notificationUpdated 0xA064 show=4 presentation=5",
+                     "notifyThatPresentationFinished 0xA064",
+                     "notifyThatPresentationStarted 0xA06B",
+                     "activeNotificationChanged primary shows 0xA06B, audio shows 0xA06B, hud shows 0xA06B",
                  }})},
 
         {"RetriggerWithinTheWaitKeepsTheNotificationShownWithFreshShowTimes",

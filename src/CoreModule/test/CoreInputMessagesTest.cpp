@@ -121,6 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"SetNotificationConfirmed", [] { return std::make_unique<qev::ZunoInputMessage>(std::string("n-9")); },
                     MessageTypeCore::SET_NOTIFICATION_CONFIRMED, Priority::NORMAL,
                     "Message(type=SET_NOTIFICATION_CONFIRMED id=INVALID_ID notificationUuid=n-9)"},
+        MessageCase{"SetNotificationConfirmedWhileWaiting",
+                    [] {
+                        return stamped<qev::ZunoInputMessage>(5, std::string("n-9"),
+                                                              qev::ConfirmationPromise::ACCEPTED_WHILE_WAITING);
+                    },
+                    MessageTypeCore::SET_NOTIFICATION_CONFIRMED, Priority::NORMAL,
+                    "Message(type=SET_NOTIFICATION_CONFIRMED id=5 notificationUuid=n-9 acceptedWhileWaiting=1)"},
         MessageCase{"PresentationStartedHidesItsTimePoint",
                     [] { return std::make_unique<qev::ZunoInputMessage>(0xA05Au, steadyStart); },
                     MessageTypeCore::PRESENTATION_OF_ACTIVE_NOTIFICATION_STARTED, Priority::NORMAL,

@@ -239,7 +239,7 @@ void CoreReplay::execute(unsigned int line, const std::vector<std::string>& word
         const auto ago = std::chrono::milliseconds(words.size() > 2 ? number(words[2]) : 0);
         core_->presentationStarted(id, number(argument(1)), clock_->now() - ago);
     } else if (command == "confirm") {
-        core_->setNotificationConfirmed(id, receiver_->uuidOf(number(argument(1))));
+        core_->setNotificationConfirmed(id, receiver_->uuidOf(number(argument(1))), ConfirmationPromise::NONE);
     } else if (command == "advance") {
         clock_->advance(std::chrono::milliseconds(number(argument(1))));
     } else if (command == "permanently-deactivated") {

@@ -117,6 +117,13 @@ const PrintCase PRINT_CASES[] = {
      },
      "Message(type=NOTIFICATION_UPDATED id=7 notification=(uuid=n1 name=Fuel low id=0xA05A "
      "presentationState=reached_reduced_presentation_duration))"},
+    {"ConfirmationAcceptedWhileWaiting",
+     [] {
+         return stamped<qev::NotificationEvent>(notificationView("n1", "", 0), MessageTypeOutput::CONFIRM_NOTIFICATION,
+                                                qev::ConfirmationPromise::ACCEPTED_WHILE_WAITING);
+     },
+     "Message(type=CONFIRM_NOTIFICATION id=7 notification=(uuid=n1 name= id=0x0 "
+     "presentationState=presentation_initialized) acceptedWhileWaiting=1)"},
     {"DeletedParameterEndsWithItsUuid", [] { return stamped<qev::ParameterEvent>(std::string("p1")); },
      "Message(type=PARAMETER_DELETED id=7 uuid=p1)"},
     {"ParameterEventWithoutView",

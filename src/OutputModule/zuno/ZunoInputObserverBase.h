@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreModule/ConfirmationPromise.h"
 #include "OutputModule/MessageTypeOutput.h"
 
 #include <memory>
@@ -20,8 +21,10 @@ public:
     virtual void createChannel(std::shared_ptr<ChannelOutputObject> channel) = 0;
     /// SET_CHANNEL_IS_ACTIVE, SET_CHANNEL_BUSYPRIO or SET_CHANNEL_IS_ACTIVE_AND_BUSYPRIO.
     virtual void updateChannel(std::shared_ptr<ChannelOutputObject> channel, MessageTypeOutput kind) = 0;
-    /// CONFIRM_NOTIFICATION, only when the view's confirmed-by-user flag is set.
-    virtual void confirmNotification(std::shared_ptr<NotificationOutputObject> notification) = 0;
+    /// CONFIRM_NOTIFICATION, only when the view's confirmed-by-user flag is set; the promise
+    /// (what its client was answered) goes with it to the core.
+    virtual void confirmNotification(std::shared_ptr<NotificationOutputObject> notification,
+                                     ConfirmationPromise promise) = 0;
 };
 
 }  // namespace qev

@@ -312,9 +312,11 @@ bool ZunoOutputModuleImpl::processMessage(tq::Message<MessageTypeOutput>& messag
             processNotificationCreated(*event.getNotification(), event.getVehicleStatusNotifications());
             return true;
         }
-        case Type::CONFIRM_NOTIFICATION:
-            processConfirmNotification(*static_cast<NotificationEvent&>(message).getNotification());
+        case Type::CONFIRM_NOTIFICATION: {
+            const auto& event = static_cast<NotificationEvent&>(message);
+            processConfirmNotification(*event.getNotification(), event.getConfirmationPromise());
             return true;
+        }
         case Type::NOTIFICATION_UPDATED:
             processNotificationUpdated(*static_cast<NotificationEvent&>(message).getNotification());
             return true;
@@ -588,9 +590,10 @@ void ZunoOutputModuleImpl::processUpdateChannel(const ChannelOutputObject& chann
     }
 }
 
-void ZunoOutputModuleImpl::processConfirmNotification(const NotificationOutputObject& notification) {
+void ZunoOutputModuleImpl::processConfirmNotification(const NotificationOutputObject& notification,
+                                                      ConfirmationPromise promise) {
     if (const auto core = core_.lock()) {
-        core->setNotificationConfirmed(getCurrentlyProcessedTransactionId(), notification.getUuid());
+        core->setNotificationConfirmed(getCurrentlyProcessedTransactionId(), notification.getUuid(), promise);
     }
 }
 
@@ -609,14 +612,16 @@ void ZunoOutputModuleImpl::updateChannel(std::shared_ptr<ChannelOutputObject> ch
     enqueue(std::make_unique<ChannelEvent>(std::move(channel), kind));
 }
 
-void ZunoOutputModuleImpl::confirmNotification(std::shared_ptr<NotificationOutputObject> notification) {
+void ZunoOutputModuleImpl::confirmNotification(std::shared_ptr<NotificationOutputObject> notification,
+                                               ConfirmationPromise promise) {
     if (!notification->isConfirmedByUser()) {
         TQ_LOG_VERBOSE(*this) << "NotificationConfirmation failed. ConfirmedByUser was false...";
         return;
     }
     TQ_LOG_VERBOSE(*this) << "Notification (confirmed) with name: " << notification->getName()
                           << " and UUID: " << notification->getUuid() << " in Queue.";
-    enqueue(std::make_unique<NotificationEvent>(std::move(notification), MessageTypeOutput::CONFIRM_NOTIFICATION));
+    enqueue(std::make_unique<NotificationEvent>(std::move(notification), MessageTypeOutput::CONFIRM_NOTIFICATION,
+                                                promise));
 }
 
 // ---- Client writes (the service's data thread) -------------------------------------------
@@ -749,15 +754,22 @@ bool ZunoOutputModuleImpl::handleUpdate(const std::string& service, const std::s
                        "notification.";
                 return false;
             }
-            const auto state = json.get(PRESENTATION_STATE);
-            if (!state.isEmpty() && state.convert<std::string>() == Presentation::PRESENTATION_STARTED_TEXT) {
+            const auto storedState = json.get(PRESENTATION_STATE);
+            const auto state = storedState.isEmpty() ? std::string() : storedState.convert<std::string>();
+            if (state == Presentation::PRESENTATION_STARTED_TEXT) {
                 TQ_LOG_DEBUG(*this) << "Confirmation not allowed in current state:0x" << std::hex
-                                    << json.get(NOTIFICATION_ID).convert<std::uint32_t>() << std::dec << " "
-                                    << state.convert<std::string>();
+                                    << json.get(NOTIFICATION_ID).convert<std::uint32_t>() << std::dec << " " << state;
                 return false;
             }
             TQ_LOG_VERBOSE(*this) << "Updating XObject of type NOTIFICATIONS";
-            handleUpdateNotification(uuid, posted, request);
+            // The client is answered now, the core decides later by its own state: what it was
+            // told of a waiting notification (confirmed, finished unseen) goes along, so that the
+            // core keeps it though it may have begun to show the notification in between.
+            const bool waiting = state == Presentation::PRESENTATION_INITIALIZED_TEXT ||
+                                 state == Presentation::PRESENTATION_POSTPONED_TEXT;
+            handleUpdateNotification(uuid, posted,
+                                     waiting ? ConfirmationPromise::ACCEPTED_WHILE_WAITING : ConfirmationPromise::NONE,
+                                     request);
             return true;
         }
         if (!refuseUnknown(service, resource, QevResource::CHANNELS,
@@ -794,10 +806,10 @@ void ZunoOutputModuleImpl::handleUpdateChannel(const std::string& uuid, const Po
 }
 
 void ZunoOutputModuleImpl::handleUpdateNotification(const std::string& uuid, const Poco::JSON::Object* posted,
-                                                    QueuedRequest& request) {
+                                                    ConfirmationPromise promise, QueuedRequest& request) {
     auto notification = JSONConverter::convertToNotificationObject(uuid, posted);
-    request = [this, notification = std::move(notification)]() mutable {
-        confirmNotification(std::move(notification));
+    request = [this, notification = std::move(notification), promise]() mutable {
+        confirmNotification(std::move(notification), promise);
     };
 }
 

@@ -175,7 +175,8 @@ public:
     // ZunoInputObserverBase: queue a client's request (fresh transaction id).
     void createChannel(std::shared_ptr<ChannelOutputObject> channel) override;
     void updateChannel(std::shared_ptr<ChannelOutputObject> channel, MessageTypeOutput kind) override;
-    void confirmNotification(std::shared_ptr<NotificationOutputObject> notification) override;
+    void confirmNotification(std::shared_ptr<NotificationOutputObject> notification,
+                             ConfirmationPromise promise) override;
 
     // Client writes (on the service's data thread): a new channel, a channel's "active" and
     // "busyPrio", a notification's "confirmedByUser"; every other write and every deletion is
@@ -275,7 +276,7 @@ private:
     // Module thread: a client's request to the core (dropped when the core is gone).
     void processCreateChannel(const ChannelOutputObject& channel);
     void processUpdateChannel(const ChannelOutputObject& channel, MessageTypeOutput kind);
-    void processConfirmNotification(const NotificationOutputObject& notification);
+    void processConfirmNotification(const NotificationOutputObject& notification, ConfirmationPromise promise);
 
     /// The element's database id, -1 when it is not there (or not looked up once a stop has
     /// begun); found ids are kept until the module deletes the element.
@@ -286,7 +287,7 @@ private:
     // Data thread: a client's write turned into a request.
     void handleUpdateChannel(const std::string& uuid, const Poco::JSON::Object* posted, QueuedRequest& request);
     void handleUpdateNotification(const std::string& uuid, const Poco::JSON::Object* posted,
-                                  QueuedRequest& request);
+                                  ConfirmationPromise promise, QueuedRequest& request);
     /// Tells the service's subscriptions of a client's change (element empty: the collection).
     void triggerSubscriptions(const std::string& service, const std::string& resource, const std::string& element,
                               const Poco::JSON::Object* data) const;

@@ -5,6 +5,7 @@
 
 #include "CoreModule/Channel.h"
 #include "CoreModule/ChannelType.h"
+#include "CoreModule/CoreModuleImpl.h"
 #include "CoreModule/Notification.h"
 #include "CoreModule/Parameter.h"
 #include "CoreModule/VehicleStatusNotificationElement.h"
@@ -15,6 +16,7 @@
 
 #include <ara/log/LogCapture.h>
 #include <tq/Uuid.h>
+#include <tq/testing/ManualTimerManager.h>
 #include <tq/testing/Printed.h>
 #include <tq/testing/TestLogging.h>
 
@@ -37,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <utility>
 
@@ -540,6 +543,24 @@ std::string referencedParameters(const Poco::JSON::Object::Ptr& object) {
     return result;
 }
 
+/// A client's new channel of the channel type: the status; its uuid when created.
+std::pair<int, std::string> clientChannel(const std::string& name, const std::string& channelTypeUri, bool active) {
+    const auto [status, body] =
+        send(Poco::Net::HTTPRequest::HTTP_POST, "/api/v1/Veldran/channels",
+             R"({"channeltype":")" + channelTypeUri + R"(","name":")" + name + R"(","active":)" +
+                 (active ? "true" : "false") + "}");
+    std::string uuid;
+    if (status == 201) {
+        const auto names = data("channels").extract<Poco::JSON::Array::Ptr>();
+        for (std::size_t i = 0; i < names->size(); ++i) {
+            if (names->getObject(i)->getValue<std::string>("name") == name) {
+                uuid = names->getObject(i)->getValue<std::string>("id");
+            }
+        }
+    }
+    return {status, uuid};
+}
+
 class ZunoMirrorTest : public ZunoOutputModuleTest {
 protected:
     void SetUp() override {
@@ -569,20 +590,7 @@ protected:
 
     /// A client's new channel of the i-th channel type: the status; its uuid when created.
     std::pair<int, std::string> clientChannel(const std::string& name, std::size_t type, bool active) {
-        const auto [status, body] =
-            send(Poco::Net::HTTPRequest::HTTP_POST, "/api/v1/Veldran/channels",
-                 R"({"channeltype":")" + types[type]->getUri() + R"(","name":")" + name + R"(","active":)" +
-                     (active ? "true" : "false") + "}");
-        std::string uuid;
-        if (status == 201) {
-            const auto names = data("channels").extract<Poco::JSON::Array::Ptr>();
-            for (std::size_t i = 0; i < names->size(); ++i) {
-                if (names->getObject(i)->getValue<std::string>("name") == name) {
-                    uuid = names->getObject(i)->getValue<std::string>("id");
-                }
-            }
-        }
-        return {status, uuid};
+        return ::clientChannel(name, types[type]->getUri(), active);
     }
 
     /// The requests the core got after its channel types.
@@ -878,7 +886,8 @@ struct Confirmation {
     PresentationState state;
     const char* body;
     int status;
-    bool reachesTheCore;
+    /// The request the core gets after "setNotificationConfirmed <uuid>", or none.
+    const char* request;
 };
 
 class ZunoConfirmation : public ZunoMirrorTest, public ::testing::WithParamInterface<Confirmation> {};
@@ -890,26 +899,33 @@ TEST_P(ZunoConfirmation, IsAcceptedOnlyForAConfirmableNotificationOutsideItsPres
 
     EXPECT_EQ(GetParam().status, post("notifications/" + shown->getUuid(), GetParam().body));
     settle();
-    EXPECT_EQ(GetParam().reachesTheCore ? std::vector<std::string>{"setNotificationConfirmed " + shown->getUuid()}
-                                        : std::vector<std::string>{},
+    EXPECT_EQ(GetParam().request ? std::vector<std::string>{"setNotificationConfirmed " + shown->getUuid() +
+                                                            GetParam().request}
+                                 : std::vector<std::string>{},
               requests());
-    EXPECT_EQ(GetParam().reachesTheCore ? "true" : "false",
+    EXPECT_EQ(GetParam().request ? "true" : "false",
               member(element("notifications", shown->getUuid()), "confirmedByUser"));
 }
 
+// A confirmation of a waiting notification tells the core that its client was answered so: the
+// core may have begun to show it before the confirmation reaches it.
 INSTANTIATE_TEST_SUITE_P(
     Zuno, ZunoConfirmation,
     ::testing::Values(
         Confirmation{Necessity::REQUIRED, PresentationState::MINIMAL_DURATION_REACHED, R"({"confirmedByUser":true})", 200,
-                     true},
-        Confirmation{Necessity::OPTIONAL, PresentationState::INITIALIZED, R"({"confirmedByUser":true})", 200, true},
-        Confirmation{Necessity::REQUIRED, PresentationState::STARTED, R"({"confirmedByUser":true})", 400, false},
+                     ""},
+        Confirmation{Necessity::OPTIONAL, PresentationState::FINISHED, R"({"confirmedByUser":true})", 200, ""},
+        Confirmation{Necessity::OPTIONAL, PresentationState::INITIALIZED, R"({"confirmedByUser":true})", 200,
+                     " acceptedWhileWaiting"},
+        Confirmation{Necessity::OPTIONAL, PresentationState::POSTPONED, R"({"confirmedByUser":true})", 200,
+                     " acceptedWhileWaiting"},
+        Confirmation{Necessity::REQUIRED, PresentationState::STARTED, R"({"confirmedByUser":true})", 400, nullptr},
         Confirmation{Necessity::NOT_REQUIRED, PresentationState::MINIMAL_DURATION_REACHED,
-                     R"({"confirmedByUser":true})", 400, false},
+                     R"({"confirmedByUser":true})", 400, nullptr},
         Confirmation{Necessity::REQUIRED, PresentationState::MINIMAL_DURATION_REACHED, R"({"confirmedByUser":false})",
-                     400, false},
+                     400, nullptr},
         Confirmation{Necessity::REQUIRED, PresentationState::MINIMAL_DURATION_REACHED, R"({"priority":1})", 403,
-                     false}));
+                     nullptr}));
 
 TEST_F(ZunoMirrorTest, ClientsMayNotDeleteNorWriteOtherResources) {
     const auto [created, uuid] = clientChannel("cluster", 0, true);
@@ -923,13 +939,108 @@ TEST_F(ZunoMirrorTest, ClientsMayNotDeleteNorWriteOtherResources) {
 TEST_F(ZunoMirrorTest, ConfirmationWithoutItsFlagQueuesNothingAndAnUnknownResourceHasNoName) {
     auto unconfirmed = std::make_shared<NotificationOutputObject>();
     unconfirmed->setUuid(tq::UuidGenerator::generateUuid());
-    zuno->confirmNotification(unconfirmed);
+    zuno->confirmNotification(unconfirmed, qev::ConfirmationPromise::NONE);
     settle();
     EXPECT_TRUE(requests().empty());
     EXPECT_TRUE(capture.contains("NotificationConfirmation failed. ConfirmedByUser was false..."));
 
     EXPECT_EQ("", zuno->getQevResourceName(static_cast<qev::ZunoOutputModuleImpl::QevResource>(6)));
     EXPECT_TRUE(capture.contains("Resource is not existing!"));
+}
+
+// ---- In front of the core ----------------------------------------------------------------
+
+/// The module and a core wired as the start-up wires them, but with a recording core in between
+/// that holds the module's confirmations back until the test lets them through; the core's
+/// timers on a manual clock.
+class ZunoInFrontOfTheCore : public ::testing::Test {
+protected:
+    ZunoInFrontOfTheCore() {
+        persistency->setLogger(tq::testing::makeLogger("PERS"));
+        EXPECT_TRUE(persistency->initialize());
+        core->setLogger(tq::testing::makeLogger("CORE"));
+        zuno->setLogger(tq::testing::makeLogger("ZUNO"));
+        core->setTransactionIdGenerator(ids);
+        zuno->setTransactionIdGenerator(ids);
+        core->setTimerManager(clock);
+        core->setNotificationCreationInterface(persistency->getNotificationCreationInterface());
+        core->setQevConfiguationInterface(persistency->getQevNotificationConfigurationInterface());
+        core->addObjectOutputMessageInterface(zuno->getObjectOutputMessageInterface());
+        zuno->setQevConfiguationInterface(persistency->getQevNotificationConfigurationInterface());
+        zuno->setObjectInputMessageInterface(toCore);
+    }
+    ~ZunoInFrontOfTheCore() override {
+        core->stop();
+        zuno->stop();
+        zuno->shutdown();
+    }
+
+    /// Waits until the core, and after it the module, took everything queued so far.
+    void settle() {
+        core->provideZunoService();
+        ++settled_;
+        const std::regex marker("Process Message\\(type=PROVIDE_ZUNO_SERVICE id=\\d+\\)");
+        ASSERT_TRUE(capture.waitForCount(
+            [&](const ara::log::LogRecord& r) { return r.context == "ZUNO" && std::regex_match(r.text, marker); },
+            settled_));
+    }
+
+    /// The uuid of the listed notification of this id; empty when none is listed.
+    static std::string uuidOf(unsigned id) {
+        const auto listed = data("notifications").extract<Poco::JSON::Array::Ptr>();
+        for (std::size_t i = 0; i < listed->size(); ++i) {
+            if (listed->getObject(i)->getValue<unsigned>("notificationId") == id) {
+                return listed->getObject(i)->getValue<std::string>("id");
+            }
+        }
+        return "";
+    }
+
+    ara::log::LogCapture capture;
+    std::shared_ptr<tq::TransactionIdGenerator> ids = std::make_shared<tq::TransactionIdGenerator>();
+    std::shared_ptr<tq::testing::ManualTimerManager> clock = std::make_shared<tq::testing::ManualTimerManager>();
+    std::shared_ptr<qev::PersistencyModuleImpl> persistency = std::make_shared<qev::PersistencyModuleImpl>();
+    std::shared_ptr<qev::CoreModuleImpl> core =
+        std::make_shared<qev::CoreModuleImpl>([clock = clock] { return clock->now(); });
+    std::shared_ptr<qev::testing::RecordingObjectInput> toCore =
+        std::make_shared<qev::testing::RecordingObjectInput>(core->getObjectInputMessageInterface());
+    std::shared_ptr<qev::ZunoOutputModuleImpl> zuno = std::make_shared<qev::ZunoOutputModuleImpl>();
+
+private:
+    std::size_t settled_ = 0;
+};
+
+// 0xA650 waits behind 0xA05A on the one PrimaryDisplay channel; a display confirms it, and the
+// service answers by what it stores (waiting) while the core, its channel freed, begins to show
+// it before the confirmation reaches it. The answer stands: the notification ends confirmed.
+TEST_F(ZunoInFrontOfTheCore, ConfirmationAnsweredWhileWaitingEndsConfirmedThoughTheCoreStartedShowingItSince) {
+    ASSERT_TRUE(zuno->initialize() && core->initialize());
+    ASSERT_TRUE(core->start() && zuno->start());
+    settle();  // the channel types have reached the core
+    const auto [created, cluster] = clientChannel("cluster", zuno->getChannelTypes()[0]->getUri(), true);
+    ASSERT_EQ(201, created);
+    core->validateNotification(tq::TransactionId(), 0xA05A);
+    ASSERT_TRUE(capture.waitForText("Started timers for activated Notification=A05A", "CORE"));
+    clock->advance(std::chrono::seconds(1));  // past its minimal show time: a switch-off ends it at once
+    core->validateNotification(tq::TransactionId(), 0xA650);
+    settle();
+    const auto waiting = uuidOf(0xA650);
+    ASSERT_EQ("\"presentation_initialized\"", member(element("notifications", waiting), "presentationState"));
+
+    EXPECT_EQ(200, post("notifications/" + waiting, R"({"confirmedByUser":true})"));
+    core->invalidateNotification(tq::TransactionId(), 0xA05A);
+    ASSERT_TRUE(capture.waitForText("Started timers for activated Notification=A650", "CORE"));
+    toCore->passConfirmations();
+    settle();
+
+    const auto lines = toCore->lines();
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                  return line.find("] setNotificationConfirmed " + waiting + " acceptedWhileWaiting") != std::string::npos;
+              }));
+    const auto confirmed = element("notifications", waiting);
+    EXPECT_EQ("\"presentation_finished\"", member(confirmed, "presentationState"));
+    EXPECT_EQ("true", member(confirmed, "confirmedByUser"));
+    EXPECT_EQ("<absent>", member(element("channels", cluster), "activeNotification"));
 }
 
 }  // namespace
