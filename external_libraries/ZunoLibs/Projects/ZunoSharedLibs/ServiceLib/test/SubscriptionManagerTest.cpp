@@ -773,6 +773,31 @@ TEST_F(SubscriptionManagerTest, AListCountsTheClientsOwnSubscriptionOfItsVeryEle
   EXPECT_EQ(2u, manager.getSubscriptionCount());
 }
 
+// The client subscribes itself the very event of an element subscription its list made: at its
+// next turn the list gives its own up for the client's, without a word, as the client still holds
+// one of that event; from then on it never takes the client's back.
+TEST_F(SubscriptionManagerTest, AListGivesUpWithoutAWordWhatTheClientSubscribedAgainItself)
+{
+  const std::string list = COLLECTION + "?$fields=v";
+  const std::string first = FIRST + "?$fields=v";
+  source.setData(list, listing({FIRST}));
+  source.setData(FIRST, R"({"v":1})");
+  const SubscriptionObjectPtr collection = subscribe(request("subscribe", list, true, 0));
+  manager.handleAutoSubscribe(*collection);
+  subscribe(subscribeRequest(first, -1, 0));
+  EXPECT_EQ((std::vector<std::string>{"data " + list, "subscribe " + first, "data " + first, "data " + first}),
+            trace(kit.receiveAll()));
+  EXPECT_EQ(3u, manager.getSubscriptionCount());
+
+  for (const auto& listed : {listing({FIRST}), listing({})})
+  {
+    source.setData(list, listed);
+    manager.handleAutoSubscribe(*collection);
+    EXPECT_TRUE(kit.receiveAll().empty()) << listed;
+    EXPECT_EQ(2u, manager.getSubscriptionCount()) << listed;
+  }
+}
+
 // A list unsubscribed without its elements leaves them to the client: subscribed again, it counts
 // them as its elements subscribed and makes no second subscription of the same event, so that
 // when the element goes the client is told so once, with the error, and nothing ends that

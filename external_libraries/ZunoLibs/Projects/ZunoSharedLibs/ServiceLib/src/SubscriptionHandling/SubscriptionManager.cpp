@@ -754,10 +754,15 @@ bool SubscriptionManager::hasLiveTwinLocked(const SubscriptionObject& element) c
   GroupedSubscriptionList::Group here;
   m_tree.getSubscriptionsPerWebsocket(element.getUrlPath(), element.getWebSocket(), here);
   const std::string event = FollowedElements::comparableUri(element.getUri());
-  return std::any_of(here.begin(), here.end(), [&](const SubscriptionObjectPtr& other) {
-    return other.get() != &element && !m_followed.isLeaving(*other) &&
-           FollowedElements::comparableUri(other->getUri()) == event;
-  });
+  for (const SubscriptionObjectPtr& other : here)
+  {
+    if (other.get() != &element && !m_followed.isLeaving(*other) &&
+        FollowedElements::comparableUri(other->getUri()) == event)
+    {
+      return true;
+    }
+  }
+  return false;
 }
 
 void SubscriptionManager::finishRemoval(GroupedSubscriptionList::Group& removed)
