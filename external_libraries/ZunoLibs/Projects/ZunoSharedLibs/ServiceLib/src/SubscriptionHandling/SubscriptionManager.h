@@ -65,7 +65,8 @@ class ISubscriptionDataSource;
 /// A collection whose element list cannot be loaded changes nothing the client has: its
 /// elements stay due and are followed again after the retry wait, as a mark whose data could
 /// not be loaded. A collection unsubscribed without its elements leaves them ordinary element
-/// subscriptions, which a deletion reaches as the error that the element has gone.
+/// subscriptions, the client's own from then on, which a deletion reaches as the error that the
+/// element has gone.
 ///
 /// A change loads nothing: it marks the subscriptions it concerns, and the updater's one thread
 /// serves the marks, loading each group's answer once (SharedLoads keeps it for the rest of the
@@ -88,9 +89,8 @@ class ISubscriptionDataSource;
 /// subscription is added or a removal is announced (the updater, removedEvent). Under it the
 /// manager takes the tree's lock, a subscription's own lock (end, which waits for no more than a
 /// write being queued) and the connection manager's queue lock (a write only queues); none of
-/// them is held by a thread that takes m_autoMutex. The tree, the updater
-/// and each event guard themselves; event delegates run with no lock of the manager held
-/// (m_changeMutex aside).
+/// them is held by a thread that takes m_autoMutex. The tree, the updater and each event guard
+/// themselves; event delegates run with no lock of the manager held (m_changeMutex aside).
 ///
 /// Memory: once the subscriptions released since the last trim weigh enough, the manager asks
 /// for a trim of the heap (Util::HeapTrim), which the WebSocket worker carries out between two
