@@ -1180,6 +1180,57 @@ class DisplayViewTest(FollowingTestCase):
         status, answer = self.http.call("POST", "notifications/" + warning, {"confirmedByUser": True})
         self.assertEqual(200, status, answer)
 
+    def messages_until_answered(self, connection, number):
+        """(type, event) of every message the connection gets before the answer to an unsubscribe of
+        nothing (404): what the engine wrote for the requests sent before it, and updates."""
+        marker = SERVICE + "channeltypes#nothing%d" % number
+        connection.send(flood.TEXT, flood.request_payload("unsubscribe", marker))
+        seen = []
+        while True:
+            message = connection.reply()
+            self.assertIsNotNone(message, "the connection ended after %s" % seen)
+            if message.get("event") == marker:
+                return seen
+            seen.append((message.get("type"), message.get("event")))
+
+    def test_a_lists_element_event_that_the_display_subscribed_itself_is_counted_and_never_taken_back(self):
+        """The display subscribes the channel itself with the very element event that the first
+        channel list makes for it ("/Veldran/channels/<id>?$fields=name,busyPrio") and without a
+        query, then that list with "autosubscribe": the list counts the first as the channel's
+        element subscription (one acknowledgement of its event), and its unsubscribe with
+        "autosubscribe" is answered first and then takes back, with its event, only the element
+        subscription it made (of the other channel); both of the client's own go on showing the
+        channel's writes (today's engine: the event is acknowledged twice, and the unsubscribe
+        ends the client's own and the list's, those without their query, before its answer)."""
+        uri = self.http.call("GET", "channels/" + self.channel)[1]["data"]["uri"]
+        followed = [item["uri"] + "?$fields=name,busyPrio"
+                    for item in self.http.call("GET", self.CHANNELS[0])[1]["data"]]
+        own = (uri + "?$fields=name,busyPrio", SERVICE + "channels/" + self.channel)
+        listed = SERVICE + self.CHANNELS[0]
+        made = [event for event in followed if event != own[0]]
+        connection = flood.Connection()
+        connection.socket.settimeout(DEADLINE)
+        try:
+            for event in own:
+                connection.send(flood.TEXT, flood.request_payload("subscribe", event))
+            connection.send(flood.TEXT, flood.request_payload("subscribe", listed, autosubscribe=True))
+            self.assertEqual([("subscribe", event) for event in own + (listed,) + tuple(made)],
+                             [seen for seen in self.messages_until_answered(connection, 1) if seen[0] == "subscribe"])
+
+            connection.send(flood.TEXT, flood.request_payload("unsubscribe", listed, autosubscribe=True))
+            self.assertEqual([("unsubscribe", SERVICE + "channels")] + [("unsubscribe", event) for event in made],
+                             [seen for seen in self.messages_until_answered(connection, 2) if seen[0] == "unsubscribe"])
+
+            self.http.update(self.channel, active=True, busyPrio=6)
+            shown = {}
+            while set(shown) != set(own) or any(data.get("busyPrio") != 6 for data in shown.values()):
+                message = connection.reply()
+                self.assertIsNotNone(message, "the connection ended; shown %s" % shown)
+                if message.get("type") == "data" and message.get("event") in own:
+                    shown[message["event"]] = message["data"]
+        finally:
+            connection.close()
+
     def test_every_view_of_a_display_equals_a_get_after_each_step(self):
         """The channel's busyPrio moves it into the search of the second channel list, out of it,
         along and back (5, 6, 7, 5); it is made inactive and active again at 0. Then the warning,

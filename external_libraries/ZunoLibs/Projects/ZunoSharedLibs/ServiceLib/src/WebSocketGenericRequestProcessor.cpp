@@ -171,8 +171,9 @@ void WebSocketGenericRequestProcessor::handle(const Net::WebsocketDataEventPaylo
     }
     catch (...)
     {
-      // A subscription its client was not told of, or that could not start, is not kept.
-      m_subscriptionManager->removeSubscription(payload.websocket, request);
+      // A subscription its client was not told of, or that could not start, is not kept; the
+      // connection's others to its path stay.
+      m_subscriptionManager->removeSubscription(*subscription);
       throw;
     }
     if (!m_subscriptionManager->handleAutoSubscribe(*subscription))
@@ -238,12 +239,13 @@ void WebSocketGenericRequestProcessor::unsubscribe(const Net::WebsocketDataEvent
   Poco::URI event(request.getEvent());
   event.setQuery("");
   request.setEvent(event);
-  if (m_subscriptionManager->removeSubscription(payload.websocket, request) > 0)
-  {
+  // Answered before the element subscriptions that a list with autosubscribe followed are
+  // taken back: the client reads the answer to its request first, as with its subscribe.
+  const auto acknowledge = [&payload, &request] {
     ZUNO_LOG_INFO << "Subscription removed: " << describe(payload) << '\n';
     reply(payload, WebSocketResponseObject(request));
-  }
-  else
+  };
+  if (m_subscriptionManager->removeSubscription(payload.websocket, request, acknowledge) == 0)
   {
     ZUNO_LOG_INFO_LIMITED << "Unable to remove subscription (not found): " << describe(payload) << '\n';
     replyError(payload, request, WebSocketResponseObject::noSubscription);

@@ -31,10 +31,12 @@ class SubscriptionManager;
 /// subscription and writes one reply for every message it handles to the end. A subscribe
 /// whose event is longer than SubscriptionManager::MAX_EVENT_BYTES is a bad subscription (400),
 /// refused before a subscription is made of it. An unsubscribe names its subscriptions by path
-/// and fragment: its query is dropped, and the acknowledgement carries the event without it. A
-/// subscribe is allowed to loopback peers and to peers whose "Authorization" an installed authoriser
-/// accepts; the value is never logged. A subscription whose acknowledgement or initial update
-/// fails is removed again before the error leaves.
+/// and fragment: its query is dropped, and the acknowledgement carries the event without it and
+/// comes before the "unsubscribe" of each element subscription that a list unsubscribed with
+/// "autosubscribe" takes back. A subscribe is allowed to loopback peers and to peers whose
+/// "Authorization" an installed authoriser accepts; the value is never logged. A subscription
+/// whose acknowledgement or initial update fails is removed again before the error leaves, and
+/// the connection's other subscriptions to its path stay.
 ///
 /// What clients' refused requests make the log write is bounded per connection and over all of
 /// them: while a message is handled, the Warning and Error lines of the worker (wherever in the

@@ -39,7 +39,9 @@ using testing::ELEMENT;
 using testing::FakeSubscriptionDataSource;
 using testing::SubscriptionTestKit;
 using testing::dataText;
+using testing::listing;
 using testing::subscribeRequest;
+using testing::trace;
 
 const std::string COLLECTION = "/svc/res";
 const std::string FIRST = "/svc/res/00000000-0000-4000-8000-000000000001";
@@ -52,28 +54,6 @@ Command::WebSocketRequestObject request(const std::string& type, const std::stri
   return Command::WebSocketRequestObject(
     R"({"type":")" + type + R"(","event":")" + event + R"(","autosubscribe":)" + (autosubscribe ? "true" : "false") +
     (updateLimitMs < 0 ? std::string() : R"(,"updatelimit":)" + std::to_string(updateLimitMs)) + "}");
-}
-
-std::string listing(const std::vector<std::string>& elements)
-{
-  std::string text;
-  for (const std::string& element : elements)
-  {
-    text += (text.empty() ? "" : ",") + (R"({"id":")" + element.substr(element.size() - 1) + R"(","uri":")" + element +
-                                         R"("})");
-  }
-  return "[" + text + "]";
-}
-
-/// Reads the kinds of what the client received: "<type> <event>".
-std::vector<std::string> trace(const std::vector<Poco::JSON::Object::Ptr>& received)
-{
-  std::vector<std::string> lines;
-  for (const auto& text : received)
-  {
-    lines.push_back(text->getValue<std::string>("type") + " " + text->getValue<std::string>("event"));
-  }
-  return lines;
 }
 
 class SubscriptionManagerTest : public ::testing::Test
@@ -226,8 +206,13 @@ TEST_F(SubscriptionManagerTest, AnEventLongerThanTheLimitIsABadSubscription)
   EXPECT_EQ(0u, manager.getSubscriptionCount());
 }
 
-TEST_F(SubscriptionManagerTest, ASubscriptionThatCannotBeFinishedIsRemovedAgain)
+// A subscribe that cannot be finished takes back itself alone, not the connection's other
+// subscriptions to its path.
+TEST_F(SubscriptionManagerTest, ASubscriptionThatCannotBeFinishedIsRemovedAgainAlone)
 {
+  source.setData(ELEMENT, R"({"v":$FETCH})");
+  subscribe(subscribeRequest(ELEMENT + "?$fields=v", -1, 0));
+  kit.receiveAll();
   struct Failing
   {
     void onAdded(SubscriptionAddedEventPayload&) { throw Poco::IllegalStateException("listener"); }
@@ -235,7 +220,10 @@ TEST_F(SubscriptionManagerTest, ASubscriptionThatCannotBeFinishedIsRemovedAgain)
   manager.addedEvent += Poco::delegate(&failing, &Failing::onAdded);
   EXPECT_THROW(subscribe(subscribeRequest(ELEMENT)), Poco::IllegalStateException);
   manager.addedEvent -= Poco::delegate(&failing, &Failing::onAdded);
-  EXPECT_EQ(0u, manager.getSubscriptionCount());
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
+
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(ELEMENT), nullptr);
+  EXPECT_EQ("data " + ELEMENT + "?$fields=v", trace({kit.receive()})[0]);
 }
 
 TEST_F(SubscriptionManagerTest, AChangeLoadsOnceForAGroupAndReachesOnlyTheSubscriptionsItConcerns)
@@ -503,7 +491,7 @@ TEST_F(SubscriptionManagerTest, AutosubscribeFollowsTheCollectionsElementsWithIt
   EXPECT_EQ(3u, manager.getSubscriptionCount());
 
   EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", COLLECTION + "#a", true)));
-  EXPECT_EQ((std::vector<std::string>{"unsubscribe " + FIRST + "#a"}), trace(kit.receiveAll()));
+  EXPECT_EQ((std::vector<std::string>{"unsubscribe " + FIRST + suffix}), trace(kit.receiveAll()));
   EXPECT_EQ(1u, manager.getSubscriptionCount());
 }
 
@@ -733,6 +721,140 @@ TEST_F(SubscriptionManagerTest, AnElementSubscriptionTwoListsShareStaysWhileOneO
   manager.handleAutoSubscribe(*lists[1]);
   EXPECT_EQ(std::vector<std::string>{"unsubscribe " + FIRST + "?$fields=v"}, trace(kit.receiveAll()));
   EXPECT_EQ(2u, manager.getSubscriptionCount());
+}
+
+// The client subscribed itself the very element event a list makes (the element's "uri" with the
+// list's "$fields"), and another of the element: the list counts the first as its element
+// subscribed, so the client has one acknowledgement of it and its data once a change; the list
+// never takes it back, neither when it lists the element no more, nor when the element goes (the
+// client's own get the ordinary error), nor when the list is unsubscribed with its elements,
+// which takes back what the list made, with its event.
+TEST_F(SubscriptionManagerTest, AListCountsTheClientsOwnSubscriptionOfItsVeryElementEventAndNeverTakesItBack)
+{
+  const std::string list = COLLECTION + "?$fields=v";
+  const std::string first = FIRST + "?$fields=v";
+  const std::string second = SECOND + "?$fields=v";
+  source.setData(list, listing({FIRST, SECOND}));
+  source.setData(FIRST, R"({"v":$FETCH})");
+  source.setData(SECOND, R"({"v":2})");
+  subscribe(subscribeRequest(first, -1, 0));
+  subscribe(subscribeRequest(FIRST, -1, 0));
+  kit.receiveAll();
+  const SubscriptionObjectPtr collection = subscribe(request("subscribe", list, true, 0));
+  manager.handleAutoSubscribe(*collection);
+  EXPECT_EQ((std::vector<std::string>{"data " + list, "subscribe " + second, "data " + second}),
+            trace(kit.receiveAll()));
+  EXPECT_EQ(4u, manager.getSubscriptionCount());
+
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+  std::vector<std::string> told = trace({kit.receive(), kit.receive()});
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ((std::vector<std::string>{"data " + FIRST, "data " + first}), told);
+  EXPECT_TRUE(kit.receiveAll().empty());
+
+  for (const auto& listed : {listing({SECOND}), listing({FIRST, SECOND})})
+  {
+    source.setData(list, listed);
+    manager.handleAutoSubscribe(*collection);
+    EXPECT_TRUE(kit.receiveAll().empty()) << listed;
+  }
+
+  source.setData(list, listing({SECOND}));
+  source.setGone(FIRST);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+  told = trace({kit.receive(), kit.receive(), kit.receive()});
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ((std::vector<std::string>{"data " + list, "error " + FIRST, "error " + first}), told);
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(4u, manager.getSubscriptionCount());
+
+  EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", COLLECTION, true)));
+  EXPECT_EQ(std::vector<std::string>{"unsubscribe " + second}, trace(kit.receiveAll()));
+  EXPECT_EQ(2u, manager.getSubscriptionCount());
+}
+
+// The client subscribes itself the very event of an element subscription its list made: at its
+// next turn the list gives its own up for the client's, without a word, as the client still holds
+// one of that event; from then on it never takes the client's back.
+TEST_F(SubscriptionManagerTest, AListGivesUpWithoutAWordWhatTheClientSubscribedAgainItself)
+{
+  const std::string list = COLLECTION + "?$fields=v";
+  const std::string first = FIRST + "?$fields=v";
+  source.setData(list, listing({FIRST}));
+  source.setData(FIRST, R"({"v":1})");
+  const SubscriptionObjectPtr collection = subscribe(request("subscribe", list, true, 0));
+  manager.handleAutoSubscribe(*collection);
+  subscribe(subscribeRequest(first, -1, 0));
+  EXPECT_EQ((std::vector<std::string>{"data " + list, "subscribe " + first, "data " + first, "data " + first}),
+            trace(kit.receiveAll()));
+  EXPECT_EQ(3u, manager.getSubscriptionCount());
+
+  for (const auto& listed : {listing({FIRST}), listing({})})
+  {
+    source.setData(list, listed);
+    manager.handleAutoSubscribe(*collection);
+    EXPECT_TRUE(kit.receiveAll().empty()) << listed;
+    EXPECT_EQ(2u, manager.getSubscriptionCount()) << listed;
+  }
+}
+
+// A list unsubscribed without its elements leaves them to the client: subscribed again, it counts
+// them as its elements subscribed and makes no second subscription of the same event, so that
+// when the element goes the client is told so once, with the error, and nothing ends that
+// subscription but the client.
+TEST_F(SubscriptionManagerTest, AListSubscribedAgainCountsTheElementSubscriptionsItLeftToTheClient)
+{
+  followCollectionOfFirst();
+  EXPECT_EQ(1u, manager.removeSubscription(kit.proxy(), request("unsubscribe", COLLECTION, false)));
+  manager.handleAutoSubscribe(*subscribe(request("subscribe", COLLECTION, true, 0)));
+  EXPECT_EQ(std::vector<std::string>{"data " + COLLECTION}, trace(kit.receiveAll()));
+  EXPECT_EQ(2u, manager.getSubscriptionCount());
+
+  source.setData(COLLECTION, listing({}));
+  source.setGone(FIRST);
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_DELETE, Command::RequestBase(FIRST), nullptr);
+  std::vector<std::string> told = trace({kit.receive(), kit.receive()});
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ((std::vector<std::string>{"data " + COLLECTION, "error " + FIRST}), told);
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(2u, manager.getSubscriptionCount());
+}
+
+// Two lists of one connection whose element events are alike: the first lets an element go
+// while, its turn held in the initial load of an element it lists now, the second lists that
+// element. The first's "unsubscribe" comes before the second's new subscription of the same
+// event is acknowledged, so the client's last word about the live one is not "unsubscribe".
+TEST_F(SubscriptionManagerTest, TwoListsRacingOverOneElementEndWithItsLiveSubscriptionLast)
+{
+  const std::string all = COLLECTION + "?$fields=v";
+  const std::string page = COLLECTION + "?$fields=v&$limit=1";
+  const std::string first = FIRST + "?$fields=v";
+  const std::string second = SECOND + "?$fields=v";
+  source.setData(all, listing({FIRST}));
+  source.setData(page, listing({}));
+  source.setData(FIRST, R"({"v":$FETCH})");
+  source.setData(SECOND, R"({"v":2})");
+  std::vector<SubscriptionObjectPtr> lists;
+  for (const std::string& event : {all, page})
+  {
+    lists.push_back(subscribe(request("subscribe", event, true, 0)));
+    manager.handleAutoSubscribe(*lists.back());
+  }
+  kit.receiveAll();
+
+  source.setData(all, listing({SECOND}));
+  source.holdNextFetch(SECOND);
+  std::thread turn([&] { manager.handleAutoSubscribe(*lists[0]); });
+  ASSERT_TRUE(source.waitForHeldFetch());
+  source.setData(page, listing({FIRST}));
+  manager.handleAutoSubscribe(*lists[1]);
+  source.releaseHeldFetch();
+  turn.join();
+
+  EXPECT_EQ((std::vector<std::string>{"unsubscribe " + first, "subscribe " + second, "subscribe " + first,
+                                      "data " + first, "data " + second}),
+            trace(kit.receiveAll()));
+  EXPECT_EQ(4u, manager.getSubscriptionCount());
 }
 
 // Without autosubscribe the client is told that its element has gone.

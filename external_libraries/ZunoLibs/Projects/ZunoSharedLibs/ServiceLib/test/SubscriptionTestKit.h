@@ -102,6 +102,29 @@ inline Command::WebSocketRequestObject subscribeRequest(const std::string& event
   return Command::WebSocketRequestObject(text + "}");
 }
 
+/// A list's data: an item with "id" (the element's last character) and "uri" for each element.
+inline std::string listing(const std::vector<std::string>& elements)
+{
+  std::string text;
+  for (const std::string& element : elements)
+  {
+    text += (text.empty() ? "" : ",") + (R"({"id":")" + element.substr(element.size() - 1) + R"(","uri":")" + element +
+                                         R"("})");
+  }
+  return "[" + text + "]";
+}
+
+/// Reads the kinds of what the client received: "<type> <event>".
+inline std::vector<std::string> trace(const std::vector<Poco::JSON::Object::Ptr>& received)
+{
+  std::vector<std::string> lines;
+  for (const auto& text : received)
+  {
+    lines.push_back(text->getValue<std::string>("type") + " " + text->getValue<std::string>("event"));
+  }
+  return lines;
+}
+
 /// The notification's "data" as compact JSON text.
 inline std::string dataText(const Poco::JSON::Object::Ptr& notification)
 {

@@ -45,6 +45,15 @@ TEST(WebSocketGenericRequestProcessorTest, ASubscriptionWhoseInitialUpdateFailsI
 
   EXPECT_THROW(processor.webSocketRequestReceived(payload), Poco::IOException);
   EXPECT_EQ(0u, manager.getSubscriptionCount());
+
+  // Beside a subscription of the connection to the same path, it takes back itself alone.
+  trigger.broken = false;
+  trigger.source.setData(ELEMENT, R"({"v":1})");
+  processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{
+    kit.proxy(), "", R"({"type":"subscribe","event":")" + ELEMENT + R"(?$fields=v"})", 1});
+  trigger.broken = true;
+  EXPECT_THROW(processor.webSocketRequestReceived(payload), Poco::IOException);
+  EXPECT_EQ(1u, manager.getSubscriptionCount());
   for (const std::string& line : log.lines())
   {
     EXPECT_EQ(std::string::npos, line.find("hidden")) << line;
@@ -80,10 +89,14 @@ protected:
 
   /// Hands the client's message to the processor and returns the reply (the acknowledgement or
   /// the error) with what followed it up to now; a subscription's initial update comes after.
-  std::vector<Poco::JSON::Object::Ptr> send(const std::string& type, const std::string& event)
+  std::vector<Poco::JSON::Object::Ptr> send(const std::string& type, const std::string& event,
+                                            bool autosubscribe = false)
   {
-    processor.webSocketRequestReceived(
-      Net::WebsocketDataEventPayload{kit.proxy(), "", R"({"type":")" + type + R"(","event":")" + event + R"("})", 0x81});
+    processor.webSocketRequestReceived(Net::WebsocketDataEventPayload{
+      kit.proxy(), "",
+      R"({"type":")" + type + R"(","event":")" + event + R"(","autosubscribe":)" + (autosubscribe ? "true" : "false") +
+        "}",
+      0x81});
     return kit.receiveAll();
   }
 
@@ -153,6 +166,32 @@ TEST_F(ProcessorTest, AnUnsubscribeEndsTheConnectionsSubscriptionsToItsPathWhate
   EXPECT_EQ(ELEMENT, again[0]->getValue<std::string>("event"));
   EXPECT_EQ("unsubscribe", summary(send("unsubscribe", ELEMENT + "#other").front()));
   EXPECT_EQ(0u, manager.getSubscriptionCount());
+}
+
+// The client follows an element itself, once with the very event its list with autosubscribe
+// makes for it (the element's "uri" with the list's "$fields"): that one is acknowledged once, and
+// the list's unsubscribe with autosubscribe is answered first and then takes back, with its event,
+// only the element subscription the list made.
+TEST_F(ProcessorTest, AListTakesBackWithItsUnsubscribeOnlyTheElementSubscriptionsItMade)
+{
+  const std::string collection = "/svc/res";
+  const std::string other = collection + "/00000000-0000-4000-8000-000000000002";
+  trigger.source.setData(collection + "?$fields=v", testing::listing({ELEMENT, other}));
+  trigger.source.setData(other, R"({"v":2})");
+  for (const std::string& event : {ELEMENT, ELEMENT + "?$fields=v"})
+  {
+    ASSERT_EQ((std::vector<std::string>{"subscribe " + event, "data " + event}),
+              testing::trace(send("subscribe", event)));
+  }
+
+  EXPECT_EQ((std::vector<std::string>{"subscribe " + collection + "?$fields=v", "data " + collection + "?$fields=v",
+                                      "subscribe " + other + "?$fields=v", "data " + other + "?$fields=v"}),
+            testing::trace(send("subscribe", collection + "?$fields=v", true)));
+  EXPECT_EQ(4u, manager.getSubscriptionCount());
+
+  EXPECT_EQ((std::vector<std::string>{"unsubscribe " + collection, "unsubscribe " + other + "?$fields=v"}),
+            testing::trace(send("unsubscribe", collection + "?$fields=v", true)));
+  EXPECT_EQ(2u, manager.getSubscriptionCount());
 }
 
 struct TimingCase

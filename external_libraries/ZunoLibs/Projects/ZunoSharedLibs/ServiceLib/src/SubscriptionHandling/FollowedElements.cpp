@@ -9,27 +9,43 @@ void FollowedElements::compare(const SubscriptionObject& list, const GroupedSubs
                                std::vector<std::string> listed, std::uint64_t listedAfter, Comparison& out)
 {
   const std::string& fragment = list.getUri().getFragment();
+  // The client's own, of the list's fragment: one of the very event the list would make counts as
+  // that element subscribed.
+  std::multiset<std::string> own;
+  for (const SubscriptionObjectPtr& element : existing)
+  {
+    if (!element.isNull() && element->getUri().getFragment() == fragment && m_records.count(element.get()) == 0)
+    {
+      own.insert(comparableUri(element->getUri()));
+    }
+  }
   for (const SubscriptionObjectPtr& element : existing)
   {
     const auto found = element.isNull() ? m_records.end() : m_records.find(element.get());
-    if (found == m_records.end() || element->getUri().getFragment() != fragment)
+    if (found == m_records.end() || found->second.goingBack || element->getUri().getFragment() != fragment)
     {
-      continue;  // the client's own, or another fragment's
+      continue;  // the client's own, one going back, or another fragment's
     }
     Record& record = found->second;
     const bool follows = record.lists.count(&list) != 0;
-    const auto at = std::find(listed.begin(), listed.end(), comparableUri(element->getUri()));
-    if (at == listed.end())
+    const std::string uri = comparableUri(element->getUri());
+    const auto at = std::find(listed.begin(), listed.end(), uri);
+    if (at == listed.end() || own.count(uri) != 0)
     {
-      if (follows && giveUp(&list, record))
+      // Listed no more, or the client subscribed the same event itself, which stands for it.
+      if (follows)
       {
-        out.stale.push_back(element);
+        giveUp(&list, record, out.takenBack);
       }
       continue;
     }
-    if (record.lists.empty())
+    if (record.endedBy != 0 && record.endedBy <= listedAfter)
     {
-      continue;  // being taken back: the list makes its own
+      // Ended with its element, which a list loaded after the deletion lists again (made anew
+      // meanwhile): replaced, so that the client follows it again. One the deletion of which
+      // the list may not know yet is left to that deletion's own turn of the list.
+      goBack(record, out.takenBack);
+      continue;
     }
     listed.erase(at);
     if (!follows)
@@ -37,13 +53,13 @@ void FollowedElements::compare(const SubscriptionObject& list, const GroupedSubs
       record.lists.insert(&list);
       m_followed[&list].insert(element.get());
     }
-    if (record.endedBy != 0 && record.endedBy <= listedAfter)
+  }
+  for (const std::string& uri : own)
+  {
+    const auto at = std::find(listed.begin(), listed.end(), uri);
+    if (at != listed.end())
     {
-      // Ended with its element, which a list loaded after the deletion lists again (made anew
-      // meanwhile): replaced, so that the client follows it again. One the deletion of which
-      // the list may not know yet is left to that deletion's own turn of the list.
-      out.replaced.push_back(element);
-      out.missing.push_back(comparableUri(element->getUri()));
+      listed.erase(at);
     }
   }
   out.missing.insert(out.missing.end(), listed.begin(), listed.end());
@@ -83,7 +99,45 @@ bool FollowedElements::giveUp(const SubscriptionObject* list, Record& record)
   return record.lists.empty();
 }
 
-void FollowedElements::forget(const SubscriptionObject& subscription, GroupedSubscriptionList::Group& ended)
+void FollowedElements::giveUp(const SubscriptionObject* list, Record& record, GroupedSubscriptionList::Group& takenBack)
+{
+  if (giveUp(list, record))
+  {
+    record.goingBack = true;
+    takenBack.push_back(record.element);
+  }
+}
+
+void FollowedElements::goBack(Record& record, GroupedSubscriptionList::Group& takenBack)
+{
+  for (const SubscriptionObject* list : std::set<const SubscriptionObject*>(record.lists))
+  {
+    giveUp(list, record);
+  }
+  record.goingBack = true;
+  takenBack.push_back(record.element);
+}
+
+void FollowedElements::giveUpAll(const SubscriptionObject& list, const std::vector<std::string>* page,
+                                 GroupedSubscriptionList::Group& takenBack)
+{
+  const auto followed = m_followed.find(&list);
+  if (followed == m_followed.end())
+  {
+    return;
+  }
+  for (const SubscriptionObject* element : std::set<const SubscriptionObject*>(followed->second))
+  {
+    Record& record = m_records.at(element);
+    if (page == nullptr ||
+        std::find(page->begin(), page->end(), comparableUri(record.element->getUri())) != page->end())
+    {
+      giveUp(&list, record, takenBack);
+    }
+  }
+}
+
+void FollowedElements::forget(const SubscriptionObject& subscription, GroupedSubscriptionList::Group& takenBack)
 {
   const auto record = m_records.find(&subscription);
   if (record != m_records.end())
@@ -108,11 +162,21 @@ void FollowedElements::forget(const SubscriptionObject& subscription, GroupedSub
     }
     if (each->second.endedBy != 0)
     {
-      ended.push_back(each->second.element);
+      each->second.goingBack = true;
+      takenBack.push_back(each->second.element);
     }
-    m_records.erase(each);
+    else
+    {
+      m_records.erase(each);
+    }
   }
   m_followed.erase(&subscription);
+}
+
+bool FollowedElements::isLeaving(const SubscriptionObject& element) const
+{
+  const auto found = m_records.find(&element);
+  return found != m_records.end() && (found->second.goingBack || found->second.endedBy != 0);
 }
 
 }  // namespace Service

@@ -70,13 +70,6 @@ bool followsElements(const SubscriptionObject& subscription)
   return subscription.isAutoSubscribe() && subscription.getUrlPath().getCharacteristic() == UrlPath::RESOURCE;
 }
 
-/// The event an unsubscribe names a subscription by: its path and fragment.
-std::string unsubscribeEvent(const SubscriptionObject& subscription)
-{
-  const std::string& fragment = subscription.getUri().getFragment();
-  return subscription.getUri().getPath() + (fragment.empty() ? "" : "#" + fragment);
-}
-
 }  // namespace
 
 SubscriptionManager::SubscriptionManager()
@@ -172,10 +165,9 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
   }
   catch (...)
   {
-    // A subscription the manager could not finish adding is not left behind half-stored.
-    GroupedSubscriptionList::Group removed;
-    m_tree.remove(connection, request, removed);
-    unregister(removed);
+    // A subscription the manager could not finish adding is not left behind half-stored; the
+    // connection's others to its path stay.
+    removeSubscription(*subscription);
     throw;
   }
   // The connection's removal (a PONG time-out on the timer thread, a shutdown) may have taken
@@ -191,7 +183,8 @@ SubscriptionObjectPtr SubscriptionManager::addSubscription(const Net::WebSocketP
 }
 
 Poco::UInt32 SubscriptionManager::removeSubscription(const Net::WebSocketProxy& connection,
-                                                     const WebSocketRequestObject& request)
+                                                     const WebSocketRequestObject& request,
+                                                     const std::function<void()>& acknowledge)
 {
   GroupedSubscriptionList::Group removed;
   m_tree.remove(connection, request, removed);
@@ -200,17 +193,45 @@ Poco::UInt32 SubscriptionManager::removeSubscription(const Net::WebSocketProxy& 
     logNothingRemoved(connection);
     return 0;
   }
-  unregister(removed);
-  if (request.isAutoSubscribe())
-  {
-    for (const SubscriptionObjectPtr& subscription : removed)
+  // The lists keep what they follow until their client has the answer to its unsubscribe, also
+  // when that could not be written: what they followed alone is taken back after it.
+  unregister(removed, request.isAutoSubscribe());
+  const auto takeBackElements = [&] {
+    if (request.isAutoSubscribe())
     {
-      handleAutoUnSubscribe(*subscription, request);
+      for (const SubscriptionObjectPtr& subscription : removed)
+      {
+        handleAutoUnSubscribe(*subscription, request);
+      }
+    }
+  };
+  try
+  {
+    if (acknowledge)
+    {
+      acknowledge();
     }
   }
+  catch (...)
+  {
+    takeBackElements();
+    throw;
+  }
+  takeBackElements();
   const Poco::UInt32 count = static_cast<Poco::UInt32>(removed.size());
   release(removed);
   return count;
+}
+
+bool SubscriptionManager::removeSubscription(const SubscriptionObject& subscription)
+{
+  GroupedSubscriptionList::Group removed;
+  if (!m_tree.remove(subscription, removed))
+  {
+    return false;
+  }
+  finishRemoval(removed);
+  return true;
 }
 
 Poco::UInt32 SubscriptionManager::removeAllSubscriptions(const Net::WebSocketProxy& connection)
@@ -247,9 +268,12 @@ void SubscriptionManager::release(GroupedSubscriptionList::Group& removed)
   Util::HeapTrim::request();
 }
 
-void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& removed)
+void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& removed, bool listsKeepElements)
 {
+  // Ended with their elements, they would stay in the tree, silent, holding their client's slots:
+  // what their collection's turn would have done is done now.
   GroupedSubscriptionList::Group ended;
+  GroupedSubscriptionList::Group takenOut;
   for (SubscriptionObjectPtr subscription : removed)
   {
     // Ended first: whatever another thread still holds of it (a change handed to its group, a
@@ -259,18 +283,18 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
     {
       qev::MutexLock lock(m_autoMutex);
       m_stored.erase(subscription.get());
-      m_followed.forget(*subscription, ended);
+      if (!listsKeepElements || !followsElements(*subscription))
+      {
+        const std::size_t before = ended.size();
+        m_followed.forget(*subscription, ended);
+        takeBackLocked(ended, before, takenOut);
+      }
     }
     m_updater.remove(subscription);
     SubscriptionRemovedEventPayload payload{*subscription};
     removedEvent.notify(this, payload);
   }
-  // Ended with their elements, they would stay in the tree, silent, holding their client's slots;
-  // what their collection's turn would have done is done now.
-  for (const SubscriptionObjectPtr& element : ended)
-  {
-    takeBack(*element);
-  }
+  finishRemoval(takenOut);
 }
 
 void SubscriptionManager::updateSubscriptionsFromRequest(Command::HttpRequest::RequestType type,
@@ -585,6 +609,7 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
 
   FollowedElements::Comparison found;
   std::vector<std::string>& missing = found.missing;
+  GroupedSubscriptionList::Group takenOut;
   {
     // The comparison and the claim of what is missing are one step, so that a second run for
     // the same connection (a change on the data thread while the subscribe is answered) finds
@@ -601,6 +626,9 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
       return true;
     }
     m_followed.compare(subscription, existing, std::move(listed), listedAfter, found);
+    // Ended and told in the step that decided it: a list that lists one of them from now on makes
+    // a new subscription, acknowledged after this "unsubscribe".
+    takeBackLocked(found.takenBack, 0, takenOut);
     const auto claimed = m_autoClaims.find(connection);
     if (claimed != m_autoClaims.end())
     {
@@ -643,11 +671,7 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     }
   } unclaim{*this, connection, missing};
 
-  // Taken back before the new one is made: the acknowledgements name one URL.
-  for (const SubscriptionObjectPtr& element : found.replaced)
-  {
-    takeBack(*element);
-  }
+  finishRemoval(takenOut);
   // Each element loads its initial update: none is begun once the manager is being destroyed,
   // as the updater begins no further try.
   for (const std::string& uri : missing)
@@ -657,14 +681,6 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
       return true;
     }
     autoSubscribeElement(subscription, uri);
-  }
-  for (const SubscriptionObjectPtr& element : found.stale)
-  {
-    if (m_stopping)
-    {
-      return true;
-    }
-    takeBack(*element);
   }
   return true;
 }
@@ -704,7 +720,7 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
   }
   if (collectionGone)
   {
-    removeOne(*element);  // not acknowledged yet: taken back without a word
+    removeSubscription(*element);  // not acknowledged yet: taken back without a word
     return false;
   }
   // An element unsubscribed meanwhile (by its client) gets no acknowledgement after that of
@@ -717,38 +733,46 @@ bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collect
   return true;
 }
 
-void SubscriptionManager::autoUnsubscribeElement(const Net::WebSocketProxy& connection, const std::string& event)
+void SubscriptionManager::takeBackLocked(const GroupedSubscriptionList::Group& takenBack, std::size_t from,
+                                         GroupedSubscriptionList::Group& removed)
 {
-  const WebSocketRequestObject request = elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE, event);
-  if (removeSubscription(connection, request) > 0)
+  for (std::size_t i = from; i < takenBack.size(); ++i)
   {
-    writeTo(connection, WebSocketResponseObject(request));
+    SubscriptionObjectPtr element = takenBack[i];
+    element->end();
+    if (m_tree.remove(*element, removed) && !hasLiveTwinLocked(*element))
+    {
+      writeTo(element->getWebSocket(),
+              WebSocketResponseObject(elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE,
+                                                     FollowedElements::comparableUri(element->getUri()))));
+    }
   }
 }
 
-void SubscriptionManager::takeBack(const SubscriptionObject& element)
+bool SubscriptionManager::hasLiveTwinLocked(const SubscriptionObject& element) const
 {
-  const WebSocketRequestObject request =
-    elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE, FollowedElements::comparableUri(element.getUri()));
-  const Net::WebSocketProxy connection = element.getWebSocket();
-  if (!removeOne(element))
+  GroupedSubscriptionList::Group here;
+  m_tree.getSubscriptionsPerWebsocket(element.getUrlPath(), element.getWebSocket(), here);
+  const std::string event = FollowedElements::comparableUri(element.getUri());
+  for (const SubscriptionObjectPtr& other : here)
   {
-    logNothingRemoved(connection);
+    if (other.get() != &element && !m_followed.isLeaving(*other) &&
+        FollowedElements::comparableUri(other->getUri()) == event)
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
+void SubscriptionManager::finishRemoval(GroupedSubscriptionList::Group& removed)
+{
+  if (removed.empty())
+  {
     return;
-  }
-  writeTo(connection, WebSocketResponseObject(request));
-}
-
-bool SubscriptionManager::removeOne(const SubscriptionObject& subscription)
-{
-  GroupedSubscriptionList::Group removed;
-  if (!m_tree.remove(subscription, removed))
-  {
-    return false;
   }
   unregister(removed);
   release(removed);
-  return true;
 }
 
 void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& removed,
@@ -759,40 +783,31 @@ void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& remove
   {
     return;
   }
-  GroupedSubscriptionList::Group elements;
-  if (!m_tree.getElementSubscriptionsPerWebsocket(removed.getUrlPath(), removed.getWebSocket(), elements))
-  {
-    ZUNO_LOG_ERROR << "Loading elements for autoUnSubscribe failed" << '\n';
-    return;
-  }
-  if (request.hasPagingCriteria() && removed.getDataSource() != nullptr)
+  std::vector<std::string> page;
+  const bool paged = request.hasPagingCriteria() && removed.getDataSource() != nullptr;
+  if (paged)
   {
     // Only the requested page: its element URLs, loaded through the removed collection's data
-    // source (the page request has none of its own).
-    std::vector<std::string> page;
-    loadElementUris(*SubscriptionObject::Create(removed.getWebSocket(), request, removed.getDataSource()), page);
-    elements.erase(std::remove_if(elements.begin(), elements.end(),
-                                  [&page](const SubscriptionObjectPtr& element) {
-                                    return element.isNull() ||
-                                           std::find(page.begin(), page.end(),
-                                                     FollowedElements::comparableUri(element->getUri())) == page.end();
-                                  }),
-                   elements.end());
+    // source (the page request has none of its own). One that cannot be read takes back nothing.
+    try
+    {
+      loadElementUris(*SubscriptionObject::Create(removed.getWebSocket(), request, removed.getDataSource()), page);
+    }
+    catch (const Poco::Exception& exception)
+    {
+      page.clear();
+      ZUNO_LOG_ERROR << "autounsubscribe: " << exception.displayText() << '\n';
+    }
   }
-  for (const SubscriptionObjectPtr& element : elements)
+  GroupedSubscriptionList::Group takenBack;
+  GroupedSubscriptionList::Group takenOut;
   {
-    if (element.isNull())
-    {
-      ZUNO_LOG_WARNING << "removeSubscription: Subscription object or websocket already null." << '\n';
-      continue;
-    }
-    const std::string& fragment = element->getUri().getFragment();
-    if (fragment != removed.getUri().getFragment())
-    {
-      continue;
-    }
-    autoUnsubscribeElement(element->getWebSocket(), unsubscribeEvent(*element));
+    qev::MutexLock lock(m_autoMutex);
+    m_followed.giveUpAll(removed, paged ? &page : nullptr, takenBack);
+    m_followed.forget(removed, takenBack);
+    takeBackLocked(takenBack, 0, takenOut);
   }
+  finishRemoval(takenOut);
 }
 
 bool SubscriptionManager::loadElementUris(const SubscriptionObject& subscription, std::vector<std::string>& uris)

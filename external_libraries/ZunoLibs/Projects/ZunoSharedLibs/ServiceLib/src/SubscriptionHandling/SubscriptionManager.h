@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -53,13 +54,19 @@ class ISubscriptionDataSource;
 /// lists the element again; a collection that goes first takes it back as it goes. A collection
 /// compares its list with the element subscriptions that autosubscribe made and takes back, by
 /// identity, only those it followed and that no other collection of the connection follows: a
-/// client's own element subscription, or another collection's, is never taken back for it. One
-/// whose element subscription went otherwise (the client unsubscribed its path) subscribes it
-/// again at its next turn.
+/// client's own element subscription, or another collection's, is never taken back for it. A
+/// client's own subscription of the very event the collection would make for an element counts
+/// as that element subscribed. One whose element subscription went otherwise (the client
+/// unsubscribed its path) subscribes it again at its next turn. What a collection takes back is
+/// ended and acknowledged with its event (its list's "$fields", "$expand" and fragment with it) in
+/// the step that decides it, and without a word when the connection holds another live
+/// subscription of that event, so that the client's last word about a live subscription is never
+/// "unsubscribe".
 /// A collection whose element list cannot be loaded changes nothing the client has: its
 /// elements stay due and are followed again after the retry wait, as a mark whose data could
 /// not be loaded. A collection unsubscribed without its elements leaves them ordinary element
-/// subscriptions, which a deletion reaches as the error that the element has gone.
+/// subscriptions, the client's own from then on, which a deletion reaches as the error that the
+/// element has gone.
 ///
 /// A change loads nothing: it marks the subscriptions it concerns, and the updater's one thread
 /// serves the marks, loading each group's answer once (SharedLoads keeps it for the rest of the
@@ -76,9 +83,14 @@ class ISubscriptionDataSource;
 /// it is never taken by a thread that waits for the data thread. m_autoMutex guards the element
 /// subscriptions autosubscribe made (and the collections that follow each) and the element URLs
 /// being subscribed at the moment, so that two runs of autosubscribe for one connection never
-/// subscribe one element twice; it is held only to compare and claim, never while data is
-/// loaded or a subscription is added. The tree, the updater and each event guard themselves; event
-/// delegates run with no lock of the manager held (m_changeMutex aside).
+/// subscribe one element twice; it is held only to compare and claim, and to end, take out of the
+/// tree and acknowledge what that step takes back (so that a new subscription of the same event,
+/// decided after it, is acknowledged after its "unsubscribe"), never while data is loaded, a
+/// subscription is added or a removal is announced (the updater, removedEvent). Under it the
+/// manager takes the tree's lock, a subscription's own lock (end, which waits for no more than a
+/// write being queued) and the connection manager's queue lock (a write only queues); none of
+/// them is held by a thread that takes m_autoMutex. The tree, the updater and each event guard
+/// themselves; event delegates run with no lock of the manager held (m_changeMutex aside).
 ///
 /// Memory: once the subscriptions released since the last trim weigh enough, the manager asks
 /// for a trim of the heap (Util::HeapTrim), which the WebSocket worker carries out between two
@@ -139,10 +151,19 @@ public:
                                         const Logging::LineLimitRoute& lineLimit = Logging::LineLimitRoute())
     QEV_EXCLUDES(m_autoMutex);
   /// Removes the connection's subscriptions to the request's URL (whatever their query) and,
-  /// when the request asks for autosubscribe, the element subscriptions autosubscribe made
-  /// below them; returns how many the request's URL had.
+  /// when the request asks for autosubscribe, the element subscriptions that the lists among
+  /// them followed alone (handleAutoUnSubscribe); returns how many the request's URL had.
+  /// acknowledge, when given and something was removed, is called once the subscriptions are out
+  /// and before the element subscriptions are taken back, with no lock held: the client reads
+  /// the answer to its unsubscribe first.
   Poco::UInt32 removeSubscription(const Net::WebSocketProxy& connection,
-                                  const Command::WebSocketRequestObject& request) QEV_EXCLUDES(m_autoMutex);
+                                  const Command::WebSocketRequestObject& request,
+                                  const std::function<void()>& acknowledge = std::function<void()>())
+    QEV_EXCLUDES(m_autoMutex);
+  /// Removes that one subscription, not another of its connection to the same URL (a subscribe
+  /// that cannot be finished takes back itself alone), unannounced to its client; false when it
+  /// was not stored.
+  bool removeSubscription(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
   /// Removes every subscription of the connection (also those autosubscribe adds meanwhile);
   /// returns how many.
   Poco::UInt32 removeAllSubscriptions(const Net::WebSocketProxy& connection) QEV_EXCLUDES(m_autoMutex);
@@ -177,17 +198,22 @@ public:
                           ChangeOrigin origin = ChangeOrigin::CLIENT) QEV_EXCLUDES(m_changeMutex);
 
   /// For a collection subscribed with autosubscribe: subscribes the connection to the elements
-  /// it lacks (acknowledged and initially updated each) and takes back the element
-  /// subscriptions it followed and no other collection follows whose elements it no longer
-  /// lists; one that has ended with its element and is listed again (by a list loaded after the
-  /// deletion) is taken back and subscribed anew. Loads the collection with no lock held. False
+  /// it lacks (acknowledged and initially updated each; a client's own subscription of the very
+  /// event it would make counts as one it has) and takes back the element subscriptions it
+  /// followed and no other collection follows whose elements it no longer lists (or that the
+  /// client subscribed itself too); one that has ended with its element and is listed again (by
+  /// a list loaded after the deletion) is taken back and subscribed anew. What it takes back is
+  /// told before what it subscribes. Loads the collection with no lock held. False
   /// when the element list could not be loaded (the data source failed or answered no list):
   /// nothing is changed then, the caller follows the elements again later. Stops between two
   /// elements once the manager is being destroyed.
   bool handleAutoSubscribe(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
-  /// For a removed collection subscription made with autosubscribe, when the unsubscribe
-  /// request asks for it too: unsubscribes the connection's element subscriptions below it
-  /// that share its fragment (of the requested page only, when the request is paged).
+  /// For a collection subscription made with autosubscribe that removeSubscription took out
+  /// for an unsubscribe request asking for autosubscribe too: takes back, by identity, the
+  /// element subscriptions the collection followed and no other collection of the connection
+  /// follows (of the requested page only, when the request is paged; a page that cannot be
+  /// loaded takes back none), each acknowledged with its event as subscribed; never a client's
+  /// own. What it followed besides becomes the client's.
   void handleAutoUnSubscribe(const SubscriptionObject& removed, const Command::WebSocketRequestObject& request)
     QEV_EXCLUDES(m_autoMutex);
   /// Appends the subscription URL of every element the collection subscription's data lists
@@ -207,8 +233,11 @@ public:
   Poco::UInt32 getSubscriptionCount() const { return m_tree.getSubscriptionCount(); }
 
 private:
-  /// Unregisters removed subscriptions from the updater and raises removedEvent for each.
-  void unregister(const GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_autoMutex);
+  /// Unregisters removed subscriptions from the updater and raises removedEvent for each; the
+  /// collections among them that follow elements keep what they follow when listsKeepElements
+  /// (handleAutoUnSubscribe gives it up).
+  void unregister(const GroupedSubscriptionList::Group& removed, bool listsKeepElements = false)
+    QEV_EXCLUDES(m_autoMutex);
   /// Releases the removed subscriptions (the last share, unless another thread still holds
   /// one) and, once those released since the last time weigh TRIM_AFTER_BYTES, asks for the
   /// freed heap to be given back to the system: glibc keeps what a connection's subscriptions
@@ -225,15 +254,19 @@ private:
   /// Subscribes the connection to one element URL on behalf of the collection subscription;
   /// false when it was refused (the client has the error reply then).
   bool autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri) QEV_EXCLUDES(m_autoMutex);
-  /// Unsubscribes the connection from one element URL and acknowledges it.
-  void autoUnsubscribeElement(const Net::WebSocketProxy& connection, const std::string& event)
-    QEV_EXCLUDES(m_autoMutex);
-  /// Takes back that one element subscription that autosubscribe made, not another of its
-  /// connection to the same element, and acknowledges it with its event (its list's "$fields"
-  /// and "$expand" and fragment with it).
-  void takeBack(const SubscriptionObject& element) QEV_EXCLUDES(m_autoMutex);
-  /// Removes, unregisters and releases that one subscription; false when it was not stored.
-  bool removeOne(const SubscriptionObject& subscription) QEV_EXCLUDES(m_autoMutex);
+  /// In the step that decided to take them back (takenBack from `from` on): ends the element
+  /// subscriptions, takes each out of the tree into removed and acknowledges it with its event
+  /// (its list's "$fields" and "$expand" and fragment with it), unless its connection holds
+  /// another live subscription of that event. One that is out already (its client unsubscribed
+  /// its path, or its connection went) is not acknowledged again.
+  void takeBackLocked(const GroupedSubscriptionList::Group& takenBack, std::size_t from,
+                      GroupedSubscriptionList::Group& removed) QEV_REQUIRES(m_autoMutex);
+  /// Whether the element subscription's connection holds another subscription of its very event
+  /// that lives on (its client's own, or one autosubscribe made that is not leaving).
+  bool hasLiveTwinLocked(const SubscriptionObject& element) const QEV_REQUIRES(m_autoMutex);
+  /// Unregisters and releases subscriptions taken out of the tree (by identity, or what
+  /// takeBackLocked took out), with no lock held.
+  void finishRemoval(GroupedSubscriptionList::Group& removed) QEV_EXCLUDES(m_autoMutex);
 
   /// Before the tree and the updater: the subscriptions they hold point to it.
   SharedLoads m_sharedLoads;

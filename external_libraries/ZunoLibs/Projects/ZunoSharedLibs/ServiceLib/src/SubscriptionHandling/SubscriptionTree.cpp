@@ -180,6 +180,27 @@ bool SubscriptionTree::getElementSubscriptionsPerWebsocket(const Command::UrlPat
   return m_root->searchElementSubscriptionsPerWebsocketPerResource(path, websocket, out);
 }
 
+void SubscriptionTree::getSubscriptionsPerWebsocket(const Command::UrlPath& path, const Net::WebSocketProxy& websocket,
+                                                    GroupedSubscriptionList::Group& out) const
+{
+  qev::MutexLock lock(m_mutex);
+  const SubscriptionTreeNode* node = m_root.get();
+  while (node->getCharacteristic() != path.getCharacteristic())
+  {
+    Command::UrlPath::Characteristic next = Command::UrlPath::INVALID;
+    std::string name;
+    SubscriptionTreeNode::getNextTreeLevel(node->getCharacteristic(), path, next, name);
+    const auto child = node->getChildNodeList().find(name);
+    if (next == Command::UrlPath::INVALID || child == node->getChildNodeList().end())
+    {
+      out.clear();
+      return;
+    }
+    node = child->second.get();
+  }
+  out = node->getNodeSubscriptionsPerWebsocket(websocket);
+}
+
 Poco::UInt32 SubscriptionTree::getSubscriptionCount() const
 {
   qev::MutexLock lock(m_mutex);

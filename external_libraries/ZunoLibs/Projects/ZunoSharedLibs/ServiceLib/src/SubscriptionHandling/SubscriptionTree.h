@@ -101,6 +101,10 @@ public:
   /// out := the connection's subscriptions to the elements of the resource path.
   bool getElementSubscriptionsPerWebsocket(const Command::UrlPath& path, const Net::WebSocketProxy& websocket,
                                            GroupedSubscriptionList::Group& out) const QEV_EXCLUDES(m_mutex);
+  /// out := the connection's subscriptions to the URL path, whatever their query and fragment
+  /// (none when nothing is subscribed there).
+  void getSubscriptionsPerWebsocket(const Command::UrlPath& path, const Net::WebSocketProxy& websocket,
+                                    GroupedSubscriptionList::Group& out) const QEV_EXCLUDES(m_mutex);
 
   Poco::UInt32 getSubscriptionCount() const QEV_EXCLUDES(m_mutex);
   Poco::UInt32 getSubscriptionCountPerWebsocket(const Net::WebSocketProxy& websocket) const QEV_EXCLUDES(m_mutex);
