@@ -857,6 +857,103 @@ TEST_F(SubscriptionManagerTest, TwoListsRacingOverOneElementEndWithItsLiveSubscr
   EXPECT_EQ(4u, manager.getSubscriptionCount());
 }
 
+/// Where the first list's element subscription is when the second list's run comes.
+struct MakingCase
+{
+  const char* name;
+  bool inTheTree;  ///< stored already, not yet recorded as the first list's; else claimed, not yet stored
+};
+
+void PrintTo(const MakingCase& making, std::ostream* out)
+{
+  *out << making.name;
+}
+
+class AListMeetingAnElementAnotherListIsMaking : public SubscriptionManagerTest,
+                                                 public ::testing::WithParamInterface<MakingCase>
+{
+protected:
+  /// Runs step once, inline, as the subscription of the event is being made.
+  struct WhileMaking
+  {
+    std::string event;
+    std::function<void()> step;
+
+    template <typename Payload>
+    void on(Payload& payload)
+    {
+      if (step && FollowedElements::comparableUri(payload.subscription.getUri()) == event)
+      {
+        const std::function<void()> run = std::move(step);
+        step = nullptr;
+        run();
+      }
+    }
+  };
+};
+
+// Two lists of one connection whose element events are alike, a search and the whole collection:
+// the whole collection's run comes while the search's element subscription is being made. It
+// follows that element once it is made (its next run, which also subscribes an element listed
+// meanwhile), so that when the search lists the element no more, the element subscription stays,
+// without an "unsubscribe", and the element's next change reaches the client through it.
+TEST_P(AListMeetingAnElementAnotherListIsMaking, FollowsItOnceItIsMadeAndKeepsItWhenTheOtherGivesItUp)
+{
+  const std::string search = COLLECTION + "?$fields=v&v=1";
+  const std::string all = COLLECTION + "?$fields=v";
+  const std::string first = FIRST + "?$fields=v";
+  const std::string second = SECOND + "?$fields=v";
+  source.setData(search, listing({FIRST}));
+  source.setData(all, listing({FIRST}));
+  source.setData(FIRST, R"({"v":1})");
+  source.setData(SECOND, R"({"v":2})");
+  const SubscriptionObjectPtr searched = subscribe(request("subscribe", search, true, 0));
+  const SubscriptionObjectPtr whole = subscribe(request("subscribe", all, true, 0));
+  kit.receiveAll();
+
+  WhileMaking whileMaking{first, [&] {
+                            manager.handleAutoSubscribe(*whole);
+                            source.setData(all, listing({FIRST, SECOND}));
+                          }};
+  using Added = SubscriptionAddedEventPayload;
+  using Subscribing = SubscriptionSubscribingEventPayload;
+  if (GetParam().inTheTree)
+  {
+    manager.addedEvent += Poco::delegate(&whileMaking, &WhileMaking::on<Added>);
+  }
+  else
+  {
+    manager.subscribingEvent += Poco::delegate(&whileMaking, &WhileMaking::on<Subscribing>);
+  }
+  manager.handleAutoSubscribe(*searched);
+  manager.addedEvent -= Poco::delegate(&whileMaking, &WhileMaking::on<Added>);
+  manager.subscribingEvent -= Poco::delegate(&whileMaking, &WhileMaking::on<Subscribing>);
+  EXPECT_FALSE(whileMaking.step);
+  EXPECT_EQ((std::vector<std::string>{"subscribe " + first, "data " + first, "data " + all, "subscribe " + second,
+                                      "data " + second}),
+            trace({kit.receive(), kit.receive(), kit.receive(), kit.receive(), kit.receive()}));
+
+  source.setData(search, listing({}));
+  manager.handleAutoSubscribe(*searched);
+  EXPECT_TRUE(kit.receiveAll().empty());
+  EXPECT_EQ(4u, manager.getSubscriptionCount());
+
+  // The search's own update comes with it, in either order.
+  source.setData(FIRST, R"({"v":3})");
+  manager.updateSubscriptionsFromRequest(HttpRequest::TYPE_POST, Command::RequestBase(FIRST), nullptr);
+  std::vector<Poco::JSON::Object::Ptr> told{kit.receive(), kit.receive()};
+  std::sort(told.begin(), told.end(), [](const Poco::JSON::Object::Ptr& one, const Poco::JSON::Object::Ptr& other) {
+    return trace({one}) < trace({other});
+  });
+  EXPECT_EQ((std::vector<std::string>{"data " + first, "data " + search}), trace(told));
+  EXPECT_EQ(R"({"v":3})", dataText(told[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Windows, AListMeetingAnElementAnotherListIsMaking,
+  ::testing::Values(MakingCase{"Claimed", false}, MakingCase{"StoredNotYetRecorded", true}),
+  [](const ::testing::TestParamInfo<MakingCase>& tested) { return std::string(tested.param.name); });
+
 // Without autosubscribe the client is told that its element has gone.
 TEST_F(SubscriptionManagerTest, AnElementSubscribedByItsClientIsToldThatItHasGone)
 {

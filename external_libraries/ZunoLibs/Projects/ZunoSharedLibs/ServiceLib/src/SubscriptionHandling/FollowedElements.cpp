@@ -1,22 +1,30 @@
 #include "SubscriptionHandling/FollowedElements.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Zuno {
 namespace Service {
 
 void FollowedElements::compare(const SubscriptionObject& list, const GroupedSubscriptionList::Group& existing,
-                               std::vector<std::string> listed, std::uint64_t listedAfter, Comparison& out)
+                               std::vector<std::string> listed, std::uint64_t listedAfter,
+                               const std::multiset<std::string>& claimed, Comparison& out)
 {
   const std::string& fragment = list.getUri().getFragment();
   // The client's own, of the list's fragment: one of the very event the list would make counts as
-  // that element subscribed.
+  // that element subscribed. One whose URL another run claimed is that run's, stored and not yet
+  // recorded (made).
   std::multiset<std::string> own;
   for (const SubscriptionObjectPtr& element : existing)
   {
-    if (!element.isNull() && element->getUri().getFragment() == fragment && m_records.count(element.get()) == 0)
+    if (element.isNull() || element->getUri().getFragment() != fragment || m_records.count(element.get()) != 0)
     {
-      own.insert(comparableUri(element->getUri()));
+      continue;
+    }
+    std::string uri = comparableUri(element->getUri());
+    if (claimed.count(uri) == 0)
+    {
+      own.insert(std::move(uri));
     }
   }
   for (const SubscriptionObjectPtr& element : existing)
@@ -62,7 +70,18 @@ void FollowedElements::compare(const SubscriptionObject& list, const GroupedSubs
       listed.erase(at);
     }
   }
-  out.missing.insert(out.missing.end(), listed.begin(), listed.end());
+  // What another run is making is the list's to follow once it is recorded.
+  for (const std::string& uri : listed)
+  {
+    if (claimed.count(uri) != 0)
+    {
+      out.metClaims = true;
+    }
+    else
+    {
+      out.missing.push_back(uri);
+    }
+  }
 }
 
 void FollowedElements::made(const SubscriptionObject& list, const SubscriptionObjectPtr& element)

@@ -25,7 +25,8 @@ namespace Service {
 /// the list's "$fields", "$expand" and fragment) that autosubscribe did not make, or no longer
 /// records (the client's own, or one a list left to it), counts as that element subscribed: the
 /// list makes no second one and never takes it back. One the list made and the client subscribed
-/// again itself is given up for the client's.
+/// again itself is given up for the client's. One whose URL a run of autosubscribe is subscribing
+/// (its claim), stored before made records it, is that run's and not counted.
 ///
 /// What no list follows any more is taken back in the step that decides it (going back): its
 /// manager ends it and acknowledges it under its lock, and from then on it is not followed again
@@ -51,15 +52,23 @@ public:
     /// deletion ended them and the list lists them again (their URLs are then in missing, to be
     /// subscribed anew after they are taken back).
     GroupedSubscriptionList::Group takenBack;
+    /// The list lists an element URL, not followed yet, that another run of autosubscribe of its
+    /// connection is subscribing (claimed): it is to be compared again once that run is over, to
+    /// follow what the run made.
+    bool metClaims = false;
   };
 
   /// Compares the element URLs the list lists (listed; loaded after the change numbered
   /// listedAfter) with its connection's element subscriptions of the list's fragment (existing):
   /// the list follows, from now on, each made by autosubscribe whose URL it lists (one going
   /// back aside) and counts each of the client's own whose URL it lists, and gives up those it
-  /// followed and lists no more or the client subscribed itself.
+  /// followed and lists no more or the client subscribed itself. A listed URL that another run of
+  /// the connection is subscribing (claimed) and that the list does not follow yet is neither
+  /// missing nor the client's own (a subscription of it not recorded yet is that run's, about to
+  /// be recorded by made): the list follows it at a later comparison (metClaims).
   void compare(const SubscriptionObject& list, const GroupedSubscriptionList::Group& existing,
-               std::vector<std::string> listed, std::uint64_t listedAfter, Comparison& out);
+               std::vector<std::string> listed, std::uint64_t listedAfter, const std::multiset<std::string>& claimed,
+               Comparison& out);
   /// Records the element subscription that the list made.
   void made(const SubscriptionObject& list, const SubscriptionObjectPtr& element);
   /// For the deletion numbered change of its element: records that it ended the element

@@ -283,6 +283,11 @@ void SubscriptionManager::unregister(const GroupedSubscriptionList::Group& remov
     {
       qev::MutexLock lock(m_autoMutex);
       m_stored.erase(subscription.get());
+      const auto waiting = m_autoWaiting.find(subscription->getWebSocket());
+      if (waiting != m_autoWaiting.end() && waiting->second.erase(subscription.get()) != 0 && waiting->second.empty())
+      {
+        m_autoWaiting.erase(waiting);
+      }
       if (!listsKeepElements || !followsElements(*subscription))
       {
         const std::size_t before = ended.size();
@@ -613,7 +618,8 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
   {
     // The comparison and the claim of what is missing are one step, so that a second run for
     // the same connection (a change on the data thread while the subscribe is answered) finds
-    // either the element subscriptions or the claims of this one.
+    // either the element subscriptions or the claims of this one; one that finds the claims waits
+    // for them (m_autoWaiting).
     qev::MutexLock lock(m_autoMutex);
     if (m_stored.count(&subscription) == 0)
     {
@@ -625,17 +631,26 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
       ZUNO_LOG_ERROR << "Loading elements for autoSubscribe failed" << '\n';
       return true;
     }
-    m_followed.compare(subscription, existing, std::move(listed), listedAfter, found);
+    static const std::multiset<std::string> noClaims;
+    const auto claimed = m_autoClaims.find(connection);
+    m_followed.compare(subscription, existing, std::move(listed), listedAfter,
+                       claimed == m_autoClaims.end() ? noClaims : claimed->second, found);
     // Ended and told in the step that decided it: a list that lists one of them from now on makes
     // a new subscription, acknowledged after this "unsubscribe".
     takeBackLocked(found.takenBack, 0, takenOut);
-    const auto claimed = m_autoClaims.find(connection);
-    if (claimed != m_autoClaims.end())
+    if (found.metClaims)
     {
-      const std::multiset<std::string>& claims = claimed->second;
-      missing.erase(std::remove_if(missing.begin(), missing.end(),
-                                   [&claims](const std::string& uri) { return claims.count(uri) != 0; }),
-                    missing.end());
+      // Run again once the claims it met are released: it then follows what they made as a list
+      // whose element events are alike, so that another list giving it up does not take it back.
+      GroupedSubscriptionList::Group here;
+      m_tree.getSubscriptionsPerWebsocket(subscription.getUrlPath(), connection, here);
+      for (const SubscriptionObjectPtr& list : here)
+      {
+        if (list.get() == &subscription)
+        {
+          m_autoWaiting[connection].emplace(list.get(), list);
+        }
+      }
     }
     if (!missing.empty())
     {
@@ -648,27 +663,7 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     SubscriptionManager& manager;
     const Net::WebSocketProxy& connection;
     const std::vector<std::string>& uris;
-    ~Unclaim()
-    {
-      qev::MutexLock lock(manager.m_autoMutex);
-      const auto found = manager.m_autoClaims.find(connection);
-      if (found == manager.m_autoClaims.end())
-      {
-        return;
-      }
-      for (const std::string& uri : uris)
-      {
-        const auto claim = found->second.find(uri);
-        if (claim != found->second.end())
-        {
-          found->second.erase(claim);
-        }
-      }
-      if (found->second.empty())
-      {
-        manager.m_autoClaims.erase(found);
-      }
-    }
+    ~Unclaim() { manager.releaseClaims(connection, uris); }
   } unclaim{*this, connection, missing};
 
   finishRemoval(takenOut);
@@ -683,6 +678,51 @@ bool SubscriptionManager::handleAutoSubscribe(const SubscriptionObject& subscrip
     autoSubscribeElement(subscription, uri);
   }
   return true;
+}
+
+void SubscriptionManager::releaseClaims(const Net::WebSocketProxy& connection, const std::vector<std::string>& uris)
+{
+  if (uris.empty())
+  {
+    return;
+  }
+  std::map<const SubscriptionObject*, SubscriptionObjectPtr> waiting;
+  {
+    qev::MutexLock lock(m_autoMutex);
+    const auto found = m_autoClaims.find(connection);
+    if (found != m_autoClaims.end())
+    {
+      for (const std::string& uri : uris)
+      {
+        const auto claim = found->second.find(uri);
+        if (claim != found->second.end())
+        {
+          found->second.erase(claim);
+        }
+      }
+      if (found->second.empty())
+      {
+        m_autoClaims.erase(found);
+      }
+    }
+    // Each waits for the next release of its connection's claims: one that meets claims again
+    // at its new run waits for the next one.
+    const auto waited = m_autoWaiting.find(connection);
+    if (waited != m_autoWaiting.end())
+    {
+      waiting.swap(waited->second);
+      m_autoWaiting.erase(waited);
+    }
+  }
+  // Marked as for a change, after which the updater follows its elements in turn with the other
+  // marks: its list is loaded once more, and sent only when it changed.
+  for (auto& list : waiting)
+  {
+    if (!m_stopping)
+    {
+      mark(*list.second, ChangeOrigin::CLIENT);
+    }
+  }
 }
 
 bool SubscriptionManager::autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri)

@@ -56,7 +56,9 @@ class ISubscriptionDataSource;
 /// identity, only those it followed and that no other collection of the connection follows: a
 /// client's own element subscription, or another collection's, is never taken back for it. A
 /// client's own subscription of the very event the collection would make for an element counts
-/// as that element subscribed. One whose element subscription went otherwise (the client
+/// as that element subscribed; one that another collection's run of the connection is making at
+/// that moment does not: the collection follows it once it is made, at a run of its own marked as
+/// that other run ends. One whose element subscription went otherwise (the client
 /// unsubscribed its path) subscribes it again at its next turn. What a collection takes back is
 /// ended and acknowledged with its event (its list's "$fields", "$expand" and fragment with it) in
 /// the step that decides it, and without a word when the connection holds another live
@@ -81,9 +83,11 @@ class ISubscriptionDataSource;
 /// collection's turn; all may run at once. m_changeMutex keeps two changes apart for the whole
 /// of checkSubscriptions; what it calls under it (the subscriptions' marks) never takes it, and
 /// it is never taken by a thread that waits for the data thread. m_autoMutex guards the element
-/// subscriptions autosubscribe made (and the collections that follow each) and the element URLs
-/// being subscribed at the moment, so that two runs of autosubscribe for one connection never
-/// subscribe one element twice; it is held only to compare and claim, and to end, take out of the
+/// subscriptions autosubscribe made (and the collections that follow each), the element URLs
+/// being subscribed at the moment and the collections that met them, so that two runs of
+/// autosubscribe for one connection never subscribe one element twice, and one that met the
+/// other's claims runs again, marked with no lock held as the claims are released (releaseClaims);
+/// it is held only to compare and claim, to release claims, and to end, take out of the
 /// tree and acknowledge what that step takes back (so that a new subscription of the same event,
 /// decided after it, is acknowledged after its "unsubscribe"), never while data is loaded, a
 /// subscription is added or a removal is announced (the updater, removedEvent). Under it the
@@ -202,8 +206,9 @@ public:
   /// event it would make counts as one it has) and takes back the element subscriptions it
   /// followed and no other collection follows whose elements it no longer lists (or that the
   /// client subscribed itself too); one that has ended with its element and is listed again (by
-  /// a list loaded after the deletion) is taken back and subscribed anew. What it takes back is
-  /// told before what it subscribes. Loads the collection with no lock held. False
+  /// a list loaded after the deletion) is taken back and subscribed anew. An element another run
+  /// for the connection is subscribing is followed at a run marked as that run ends. What it
+  /// takes back is told before what it subscribes. Loads the collection with no lock held. False
   /// when the element list could not be loaded (the data source failed or answered no list):
   /// nothing is changed then, the caller follows the elements again later. Stops between two
   /// elements once the manager is being destroyed.
@@ -251,6 +256,11 @@ private:
   /// Marks the subscription concerned by a change (and its elements due, when autosubscribe
   /// follows them); what that throws is logged.
   void mark(SubscriptionObject& subscription, ChangeOrigin origin);
+  /// Releases the element URLs that a run of autosubscribe claimed for the connection and marks
+  /// the lists that waited for the connection's claims for a new run of their elements (none
+  /// once the manager is being destroyed).
+  void releaseClaims(const Net::WebSocketProxy& connection, const std::vector<std::string>& uris)
+    QEV_EXCLUDES(m_autoMutex);
   /// Subscribes the connection to one element URL on behalf of the collection subscription;
   /// false when it was refused (the client has the error reply then).
   bool autoSubscribeElement(const SubscriptionObject& collection, const std::string& uri) QEV_EXCLUDES(m_autoMutex);
@@ -283,6 +293,11 @@ private:
   FollowedElements m_followed QEV_GUARDED_BY(m_autoMutex);
   /// Element URLs a run of autosubscribe is subscribing a connection to right now.
   std::map<Net::WebSocketProxy, std::multiset<std::string>> m_autoClaims QEV_GUARDED_BY(m_autoMutex);
+  /// The lists of a connection whose run met its claims (FollowedElements::Comparison::
+  /// metClaims), to be run again as the next run of the connection releases its claims; a list
+  /// leaves it as it is unregistered. An entry exists only while its connection has claims.
+  std::map<Net::WebSocketProxy, std::map<const SubscriptionObject*, SubscriptionObjectPtr>> m_autoWaiting
+    QEV_GUARDED_BY(m_autoMutex);
   /// Changes reported so far, counted before their marks: a list loaded after a deletion's
   /// number was counted knows of the deletion.
   std::atomic<std::uint64_t> m_changes{0};
