@@ -780,11 +780,25 @@ void SubscriptionManager::takeBackLocked(const GroupedSubscriptionList::Group& t
   {
     SubscriptionObjectPtr element = takenBack[i];
     element->end();
-    if (m_tree.remove(*element, removed) && !hasLiveTwinLocked(*element))
+    if (!m_tree.remove(*element, removed) || hasLiveTwinLocked(*element))
+    {
+      continue;
+    }
+    // What is out of the tree must reach finishRemoval, and the others must be taken back too:
+    // an acknowledgement that cannot be written costs no more than itself.
+    try
     {
       writeTo(element->getWebSocket(),
               WebSocketResponseObject(elementRequest(WebSocketRequestObject::TYPE_UNSUBSCRIBE,
                                                      FollowedElements::comparableUri(element->getUri()))));
+    }
+    catch (const Poco::Exception& exception)
+    {
+      ZUNO_LOG_ERROR << "autosubscribe: unsubscribe not written: " << exception.displayText() << '\n';
+    }
+    catch (const std::exception& exception)
+    {
+      ZUNO_LOG_ERROR << "autosubscribe: unsubscribe not written: " << exception.what() << '\n';
     }
   }
 }
@@ -837,6 +851,12 @@ void SubscriptionManager::handleAutoUnSubscribe(const SubscriptionObject& remove
     {
       page.clear();
       ZUNO_LOG_ERROR << "autounsubscribe: " << exception.displayText() << '\n';
+    }
+    catch (const std::exception& exception)
+    {
+      // Whatever failed, the list is out of the tree: its records are given up below all the same.
+      page.clear();
+      ZUNO_LOG_ERROR << "autounsubscribe: " << exception.what() << '\n';
     }
   }
   GroupedSubscriptionList::Group takenBack;
